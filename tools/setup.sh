@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs what the two builds need on a Debian machine: the i686 mingw-w64
+# cross compilers, Wine with its 32-bit half, Xvfb, the test frameworks and
+# the native -dev packages. Quick when everything is already there.
+set -euo pipefail
+
+say() { printf '[setup] %s\n' "$*"; }
+die() { printf '[setup] FAILED: %s\n' "$*" >&2; exit 1; }
+
+SUDO=
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || die "not root and no sudo: cannot install packages"
+  SUDO=sudo
+fi
+export DEBIAN_FRONTEND=noninteractive
+
+PACKAGES=(
+  gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  mingw-w64-i686-dev mingw-w64-tools libz-mingw-w64-dev
+  wine wine64 wine32:i386
+  xvfb xauth imagemagick
+  cmake ninja-build python3 pkg-config dpkg-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  libexpat1-dev zlib1g-dev libssl-dev libssh2-1-dev libcurl4-openssl-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  # dpkg-query takes "name:arch" for foreign packages as it stands.
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  say "all packages present"
+  exit 0
+fi
+
+say "missing packages: ${missing[*]}"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  say "adding the i386 architecture (32-bit Wine)"
+  $SUDO dpkg --add-architecture i386
+fi
+say "apt-get update"
+$SUDO apt-get update -q >/dev/null || die "apt-get update"
+say "installing ${#missing[@]} packages"
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" >/tmp/setup-apt.log 2>&1 \
+  || { tail -n 30 /tmp/setup-apt.log >&2; die "apt-get install (full log: /tmp/setup-apt.log)"; }
+say "packages installed"
