@@ -1,0 +1,1 @@
+# Tests of the reporter, log files, record locks and error texts.
