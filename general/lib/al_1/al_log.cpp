@@ -30,3 +30,5 @@ void Fatal(const char* file, int line, const char* format, ...) {
   va_end(ap);
   log_mesg(file, line, "Fatal", 0, "%s", text);
 }
+
+const char* log_get_progname() { return "UNKNOWN"; }

@@ -23,3 +23,6 @@ int log_vmesg(const char* file, int line, const char* function, int keyword, con
 
 // Reports a fatal error and calls the fatal hook; does not end the process.
 void Fatal(const char* file, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// The program name announced to the reporter ("UNKNOWN" before).
+const char* log_get_progname();
