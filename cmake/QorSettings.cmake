@@ -34,6 +34,21 @@ if(QOR_BUILD STREQUAL "native")
   target_compile_options(qor_flavour_optimised INTERFACE -O2)
 endif()
 
+# qor_optimised_libs(OUT libs...): LIBS with each of our own portable
+# libraries replaced by its optimised variant.
+function(qor_optimised_libs out)
+  get_property(portable GLOBAL PROPERTY QOR_PORTABLE_LIBS)
+  set(result)
+  foreach(l ${ARGN})
+    if(l IN_LIST portable)
+      list(APPEND result ${l}_opt)
+    else()
+      list(APPEND result ${l})
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 # qor_add_library(NAME n [PORTABLE] SOURCES ... [WIN32_SOURCES ...]
 #                 [POSIX_SOURCES ...] [LIBS ...])
 # A static library of the system. Both builds compile SOURCES; win32 adds
@@ -58,18 +73,7 @@ function(qor_add_library)
     target_include_directories(${v} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     set(libs ${ARG_LIBS})
     if(v MATCHES "_opt$")
-      # The optimised variant links the optimised variants of our own
-      # portable libraries.
-      get_property(portable GLOBAL PROPERTY QOR_PORTABLE_LIBS)
-      set(opt_libs)
-      foreach(l ${libs})
-        if(l IN_LIST portable)
-          list(APPEND opt_libs ${l}_opt)
-        else()
-          list(APPEND opt_libs ${l})
-        endif()
-      endforeach()
-      set(libs ${opt_libs})
+      qor_optimised_libs(libs ${libs})
       target_link_libraries(${v} PUBLIC ${libs} PRIVATE qor_flavour_optimised)
     else()
       target_link_libraries(${v} PUBLIC ${libs})

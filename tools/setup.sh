@@ -22,7 +22,7 @@ PACKAGES=(
   cmake ninja-build python3 pkg-config dpkg-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libexpat1-dev zlib1g-dev libssl-dev libssh2-1-dev libcurl4-openssl-dev
+  libexpat1-dev zlib1g-dev libssl-dev libssh2-1-dev libcurl4-openssl-dev nettle-dev
 )
 
 missing=()
