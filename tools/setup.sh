@@ -23,6 +23,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libexpat1-dev zlib1g-dev libssl-dev libssh2-1-dev libcurl4-openssl-dev nettle-dev
+  libgif-dev giflib-tools
 )
 
 missing=()
