@@ -1,0 +1,119 @@
+#include "ds_error.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "al_log.h"
+
+namespace {
+
+constexpr size_t kFormatted = 256;
+constexpr size_t kReport = 513;
+constexpr const char* kNoKeyword = "DS_NOKEYWORD";
+
+char g_formatted[kFormatted];
+const char* g_last_keyword = nullptr;
+
+void default_error_sink(int, const char*, const char* report) {
+  std::fputs(report, stderr);
+  std::fflush(stderr);
+}
+
+void default_output_sink(const char* text) {
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+
+// Hands a report to the runtime's message reporter; the message is data,
+// never a format.
+void runtime_reporter_hook(const char* file, int line, const char* keyword, int zero,
+                           const char* message) {
+  log_mesg(file, line, keyword, zero, "%s", message);
+}
+
+DsErrorSink g_error_sink = default_error_sink;
+DsOutputSink g_output_sink = default_output_sink;
+DsErrorHook g_error_hook = runtime_reporter_hook;
+
+// The catalog row whose current text is FORMAT itself, or null.
+const char* keyword_of(const char* format) {
+  for (const DsCatalogRow* row = ds_catalog; row->keyword; ++row)
+    if (row->current == format) return row->keyword;
+  return nullptr;
+}
+
+// Formats into BUF. The percent protection of multibyte characters comes
+// with the character-set layer; until then formats are taken as they are.
+void format_into(char* buf, size_t size, const char* format, va_list args) {
+  std::vsnprintf(buf, size, format, args);
+}
+
+void format_report(char* buf, size_t size, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  format_into(buf, size, format, ap);
+  va_end(ap);
+}
+
+}  // namespace
+
+DsErrorSink DsSetErrorSink(DsErrorSink sink) {
+  DsErrorSink old = g_error_sink;
+  g_error_sink = sink ? sink : default_error_sink;
+  return old;
+}
+
+DsOutputSink DsSetOutputSink(DsOutputSink sink) {
+  DsOutputSink old = g_output_sink;
+  g_output_sink = sink ? sink : default_output_sink;
+  return old;
+}
+
+DsErrorHook DsSetErrorHook(DsErrorHook hook) {
+  DsErrorHook old = g_error_hook;
+  g_error_hook = hook;
+  return old;
+}
+
+const char* DsCatalogText(int index) {
+  if (index < 0 || index >= DS_CATALOG_SIZE) return ds_catalog[DS_INTERR].current;
+  return ds_catalog[index].current;
+}
+
+const char* DsFormatMessage(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  format_into(g_formatted, sizeof g_formatted, format, ap);
+  va_end(ap);
+  g_last_keyword = keyword_of(format);
+  return g_formatted;
+}
+
+void DsReportError(const char* file, int line, const char* function, int severity,
+                   const char* keyword, const char* message) {
+  if (!keyword) keyword = kNoKeyword;
+  if (!message) message = "";
+  if (g_error_hook) g_error_hook(file, line, keyword, 0, message);
+  char report[kReport];
+  format_report(report, sizeof report, ds_catalog[DS_ERRORIN].current, function ? function : "");
+  size_t used = std::strlen(report);
+  format_report(report + used, sizeof report - used, ds_catalog[DS_KEYWORDDEBUGMESS].current,
+                std::strcmp(keyword, kNoKeyword) == 0 ? "" : keyword, file ? file : "", line,
+                message);
+  g_error_sink(severity, message, report);
+}
+
+void DsError(const char* file, int line, const char* function, const char* message) {
+  const char* keyword = message == g_formatted ? g_last_keyword : keyword_of(message);
+  DsReportError(file, line, function, DS_SEVERITY_ERROR, keyword, message);
+}
+
+void DsTrace(const char* format, ...) {
+  char text[kFormatted];
+  va_list ap;
+  va_start(ap, format);
+  format_into(text, sizeof text, format, ap);
+  va_end(ap);
+  g_output_sink(text);
+}

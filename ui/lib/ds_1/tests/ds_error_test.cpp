@@ -1,0 +1,93 @@
+// The protocol layer's reporter: keywords found through the formatter and
+// the catalog, the exact report text, the sinks and the hook.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ds_error.h"
+
+namespace {
+
+struct Captured {
+  int severity;
+  std::string message, report;
+};
+std::vector<Captured> g_reports;
+std::vector<std::string> g_hook_keywords;
+
+void capture(int severity, const char* message, const char* report) {
+  g_reports.push_back({severity, message, report});
+}
+void hook(const char*, int, const char* keyword, int zero, const char*) {
+  EXPECT_EQ(zero, 0);
+  g_hook_keywords.push_back(keyword);
+}
+
+class DsErrorTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_reports.clear();
+    g_hook_keywords.clear();
+    old_sink_ = DsSetErrorSink(capture);
+    old_hook_ = DsSetErrorHook(hook);
+  }
+  void TearDown() override {
+    DsSetErrorSink(old_sink_);
+    DsSetErrorHook(old_hook_);
+  }
+  DsErrorSink old_sink_;
+  DsErrorHook old_hook_;
+};
+
+TEST_F(DsErrorTest, ReportTextAndKeywords) {
+  DsError("ui/lib/ds_1/ds_mess", 42, "DsCheckX", DsCatalogText(DS_INTERR));
+  ASSERT_EQ(g_reports.size(), 1u);
+  EXPECT_EQ(g_reports[0].severity, 3);
+  EXPECT_EQ(g_reports[0].message, "Internal error\n");
+  EXPECT_EQ(g_reports[0].report,
+            "** Error in function DsCheckX\n\tkeyword : DS_INTERR\n\tfile    : "
+            "ui/lib/ds_1/ds_mess\n\tline    : 42\n\tmessage : Internal error\n");
+  EXPECT_EQ(g_hook_keywords.at(0), "DS_INTERR");
+
+  // Through the formatter, the keyword of the formatted catalog text.
+  DsError("f", 1, "fn", DsFormatMessage(DsCatalogText(DS_UNKNOWNOBJ), 99));
+  EXPECT_EQ(g_reports[1].message, "Object of unknown type 99\n");
+  EXPECT_EQ(g_hook_keywords.at(1), "DS_UNKNOWNOBJ");
+
+  // A text that is no catalog text: no keyword, shown empty.
+  DsError("f", 2, "fn", "free text");
+  EXPECT_EQ(g_hook_keywords.at(2), "DS_NOKEYWORD");
+  EXPECT_NE(g_reports[2].report.find("\tkeyword : \n"), std::string::npos);
+
+  // A copy of a catalog text is not the catalog text.
+  std::string copy = DsCatalogText(DS_INTERR);
+  DsError("f", 3, "fn", copy.c_str());
+  EXPECT_EQ(g_hook_keywords.at(3), "DS_NOKEYWORD");
+
+  DsReportError("f", 4, "fn", 4, nullptr, "m");
+  EXPECT_EQ(g_reports[4].severity, 4);
+  EXPECT_EQ(g_hook_keywords.at(4), "DS_NOKEYWORD");
+}
+
+TEST_F(DsErrorTest, LimitsOfTheFormatterAndTheReport) {
+  std::string big(400, 'x');
+  const char* f = DsFormatMessage("%s", big.c_str());
+  EXPECT_EQ(std::string(f).size(), 255u);
+  std::string bigger(600, 'y');
+  DsReportError("file", 1, "fn", 3, "K", bigger.c_str());
+  EXPECT_EQ(g_reports.back().report.size(), 512u);
+}
+
+std::vector<std::string> g_traces;
+void trace_sink(const char* text) { g_traces.push_back(text); }
+
+TEST(DsTrace, GoesToTheOutputSink) {
+  DsOutputSink old = DsSetOutputSink(trace_sink);
+  DsTrace("sending signal %s\n", "DsNsync");
+  DsSetOutputSink(old);
+  ASSERT_EQ(g_traces.size(), 1u);
+  EXPECT_EQ(g_traces[0], "sending signal DsNsync\n");
+}
+
+}  // namespace
