@@ -81,13 +81,18 @@ const char* DsCatalogText(int index) {
   return ds_catalog[index].current;
 }
 
+const char* DsVFormatMessage(const char* format, va_list args) {
+  format_into(g_formatted, sizeof g_formatted, format, args);
+  g_last_keyword = keyword_of(format);
+  return g_formatted;
+}
+
 const char* DsFormatMessage(const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  format_into(g_formatted, sizeof g_formatted, format, ap);
+  const char* text = DsVFormatMessage(format, ap);
   va_end(ap);
-  g_last_keyword = keyword_of(format);
-  return g_formatted;
+  return text;
 }
 
 void DsReportError(const char* file, int line, const char* function, int severity,

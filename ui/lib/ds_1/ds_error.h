@@ -3,6 +3,8 @@
 // with its installable sinks, and the trace writer.
 #pragma once
 
+#include <cstdarg>
+
 #include "ds_error_catalog.h"
 
 enum DsSeverity : int {
@@ -31,6 +33,7 @@ const char* DsCatalogText(int index);
 // Formats at most 255 characters into one static buffer (overwritten by the
 // next call) and remembers the keyword of FORMAT when it is a catalog text.
 const char* DsFormatMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+const char* DsVFormatMessage(const char* format, va_list args);
 
 // Reports MESSAGE: a null KEYWORD becomes "DS_NOKEYWORD". The report text is
 // DS_ERRORIN with FUNCTION, then DS_KEYWORDDEBUGMESS with the keyword (empty
