@@ -91,3 +91,39 @@ TEST(DsTrace, GoesToTheOutputSink) {
 }
 
 }  // namespace
+
+#include "ds_trace.h"
+
+namespace {
+
+void fixed_clock(DsLocalTime* now, unsigned long long* uptime_ms) {
+  *now = {2026, 3, 7, 9, 5, 4, 32};
+  *uptime_ms = ((2ull * 24 + 3) * 3600 + 4 * 60 + 5) * 1000 + 6;  // 2d 03:04:05.006
+}
+
+TEST(DsTraceFormats, TimeStampAndSwitches) {
+  DsSetClock(fixed_clock);
+  EXPECT_STREQ(DsTimeStamp(), "2026/03/07 09:05:04.032 (U+2d+03:04:05.006)");
+  DsSetClock(nullptr);
+  char buf[64];
+  DsLocalTime t{1999, 12, 31, 23, 59, 59, 999};
+  EXPECT_STREQ(DsFormatTimeStamp(buf, &t, 0), "1999/12/31 23:59:59.999 (U+0d+00:00:00.000)");
+
+  EXPECT_EQ(DsSetRequestTrace(1), 0);
+  EXPECT_EQ(DsToggleRequestTrace(), 0);
+  EXPECT_EQ(DsToggleEventTrace(), 1);
+  EXPECT_EQ(DsSetEventTrace(0), 1);
+
+  g_traces.clear();
+  DsOutputSink old = DsSetOutputSink(trace_sink);
+  DsPrintSyncMode();
+  DsSetSyncMode(1);
+  DsPrintSyncMode();
+  DsSetSyncMode(0);
+  DsSetOutputSink(old);
+  ASSERT_EQ(g_traces.size(), 2u);
+  EXPECT_EQ(g_traces[0], "Synchronize off\n");
+  EXPECT_EQ(g_traces[1], "Synchronize on\n");
+}
+
+}  // namespace
