@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "al_sbrk.h"
@@ -50,12 +51,26 @@ unsigned long al_vm_private() {
   if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc),
                             sizeof pmc))
     return 0;
-  return static_cast<unsigned long>(pmc.PrivateUsage);
+  // Older systems (and Wine) leave PrivateUsage empty; the pagefile usage
+  // is the same figure there.
+  return static_cast<unsigned long>(pmc.PrivateUsage ? pmc.PrivateUsage : pmc.PagefileUsage);
 }
 
 unsigned long al_vm_pid() { return GetCurrentProcessId(); }
 
 void al_abort_quietly() {
-  _set_abort_behavior(0, _WRITE_ABORT_MSG | _CALL_REPORTFAULT);
-  std::abort();
+  // The run-time library may predate _set_abort_behavior: look it up, and
+  // without it raise the abort signal directly, which skips the message.
+  using SetAbortBehavior = unsigned (*)(unsigned, unsigned);
+  HMODULE crt = GetModuleHandleA("msvcrt.dll");
+  auto set = crt ? reinterpret_cast<SetAbortBehavior>(
+                       reinterpret_cast<void*>(GetProcAddress(crt, "_set_abort_behavior")))
+                 : nullptr;
+  if (set) {
+    set(0, _WRITE_ABORT_MSG | _CALL_REPORTFAULT);
+    std::abort();
+  }
+  std::signal(SIGABRT, SIG_DFL);
+  std::raise(SIGABRT);
+  _exit(3);
 }

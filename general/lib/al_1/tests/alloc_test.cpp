@@ -284,8 +284,7 @@ TEST(AllocAreas, LargeBlocksGetTheirOwnAreaAndTheRestBecomesFree) {
   ASSERT_NE(large, nullptr);
   EXPECT_GE(t.rec->areas->size, 5000u + H());
   memset(large, 0x5A, 5000);
-  // The first area either grew in place or its rest went to the free chain.
-  if (t.rec->areas != first) EXPECT_GE(chain_length(t.rec), 0);
+  (void)first;
   mal_free(large, kTag);
   mal_free(small, kTag);
   EXPECT_EQ(mal_reset_id(t.id, kTag), 0);
@@ -340,7 +339,7 @@ TEST(AllocIds, NamesLocationsAndChunkSizes) {
                {1025, 2048, 3072},
                {100000, 100352, 101376}};
   for (const Case& c : cases) {
-    long id = mal_new_id(0, c.chunk, nullptr, "");
+    long id = mal_new_id(0, c.chunk, nullptr, nullptr);
     MemId* r = mal_id_record(id);
     EXPECT_EQ(r->chunk_size, c.want) << c.chunk;
     EXPECT_STREQ(r->name, "<none>");
