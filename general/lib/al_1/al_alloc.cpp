@@ -980,10 +980,11 @@ void mal_vm_figures(unsigned long* current, unsigned long* peak, unsigned long* 
 unsigned long mal_private_usage() { return al_vm_private(); }
 
 void mal_check_selftest(long id, int which, MemId* rec) {
+  static const char* const kSelftestTag = AL_TAG(4890);
   int flags = MAL_FREEABLE | (rec ? MAL_BY_REC : MAL_BY_ID);
-  char* a = static_cast<char*>(mal_malloc(10, AL_TAG(selftest), flags, id, rec));
-  char* b = static_cast<char*>(mal_malloc(10, AL_TAG(selftest), flags, id, rec));
-  char* c = static_cast<char*>(mal_malloc(10, AL_TAG(selftest), flags, id, rec));
+  char* a = static_cast<char*>(mal_malloc(10, kSelftestTag, flags, id, rec));
+  char* b = static_cast<char*>(mal_malloc(10, kSelftestTag, flags, id, rec));
+  char* c = static_cast<char*>(mal_malloc(10, kSelftestTag, flags, id, rec));
   if (!a || !b || !c) return;
   MemEntry* m = entry_of(b);
   auto moved = [](MemEntry* p) {
@@ -999,9 +1000,9 @@ void mal_check_selftest(long id, int which, MemId* rec) {
     case 6: m->prev->prev = moved(m->prev->prev); break;
     default: break;
   }
-  mal_free(b, AL_TAG(selftest));
-  mal_free(a, AL_TAG(selftest));
-  mal_free(c, AL_TAG(selftest));
+  mal_free(b, kSelftestTag);
+  mal_free(a, kSelftestTag);
+  mal_free(c, kSelftestTag);
 }
 
 // ---------------------------------------------------------------- test seams

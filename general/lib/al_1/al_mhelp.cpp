@@ -59,10 +59,17 @@ const char* report_dir(char* buf, size_t n) {
 unsigned long kb(uintptr_t n) { return static_cast<unsigned long>(n / 1024); }
 unsigned long ul(uintptr_t n) { return static_cast<unsigned long>(n); }
 
-// Walks stop here, so a damaged list cannot hold the report forever.
-constexpr unsigned long kWalkLimit = 50000000;
+// Walks stop at a link that does not point back, and after this many
+// blocks, so that a damaged list cannot hold the report forever.
+constexpr unsigned long kWalkLimit = 1000000;
+__attribute__((no_sanitize("address"))) MemEntry* walk_next(const MemEntry* e) {
+  MemEntry* n = e->next;
+  return n && n->prev != e ? nullptr : n;
+}
 
-void id_report(MemId* r, int flags, const char* tag) {
+// The report also runs after a memory error, when a list may be damaged:
+// its walks read headers without the address checks of the sanitizer build.
+__attribute__((no_sanitize("address"))) void id_report(MemId* r, int flags, const char* tag) {
   size_t hdr = mal_entry_size();
   uint32_t total = mal_area_bytes(r);
   uint32_t free = r->top_left + mal_free_chain_bytes(r);
@@ -84,13 +91,13 @@ void id_report(MemId* r, int flags, const char* tag) {
     size_t at = 0;
     if (flags & MH_USED) {
       unsigned long n = 0, bytes = 0;
-      for (MemEntry* e = r->used_head; e && n < kWalkLimit; e = e->next) ++n, bytes += e->size;
+      for (MemEntry* e = r->used_head; e && n < kWalkLimit; e = walk_next(e)) ++n, bytes += e->size;
       at += static_cast<size_t>(std::snprintf(line + at, sizeof line - at, "  used_list (%p:%8lu:%8luK) ",
                                               static_cast<void*>(r->used_head), n, bytes / 1024));
     }
     if ((flags & MH_FREE) && at < sizeof line) {
       unsigned long n = 0, bytes = 0;
-      for (MemEntry* e = r->free_head[0]; e && n < kWalkLimit; e = e->next) ++n, bytes += e->size;
+      for (MemEntry* e = r->free_head[0]; e && n < kWalkLimit; e = walk_next(e)) ++n, bytes += e->size;
       std::snprintf(line + at, sizeof line - at, "free_list (%p:%8lu:%8luK) free_base (%p:%lu:%luK)",
                     static_cast<void*>(r->free_head[0]), n, bytes / 1024, static_cast<void*>(r->top),
                     ul(r->top_left), kb(r->top_left));
@@ -133,7 +140,7 @@ void id_report(MemId* r, int flags, const char* tag) {
   if (flags & MH_USED) {
     mal_report_line(" Used memory for group %4d (%-20s)\n", static_cast<int>(r->id), r->name);
     unsigned long n = 0;
-    for (MemEntry* e = r->used_head; e && n < kWalkLimit; e = e->next, ++n)
+    for (MemEntry* e = r->used_head; e && n < kWalkLimit; e = walk_next(e), ++n)
       mal_report_line("used (%p-%p:%8lu:%8luK) adrs (%p) next (%p) prev (%p) color %d\n",
                       static_cast<void*>(e), static_cast<void*>(reinterpret_cast<char*>(e) + e->size),
                       ul(e->size), kb(e->size), static_cast<void*>(reinterpret_cast<char*>(e) + hdr),
@@ -144,7 +151,7 @@ void id_report(MemId* r, int flags, const char* tag) {
     mal_report_line(" Free memory for group %4d (%-20s) at %-16s\n", static_cast<int>(r->id), r->name,
                     tag);
     unsigned long n = 0;
-    for (MemEntry* e = r->free_head[0]; e && n < kWalkLimit; e = e->next, ++n)
+    for (MemEntry* e = r->free_head[0]; e && n < kWalkLimit; e = walk_next(e), ++n)
       mal_report_line("free (%p-%p:%8lu:%8luK) adrs (%p) next (%p) prev (%p) color %d\n",
                       static_cast<void*>(e), static_cast<void*>(reinterpret_cast<char*>(e) + e->size),
                       ul(e->size), kb(e->size), static_cast<void*>(reinterpret_cast<char*>(e) + hdr),

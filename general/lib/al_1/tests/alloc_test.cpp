@@ -599,27 +599,28 @@ void* hook(size_t size) {
 }
 void* no_memory(size_t) { return nullptr; }
 
-TEST(AllocAreas, SbrkHookSuppliesAreas) {
-  MalSbrkHook old = mal_set_sbrk_hook(hook);
+// In a fresh process no global free area is as large as the chunk, so the
+// hook is asked.
+QORTEST_CHILD(sbrk_hook) {
+  mal_set_sbrk_hook(hook);
   {
-    // Larger than any global free area, so that the hook is asked.
     TestId t(400 * 1024);
     char* p = static_cast<char*>(t.alloc(100));
-    EXPECT_GE(g_hook_calls, 1);
-    EXPECT_GE(p, g_hook_memory);
-    EXPECT_LT(p, g_hook_memory + sizeof g_hook_memory);
-    EXPECT_EQ(mal_reset_id(t.id, kTag), 0);
+    if (g_hook_calls < 1) return 10;
+    if (p < g_hook_memory || p >= g_hook_memory + sizeof g_hook_memory) return 11;
+    if (mal_reset_id(t.id, kTag) != 0) return 12;
   }
   mal_set_sbrk_hook(no_memory);
   {
-    TestId t(64 << 20);
+    TestId t(1 << 20);
     long used = mal_id_in_use(t.id);
-    EXPECT_EQ(t.alloc(100), nullptr);
-    EXPECT_EQ(mal_id_in_use(t.id), used);
-    EXPECT_EQ(t.rec->areas, nullptr);
+    if (t.alloc(100) != nullptr) return 13;
+    if (mal_id_in_use(t.id) != used || t.rec->areas != nullptr) return 14;
   }
-  mal_set_sbrk_hook(old);
+  return 0;
 }
+
+TEST(AllocAreas, SbrkHookSuppliesAreas) { EXPECT_EQ(qortest::run_child("sbrk_hook"), 0); }
 
 TEST(AllocSettings, TagStack) {
   EXPECT_STREQ(mal_tag_stack("fallback", MAL_TAG_TOP), "fallback");
