@@ -146,3 +146,6 @@ void mal_report_close();
 void mal_test_set_last_id(uint32_t last);
 size_t mal_entry_size();
 MemId* mal_id_record(long id);
+uintptr_t mal_test_reserve_size();
+size_t mal_test_page_size();
+int mal_test_range_count();

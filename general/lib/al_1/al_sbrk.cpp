@@ -138,6 +138,20 @@ void* mal_own_sbrk(size_t* size) {
 }
 
 void mal_release_reserved() {
+  // Global free areas inside the ranges go with them, so that no later
+  // allocation is cut from released address space.
+  for (MemArea** pp = &mal_g.free_areas; *pp;) {
+    char* a = reinterpret_cast<char*>(*pp);
+    bool inside = false;
+    for (int i = 0; i < g_nranges && !inside; ++i)
+      inside = a >= g_ranges[i].base && a < g_ranges[i].base + g_ranges[i].bytes;
+    if (inside) {
+      mal_g.free_area_bytes -= (*pp)->size;
+      *pp = (*pp)->next;
+    } else {
+      pp = &(*pp)->next;
+    }
+  }
   for (int i = 0; i < g_nranges; ++i) {
     unsigned long err = 0;
     MAL_UNPOISON(g_ranges[i].base, g_ranges[i].bytes - g_ranges[i].left);
@@ -147,3 +161,7 @@ void mal_release_reserved() {
   }
   g_nranges = 0;
 }
+
+uintptr_t mal_test_reserve_size() { return g_reserve; }
+size_t mal_test_page_size() { return g_page; }
+int mal_test_range_count() { return g_nranges; }
