@@ -142,6 +142,13 @@ __attribute__((no_sanitize("address"))) uint32_t peek_idc(const MemEntry* e) { r
 __attribute__((no_sanitize("address"))) MemEntry* peek_prev(const MemEntry* e) { return e->prev; }
 __attribute__((no_sanitize("address"))) MemEntry* peek_next(const MemEntry* e) { return e->next; }
 
+// A link into the first page or off the 8-byte grid cannot be followed:
+// the check reports it as the broken link it is.
+bool wild(const MemEntry* e) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(e);
+  return a < 4096 || (a & 7) != 0;
+}
+
 // The free chain: blocks ordered by size class; free_head[c] is the first
 // block whose class is c or higher.
 void chain_unlink(MemId* r, MemEntry* e) {
@@ -586,8 +593,7 @@ int mal_reset_id(long id, const char* tag) {
     c = MemColour{};
     c.peak = peak;
   }
-  // The memory debug bit of the runtime's debug mask (not there yet) would
-  // run m_help(9, AL_TAG(1284), "mal_reset_id: After resetting id %d\n") here.
+  if (mal_memory_debug) m_help(9, AL_TAG(1284), "mal_reset_id: After resetting id %d\n", static_cast<int>(id));
   return 0;
 }
 
@@ -666,8 +672,8 @@ void mal_free(void* p, const char* tag) {
   if (!r) bad_memory(tag, idbits == MAL_FREED_ID ? "entry_p freed twice" : "id not found", p, idbits);
   MemEntry* next = peek_next(e);
   MemEntry* prev = peek_prev(e);
-  if (next && peek_prev(next) != e) bad_memory(tag, "entry_p->next->prev <> entry_p", p, idbits);
-  if (prev && peek_next(prev) != e) bad_memory(tag, "entry_p->prev->next != entry_p", p, idbits);
+  if (next && (wild(next) || peek_prev(next) != e)) bad_memory(tag, "entry_p->next->prev <> entry_p", p, idbits);
+  if (prev && (wild(prev) || peek_next(prev) != e)) bad_memory(tag, "entry_p->prev->next != entry_p", p, idbits);
   if (long_form()) e->free_tag = tag;
   if (prev)
     prev->next = next;
@@ -988,7 +994,7 @@ void mal_check_selftest(long id, int which, MemId* rec) {
   if (!a || !b || !c) return;
   MemEntry* m = entry_of(b);
   auto moved = [](MemEntry* p) {
-    return reinterpret_cast<MemEntry*>(reinterpret_cast<char*>(p) + 64);
+    return reinterpret_cast<MemEntry*>(reinterpret_cast<uintptr_t>(p) + 64);
   };
   switch (which) {
     case 0: m->idc = (m->idc & ~MAL_FREED_ID) | (((m->idc & MAL_FREED_ID) + 1) & MAL_FREED_ID); break;

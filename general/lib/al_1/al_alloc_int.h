@@ -115,6 +115,9 @@ extern MemId mal_base0, mal_base1;
 // The allocation trace writes records at the points marked with it; it is
 // not part of this build, so the switch stays off.
 constexpr bool mal_trace_on = false;
+// The memory debug bit (the top bit of the runtime's debug mask) comes with
+// the runtime's settings; until then it reads as clear.
+constexpr bool mal_memory_debug = false;
 
 // Core helpers used by the report and the own sbrk.
 void mal_first_call();

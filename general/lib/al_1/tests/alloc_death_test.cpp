@@ -61,12 +61,8 @@ QORTEST_CHILD(misuse) {
   } else if (what == "realloc_freed") {
     mal_free(p, "first/free@2");
     mal_realloc(p, 100, "realloc/site@7");
-  } else if (what == "selftest_next") {
-    mal_check_selftest(id, 1, nullptr);
-  } else if (what == "selftest_prev") {
-    mal_check_selftest(id, 2, nullptr);
-  } else if (what == "selftest_id") {
-    mal_check_selftest(id, 0, nullptr);
+  } else if (what.rfind("selftest", 0) == 0) {
+    mal_check_selftest(id, what.back() - '0', nullptr);
   }
   return 0;  // not stopped: the parent fails the case
 }
@@ -121,10 +117,13 @@ TEST(AllocDeath, MisuseWritesTheReportAndStops) {
        true},
       {"negative_freeable", "huge/alloc@5 ERROR:Negative memory allocation\n", false},
       {"negative_permanent", "huge/alloc@6 ERROR:Negative memory allocation\n", false},
-      {"selftest_next",
-       " ERROR:entry_p->next->prev <> entry_p: bad memory <P> id 2", true},
-      {"selftest_prev",
-       " ERROR:entry_p->prev->next != entry_p: bad memory <P> id 2", true},
+      {"selftest0", " ERROR:id not found: bad memory <P> id 3 in free.\n", true},
+      {"selftest1", " ERROR:entry_p->next->prev <> entry_p: bad memory <P> id 2 in free.\n", true},
+      {"selftest2", " ERROR:entry_p->prev->next != entry_p: bad memory <P> id 2 in free.\n", true},
+      {"selftest3", " ERROR:entry_p->next->prev <> entry_p: bad memory <P> id 2 in free.\n", true},
+      {"selftest4", " ERROR:entry_p->next->prev <> entry_p: bad memory <P> id 2 in free.\n", true},
+      {"selftest5", " ERROR:entry_p->prev->next != entry_p: bad memory <P> id 2 in free.\n", true},
+      {"selftest6", " ERROR:entry_p->prev->next != entry_p: bad memory <P> id 2 in free.\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,14 +148,6 @@ TEST(AllocDeath, MisuseWritesTheReportAndStops) {
       EXPECT_NE(masked.find(" Used memory for group "), std::string::npos);  // flags 7
     }
   }
-}
-
-TEST(AllocDeath, SelftestIdCaseFindsNoId) {
-  Report r = run_misuse("selftest_id");
-  EXPECT_NE(r.exit_code, 0);
-  EXPECT_TRUE(std::regex_search(mask_pointers(r.mlog),
-                                std::regex("ERROR:(id not found|entry_p->\\S+ \\S+ entry_p): bad memory")))
-      << r.mlog.substr(0, 300);
 }
 
 TEST(AllocDeath, StopPathRunsTheExitHookThenTheAbortHook) {

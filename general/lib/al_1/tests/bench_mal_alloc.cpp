@@ -25,6 +25,15 @@ void BM_MalMallocFree(benchmark::State& state) {
 }
 BENCHMARK(BM_MalMallocFree)->Arg(64)->Arg(4096);
 
+// The same in base group 1, which coalesces only after more than 5 frees.
+void BM_MalBase1MallocFree(benchmark::State& state) {
+  qortest::run_pattern(
+      state, static_cast<size_t>(state.range(0)),
+      [](size_t n) { return mal_malloc(static_cast<long>(n), kTag, MAL_BASE1 | MAL_FREEABLE, 0, nullptr); },
+      [](void* p) { mal_free(p, kTag); });
+}
+BENCHMARK(BM_MalBase1MallocFree)->Arg(64)->Arg(4096);
+
 void BM_LibcMallocFree(benchmark::State& state) {
   qortest::run_pattern(state, static_cast<size_t>(state.range(0)), [](size_t n) { return std::malloc(n); },
                        [](void* p) { std::free(p); });
@@ -41,13 +50,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
   void print_ratios() const {
-    for (const char* live : {"64", "4096"}) {
-      auto m = times_.find(std::string("BM_MalMallocFree/") + live);
-      auto c = times_.find(std::string("BM_LibcMallocFree/") + live);
-      if (m == times_.end() || c == times_.end() || c->second <= 0) continue;
-      std::printf("mal/libc time ratio, %s live blocks: %.2f (mal %.1f ns, libc %.1f ns per step)\n", live,
-                  m->second / c->second, m->second, c->second);
-    }
+    for (const char* which : {"BM_MalMallocFree", "BM_MalBase1MallocFree"})
+      for (const char* live : {"64", "4096"}) {
+        auto m = times_.find(std::string(which) + "/" + live);
+        auto c = times_.find(std::string("BM_LibcMallocFree/") + live);
+        if (m == times_.end() || c == times_.end() || c->second <= 0) continue;
+        std::printf("%s/libc time ratio, %s live blocks: %.2f (%.1f ns against %.1f ns per step)\n", which + 3,
+                    live, m->second / c->second, m->second, c->second);
+      }
   }
 
  private:
