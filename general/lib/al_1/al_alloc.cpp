@@ -530,9 +530,20 @@ long mal_vnew_id(long requested, const char* location, long chunk, MalColourName
   }
   r->stats = static_cast<MemStats*>(mal_malloc_color(
       2, sizeof(MemStats), AL_TAG(1033), MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
-  r->stats->colours = static_cast<MemColour*>(
-      mal_malloc_color(2, static_cast<long>(sizeof(MemColour)) * ncolours, AL_TAG(1039),
-                       MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
+  MemColour* colours =
+      r->stats ? static_cast<MemColour*>(mal_malloc_color(2, static_cast<long>(sizeof(MemColour)) * ncolours,
+                                                          AL_TAG(1039), MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0,
+                                                          nullptr))
+               : nullptr;
+  if (!colours) {
+    // No memory for the statistics (a host sbrk hook that ran dry): the
+    // record goes back unused.
+    mal_free(r->stats, AL_TAG(1033));
+    r->hash_next = mal_g.spare;
+    mal_g.spare = r;
+    return 0;
+  }
+  r->stats->colours = colours;
   r->colours = static_cast<uint32_t>(ncolours);
   r->chunk_size = round_chunk(chunk);
   r->id = number;
@@ -557,8 +568,8 @@ long mal_vnew_id(long requested, const char* location, long chunk, MalColourName
     size_t len = std::strlen(text);
     char* copy = static_cast<char*>(mal_malloc_color(2, static_cast<long>(len + 1), take_tag(AL_TAG(1069)),
                                                      MAL_BASE1 | MAL_FREEABLE, 0, nullptr));
-    std::memcpy(copy, text, len + 1);
-    r->name = copy;
+    if (copy) std::memcpy(copy, text, len + 1);
+    r->name = copy ? copy : "<none>";
   }
   r->location = location;
   r->colour_names = colour_names;
