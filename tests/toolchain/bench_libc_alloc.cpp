@@ -9,8 +9,9 @@
 namespace {
 
 void BM_LibcMallocFree(benchmark::State& state) {
-  qortest::run_pattern(state, static_cast<size_t>(state.range(0)), [](size_t n) { return std::malloc(n); },
-                       [](void* p) { std::free(p); });
+  qortest::run_pattern(
+      state, static_cast<size_t>(state.range(0)), [](size_t n) { return std::malloc(n); },
+      [](void* p) { std::free(p); });
 }
 BENCHMARK(BM_LibcMallocFree)->Arg(64)->Arg(4096);
 

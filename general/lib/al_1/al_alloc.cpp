@@ -18,15 +18,17 @@
 
 namespace {
 
-constexpr const char* kColourN[16] = {"color 0",  "color 1",  "color 2",  "color 3",
-                                      "color 4",  "color 5",  "color 6",  "color 7",
-                                      "color 8",  "color 9",  "color 10", "color 11",
-                                      "color 12", "color 13", "color 14", "color 15"};
+constexpr const char* kColourN[16] = {
+    "color 0", "color 1", "color 2",  "color 3",  "color 4",  "color 5",  "color 6",  "color 7",
+    "color 8", "color 9", "color 10", "color 11", "color 12", "color 13", "color 14", "color 15"};
 constexpr const char* kBase0Names[6] = {"general",       "client dictionary", "init proc symbols",
                                         "memory groups", "datecurr info",     "compnr mapping"};
-constexpr const char* kBase1Names[6] = {"general",         "dbc cursors",
-                                        "memory coloring", "new/delete checking",
-                                        "ipc_dir combo buffer", "compnr mapping"};
+constexpr const char* kBase1Names[6] = {"general",
+                                        "dbc cursors",
+                                        "memory coloring",
+                                        "new/delete checking",
+                                        "ipc_dir combo buffer",
+                                        "compnr mapping"};
 constexpr const char* kIllegal = "<<illegal color>>";
 
 const char* base0_names(int index, int* count) {
@@ -530,11 +532,11 @@ long mal_vnew_id(long requested, const char* location, long chunk, MalColourName
   }
   r->stats = static_cast<MemStats*>(mal_malloc_color(
       2, sizeof(MemStats), AL_TAG(1033), MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
-  MemColour* colours =
-      r->stats ? static_cast<MemColour*>(mal_malloc_color(2, static_cast<long>(sizeof(MemColour)) * ncolours,
-                                                          AL_TAG(1039), MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0,
-                                                          nullptr))
-               : nullptr;
+  MemColour* colours = r->stats
+                           ? static_cast<MemColour*>(mal_malloc_color(
+                                 2, static_cast<long>(sizeof(MemColour)) * ncolours, AL_TAG(1039),
+                                 MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr))
+                           : nullptr;
   if (!colours) {
     // No memory for the statistics (a host sbrk hook that ran dry): the
     // record goes back unused.
@@ -566,8 +568,9 @@ long mal_vnew_id(long requested, const char* location, long chunk, MalColourName
     r->name = "<none>";
   } else {
     size_t len = std::strlen(text);
-    char* copy = static_cast<char*>(mal_malloc_color(2, static_cast<long>(len + 1), take_tag(AL_TAG(1069)),
-                                                     MAL_BASE1 | MAL_FREEABLE, 0, nullptr));
+    char* copy =
+        static_cast<char*>(mal_malloc_color(2, static_cast<long>(len + 1), take_tag(AL_TAG(1069)),
+                                            MAL_BASE1 | MAL_FREEABLE, 0, nullptr));
     if (copy) std::memcpy(copy, text, len + 1);
     r->name = copy ? copy : "<none>";
   }
@@ -604,7 +607,8 @@ int mal_reset_id(long id, const char* tag) {
     c = MemColour{};
     c.peak = peak;
   }
-  if (mal_memory_debug) m_help(9, AL_TAG(1284), "mal_reset_id: After resetting id %d\n", static_cast<int>(id));
+  if (mal_memory_debug)
+    m_help(9, AL_TAG(1284), "mal_reset_id: After resetting id %d\n", static_cast<int>(id));
   return 0;
 }
 
@@ -680,11 +684,14 @@ void mal_free(void* p, const char* tag) {
   MemEntry* e = entry_of(p);
   uint32_t idbits = peek_idc(e) & MAL_FREED_ID;
   MemId* r = idbits == MAL_FREED_ID ? nullptr : owner_of(idbits);
-  if (!r) bad_memory(tag, idbits == MAL_FREED_ID ? "entry_p freed twice" : "id not found", p, idbits);
+  if (!r)
+    bad_memory(tag, idbits == MAL_FREED_ID ? "entry_p freed twice" : "id not found", p, idbits);
   MemEntry* next = peek_next(e);
   MemEntry* prev = peek_prev(e);
-  if (next && (wild(next) || peek_prev(next) != e)) bad_memory(tag, "entry_p->next->prev <> entry_p", p, idbits);
-  if (prev && (wild(prev) || peek_next(prev) != e)) bad_memory(tag, "entry_p->prev->next != entry_p", p, idbits);
+  if (next && (wild(next) || peek_prev(next) != e))
+    bad_memory(tag, "entry_p->next->prev <> entry_p", p, idbits);
+  if (prev && (wild(prev) || peek_next(prev) != e))
+    bad_memory(tag, "entry_p->prev->next != entry_p", p, idbits);
   if (long_form()) e->free_tag = tag;
   if (prev)
     prev->next = next;
@@ -789,7 +796,8 @@ char* mal_strdup(const char* text, int flags, long id, const char* tag) {
     return g_empty_text;
   }
   if (flags & MAL_FREEABLE) {
-    char* p = static_cast<char*>(mal_malloc(static_cast<long>(len + 1), tag, flags & ~MAL_ZERO, id, nullptr));
+    char* p = static_cast<char*>(
+        mal_malloc(static_cast<long>(len + 1), tag, flags & ~MAL_ZERO, id, nullptr));
     if (p) std::memcpy(p, text, len + 1);
     return p;
   }
@@ -873,8 +881,8 @@ int mal_coalesce_free(MemId* r) {
   for (MemEntry* e = r->free_head[0]; e; e = e->next) ++n;
   if (n > kLocal) {
     // The table may itself come from this chain: count again afterwards.
-    tab = static_cast<MemEntry**>(mal_malloc(static_cast<long>((n + 2) * sizeof(MemEntry*)), AL_TAG(4619),
-                                             MAL_BASE1 | MAL_FREEABLE, 0, nullptr));
+    tab = static_cast<MemEntry**>(mal_malloc(static_cast<long>((n + 2) * sizeof(MemEntry*)),
+                                             AL_TAG(4619), MAL_BASE1 | MAL_FREEABLE, 0, nullptr));
     if (!tab) return 0;
     n = 0;
     for (MemEntry* e = r->free_head[0]; e; e = e->next) ++n;
@@ -1008,14 +1016,29 @@ void mal_check_selftest(long id, int which, MemId* rec) {
     return reinterpret_cast<MemEntry*>(reinterpret_cast<uintptr_t>(p) + 64);
   };
   switch (which) {
-    case 0: m->idc = (m->idc & ~MAL_FREED_ID) | (((m->idc & MAL_FREED_ID) + 1) & MAL_FREED_ID); break;
-    case 1: m->next = moved(m->next); break;
-    case 2: m->prev = moved(m->prev); break;
-    case 3: m->next->next = moved(m->next->next); break;
-    case 4: m->next->prev = moved(m->next->prev); break;
-    case 5: m->prev->next = moved(m->prev->next); break;
-    case 6: m->prev->prev = moved(m->prev->prev); break;
-    default: break;
+    case 0:
+      m->idc = (m->idc & ~MAL_FREED_ID) | (((m->idc & MAL_FREED_ID) + 1) & MAL_FREED_ID);
+      break;
+    case 1:
+      m->next = moved(m->next);
+      break;
+    case 2:
+      m->prev = moved(m->prev);
+      break;
+    case 3:
+      m->next->next = moved(m->next->next);
+      break;
+    case 4:
+      m->next->prev = moved(m->next->prev);
+      break;
+    case 5:
+      m->prev->next = moved(m->prev->next);
+      break;
+    case 6:
+      m->prev->prev = moved(m->prev->prev);
+      break;
+    default:
+      break;
   }
   mal_free(b, kSelftestTag);
   mal_free(a, kSelftestTag);

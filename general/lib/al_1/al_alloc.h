@@ -30,8 +30,8 @@ enum : int {
   MAL_ZERO = 0x20,      // zero the caller's bytes
 };
 
-constexpr uint32_t MAL_MAX_ID = 0x0FFFFFFE;   // highest created id
-constexpr uint32_t MAL_FREED_ID = 0x0FFFFFFF; // id bits of a freed block
+constexpr uint32_t MAL_MAX_ID = 0x0FFFFFFE;    // highest created id
+constexpr uint32_t MAL_FREED_ID = 0x0FFFFFFF;  // id bits of a freed block
 
 // Colour-name function of an id: the name of colour INDEX, and the number
 // of colours in *count (when count is not NULL).
@@ -125,11 +125,11 @@ const char* mal_tag_stack(const char* tag, int op);
 
 // Flag bits of m_help.
 enum : int {
-  MH_TOTALS = 001,   // global totals
-  MH_FREE = 002,     // free chains and free blocks
-  MH_USED = 004,     // used lists and used blocks
-  MH_AREAS = 010,    // areas and the global free areas
-  MH_MAP = 020,      // the address map with its gaps
+  MH_TOTALS = 001,  // global totals
+  MH_FREE = 002,    // free chains and free blocks
+  MH_USED = 004,    // used lists and used blocks
+  MH_AREAS = 010,   // areas and the global free areas
+  MH_MAP = 020,     // the address map with its gaps
 };
 // Writes the memory report to m_help.<pid>.mlog and the error sinks.
 void m_help(int flags, const char* tag, const char* event_format, ...)

@@ -92,16 +92,16 @@ constexpr int MAL_HASH_SIZE = 256;
 // Global state.
 struct MalState {
   MemId* hash[MAL_HASH_SIZE];
-  MemId* spare;           // free list of id records (linked by hash_next)
-  uint32_t last_id;       // last id number handed out
-  MemId* cache;           // last record found
-  MemArea* free_areas;    // global free areas, by address
+  MemId* spare;         // free list of id records (linked by hash_next)
+  uint32_t last_id;     // last id number handed out
+  MemId* cache;         // last record found
+  MemArea* free_areas;  // global free areas, by address
   uintptr_t free_area_bytes;
-  uintptr_t handed;       // bytes handed to ids from sbrk or the hook
+  uintptr_t handed;  // bytes handed to ids from sbrk or the hook
   uintptr_t handed_peak;
-  unsigned long first_vm; // address space in use at the first allocation
-  bool started;           // the first allocation has happened
-  size_t hdr;             // header size, fixed at the first allocation
+  unsigned long first_vm;  // address space in use at the first allocation
+  bool started;            // the first allocation has happened
+  size_t hdr;              // header size, fixed at the first allocation
   const char* pending_tag;
   int colour;
   MalSbrkHook sbrk_hook;

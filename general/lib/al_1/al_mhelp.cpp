@@ -92,15 +92,18 @@ __attribute__((no_sanitize("address"))) void id_report(MemId* r, int flags, cons
     if (flags & MH_USED) {
       unsigned long n = 0, bytes = 0;
       for (MemEntry* e = r->used_head; e && n < kWalkLimit; e = walk_next(e)) ++n, bytes += e->size;
-      at += static_cast<size_t>(std::snprintf(line + at, sizeof line - at, "  used_list (%p:%8lu:%8luK) ",
+      at += static_cast<size_t>(std::snprintf(line + at, sizeof line - at,
+                                              "  used_list (%p:%8lu:%8luK) ",
                                               static_cast<void*>(r->used_head), n, bytes / 1024));
     }
     if ((flags & MH_FREE) && at < sizeof line) {
       unsigned long n = 0, bytes = 0;
-      for (MemEntry* e = r->free_head[0]; e && n < kWalkLimit; e = walk_next(e)) ++n, bytes += e->size;
-      std::snprintf(line + at, sizeof line - at, "free_list (%p:%8lu:%8luK) free_base (%p:%lu:%luK)",
-                    static_cast<void*>(r->free_head[0]), n, bytes / 1024, static_cast<void*>(r->top),
-                    ul(r->top_left), kb(r->top_left));
+      for (MemEntry* e = r->free_head[0]; e && n < kWalkLimit; e = walk_next(e))
+        ++n, bytes += e->size;
+      std::snprintf(line + at, sizeof line - at,
+                    "free_list (%p:%8lu:%8luK) free_base (%p:%lu:%luK)",
+                    static_cast<void*>(r->free_head[0]), n, bytes / 1024,
+                    static_cast<void*>(r->top), ul(r->top_left), kb(r->top_left));
     }
     mal_report_line("%s\n", line);
   }
@@ -117,8 +120,9 @@ __attribute__((no_sanitize("address"))) void id_report(MemId* r, int flags, cons
   if (r->areas) {
     mal_report_line("  Color Details for id %d (%s)\n", static_cast<int>(r->id), r->name);
     char head[256];
-    int n = std::snprintf(head, sizeof head, "   %-20.20s : %-28.28s [%-6.6s/%-6.6s] : %-18.18s [realloc]\n",
-                          "", "allocated memory", "n-free", "w-free", "peak usage");
+    int n = std::snprintf(head, sizeof head,
+                          "   %-20.20s : %-28.28s [%-6.6s/%-6.6s] : %-18.18s [realloc]\n", "",
+                          "allocated memory", "n-free", "w-free", "peak usage");
     mal_report_line("%s", head);
     char rule[256];
     int w = std::max(0, std::min(n - 1, static_cast<int>(sizeof rule) - 2));
@@ -141,22 +145,22 @@ __attribute__((no_sanitize("address"))) void id_report(MemId* r, int flags, cons
     mal_report_line(" Used memory for group %4d (%-20s)\n", static_cast<int>(r->id), r->name);
     unsigned long n = 0;
     for (MemEntry* e = r->used_head; e && n < kWalkLimit; e = walk_next(e), ++n)
-      mal_report_line("used (%p-%p:%8lu:%8luK) adrs (%p) next (%p) prev (%p) color %d\n",
-                      static_cast<void*>(e), static_cast<void*>(reinterpret_cast<char*>(e) + e->size),
-                      ul(e->size), kb(e->size), static_cast<void*>(reinterpret_cast<char*>(e) + hdr),
-                      static_cast<void*>(e->next), static_cast<void*>(e->prev),
-                      static_cast<int>(e->idc >> 28));
+      mal_report_line(
+          "used (%p-%p:%8lu:%8luK) adrs (%p) next (%p) prev (%p) color %d\n", static_cast<void*>(e),
+          static_cast<void*>(reinterpret_cast<char*>(e) + e->size), ul(e->size), kb(e->size),
+          static_cast<void*>(reinterpret_cast<char*>(e) + hdr), static_cast<void*>(e->next),
+          static_cast<void*>(e->prev), static_cast<int>(e->idc >> 28));
   }
   if (flags & MH_FREE) {
-    mal_report_line(" Free memory for group %4d (%-20s) at %-16s\n", static_cast<int>(r->id), r->name,
-                    tag);
+    mal_report_line(" Free memory for group %4d (%-20s) at %-16s\n", static_cast<int>(r->id),
+                    r->name, tag);
     unsigned long n = 0;
     for (MemEntry* e = r->free_head[0]; e && n < kWalkLimit; e = walk_next(e), ++n)
-      mal_report_line("free (%p-%p:%8lu:%8luK) adrs (%p) next (%p) prev (%p) color %d\n",
-                      static_cast<void*>(e), static_cast<void*>(reinterpret_cast<char*>(e) + e->size),
-                      ul(e->size), kb(e->size), static_cast<void*>(reinterpret_cast<char*>(e) + hdr),
-                      static_cast<void*>(e->next), static_cast<void*>(e->prev),
-                      static_cast<int>(e->idc >> 28));
+      mal_report_line(
+          "free (%p-%p:%8lu:%8luK) adrs (%p) next (%p) prev (%p) color %d\n", static_cast<void*>(e),
+          static_cast<void*>(reinterpret_cast<char*>(e) + e->size), ul(e->size), kb(e->size),
+          static_cast<void*>(reinterpret_cast<char*>(e) + hdr), static_cast<void*>(e->next),
+          static_cast<void*>(e->prev), static_cast<int>(e->idc >> 28));
   }
   mal_report_line("\n");
 }
@@ -172,13 +176,15 @@ void address_map() {
   for (MemArea* a = mal_g.free_areas; a; a = a->next)
     rows.push_back({reinterpret_cast<char*>(a), a->size, nullptr});
   auto add = [&](const MemId* r) {
-    for (MemArea* a = r->areas; a; a = a->next) rows.push_back({reinterpret_cast<char*>(a), a->size, r});
+    for (MemArea* a = r->areas; a; a = a->next)
+      rows.push_back({reinterpret_cast<char*>(a), a->size, r});
   };
   add(&mal_base0);
   add(&mal_base1);
   for (MemId* h : mal_g.hash)
     for (MemId* r = h; r; r = r->hash_next) add(r);
-  std::sort(rows.begin(), rows.end(), [](const MapRow& x, const MapRow& y) { return x.start < y.start; });
+  std::sort(rows.begin(), rows.end(),
+            [](const MapRow& x, const MapRow& y) { return x.start < y.start; });
   uintptr_t gaps = 0;
   unsigned long ngaps = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -195,7 +201,8 @@ void address_map() {
     }
     mal_report_line("     (%p-%p) %8luK id %5d %s\n", static_cast<void*>(m.start),
                     static_cast<void*>(m.start + m.size), kb(m.size),
-                    m.owner ? static_cast<int>(m.owner->id) : 0, m.owner ? m.owner->name : "Free Block");
+                    m.owner ? static_cast<int>(m.owner->id) : 0,
+                    m.owner ? m.owner->name : "Free Block");
   }
   long diff = static_cast<long>(kb(gaps)) - static_cast<long>(kb(g_prev_gaps));
   mal_report_line("   GAP Total: %8luK %screase %8ldK nr of gaps: %8lu previous %8luK\n", kb(gaps),
@@ -304,7 +311,8 @@ void mal_memory_error(const char* tag, int flags, const char* format, ...) {
   // error - %s" would go to the trace here.
   if (flags & 2) m_help(7, AL_TAG(3387), "called from m_help");
   if (flags & 1) {
-    Fatal(__FILE__, __LINE__, "Memory error - more information is in file \"%s\"", mal_report_path());
+    Fatal(__FILE__, __LINE__, "Memory error - more information is in file \"%s\"",
+          mal_report_path());
     mal_stop();
   }
 }

@@ -25,10 +25,10 @@ struct Range {
   size_t left;   // bytes not yet committed
 };
 
-size_t g_page;              // fixed at the first call
-uintptr_t g_reserve;        // reserve size in bytes
-bool g_reserve_known;       // g_reserve was set or read
-Range* g_ranges;            // table of reserved ranges
+size_t g_page;         // fixed at the first call
+uintptr_t g_reserve;   // reserve size in bytes
+bool g_reserve_known;  // g_reserve was set or read
+Range* g_ranges;       // table of reserved ranges
 int g_nranges, g_cap;
 
 // A size setting in kilobytes: above 0x3FFFFE the value 0xFFFFFC00 bytes.
@@ -86,8 +86,9 @@ void* mal_own_sbrk(size_t* size) {
     mem = static_cast<char*>(al_vm_reserve_commit(n, &err));
     if (!mem) {
       Fatal(__FILE__, __LINE__,
-            "Can't commit virtual memory of " MAL_SZ " bytes on address %p, type = %lu, error = %lu", n,
-            static_cast<void*>(nullptr), 0x3000ul, err);
+            "Can't commit virtual memory of " MAL_SZ
+            " bytes on address %p, type = %lu, error = %lu",
+            n, static_cast<void*>(nullptr), 0x3000ul, err);
       mal_exit1();
     }
   } else {
@@ -101,7 +102,8 @@ void* mal_own_sbrk(size_t* size) {
       size_t bytes = g_reserve > n ? g_reserve : n;
       char* base = static_cast<char*>(al_vm_reserve(bytes, &err));
       if (!base) {
-        Fatal(__FILE__, __LINE__, "Can't reserve virtual memory of " MAL_SZ " bytes, error = %lu", bytes, err);
+        Fatal(__FILE__, __LINE__, "Can't reserve virtual memory of " MAL_SZ " bytes, error = %lu",
+              bytes, err);
         mal_exit1();
       }
       if (g_nranges == g_cap) {
@@ -118,8 +120,9 @@ void* mal_own_sbrk(size_t* size) {
     }
     if (!al_vm_commit(r->next, n, &err)) {
       Fatal(__FILE__, __LINE__,
-            "Can't commit virtual memory of " MAL_SZ " bytes on address %p, type = %lu, error = %lu", n,
-            static_cast<void*>(r->next), 0x1000ul, err);
+            "Can't commit virtual memory of " MAL_SZ
+            " bytes on address %p, type = %lu, error = %lu",
+            n, static_cast<void*>(r->next), 0x1000ul, err);
       mal_exit1();
     }
     mem = r->next;
@@ -156,7 +159,8 @@ void mal_release_reserved() {
     unsigned long err = 0;
     MAL_UNPOISON(g_ranges[i].base, g_ranges[i].bytes - g_ranges[i].left);
     if (!al_vm_release(g_ranges[i].base, g_ranges[i].bytes, &err))
-      Fatal(__FILE__, __LINE__, "Can't release virtual memory on %p of " MAL_SZ " bytes, error = %lu",
+      Fatal(__FILE__, __LINE__,
+            "Can't release virtual memory on %p of " MAL_SZ " bytes, error = %lu",
             static_cast<void*>(g_ranges[i].base), g_ranges[i].bytes, err);
   }
   g_nranges = 0;

@@ -1,7 +1,7 @@
 // Address space for the allocator on Windows: VirtualAlloc reservations,
 // committed page by page.
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 
 #include <csignal>
 #include <cstdlib>

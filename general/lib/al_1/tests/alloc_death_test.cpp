@@ -18,7 +18,6 @@
 
 namespace {
 
-
 void set_env(const char* name, const char* value) {
 #ifdef _WIN32
   _putenv_s(name, value);
@@ -48,7 +47,8 @@ QORTEST_CHILD(misuse) {
   }
   const std::string& what = args.at(1);
   long id = mal_new_id(0, 0, nullptr, "victim");
-  char* p = static_cast<char*>(mal_malloc(40, "alloc/site@1", MAL_BY_ID | MAL_FREEABLE, id, nullptr));
+  char* p =
+      static_cast<char*>(mal_malloc(40, "alloc/site@1", MAL_BY_ID | MAL_FREEABLE, id, nullptr));
   if (what == "double_free") {
     mal_free(p, "first/free@2");
     mal_free(p, "second/free@3");
@@ -111,10 +111,12 @@ TEST(AllocDeath, MisuseWritesTheReportAndStops) {
     const char* line;  // expected after masking, whole line
     bool m_help;       // the full report follows
   } cases[] = {
-      {"double_free", "second/free@3 ERROR:entry_p freed twice: bad memory <P> id 268435455 in free.\n", true},
-      {"unaligned_free", "odd/free@4 ERROR:mem addr not aligned: bad memory <P> id 0 in free.\n", true},
-      {"realloc_freed", "realloc/site@7 ERROR:realloc: id not found: bad memory <P> id 268435455 in free.\n",
+      {"double_free",
+       "second/free@3 ERROR:entry_p freed twice: bad memory <P> id 268435455 in free.\n", true},
+      {"unaligned_free", "odd/free@4 ERROR:mem addr not aligned: bad memory <P> id 0 in free.\n",
        true},
+      {"realloc_freed",
+       "realloc/site@7 ERROR:realloc: id not found: bad memory <P> id 268435455 in free.\n", true},
       {"negative_freeable", "huge/alloc@5 ERROR:Negative memory allocation\n", false},
       {"negative_permanent", "huge/alloc@6 ERROR:Negative memory allocation\n", false},
       {"selftest0", " ERROR:id not found: bad memory <P> id 3 in free.\n", true},
@@ -134,14 +136,17 @@ TEST(AllocDeath, MisuseWritesTheReportAndStops) {
     std::string masked = mask_pointers(r.mlog);
     // The first line is the heading: program name and the time.
     EXPECT_TRUE(std::regex_search(
-        r.mlog, std::regex("^UNKNOWN [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}:\n")))
+        r.mlog,
+        std::regex(
+            "^UNKNOWN [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}:\n")))
         << r.mlog.substr(0, 80);
     size_t at = masked.find(std::string(c.line));
     ASSERT_NE(at, std::string::npos) << masked.substr(0, 400);
     if (c.line[0] != ' ') {
       EXPECT_EQ(masked[at - 1], '\n');
     }
-    bool full = masked.find("*** m_help start: general/lib/al_1/al_alloc@3387") != std::string::npos;
+    bool full =
+        masked.find("*** m_help start: general/lib/al_1/al_alloc@3387") != std::string::npos;
     EXPECT_EQ(full, c.m_help);
     if (c.m_help) {
       EXPECT_NE(masked.find("Event: called from m_help\n"), std::string::npos);

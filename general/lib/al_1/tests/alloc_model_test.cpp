@@ -24,7 +24,8 @@ struct Live {
 
 class Model {
  public:
-  explicit Model(long chunk) : id_(mal_new_id(0, chunk, nullptr, "model")), rec_(mal_id_record(id_)) {}
+  explicit Model(long chunk)
+      : id_(mal_new_id(0, chunk, nullptr, "model")), rec_(mal_id_record(id_)) {}
   ~Model() { mal_delete_id(id_, kTag); }
 
   void step(std::mt19937& rng) {
@@ -53,7 +54,8 @@ class Model {
       spans.emplace_back(reinterpret_cast<char*>(e), reinterpret_cast<char*>(e) + e->size);
       used += e->size;
       const uint8_t* b = static_cast<const uint8_t*>(p);
-      for (long i = 0; i < l.size; ++i) ASSERT_EQ(b[i], static_cast<uint8_t>(l.fill + i)) << "block " << p;
+      for (long i = 0; i < l.size; ++i)
+        ASSERT_EQ(b[i], static_cast<uint8_t>(l.fill + i)) << "block " << p;
     }
     std::sort(spans.begin(), spans.end());
     for (size_t i = 1; i < spans.size(); ++i) ASSERT_LE(spans[i - 1].second, spans[i].first);
@@ -81,7 +83,9 @@ class Model {
 
  private:
   static size_t H() { return mal_entry_size(); }
-  static MemEntry* entry(void* p) { return reinterpret_cast<MemEntry*>(static_cast<char*>(p) - H()); }
+  static MemEntry* entry(void* p) {
+    return reinterpret_cast<MemEntry*>(static_cast<char*>(p) - H());
+  }
 
   void* pick(std::mt19937& rng) {
     auto it = live_.begin();
@@ -90,7 +94,9 @@ class Model {
   }
   static long random_size(std::mt19937& rng) {
     unsigned k = rng() % 10;
-    return k < 6 ? static_cast<long>(rng() % 64) : k < 9 ? static_cast<long>(rng() % 600) : static_cast<long>(rng() % 5000);
+    return k < 6   ? static_cast<long>(rng() % 64)
+           : k < 9 ? static_cast<long>(rng() % 600)
+                   : static_cast<long>(rng() % 5000);
   }
   static void fill(void* p, const Live& l) {
     uint8_t* b = static_cast<uint8_t*>(p);
@@ -115,7 +121,8 @@ class Model {
     void* q = mal_realloc(p, size, kTag);
     ASSERT_NE(q, nullptr);
     const uint8_t* b = static_cast<const uint8_t*>(q);
-    for (long i = 0; i < std::min(size, l.size); ++i) ASSERT_EQ(b[i], static_cast<uint8_t>(l.fill + i));
+    for (long i = 0; i < std::min(size, l.size); ++i)
+      ASSERT_EQ(b[i], static_cast<uint8_t>(l.fill + i));
     live_.erase(p);
     l.size = size;
     fill(q, l);

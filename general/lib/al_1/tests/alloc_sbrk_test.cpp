@@ -64,7 +64,8 @@ QORTEST_CHILD(own_sbrk) {
   b[299999] = 2;
   size_t page = mal_test_page_size();
   if (page % al_vm_granularity() != 0) return 11;
-  if (args.at(1) == "256" && page != (256 * 1024 + al_vm_granularity() - 1) / al_vm_granularity() * al_vm_granularity())
+  if (args.at(1) == "256" &&
+      page != (256 * 1024 + al_vm_granularity() - 1) / al_vm_granularity() * al_vm_granularity())
     return 12;
   // The committed surplus above each request waits in the global free areas.
   if (page > 64 * 1024 && mal_g.free_area_bytes == 0) return 13;
@@ -90,7 +91,8 @@ TEST(AllocSbrk, ReserveCommitAndRelease) {
 // A block freed inside a memory id stays poisoned: reading it is caught.
 QORTEST_CHILD(use_after_free) {
   long id = mal_new_id(0, 0, nullptr, "uaf");
-  volatile char* p = static_cast<char*>(mal_malloc(64, kTag, MAL_BY_ID | MAL_FREEABLE, id, nullptr));
+  volatile char* p =
+      static_cast<char*>(mal_malloc(64, kTag, MAL_BY_ID | MAL_FREEABLE, id, nullptr));
   void* guard = mal_malloc(8, kTag, MAL_BY_ID | MAL_FREEABLE, id, nullptr);
   p[0] = 1;
   mal_free(const_cast<char*>(p), kTag);

@@ -35,7 +35,9 @@ struct TestId {
   explicit TestId(long chunk = 65536, MalColourNames names = nullptr)
       : id(mal_new_id(0, chunk, names, "test %d", 1)), rec(mal_id_record(id)) {}
   ~TestId() { mal_delete_id(id, kTag); }
-  void* alloc(long size, int extra = 0) { return mal_malloc(size, kTag, MAL_BY_ID | MAL_FREEABLE | extra, id, nullptr); }
+  void* alloc(long size, int extra = 0) {
+    return mal_malloc(size, kTag, MAL_BY_ID | MAL_FREEABLE | extra, id, nullptr);
+  }
 };
 
 #ifdef _WIN32
@@ -297,7 +299,8 @@ TEST(AllocIds, NumbersWrapAndSkipLiveIds) {
   struct Case {
     uint32_t last;
     const char* what;
-  } cases[] = {{MAL_MAX_ID - 1, "below the top"}, {MAL_MAX_ID, "at the top"}, {0x0FFFFFFF, "above"}};
+  } cases[] = {
+      {MAL_MAX_ID - 1, "below the top"}, {MAL_MAX_ID, "at the top"}, {0x0FFFFFFF, "above"}};
   for (const Case& c : cases) {
     mal_test_set_last_id(c.last);
     uint32_t expect = c.last + 1;
@@ -515,17 +518,28 @@ TEST(AllocColours, NamesOfTheBaseGroupsAndTheDefaultTable) {
     int index;
     const char* name;  // NULL: no name
   } cases[] = {
-      {&mal_base0, 0, "general"},         {&mal_base0, 1, "client dictionary"},
-      {&mal_base0, 2, "init proc symbols"}, {&mal_base0, 3, "memory groups"},
-      {&mal_base0, 4, "datecurr info"},   {&mal_base0, 5, "compnr mapping"},
-      {&mal_base0, 6, "color 6"},         {&mal_base0, 15, "color 15"},
-      {&mal_base0, 16, "<<illegal color>>"}, {&mal_base0, -1, "<<illegal color>>"},
-      {&mal_base1, 0, "general"},         {&mal_base1, 1, "dbc cursors"},
-      {&mal_base1, 2, "memory coloring"}, {&mal_base1, 3, "new/delete checking"},
-      {&mal_base1, 4, "ipc_dir combo buffer"}, {&mal_base1, 5, "compnr mapping"},
-      {&mal_base1, 9, "color 9"},         {&mal_base1, 16, nullptr},
-      {plain.rec, 0, "general"},          {plain.rec, 1, "color 1"},
-      {plain.rec, 15, "color 15"},        {plain.rec, 16, "<<illegal color>>"},
+      {&mal_base0, 0, "general"},
+      {&mal_base0, 1, "client dictionary"},
+      {&mal_base0, 2, "init proc symbols"},
+      {&mal_base0, 3, "memory groups"},
+      {&mal_base0, 4, "datecurr info"},
+      {&mal_base0, 5, "compnr mapping"},
+      {&mal_base0, 6, "color 6"},
+      {&mal_base0, 15, "color 15"},
+      {&mal_base0, 16, "<<illegal color>>"},
+      {&mal_base0, -1, "<<illegal color>>"},
+      {&mal_base1, 0, "general"},
+      {&mal_base1, 1, "dbc cursors"},
+      {&mal_base1, 2, "memory coloring"},
+      {&mal_base1, 3, "new/delete checking"},
+      {&mal_base1, 4, "ipc_dir combo buffer"},
+      {&mal_base1, 5, "compnr mapping"},
+      {&mal_base1, 9, "color 9"},
+      {&mal_base1, 16, nullptr},
+      {plain.rec, 0, "general"},
+      {plain.rec, 1, "color 1"},
+      {plain.rec, 15, "color 15"},
+      {plain.rec, 16, "<<illegal color>>"},
       {named.rec, 1, "one"},
   };
   for (const Case& c : cases) {
@@ -687,7 +701,8 @@ QORTEST_CHILD(long_header) {
   void* p = mal_malloc(16, "alloc/tag@4", MAL_BY_ID | MAL_FREEABLE, id, nullptr);
   if (p != big) return 13;
   MemEntry* tail = mal_id_record(id)->free_head[0];
-  if (!tail || tail->alloc_tag || std::strcmp(tail->free_tag, "general/lib/al_1/al_alloc@1661") != 0)
+  if (!tail || tail->alloc_tag ||
+      std::strcmp(tail->free_tag, "general/lib/al_1/al_alloc@1661") != 0)
     return 14;
   mal_set_pending_tag("pending@5");
   void* q = mal_malloc(16, "ignored@6", MAL_BY_ID | MAL_FREEABLE, id, nullptr);

@@ -19,7 +19,9 @@ void BM_MalMallocFree(benchmark::State& state) {
   long id = mal_new_id(0, 65536, nullptr, "bench");
   qortest::run_pattern(
       state, static_cast<size_t>(state.range(0)),
-      [id](size_t n) { return mal_malloc(static_cast<long>(n), kTag, MAL_BY_ID | MAL_FREEABLE, id, nullptr); },
+      [id](size_t n) {
+        return mal_malloc(static_cast<long>(n), kTag, MAL_BY_ID | MAL_FREEABLE, id, nullptr);
+      },
       [](void* p) { mal_free(p, kTag); });
   mal_delete_id(id, kTag);
 }
@@ -29,14 +31,17 @@ BENCHMARK(BM_MalMallocFree)->Arg(64)->Arg(4096);
 void BM_MalBase1MallocFree(benchmark::State& state) {
   qortest::run_pattern(
       state, static_cast<size_t>(state.range(0)),
-      [](size_t n) { return mal_malloc(static_cast<long>(n), kTag, MAL_BASE1 | MAL_FREEABLE, 0, nullptr); },
+      [](size_t n) {
+        return mal_malloc(static_cast<long>(n), kTag, MAL_BASE1 | MAL_FREEABLE, 0, nullptr);
+      },
       [](void* p) { mal_free(p, kTag); });
 }
 BENCHMARK(BM_MalBase1MallocFree)->Arg(64)->Arg(4096);
 
 void BM_LibcMallocFree(benchmark::State& state) {
-  qortest::run_pattern(state, static_cast<size_t>(state.range(0)), [](size_t n) { return std::malloc(n); },
-                       [](void* p) { std::free(p); });
+  qortest::run_pattern(
+      state, static_cast<size_t>(state.range(0)), [](size_t n) { return std::malloc(n); },
+      [](void* p) { std::free(p); });
 }
 BENCHMARK(BM_LibcMallocFree)->Arg(64)->Arg(4096);
 
@@ -55,8 +60,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
         auto m = times_.find(std::string(which) + "/" + live);
         auto c = times_.find(std::string("BM_LibcMallocFree/") + live);
         if (m == times_.end() || c == times_.end() || c->second <= 0) continue;
-        std::printf("%s/libc time ratio, %s live blocks: %.2f (%.1f ns against %.1f ns per step)\n", which + 3,
-                    live, m->second / c->second, m->second, c->second);
+        std::printf("%s/libc time ratio, %s live blocks: %.2f (%.1f ns against %.1f ns per step)\n",
+                    which + 3, live, m->second / c->second, m->second, c->second);
       }
   }
 
