@@ -1,7 +1,8 @@
 // Address space for the allocator on Windows: VirtualAlloc reservations,
 // committed page by page.
-#include <psapi.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <psapi.h>
 
 #include <csignal>
 #include <cstdlib>
