@@ -40,7 +40,17 @@ void abort_hook() { mark("abort\n"); }
 
 // args: the folder, the misuse, and "hooks" to install the hooks.
 QORTEST_CHILD(misuse) {
-  set_env("QOR_LOG", args.at(0).c_str());
+  if (args.size() > 2 && args[2] == "root") {
+    // No QOR_LOG: the log folder of the environment root takes the report.
+    set_env("QOR", args.at(0).c_str());
+#ifdef _WIN32
+    _putenv_s("QOR_LOG", "");
+#else
+    unsetenv("QOR_LOG");
+#endif
+  } else {
+    set_env("QOR_LOG", args.at(0).c_str());
+  }
   if (args.size() > 2 && args[2] == "hooks") {
     mal_set_exit_hook(exit_hook);
     mal_set_abort_hook(abort_hook);
@@ -153,6 +163,21 @@ TEST(AllocDeath, MisuseWritesTheReportAndStops) {
       EXPECT_NE(masked.find(" Used memory for group "), std::string::npos);  // flags 7
     }
   }
+}
+
+TEST(AllocDeath, ReportGoesToTheRootsLogFolderWithoutQorLog) {
+  qortest::TempDir dir;
+  std::filesystem::create_directory(dir.path() / "log");
+  int code = qortest::run_child("misuse", {dir.path().string(), "double_free", "root"});
+  EXPECT_NE(code, 0);
+  int found = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path() / "log")) {
+    EXPECT_TRUE(
+        std::regex_match(e.path().filename().string(), std::regex("m_help\\.[0-9]+\\.mlog")));
+    EXPECT_NE(read_all(e.path()).find("ERROR:entry_p freed twice"), std::string::npos);
+    ++found;
+  }
+  EXPECT_EQ(found, 1);
 }
 
 TEST(AllocDeath, StopPathRunsTheExitHookThenTheAbortHook) {
