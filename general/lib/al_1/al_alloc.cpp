@@ -391,6 +391,35 @@ int take_colour(const MemId* r) {
   return colour;
 }
 
+// Sorts blocks by address: a radix sort over the bits in which the
+// addresses differ, using SPARE (N entries) as the second buffer.
+void sort_by_address(MemEntry** a, size_t n, MemEntry** spare) {
+  if (n < 48) {
+    std::sort(a, a + n);
+    return;
+  }
+  uintptr_t lo = UINTPTR_MAX, hi = 0;
+  for (size_t i = 0; i < n; ++i) {
+    uintptr_t v = reinterpret_cast<uintptr_t>(a[i]);
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  const uintptr_t span = (hi - lo) >> 3;  // headers are 8-aligned
+  MemEntry** from = a;
+  MemEntry** to = spare;
+  for (unsigned shift = 0; shift < sizeof(uintptr_t) * 8 && (span >> shift) != 0; shift += 8) {
+    size_t count[257] = {};
+    auto digit = [&](const MemEntry* e) {
+      return ((reinterpret_cast<uintptr_t>(e) - lo) >> 3 >> shift) & 0xFF;
+    };
+    for (size_t i = 0; i < n; ++i) ++count[digit(from[i]) + 1];
+    for (int d = 0; d < 256; ++d) count[d + 1] += count[d];
+    for (size_t i = 0; i < n; ++i) to[count[digit(from[i])]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != a) std::memcpy(a, from, n * sizeof *a);
+}
+
 void release_areas(MemId* r) {
   for (MemArea* a = r->areas; a;) {
     MemArea* next = a->next;
@@ -889,7 +918,12 @@ int mal_coalesce_free(MemId* r) {
   }
   n = 0;
   for (MemEntry* e = r->free_head[0]; e; e = e->next) tab[n++] = e;
-  std::sort(tab, tab + n);
+  if (tab == local) {
+    MemEntry* spare[kLocal];
+    sort_by_address(tab, n, spare);
+  } else {
+    std::sort(tab, tab + n);
+  }
 
   MemEntry* head[4] = {};
   MemEntry* tail[4] = {};

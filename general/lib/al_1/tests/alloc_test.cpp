@@ -258,6 +258,44 @@ TEST(AllocFreeChain, CoalesceMergesAndGivesBackTop) {
   EXPECT_EQ(mal_id_in_use(t.id), static_cast<long>(MAL_AREA_HEAD));
 }
 
+TEST(AllocFreeChain, CoalesceOrdersManyBlocksByClassAndAddress) {
+  TestId t(1 << 20);
+  std::vector<void*> p;
+  uint32_t x = 12345;
+  for (int i = 0; i < 1200; ++i) {
+    x = x * 1103515245u + 12345u;
+    p.push_back(t.alloc(static_cast<long>((x >> 16) % 200)));
+  }
+  // Every other block, in a scrambled order: no two freed blocks touch.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < p.size(); i += 2) order.push_back(i);
+  for (size_t i = order.size(); i > 1; --i) {
+    x = x * 1103515245u + 12345u;
+    std::swap(order[i - 1], order[(x >> 8) % i]);
+  }
+  for (size_t i : order) mal_free(p[i], kTag);
+  ASSERT_EQ(chain_length(t.rec), 600);
+  EXPECT_EQ(mal_coalesce_free(t.rec), 0);  // nothing touches
+  auto cls = [](uint32_t s) { return s < 48 ? 0 : s < 64 ? 1 : s < 80 ? 2 : 3; };
+  int n = 0;
+  MemEntry* prev = nullptr;
+  for (MemEntry* e = t.rec->free_head[0]; e; prev = e, e = e->next, ++n) {
+    EXPECT_EQ(e->prev, prev);
+    if (prev && cls(prev->size) == cls(e->size)) {
+      EXPECT_LT(prev, e);
+    } else if (prev) {
+      EXPECT_LT(cls(prev->size), cls(e->size));
+    }
+  }
+  EXPECT_EQ(n, 600);
+  EXPECT_EQ(t.rec->free_tail, prev);
+  // Now everything: the blocks merge and return to the top.
+  for (size_t i = 1; i < p.size(); i += 2) mal_free(p[i], kTag);
+  mal_coalesce_free(t.rec);
+  EXPECT_LE(chain_length(t.rec), 1);
+  EXPECT_LE(mal_id_in_use(t.id), static_cast<long>(MAL_AREA_HEAD));
+}
+
 TEST(AllocAreas, LastBlockGoesBackToTopAndTheAreaToTheGlobalList) {
   TestId t(1024);
   void* a = t.alloc(100);
