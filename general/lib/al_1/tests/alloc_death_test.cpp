@@ -71,6 +71,11 @@ QORTEST_CHILD(misuse) {
   } else if (what == "realloc_freed") {
     mal_free(p, "first/free@2");
     mal_realloc(p, 100, "realloc/site@7");
+  } else if (what == "sbrk_zero") {
+    size_t zero = 0;
+    mal_own_sbrk(&zero);
+  } else if (what == "sbrk_null") {
+    mal_own_sbrk(nullptr);
   } else if (what.rfind("selftest", 0) == 0) {
     mal_check_selftest(id, what.back() - '0', nullptr);
   }
@@ -184,9 +189,11 @@ TEST(AllocDeath, StopPathRunsTheExitHookThenTheAbortHook) {
   Report r = run_misuse("unaligned_free", true);
   EXPECT_NE(r.exit_code, 0);
   EXPECT_EQ(r.hooks, "exit\nabort\n");
-  Report n = run_misuse("negative_freeable", true);
-  EXPECT_NE(n.exit_code, 0);
-  EXPECT_EQ(n.hooks, "exit\nabort\n");
+  for (const char* what : {"negative_freeable", "sbrk_zero", "sbrk_null"}) {
+    Report n = run_misuse(what, true);
+    EXPECT_NE(n.exit_code, 0) << what;
+    EXPECT_EQ(n.hooks, "exit\nabort\n") << what;
+  }
 }
 
 }  // namespace
