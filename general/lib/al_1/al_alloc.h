@@ -93,7 +93,9 @@ bool mal_id_has_used(long id);
 long mal_id_in_use(long id);
 
 // Gives a caller-owned range to REC as one free block (start aligned to 8);
-// ranges not larger than a header plus 16 bytes are ignored.
+// ranges not larger than a header plus 16 bytes are ignored. The range
+// stays the allocator's for the life of the process (in the sanitizer build
+// its unused bytes stay poisoned after the id is reset or deleted).
 void mal_add_area(MemId* rec, void* addr, long len);
 // Merges neighbouring free blocks of REC when enough were freed since the
 // last run: 1 when anything merged, else 0.
