@@ -1,0 +1,154 @@
+// The allocator's records and state, shared by its sources (the core, the
+// memory report, the own sbrk) and by its white-box tests. Not for users.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "al_alloc.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MAL_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(MAL_ASAN)
+#define MAL_ASAN 1
+#endif
+#ifdef MAL_ASAN
+#include <sanitizer/asan_interface.h>
+#define MAL_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define MAL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define MAL_POISON(p, n) ((void)(p), (void)(n))
+#define MAL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+// Block header in front of every freeable block. The short form ends before
+// alloc_tag; the long form (M_ENTRY_ADD_LOC set) includes both tags.
+struct MemEntry {
+  uint32_t idc;    // bits 0-27 memory id, bits 28-31 colour
+  uint32_t size;   // whole block including the header, a multiple of 8
+  MemEntry* next;  // used list or free chain
+  MemEntry* prev;
+  const char* alloc_tag;  // long form only
+  const char* free_tag;   // long form only
+};
+constexpr size_t MAL_ENTRY_SHORT = offsetof(MemEntry, alloc_tag);
+constexpr size_t MAL_ENTRY_LONG = sizeof(MemEntry);
+
+// Head of an area (a piece handed to one id) and of a global free area.
+struct MemArea {
+  MemArea* next;
+  uintptr_t size;  // bytes including this head
+};
+constexpr size_t MAL_AREA_HEAD = sizeof(MemArea);
+
+// Statistics of one colour.
+struct MemColour {
+  uint32_t freeable;    // bytes in freeable blocks
+  uint32_t permanent;   // bytes in permanent blocks
+  uint32_t peak;        // peak of the two together
+  uint32_t perm_count;  // permanent allocations
+  uint32_t reallocs;    // reallocations
+  uint32_t blocks;      // freeable blocks in use
+};
+
+// Holder of an id's statistics: colours, then the figures of the previous
+// report.
+struct MemStats {
+  MemColour* colours;
+  uint32_t prev_in_use;
+  uint32_t prev_total;
+  uint32_t prev_free;
+};
+
+struct MemId {
+  uint32_t id;
+  uint32_t top_left;
+  char* top;
+  char* str_next;
+  uint32_t coalesce_threshold;
+  MemId* hash_next;
+  MemArea* areas;
+  uint32_t chunk_size;
+  MemEntry* used_head;
+  MemEntry* free_tail;
+  MemEntry* free_head[4];
+  uint32_t str_left;
+  uint16_t freed_since_coalesce;
+  uint32_t in_use;
+  uint32_t total;
+  uint32_t free;
+  const char* name;
+  const char* location;
+  MalColourNames colour_names;
+  MemStats* stats;
+  uint32_t colours;
+};
+
+constexpr int MAL_HASH_SIZE = 256;
+
+// Global state.
+struct MalState {
+  MemId* hash[MAL_HASH_SIZE];
+  MemId* spare;         // free list of id records (linked by hash_next)
+  uint32_t last_id;     // last id number handed out
+  MemId* cache;         // last record found
+  MemArea* free_areas;  // global free areas, by address
+  uintptr_t free_area_bytes;
+  uintptr_t handed;  // bytes handed to ids from sbrk or the hook
+  uintptr_t handed_peak;
+  unsigned long first_vm;  // address space in use at the first allocation
+  bool started;            // the first allocation has happened
+  size_t hdr;              // header size, fixed at the first allocation
+  const char* pending_tag;
+  int colour;
+  MalSbrkHook sbrk_hook;
+  MalErrorSink sink1, sink2;
+  MalXmlProcFn xml_proc;
+  MalXmlLocFn xml_loc;
+};
+extern MalState mal_g;
+extern MemId mal_base0, mal_base1;
+
+// The allocation trace writes records at the points marked with it; it is
+// not part of this build, so the switch stays off.
+constexpr bool mal_trace_on = false;
+// The memory debug bit (the top bit of the runtime's debug mask) comes with
+// the runtime's settings; until then it reads as clear.
+constexpr bool mal_memory_debug = false;
+
+// Core helpers used by the report and the own sbrk.
+void mal_first_call();
+MemId* mal_find_id(long id);
+void mal_free_area_insert(void* addr, uintptr_t size);
+uint32_t mal_free_chain_bytes(const MemId* rec);
+uint32_t mal_area_bytes(const MemId* rec);
+const char* mal_colour_name(const MemId* rec, int index);
+
+// Own sbrk: *size bytes (rounded up to the page size) of fresh memory, the
+// surplus above the request going to the global free areas.
+void* mal_own_sbrk(size_t* size);
+// Reads the reserve size setting (bytes).
+uintptr_t mal_reserve_setting();
+
+// Memory errors and the stop path.
+void mal_memory_error(const char* tag, int flags, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+[[noreturn]] void mal_stop();
+[[noreturn]] void mal_exit1();
+// One report line to the open report file and the sinks.
+void mal_report_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The report file's path; opening writes the heading.
+const char* mal_report_path();
+bool mal_report_open();
+void mal_report_close();
+
+// Test seams.
+void mal_test_set_last_id(uint32_t last);
+size_t mal_entry_size();
+MemId* mal_id_record(long id);
+uintptr_t mal_test_reserve_size();
+size_t mal_test_page_size();
+int mal_test_range_count();
