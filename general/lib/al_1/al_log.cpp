@@ -278,4 +278,5 @@ void log_seam_reset() {
   g_fatal_hook = nullptr;
   g_clock_seam = nullptr;
   g_user_seam_set = false;
+  log_seam_set_event_sink(nullptr);
 }

@@ -95,3 +95,6 @@ void log_event_deliver(const LogEvent* event);
 void log_seam_set_clock(void (*clock)(LogClock*));
 void log_seam_set_user_name(const char* name);
 void log_seam_reset();
+// Events of event mode go to SINK instead of the event module (null: back
+// to the event module).
+void log_seam_set_event_sink(void (*sink)(const LogEvent*));

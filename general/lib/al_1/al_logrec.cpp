@@ -20,6 +20,7 @@ char g_event_area[40960];
 std::size_t g_event_used = 0;
 LogEvent g_event;
 bool g_event_current = false;
+void (*g_event_sink)(const LogEvent*) = nullptr;  // tests only
 
 const char* kind_word(int flags) {
   return (flags & LOG_KW_INFO) ? "Information" : (flags & LOG_KW_WARNING) ? "Warning" : "Error";
@@ -274,7 +275,6 @@ void event_param(const char* text) {
 }
 
 void begin_event_record(const AlErrorKeeper& keep, int line, const char* file, const char* function) {
-  LogState& st = log_state();
   g_event = LogEvent{};
   g_event_used = 0;
   g_event_current = true;
@@ -305,7 +305,6 @@ void begin_event_record(const AlErrorKeeper& keep, int line, const char* file, c
                 "Errno", e, errno_field, "Bdberrno", al_db_errno(), dbtext, "ExtraInfo",
                 extra[0] ? extra : "N/A", "Message");
   event_param(head);
-  (void)st;
 }
 
 }  // namespace
@@ -342,7 +341,10 @@ void log_record_text(int fd, int kind, const char* text, int length, bool prefix
 
 void log_event_add_text(const char* text) { event_param(text); }
 
+void log_seam_set_event_sink(void (*sink)(const LogEvent*)) { g_event_sink = sink; }
+
 char* log_dir(char* buffer) {
+  AlErrorKeeper keep;
   const char* v = std::getenv("QOR_LOG");
   if (v && *v) {
     std::snprintf(buffer, 1024, "%s", v);
@@ -418,7 +420,10 @@ void log_end_record(LogRecord record) {
   if (!st.file_mode) {
     if (g_event_current) {
       g_event.level = (st.flags & LOG_KW_WARNING) ? 2 : (st.flags & LOG_KW_INFO) ? 1 : 3;
-      log_event_deliver(&g_event);
+      if (g_event_sink)
+        g_event_sink(&g_event);
+      else
+        log_event_deliver(&g_event);
       g_event_current = false;
     }
   } else {

@@ -255,6 +255,53 @@ TEST_F(Reporter, NameMaskAndRecordTexts) {
   EXPECT_EQ(g.record_ends, 1);
 }
 
+struct SeenEvent {
+  int level;
+  std::vector<std::string> params;
+};
+std::vector<SeenEvent> g_events;
+void event_sink(const LogEvent* e) {
+  SeenEvent seen{e->level, {}};
+  for (int i = 0; i < e->count; ++i) seen.params.push_back(e->params[i]);
+  g_events.push_back(seen);
+}
+
+TEST_F(Reporter, EventModeHandsOverOneEventPerRecord) {
+  g_events.clear();
+  log_seam_set_event_sink(event_sink);
+  log_seam_set_user_name("tester");
+  logtest::unset_env("QOR");
+  errno = EDOM;
+  al_set_last_error(5);
+  log_mesg("src/ev.c", 21, "fn_ev", 0x081, "warned\n");
+  EXPECT_EQ(errno, EDOM);
+  char sys[512], err[512];
+  std::string head = std::string("Env\t:  ()\nProgram\t: logtest file src/ev.c # 21\nKeyword\t: fn_ev\n") +
+                     "User\t: tester type:- language:- locale:/ package_comb:\nProcess\t: " +
+                     std::to_string(log_sys_pid()) + "\nProc.Set\t: " + log_get_user_host() +
+                     "\nLasterror\t: 5 (" + al_syserr_text(5, sys, sizeof sys) + ")\nErrno\t: " +
+                     std::to_string(EDOM) + " (" + al_errno_text(EDOM, err, sizeof err) +
+                     ")\nBdberrno\t: 0\nExtraInfo\t: N/A\nMessage\t:";
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].level, 2);
+  ASSERT_EQ(g_events[0].params.size(), 2u);
+  EXPECT_EQ(g_events[0].params[0], head);
+  EXPECT_EQ(g_events[0].params[1], "warned");
+
+  // A block record: information level, texts as parameters, at most 16.
+  LogRecord r = log_begin_record(0x101, 1, "t.c", "fn");
+  for (int i = 0; i < 20; ++i) log_block_printf(r, "text %d", i);
+  log_end_record(r);
+  ASSERT_EQ(g_events.size(), 2u);
+  EXPECT_EQ(g_events[1].level, 1);
+  ASSERT_EQ(g_events[1].params.size(), 16u);
+  EXPECT_EQ(g_events[1].params[1], "text 0");
+  EXPECT_EQ(g_events[1].params[15], "text 14");
+  log_mesg("t.c", 1, "fn", 0x001, "error level");
+  ASSERT_EQ(g_events.size(), 3u);
+  EXPECT_EQ(g_events[2].level, 3);
+}
+
 TEST(ErrorTexts, ErrnoAndSystemTexts) {
   char buffer[512];
   errno = EDOM;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "al_errtext.h"
+#include "al_lock.h"
 #include "al_log.h"
 #include "al_log_internal.h"
 #include "log_test_util.h"
@@ -204,6 +205,38 @@ TEST_F(LogFile, LogDirectoryFromTheEnvironmentRoot) {
   EXPECT_EQ(r.lock_fd, -1);
   log_end_record(r);
   EXPECT_EQ(errno, EDOM);
+}
+
+// Holds the lock file of "logtest" until told to let go.
+QORTEST_CHILD(lock_file_holder) {
+  std::filesystem::path dir = args.at(0);
+  int fd = logtest::open_rw(dir / "logtest.log.lock");
+  al_flock fl{AL_F_WRLCK, 0, 0, 0};
+  char text[256];
+  if (al_fcntl_lock(fd, AL_F_SETLK, &fl, text, sizeof text) != 0) return 3;
+  logtest::write_file(dir / "held", "");
+  if (!logtest::wait_for_file(dir / "release")) return 4;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  al_close(fd);
+  return 0;
+}
+
+TEST_F(LogFile, BusyLockFileIsWaitedForOrDoneWithout) {
+  logtest::set_env("log_rotation_count", "3");
+  logtest::write_file(dir.path() / "logtest.log.lock", "002\n");
+  auto child = qortest::start_child("lock_file_holder", {dir.path().string()});
+  ASSERT_TRUE(logtest::wait_for_file(dir.path() / "held"));
+  // One attempt only: the record goes to the unnumbered file.
+  logtest::set_env("log_lock_retry_count", "0");
+  log_mesg("src/w.c", 1, "fn_w", 0x001, "without the lock file");
+  EXPECT_THAT(text("logtest.log"), HasSubstr("Log_mesg: without the lock file\n"));
+  // No limit: the reporter waits until the holder lets go (after 300 ms).
+  logtest::set_env("log_lock_retry_count", "-1");
+  logtest::write_file(dir.path() / "release", "");
+  log_mesg("src/w.c", 2, "fn_w", 0x001, "after waiting");
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_THAT(text("logtest-002.log"), HasSubstr("Log_mesg: after waiting\n"));
+  EXPECT_EQ(text("logtest.log").find("after waiting"), std::string::npos);
 }
 
 // Many processes, one log: each writes block records and messages while
