@@ -154,7 +154,8 @@ int WinSetlk(int fd, struct al_flock* request, int command, char* error_text, st
     return -1;
   }
 
-  if (static_cast<std::size_t>(fd) >= g_table.size()) g_table.resize(static_cast<std::size_t>(fd) + 1);
+  if (static_cast<std::size_t>(fd) >= g_table.size())
+    g_table.resize(static_cast<std::size_t>(fd) + 1);
   FdLocks& entry = g_table[fd];
   if (!entry.used) {
     entry.used = true;
@@ -230,12 +231,14 @@ int WinSetlk(int fd, struct al_flock* request, int command, char* error_text, st
     errno = err;
     return -1;
   }
-  std::sort(next.begin(), next.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+  std::sort(next.begin(), next.end(),
+            [](const Range& a, const Range& b) { return a.start < b.start; });
   entry.ranges.swap(next);
   return 0;
 }
 
-int al_fcntl_lock(int fd, int command, struct al_flock* request, char* error_text, std::size_t size) {
+int al_fcntl_lock(int fd, int command, struct al_flock* request, char* error_text,
+                  std::size_t size) {
   if (command != AL_F_SETLK) {
     set_text(error_text, size, "F_GETLK unimplemented on Windows");
     errno = EINVAL;

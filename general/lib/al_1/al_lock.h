@@ -35,7 +35,8 @@ struct al_flock {
 // Locks or unlocks as REQUEST says (only AL_F_SETLK; others fail with
 // EINVAL). 0, or -1 with errno set and the reason in ERROR_TEXT (SIZE bytes,
 // may be null). errno 13 when the range is held elsewhere.
-int al_fcntl_lock(int fd, int command, struct al_flock* request, char* error_text, std::size_t size);
+int al_fcntl_lock(int fd, int command, struct al_flock* request, char* error_text,
+                  std::size_t size);
 // The request as such; COMMAND AL_F_SETLKW waits for the range.
 int WinSetlk(int fd, struct al_flock* request, int command, char* error_text, std::size_t size);
 // Releases every lock of FD, then closes it: the result of closing.

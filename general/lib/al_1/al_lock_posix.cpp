@@ -54,7 +54,8 @@ std::int64_t file_size(int fd) {
 
 int close_fd(int fd) { return close(fd); }
 
-constexpr AlLockBackend kBackend = {handle_of, lock_range, unlock_range, position, file_size, close_fd};
+constexpr AlLockBackend kBackend = {handle_of, lock_range, unlock_range,
+                                    position,  file_size,  close_fd};
 
 }  // namespace
 

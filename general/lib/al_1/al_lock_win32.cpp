@@ -1,7 +1,7 @@
 // Record locks on Windows: LockFileEx and UnlockFile on the descriptor's
 // file handle.
-#include <windows.h>
 #include <io.h>
+#include <windows.h>
 
 #include "al_lock.h"
 
@@ -52,7 +52,8 @@ std::int64_t file_size(int fd) {
 
 int close_fd(int fd) { return _close(fd); }
 
-constexpr AlLockBackend kBackend = {handle_of, lock_range, unlock_range, position, file_size, close_fd};
+constexpr AlLockBackend kBackend = {handle_of, lock_range, unlock_range,
+                                    position,  file_size,  close_fd};
 
 }  // namespace
 

@@ -103,9 +103,9 @@ const char* log_record_prefix(int flags, char* buffer) {
   char kind = (flags & LOG_KW_WARNING) ? 'W' : (flags & LOG_KW_INFO) ? 'I' : 'E';
   const char* user = log_user_name();
   int offset = c.utc_offset_minutes;
-  std::snprintf(buffer, 64, "%04d-%02d-%02d[%02d:%02d:%02d(UTC%+03d:%02d)]:%c:%s: ", c.year, c.month,
-                c.day, c.hour, c.minute, c.second, offset / 60, (offset < 0 ? -offset : offset) % 60,
-                kind, user ? user : "");
+  std::snprintf(buffer, 64, "%04d-%02d-%02d[%02d:%02d:%02d(UTC%+03d:%02d)]:%c:%s: ", c.year,
+                c.month, c.day, c.hour, c.minute, c.second, offset / 60,
+                (offset < 0 ? -offset : offset) % 60, kind, user ? user : "");
   return buffer;
 }
 
@@ -131,8 +131,8 @@ int log_vmesg(const char* file, int line, const char* function, int keyword, con
   int result = 0;
 
   if (al_embedded_mode()) {
-    if ((flags & (LOG_KW_STDERR | LOG_KW_STDOUT)) && g_state.window_create && g_state.window_exists &&
-        g_state.window_append)
+    if ((flags & (LOG_KW_STDERR | LOG_KW_STDOUT)) && g_state.window_create &&
+        g_state.window_exists && g_state.window_append)
       window_line(text);
   } else {
     const char* hook = al_setting_text("log_errorhook");
@@ -140,8 +140,10 @@ int log_vmesg(const char* file, int line, const char* function, int keyword, con
     if ((flags & LOG_KW_HOST) && g_state.host_callback)
       result = g_state.host_callback(file, line, function, flags, text);
     if (g_state.message_hook) result = g_state.message_hook(file, line, function, flags, text);
-    if (flags & LOG_KW_STDERR) result = write_std_line(stderr, true, text, flags, keep.saved_errno());
-    if (flags & LOG_KW_STDOUT) result = write_std_line(stdout, false, text, flags, keep.saved_errno());
+    if (flags & LOG_KW_STDERR)
+      result = write_std_line(stderr, true, text, flags, keep.saved_errno());
+    if (flags & LOG_KW_STDOUT)
+      result = write_std_line(stdout, false, text, flags, keep.saved_errno());
   }
 
   if (flags & LOG_KW_LOG) {
@@ -153,7 +155,8 @@ int log_vmesg(const char* file, int line, const char* function, int keyword, con
         // the newline kept even when the text is cut.
         static char out[64 + 16 + kLogTextMax + 2];
         char prefix[64];
-        int n = std::snprintf(out, sizeof out, "%sLog_mesg: ", log_record_prefix(g_state.flags, prefix));
+        int n = std::snprintf(out, sizeof out,
+                              "%sLog_mesg: ", log_record_prefix(g_state.flags, prefix));
         std::size_t body = static_cast<std::size_t>(length);
         if (body > kLogTextMax - 1) body = kLogTextMax - 1;
         std::memcpy(out + n, text, body);
@@ -170,7 +173,8 @@ int log_vmesg(const char* file, int line, const char* function, int keyword, con
   return result;
 }
 
-int log_mesg(const char* file, int line, const char* function, int keyword, const char* format, ...) {
+int log_mesg(const char* file, int line, const char* function, int keyword, const char* format,
+             ...) {
   va_list ap;
   va_start(ap, format);
   int r = log_vmesg(file, line, function, keyword, format, ap);
@@ -217,7 +221,9 @@ void log_set_progname(const char* name, int mask, int start_flags, int text_mode
   }
 }
 
-void log_init(const char* name, int mask, int start_flags) { log_set_progname(name, mask, start_flags, 1); }
+void log_init(const char* name, int mask, int start_flags) {
+  log_set_progname(name, mask, start_flags, 1);
+}
 void log_init_default(const char* name, int mask) { log_set_progname(name, mask, 2, 1); }
 void log_init_program(const char* name, int mask) { log_set_progname(name, mask, 2, 0); }
 
@@ -254,7 +260,8 @@ void log_set_host_callback(LogMessageHook callback) { g_state.host_callback = ca
 void log_set_stderr_callback(LogStderrCallback copy) { g_state.stderr_copy = copy; }
 void log_set_extra_info_callback(LogExtraInfoCallback callback) { g_state.extra_info = callback; }
 
-void log_set_window_callbacks(LogWindowCreate create, LogWindowExists exists, LogWindowAppend append) {
+void log_set_window_callbacks(LogWindowCreate create, LogWindowExists exists,
+                              LogWindowAppend append) {
   g_state.window_create = create;
   g_state.window_exists = exists;
   g_state.window_append = append;

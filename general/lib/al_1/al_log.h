@@ -34,7 +34,8 @@ int log_vmesg(const char* file, int line, const char* function, int keyword, con
               va_list args);
 
 // Reports a fatal error and calls the fatal hook; does not end the process.
-void Fatal(const char* file, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void Fatal(const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 // The function Fatal calls with (file, line, text) after reporting.
 void al_set_fatal_hook(void (*hook)(const char* file, int line, const char* text));
 
@@ -64,7 +65,8 @@ struct LogRecord {
   int lock_fd;
 };
 LogRecord log_begin_record(int keyword, int line, const char* file, const char* function);
-void log_block_printf(LogRecord record, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void log_block_printf(LogRecord record, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 void log_block_vprintf(LogRecord record, const char* format, va_list args);
 void log_end_record(LogRecord record);
 
@@ -95,5 +97,6 @@ void log_set_message_hook(LogMessageHook hook);        // every message (not cli
 void log_set_host_callback(LogMessageHook callback);   // messages with LOG_KW_HOST
 void log_set_stderr_callback(LogStderrCallback copy);  // every standard-error line
 void log_set_extra_info_callback(LogExtraInfoCallback callback);
-void log_set_window_callbacks(LogWindowCreate create, LogWindowExists exists, LogWindowAppend append);
+void log_set_window_callbacks(LogWindowCreate create, LogWindowExists exists,
+                              LogWindowAppend append);
 void log_set_record_callbacks(LogRecordEnd end, LogRecordStart start, LogRecordText text);

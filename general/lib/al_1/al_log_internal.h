@@ -11,15 +11,15 @@
 constexpr int kLogTextMax = 16383;
 
 struct LogState {
-  int mask = 0;              // the enabled mask
-  bool file_mode = false;    // log-file mode, else event mode
+  int mask = 0;            // the enabled mask
+  bool file_mode = false;  // log-file mode, else event mode
   char prefix[1024] = "UNKNOWN";
-  int raw_flags = 0;         // flags of the record in progress
-  int flags = 0;             // its effective flags
-  bool busy = false;         // a message is being reported
-  int suppress = 0;          // 0 normal, 1 suppressed, -1 suppression switched off
+  int raw_flags = 0;  // flags of the record in progress
+  int flags = 0;      // its effective flags
+  bool busy = false;  // a message is being reported
+  int suppress = 0;   // 0 normal, 1 suppressed, -1 suppression switched off
   int suppress_depth = 0;
-  int file_number = -1;      // cached log file number, -1 not read yet
+  int file_number = -1;  // cached log file number, -1 not read yet
   bool window_create_first = true;
   int window_line = 0;
   LogMessageHook message_hook = nullptr;

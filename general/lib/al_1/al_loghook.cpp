@@ -56,9 +56,17 @@ void log_run_error_hook(const char* command, const char* file, int line, const c
   std::snprintf(errno_text, sizeof errno_text, "%d", error_number);
   std::snprintf(db_text, sizeof db_text, "%d", al_db_errno());
   const char* user = log_user_name();
-  const char* fields[11] = {log_get_progname(), file ? file : "", line_text, function ? function : "",
-                            user ? user : "",   "0",  pid_text,  log_get_user_host(),
-                            errno_text,          db_text, text};
+  const char* fields[11] = {log_get_progname(),
+                            file ? file : "",
+                            line_text,
+                            function ? function : "",
+                            user ? user : "",
+                            "0",
+                            pid_text,
+                            log_get_user_host(),
+                            errno_text,
+                            db_text,
+                            text};
 
   // The whole command line keeps within its limit; only the message gives
   // way, so the fields before it always arrive whole.
@@ -66,7 +74,9 @@ void log_run_error_hook(const char* command, const char* file, int line, const c
   for (int i = 0; i < 10; ++i) fixed += 1 + log_quoted_length(fields[i], std::strlen(fields[i]));
   static char message[16384];
   std::size_t length = strnlen(text, sizeof message - 1);
-  auto fits = [&](std::size_t n) { return fixed + 1 + log_quoted_length(text, n) <= kLogHookCommandMax; };
+  auto fits = [&](std::size_t n) {
+    return fixed + 1 + log_quoted_length(text, n) <= kLogHookCommandMax;
+  };
   if (!fits(length)) {
     if (fixed + 3 > kLogHookCommandMax) return;
     std::size_t lo = 0, hi = length;  // fits(lo) holds

@@ -116,7 +116,8 @@ void unlock_close(int fd) {
 void write_number(int fd, int number) {
   char text[16];
   int n = std::snprintf(text, sizeof text, "%03d\n", number);
-  if (log_sys_seek_start(fd) == 0 && log_sys_truncate(fd) == 0) log_sys_write(fd, text, static_cast<std::size_t>(n));
+  if (log_sys_seek_start(fd) == 0 && log_sys_truncate(fd) == 0)
+    log_sys_write(fd, text, static_cast<std::size_t>(n));
 }
 
 // The current log file number from the lock file (held). With ADVANCE the
@@ -218,7 +219,8 @@ void begin_file_record(LogRecord* record, const AlErrorKeeper& keep, int line, c
       lock_fd = open_locked(path, true, false);
       // Without the lock file the last known number serves, and nothing
       // rotates.
-      number = lock_fd >= 0 ? file_number(lock_fd, static_cast<int>(count), false, &advanced) : st.file_number;
+      number = lock_fd >= 0 ? file_number(lock_fd, static_cast<int>(count), false, &advanced)
+                            : st.file_number;
     }
     log_path(path, sizeof path, dir, number, static_cast<int>(count));
     log_fd = open_locked(path, false, false);
@@ -244,11 +246,11 @@ void begin_file_record(LogRecord* record, const AlErrorKeeper& keep, int line, c
   record_line(log_fd, "******* S T A R T of %s message *******\n", kind_word(st.flags));
   record_line(log_fd, "Log message called from %s: #%d keyword: %s\n", file ? file : "", line,
               function ? function : "");
-  record_line(log_fd, "Pid %d OSUser %s Pset %s\n", log_sys_pid(), log_sys_os_user(user, sizeof user),
-              log_get_user_host());
+  record_line(log_fd, "Pid %d OSUser %s Pset %s\n", log_sys_pid(),
+              log_sys_os_user(user, sizeof user), log_get_user_host());
   record_line(log_fd, "user_type %c language %c user_name %s locale %s/%s package_comb %s\n",
-              env->user_type, env->language, user_name ? user_name : "", env->locale, env->data_locale,
-              env->package_comb);
+              env->user_type, env->language, user_name ? user_name : "", env->locale,
+              env->data_locale, env->package_comb);
   extra_info(extra);
   if (extra[0]) log_record_text(log_fd, 1, extra, static_cast<int>(std::strlen(extra)), true);
   int e = keep.saved_errno();
@@ -256,10 +258,11 @@ void begin_file_record(LogRecord* record, const AlErrorKeeper& keep, int line, c
   if (e == 0)
     record_line(log_fd, "Errno %d bdb_errno %d%s\n", e, al_db_errno(), dbtext);
   else
-    record_line(log_fd, "Errno %d (%s) bdb_errno %d%s\n", e, al_errno_text(e, errtext, sizeof errtext),
-                al_db_errno(), dbtext);
+    record_line(log_fd, "Errno %d (%s) bdb_errno %d%s\n", e,
+                al_errno_text(e, errtext, sizeof errtext), al_db_errno(), dbtext);
   unsigned long last = keep.saved_last_error();
-  record_line(log_fd, "Windows error %lu (%s)\n", last, al_syserr_text(last, systext, sizeof systext));
+  record_line(log_fd, "Windows error %lu (%s)\n", last,
+              al_syserr_text(last, systext, sizeof systext));
 }
 
 void event_param(const char* text) {
@@ -274,7 +277,8 @@ void event_param(const char* text) {
   g_event.params[g_event.count++] = slot;
 }
 
-void begin_event_record(const AlErrorKeeper& keep, int line, const char* file, const char* function) {
+void begin_event_record(const AlErrorKeeper& keep, int line, const char* file,
+                        const char* function) {
   g_event = LogEvent{};
   g_event_used = 0;
   g_event_current = true;
@@ -287,23 +291,24 @@ void begin_event_record(const AlErrorKeeper& keep, int line, const char* file, c
   unsigned long last = keep.saved_last_error();
   std::snprintf(last_text, sizeof last_text, " (%s)", al_syserr_text(last, systext, 512));
   int e = keep.saved_errno();
-  std::snprintf(errno_field, sizeof errno_field, " (%s)", al_errno_text(e, errtext, sizeof errtext));
+  std::snprintf(errno_field, sizeof errno_field, " (%s)",
+                al_errno_text(e, errtext, sizeof errtext));
   db_text_field(dbtext, sizeof dbtext);
   extra_info(extra);
   const AlUserEnv* env = al_user_env();
   const char* user_name = log_user_name();
   const char* root = al_env_root();
   static char head[8192];
-  std::snprintf(head, sizeof head,
-                "%s\t: %s (%s)\n%s\t: %s file %s # %d\n%s\t: %s\n%s\t: %s type:%c language:%c "
-                "locale:%s/%s package_comb:%s\n%s\t: %d\n%s\t: %s\n%s\t: %lu%s\n%s\t: %d%s\n%s\t: "
-                "%d%s\n%s\t: %s\n%s\t:",
-                "Env", al_env_name(), root ? root : "", "Program", log_get_progname(), file ? file : "",
-                line, "Keyword", function ? function : "", "User", user_name ? user_name : "",
-                env->user_type, env->language, env->locale, env->data_locale, env->package_comb,
-                "Process", log_sys_pid(), "Proc.Set", log_get_user_host(), "Lasterror", last, last_text,
-                "Errno", e, errno_field, "Bdberrno", al_db_errno(), dbtext, "ExtraInfo",
-                extra[0] ? extra : "N/A", "Message");
+  std::snprintf(
+      head, sizeof head,
+      "%s\t: %s (%s)\n%s\t: %s file %s # %d\n%s\t: %s\n%s\t: %s type:%c language:%c "
+      "locale:%s/%s package_comb:%s\n%s\t: %d\n%s\t: %s\n%s\t: %lu%s\n%s\t: %d%s\n%s\t: "
+      "%d%s\n%s\t: %s\n%s\t:",
+      "Env", al_env_name(), root ? root : "", "Program", log_get_progname(), file ? file : "", line,
+      "Keyword", function ? function : "", "User", user_name ? user_name : "", env->user_type,
+      env->language, env->locale, env->data_locale, env->package_comb, "Process", log_sys_pid(),
+      "Proc.Set", log_get_user_host(), "Lasterror", last, last_text, "Errno", e, errno_field,
+      "Bdberrno", al_db_errno(), dbtext, "ExtraInfo", extra[0] ? extra : "N/A", "Message");
   event_param(head);
 }
 
@@ -351,7 +356,8 @@ char* log_dir(char* buffer) {
     return buffer;
   }
   const char* q = std::getenv("QOR");
-  if (al_embedded_mode() && (!q || !*q)) return log_sys_windows_temp(buffer, 1024) ? buffer : nullptr;
+  if (al_embedded_mode() && (!q || !*q))
+    return log_sys_windows_temp(buffer, 1024) ? buffer : nullptr;
   const char* root = al_env_root();
   if (!root) return nullptr;
   std::snprintf(buffer, 1024, "%s/log", root);
@@ -429,7 +435,8 @@ void log_end_record(LogRecord record) {
   } else {
     if (st.suppress != 1 && (st.flags & LOG_KW_LOG) && record.log_fd >= 0) {
       char text[80];
-      int n = std::snprintf(text, sizeof text, "******* E N D of %s message *******\n\n", kind_word(st.flags));
+      int n = std::snprintf(text, sizeof text, "******* E N D of %s message *******\n\n",
+                            kind_word(st.flags));
       log_record_text(record.log_fd, 0, text, n, true);
     }
     // The files are released even when the reporter fell silent meanwhile:

@@ -30,7 +30,8 @@ const char* log_sys_os_user(char* buffer, std::size_t size) {
   struct passwd pw {};
   struct passwd* found = nullptr;
   char scratch[1024];
-  if (getpwuid_r(geteuid(), &pw, scratch, sizeof scratch, &found) == 0 && found && found->pw_name[0])
+  if (getpwuid_r(geteuid(), &pw, scratch, sizeof scratch, &found) == 0 && found &&
+      found->pw_name[0])
     std::snprintf(buffer, size, "%s", found->pw_name);
   else
     std::snprintf(buffer, size, "unknown");
@@ -38,7 +39,8 @@ const char* log_sys_os_user(char* buffer, std::size_t size) {
 }
 
 const char* log_sys_host_name(char* buffer, std::size_t size) {
-  if (size == 0 || gethostname(buffer, size) != 0 || !buffer[0]) std::snprintf(buffer, size, "unknown_host");
+  if (size == 0 || gethostname(buffer, size) != 0 || !buffer[0])
+    std::snprintf(buffer, size, "unknown_host");
   buffer[size - 1] = '\0';
   return buffer;
 }
@@ -77,7 +79,9 @@ int log_sys_make_dir(const char* path) {
   return 0;
 }
 
-int log_sys_open_lock_file(const char* path) { return open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666); }
+int log_sys_open_lock_file(const char* path) {
+  return open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+}
 
 int log_sys_open_log_file(const char* path, bool truncate) {
   return open(path, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0), 0666);

@@ -1,8 +1,8 @@
 // The reporter's platform side on Windows.
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,7 +13,8 @@
 
 void log_sys_local_time(LogClock* clock) {
   __time64_t now = _time64(nullptr);
-  struct tm local {}, utc {};
+  struct tm local {
+  }, utc{};
   _localtime64_s(&local, &now);
   _gmtime64_s(&utc, &now);
   clock->year = local.tm_year + 1900;
@@ -91,14 +92,17 @@ int log_sys_open_lock_file(const char* path) {
 }
 
 int log_sys_open_log_file(const char* path, bool truncate) {
-  return _open(path, _O_RDWR | _O_CREAT | _O_APPEND | _O_TEXT | _O_NOINHERIT | (truncate ? _O_TRUNC : 0),
+  return _open(path,
+               _O_RDWR | _O_CREAT | _O_APPEND | _O_TEXT | _O_NOINHERIT | (truncate ? _O_TRUNC : 0),
                _S_IREAD | _S_IWRITE);
 }
 
 std::int64_t log_sys_end_position(int fd) { return _lseeki64(fd, 0, SEEK_END); }
 int log_sys_seek_start(int fd) { return _lseeki64(fd, 0, SEEK_SET) == 0 ? 0 : -1; }
 int log_sys_truncate(int fd) { return _chsize(fd, 0); }
-int log_sys_read(int fd, char* buffer, int size) { return _read(fd, buffer, static_cast<unsigned>(size)); }
+int log_sys_read(int fd, char* buffer, int size) {
+  return _read(fd, buffer, static_cast<unsigned>(size));
+}
 
 int log_sys_write(int fd, const char* data, std::size_t length) {
   return _write(fd, data, static_cast<unsigned>(length));

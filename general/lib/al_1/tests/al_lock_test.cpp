@@ -78,7 +78,8 @@ std::vector<std::string> ranges_of(int fd) {
   std::uint64_t s[16], l[16];
   int n = al_lock_ranges(fd, s, l, 16);
   std::vector<std::string> out;
-  for (int i = 0; i < n && i < 16; ++i) out.push_back(std::to_string(s[i]) + "+" + std::to_string(l[i]));
+  for (int i = 0; i < n && i < 16; ++i)
+    out.push_back(std::to_string(s[i]) + "+" + std::to_string(l[i]));
   return out;
 }
 
@@ -112,7 +113,8 @@ const Case kCases[] = {
     {"length_zero_to_end",
      {{{W, 0, 5, 0}, {"L5+0"}, 0, {"5+0"}},
       {{U, 0, 10, 10}, {"U5+0", "L5+5", "L20+0"}, 0, {"5+5", "20+0"}}}},
-    {"unlock_all_of_to_end", {{{W, 0, 0, 0}, {"L0+0"}, 0, {"0+0"}}, {{U, 0, 0, 0}, {"U0+0"}, 0, {}}}},
+    {"unlock_all_of_to_end",
+     {{{W, 0, 0, 0}, {"L0+0"}, 0, {"0+0"}}, {{U, 0, 0, 0}, {"U0+0"}, 0, {}}}},
     {"unlock_not_held_succeeds", {{{U, 0, 0, 10}, {}, 0, {}}}},
     {"unlock_spanning_two_ranges",
      {{{W, 0, 0, 10}, {"L0+10"}, 0, {"0+10"}},

@@ -34,7 +34,7 @@ struct Capture {
   int record_starts = 0;
   int record_ends = 0;
   std::vector<std::string> record_texts;
-  bool clobber = false;  // callbacks change errno and the last error
+  bool clobber = false;        // callbacks change errno and the last error
   bool report_inside = false;  // callbacks report a message themselves
 };
 Capture g;
@@ -105,8 +105,7 @@ TEST_F(Reporter, EffectiveFlagsDecideTheSinks) {
       {0x001, 0x0C1, 0x0C1},  // host, warning bits always kept
       {0x000, 0x020, 0x020},  // errno bit alone: nothing enabled
       {0x002, 0x041, 0x040},  // host callback without the mask's consent
-      {0x046, 0x000, 0x046},
-      {0x003, 0x1E3, 0x1E3},
+      {0x046, 0x000, 0x046}, {0x003, 0x1E3, 0x1E3},
   };
   for (const FlagCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "mask " << c.mask << " given " << c.given);
@@ -150,8 +149,9 @@ TEST_F(Reporter, StandardErrorLineWithAndWithoutErrnoText) {
   log_mesg("t.c", 1, "fn", 0x002, "no errno asked");
   char text[512];
   ASSERT_EQ(g.stderr_lines.size(), 3u);
-  EXPECT_EQ(g.stderr_lines[0], std::string("logtest: cannot open x - error ") + std::to_string(ENOENT) +
-                                   " (" + al_errno_text(ENOENT, text, sizeof text) + ")\n");
+  EXPECT_EQ(g.stderr_lines[0], std::string("logtest: cannot open x - error ") +
+                                   std::to_string(ENOENT) + " (" +
+                                   al_errno_text(ENOENT, text, sizeof text) + ")\n");
   EXPECT_EQ(g.stderr_lines[1], "logtest: quiet errno\n");
   EXPECT_EQ(g.stderr_lines[2], "logtest: no errno asked\n");
 
@@ -276,12 +276,13 @@ TEST_F(Reporter, EventModeHandsOverOneEventPerRecord) {
   log_mesg("src/ev.c", 21, "fn_ev", 0x081, "warned\n");
   EXPECT_EQ(errno, EDOM);
   char sys[512], err[512];
-  std::string head = std::string("Env\t:  ()\nProgram\t: logtest file src/ev.c # 21\nKeyword\t: fn_ev\n") +
-                     "User\t: tester type:- language:- locale:/ package_comb:\nProcess\t: " +
-                     std::to_string(log_sys_pid()) + "\nProc.Set\t: " + log_get_user_host() +
-                     "\nLasterror\t: 5 (" + al_syserr_text(5, sys, sizeof sys) + ")\nErrno\t: " +
-                     std::to_string(EDOM) + " (" + al_errno_text(EDOM, err, sizeof err) +
-                     ")\nBdberrno\t: 0\nExtraInfo\t: N/A\nMessage\t:";
+  std::string head =
+      std::string("Env\t:  ()\nProgram\t: logtest file src/ev.c # 21\nKeyword\t: fn_ev\n") +
+      "User\t: tester type:- language:- locale:/ package_comb:\nProcess\t: " +
+      std::to_string(log_sys_pid()) + "\nProc.Set\t: " + log_get_user_host() +
+      "\nLasterror\t: 5 (" + al_syserr_text(5, sys, sizeof sys) +
+      ")\nErrno\t: " + std::to_string(EDOM) + " (" + al_errno_text(EDOM, err, sizeof err) +
+      ")\nBdberrno\t: 0\nExtraInfo\t: N/A\nMessage\t:";
   ASSERT_EQ(g_events.size(), 1u);
   EXPECT_EQ(g_events[0].level, 2);
   ASSERT_EQ(g_events[0].params.size(), 2u);
@@ -319,9 +320,10 @@ TEST(ErrorTexts, ErrnoAndSystemTexts) {
   al_errno_text(ENOENT, small, sizeof small);
   EXPECT_LT(std::strlen(small), sizeof small);
 #ifdef _WIN32
-  EXPECT_THAT(al_syserr_text(0x2000FFFFul, buffer, sizeof buffer),
-              StartsWith("Retrieving system error message for error number '536936447' failed (system "
-                         "error code: "));
+  EXPECT_THAT(
+      al_syserr_text(0x2000FFFFul, buffer, sizeof buffer),
+      StartsWith("Retrieving system error message for error number '536936447' failed (system "
+                 "error code: "));
   EXPECT_EQ(al_get_last_error(), 55u);
 #endif
 }
@@ -347,13 +349,16 @@ QORTEST_CHILD(embedded_window) {
   log_mesg("t.c", 1, "fn", 0, "first");
   log_mesg("t.c", 1, "fn", 0x100, "second\n");
   log_mesg("t.c", 1, "fn", 0x001, "not for the window");
-  const std::vector<std::string> expected = {"create client Messages", "  1 : first", "  2 : second"};
+  const std::vector<std::string> expected = {"create client Messages", "  1 : first",
+                                             "  2 : second"};
   if (g_window != expected) return 10;
   // The window path replaces standard error and the message hook.
   if (!g.stderr_lines.empty() || !g.hook.empty()) return 11;
   return 0;
 }
 
-TEST(EmbeddedReporter, MessagesGoToTheHostWindow) { EXPECT_EQ(qortest::run_child("embedded_window"), 0); }
+TEST(EmbeddedReporter, MessagesGoToTheHostWindow) {
+  EXPECT_EQ(qortest::run_child("embedded_window"), 0);
+}
 
 }  // namespace

@@ -26,8 +26,9 @@ const std::string kDay = "2026-03-04[05:06:07(UTC+01:00)]:";
 
 std::string prefix(char kind) { return kDay + kind + ":tester: "; }
 
-const char* kSettings[] = {"log_size", "log_rotation_count", "log_lock_retry_count", "use_extra_logging",
-                           "QOR", "QOR_LOG", "USE_LOGFILE", "log_errorhook"};
+const char* kSettings[] = {
+    "log_size", "log_rotation_count", "log_lock_retry_count", "use_extra_logging", "QOR",
+    "QOR_LOG",  "USE_LOGFILE",        "log_errorhook"};
 
 void clear_settings() {
   for (const char* s : kSettings) logtest::unset_env(s);
@@ -38,19 +39,19 @@ std::string head(char kind, const char* file, int line, const char* function, in
                  unsigned long last_error, const std::string& extra = "") {
   std::string p = prefix(kind);
   char user[256], text[512];
-  std::string s = p + "Log message called from " + file + ": #" + std::to_string(line) + " keyword: " +
-                  function + "\n";
-  s += p + "Pid " + std::to_string(log_sys_pid()) + " OSUser " + log_sys_os_user(user, sizeof user) +
-       " Pset " + log_get_user_host() + "\n";
+  std::string s = p + "Log message called from " + file + ": #" + std::to_string(line) +
+                  " keyword: " + function + "\n";
+  s += p + "Pid " + std::to_string(log_sys_pid()) + " OSUser " +
+       log_sys_os_user(user, sizeof user) + " Pset " + log_get_user_host() + "\n";
   s += p + "user_type - language - user_name tester locale / package_comb \n";
   if (!extra.empty()) s += p + extra + "\n";
   if (error_number == 0)
     s += p + "Errno 0 bdb_errno 0\n";
   else
-    s += p + "Errno " + std::to_string(error_number) + " (" + al_errno_text(error_number, text, sizeof text) +
-         ") bdb_errno 0\n";
-  s += p + "Windows error " + std::to_string(last_error) + " (" + al_syserr_text(last_error, text, sizeof text) +
-       ")\n";
+    s += p + "Errno " + std::to_string(error_number) + " (" +
+         al_errno_text(error_number, text, sizeof text) + ") bdb_errno 0\n";
+  s += p + "Windows error " + std::to_string(last_error) + " (" +
+       al_syserr_text(last_error, text, sizeof text) + ")\n";
   return s;
 }
 
@@ -90,13 +91,14 @@ TEST_F(LogFile, RecordsOfEachKindAreWrittenExactly) {
 
   std::string expected =
       prefix('E') + "******* S T A R T of Error message *******\n" +
-      head('E', "src/a.c", 12, "fn_a", EDOM, 5, "extra: shift 2") + prefix('E') + "Log_mesg: hello 5\n" +
-      prefix('E') + "******* E N D of Error message *******\n\n" + prefix('W') +
-      "******* S T A R T of Warning message *******\n" + head('W', "src/b.c", 13, "fn_b", 0, 0, "extra: shift 2") +
-      prefix('W') + "Log_mesg: careful\n" + prefix('W') + "******* E N D of Warning message *******\n\n" +
+      head('E', "src/a.c", 12, "fn_a", EDOM, 5, "extra: shift 2") + prefix('E') +
+      "Log_mesg: hello 5\n" + prefix('E') + "******* E N D of Error message *******\n\n" +
+      prefix('W') + "******* S T A R T of Warning message *******\n" +
+      head('W', "src/b.c", 13, "fn_b", 0, 0, "extra: shift 2") + prefix('W') +
+      "Log_mesg: careful\n" + prefix('W') + "******* E N D of Warning message *******\n\n" +
       prefix('I') + "******* S T A R T of Information message *******\n" +
-      head('I', "src/c.c", 14, "fn_c", 0, 0, "extra: shift 2") + prefix('I') + "Log_mesg: two\nlines\n" +
-      prefix('I') + "******* E N D of Information message *******\n\n";
+      head('I', "src/c.c", 14, "fn_c", 0, 0, "extra: shift 2") + prefix('I') +
+      "Log_mesg: two\nlines\n" + prefix('I') + "******* E N D of Information message *******\n\n";
   EXPECT_EQ(text("logtest-001.log"), expected);
   EXPECT_EQ(logtest::read_bytes(dir.path() / "logtest.log.lock"), "001\n");
 }
@@ -115,8 +117,8 @@ TEST_F(LogFile, BlockRecordLinesAndSwitchedOffExtraInformation) {
   log_end_record(r);
   std::string p = prefix('E');
   EXPECT_EQ(text("logtest-001.log"), p + "******* S T A R T of Error message *******\n" +
-                                         head('E', "src/d.c", 40, "fn_d", 0, 0) + p + "line one\n" + p +
-                                         "line two\n" + "\n" + p + "after empty\n" + p +
+                                         head('E', "src/d.c", 40, "fn_d", 0, 0) + p + "line one\n" +
+                                         p + "line two\n" + "\n" + p + "after empty\n" + p +
                                          "******* E N D of Error message *******\n\n");
 }
 
@@ -137,7 +139,8 @@ TEST_F(LogFile, RotationOverThreeFilesStartsFileOneAgain) {
     return ec ? 0 : s;
   };
   int written = 0;
-  while (size(3) < 1024 && written < 100) log_mesg("src/r.c", 1, "fn_r", 0x001, "record %d", written++);
+  while (size(3) < 1024 && written < 100)
+    log_mesg("src/r.c", 1, "fn_r", 0x001, "record %d", written++);
   ASSERT_GE(size(3), 1024u);
   EXPECT_EQ(logtest::read_bytes(dir.path() / "logtest.log.lock"), "003\n");
   std::string second = text("logtest-002.log");
@@ -239,6 +242,31 @@ TEST_F(LogFile, BusyLockFileIsWaitedForOrDoneWithout) {
   EXPECT_EQ(text("logtest.log").find("after waiting"), std::string::npos);
 }
 
+// 0 when the whole of FILE can be locked at once.
+QORTEST_CHILD(try_lock_file) {
+  int fd = logtest::open_rw(args.at(0));
+  al_flock fl{AL_F_WRLCK, 0, 0, 0};
+  char text[256];
+  int r = al_fcntl_lock(fd, AL_F_SETLK, &fl, text, sizeof text);
+  al_close(fd);
+  return r == 0 ? 0 : 1;
+}
+
+TEST_F(LogFile, RecordEndedWhileSilencedStillReleasesItsFiles) {
+  LogRecord r = log_begin_record(0x001, 1, "src/x.c", "fn_x");
+  ASSERT_GE(r.lock_fd, 0);
+  std::string lock = (dir.path() / "logtest.log.lock").string();
+  std::string log = (dir.path() / "logtest-001.log").string();
+  EXPECT_EQ(qortest::run_child("try_lock_file", {lock}), 1);
+  EXPECT_EQ(qortest::run_child("try_lock_file", {log}), 1);
+  log_suppress_begin();
+  log_end_record(r);
+  log_suppress_end();
+  EXPECT_EQ(qortest::run_child("try_lock_file", {lock}), 0);
+  EXPECT_EQ(qortest::run_child("try_lock_file", {log}), 0);
+  EXPECT_EQ(text("logtest-001.log").find("E N D"), std::string::npos);
+}
+
 // Many processes, one log: each writes block records and messages while
 // the others do, with files of 1 KB so that they rotate all the time.
 constexpr int kChildren = 3;
@@ -255,7 +283,8 @@ QORTEST_CHILD(log_writer) {
   for (int seq = 0; seq < kRounds; ++seq) {
     LogRecord r = log_begin_record(0x101, seq, "src/m.c", "writer");
     if (r.log_fd < 0) return 10;
-    for (int part = 1; part <= 3; ++part) log_block_printf(r, "child %d seq %d part %d", id, seq, part);
+    for (int part = 1; part <= 3; ++part)
+      log_block_printf(r, "child %d seq %d part %d", id, seq, part);
     log_end_record(r);
     log_mesg("src/m.c", seq, "writer", 0x001, "child %d seq %d msg", id, seq);
   }
@@ -266,7 +295,8 @@ TEST(LogFileShared, ManyProcessesNeitherInterleaveNorLoseRecords) {
   qortest::TempDir dir;
   std::vector<qortest::ChildProcess> children;
   for (int id = 0; id < kChildren; ++id)
-    children.push_back(qortest::start_child("log_writer", {dir.path().string(), std::to_string(id)}));
+    children.push_back(
+        qortest::start_child("log_writer", {dir.path().string(), std::to_string(id)}));
   for (auto& c : children) EXPECT_EQ(c.wait(240000), 0);
 
   std::string lock = logtest::read_bytes(dir.path() / "multi.log.lock");

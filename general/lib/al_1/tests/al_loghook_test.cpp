@@ -63,8 +63,17 @@ class ErrorHook : public ::testing::Test {
   }
   std::vector<std::string> fields(const std::string& file, int line, const std::string& function,
                                   int error_number, const std::string& text) {
-    return {"logtest", file, std::to_string(line), function, "tester", "0", std::to_string(log_sys_pid()),
-            log_get_user_host(), std::to_string(error_number), "0", text};
+    return {"logtest",
+            file,
+            std::to_string(line),
+            function,
+            "tester",
+            "0",
+            std::to_string(log_sys_pid()),
+            log_get_user_host(),
+            std::to_string(error_number),
+            "0",
+            text};
   }
 
   qortest::TempDir dir_;
@@ -79,7 +88,8 @@ TEST_F(ErrorHook, HostileFieldsArriveWholeAndInOrder) {
     const char* text;
   } cases[] = {
       {"src/plain.c", "plain", "plain words"},
-      {"C:\\dir with space\\\"quoted\"\\a.c", "fn\" & echo pwned & \"", "he said \"hi\" & del /q x | type ^ %PATH%"},
+      {"C:\\dir with space\\\"quoted\"\\a.c", "fn\" & echo pwned & \"",
+       "he said \"hi\" & del /q x | type ^ %PATH%"},
       {"trailing\\", "back\\\\\"slash", "\\\"\\\\\" \\\\ end\\\\"},
       {"", "", ""},
       {"tab\there", "%USERNAME%", "\"\"\"; echo x > y; `id` $(id) && ||"},
@@ -96,7 +106,8 @@ TEST_F(ErrorHook, HostileFieldsArriveWholeAndInOrder) {
   }
   auto runs = read_runs(out_);
   ASSERT_EQ(runs.size(), expected.size());
-  for (std::size_t i = 0; i < runs.size(); ++i) EXPECT_THAT(runs[i], ElementsAreArray(expected[i])) << i;
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    EXPECT_THAT(runs[i], ElementsAreArray(expected[i])) << i;
 }
 
 TEST_F(ErrorHook, OverlongCommandLineCutsOnlyTheMessage) {
