@@ -64,8 +64,16 @@ void append_text(char* text, std::size_t size, const char* format, ...) {
 // undo them in reverse order.
 class Merge {
  public:
+  struct Call {
+    bool was_lock;
+    std::uint64_t start;
+    std::uint64_t end;
+  };
+
   Merge(std::intptr_t handle, bool wait, char* text, std::size_t size)
-      : handle_(handle), wait_(wait), text_(text), size_(size) {}
+      : handle_(handle), wait_(wait), text_(text), size_(size) {
+    done_.clear();
+  }
 
   bool lock(std::uint64_t start, std::uint64_t end) {
     unsigned long error = 0;
@@ -110,12 +118,6 @@ class Merge {
   int error_number() const { return errno_; }
 
  private:
-  struct Call {
-    bool was_lock;
-    std::uint64_t start;
-    std::uint64_t end;
-  };
-
   void fail(const char* call, unsigned long error, bool violation) {
     char system_text[512];
     al_syserr_text(error, system_text, sizeof system_text);
@@ -127,9 +129,13 @@ class Merge {
   bool wait_;
   char* text_;
   std::size_t size_;
-  std::vector<Call> done_;
+  // Kept from request to request, so that once the lists have grown a
+  // request allocates nothing (the reporter locks through here).
+  static std::vector<Call> done_;
   int errno_ = 0;
 };
+
+std::vector<Merge::Call> Merge::done_;
 
 FdLocks* find(int fd) {
   if (fd < 0 || static_cast<std::size_t>(fd) >= g_table.size() || !g_table[fd].used) return nullptr;
@@ -195,8 +201,8 @@ int WinSetlk(int fd, struct al_flock* request, int command, char* error_text, st
   std::uint64_t e = length == 0 ? kToEnd : s + static_cast<std::uint64_t>(length);
 
   Merge merge(handle, command == AL_F_SETLKW, error_text, size);
-  std::vector<Range> next;
-  next.reserve(entry.ranges.size() + 3);
+  static std::vector<Range> next;  // reused; swapped with the list below
+  next.clear();
   std::uint64_t cursor = s;
   bool ok = true;
   for (const Range& r : entry.ranges) {
@@ -260,7 +266,6 @@ int al_close(int fd) {
       backend()->unlock(entry->handle, r.start, length_of(r.start, r.end), &error);
     }
     entry->ranges.clear();
-    entry->ranges.shrink_to_fit();
     entry->used = false;
     entry->handle = 0;
   }

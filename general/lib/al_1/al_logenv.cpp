@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "al_errtext.h"
 #include "al_logsys.h"
 
 namespace {
@@ -38,6 +39,7 @@ const char* al_env_root() {
 const char* al_env_name() { return ""; }
 
 void al_user_env_load() {
+  AlErrorKeeper keep;
   log_sys_os_user(g_user_name, sizeof g_user_name);
   g_user.user_name = std::strcmp(g_user_name, "unknown") == 0 ? nullptr : g_user_name;
 }
@@ -50,6 +52,7 @@ const AlUserEnv* al_user_env() {
 int al_init(const char*, int) { return 0; }
 
 const char* al_identity() {
+  AlErrorKeeper keep;
   if (!g_identity[0]) {
     char user[128], host[128];
     const char* u = log_sys_os_user(user, sizeof user);

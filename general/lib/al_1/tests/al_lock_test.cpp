@@ -268,4 +268,38 @@ TEST(RealLocks, HeldElsewhereRefusedAtOnceAndReleasedByClose) {
   EXPECT_EQ(al_close(fd), 0);
 }
 
+// 0 when bytes START to START+LEN of the file ARGS[0] can be locked at
+// once, else errno.
+QORTEST_CHILD(lock_probe) {
+  int fd = logtest::open_rw(args.at(0));
+  al_flock fl{AL_F_WRLCK, 0, std::stoi(args.at(1)), std::stoi(args.at(2))};
+  char text[256];
+  int r = al_fcntl_lock(fd, AL_F_SETLK, &fl, text, sizeof text);
+  int e = errno;
+  al_close(fd);
+  return r == 0 ? 0 : e;
+}
+
+TEST(RealLocks, LengthZeroReachesPastTheEndOfTheFile) {
+  qortest::TempDir dir;
+  auto path = dir.path() / "data";
+  int fd = logtest::open_rw(path);
+  ASSERT_GE(fd, 0);
+  char text[256] = "";
+  al_flock tail{AL_F_WRLCK, 0, 10, 0};
+  ASSERT_EQ(al_fcntl_lock(fd, AL_F_SETLK, &tail, text, sizeof text), 0) << text;
+  const std::string p = path.string();
+  EXPECT_EQ(qortest::run_child("lock_probe", {p, "0", "10"}), 0);
+  EXPECT_EQ(qortest::run_child("lock_probe", {p, "5", "10"}), 13);
+  EXPECT_EQ(qortest::run_child("lock_probe", {p, "100000", "1"}), 13);
+  // Unlocking a middle part keeps both ends, the far one still to the end.
+  al_flock middle{AL_F_UNLCK, 0, 20, 10};
+  ASSERT_EQ(al_fcntl_lock(fd, AL_F_SETLK, &middle, text, sizeof text), 0) << text;
+  EXPECT_THAT(ranges_of(fd), ElementsAreArray({"10+10", "30+0"}));
+  EXPECT_EQ(qortest::run_child("lock_probe", {p, "20", "10"}), 0);
+  EXPECT_EQ(qortest::run_child("lock_probe", {p, "2000000", "1"}), 13);
+  EXPECT_EQ(al_close(fd), 0);
+  EXPECT_EQ(qortest::run_child("lock_probe", {p, "0", "0"}), 0);
+}
+
 }  // namespace

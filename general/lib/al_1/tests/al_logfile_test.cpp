@@ -16,6 +16,9 @@
 #include "log_test_util.h"
 #include "qortest.h"
 
+// Calls of operator new so far (alloc_counter.cpp).
+int log_test_allocations();
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -157,6 +160,24 @@ TEST_F(LogFile, RotationOverThreeFilesStartsFileOneAgain) {
   EXPECT_EQ(first.find("******* S T A R T"), first.rfind("******* S T A R T")) << "one record only";
   EXPECT_THAT(first, HasSubstr("Log_mesg: after the wrap\n"));
   EXPECT_EQ(text("logtest-002.log"), second);
+}
+
+TEST_F(LogFile, ReportingAllocatesNothing) {
+  logtest::set_env("log_size", "1");
+  logtest::set_env("log_rotation_count", "3");
+  log_mesg("src/a.c", 1, "fn", 0x001, "warm up");
+  int before = log_test_allocations();
+  for (int i = 0; i < 20; ++i) {
+    log_mesg("src/a.c", 1, "fn", 0x001, "record %d", i);
+    LogRecord r = log_begin_record(0x001, 2, "src/a.c", "fn");
+    log_block_printf(r, "block %d", i);
+    log_end_record(r);
+  }
+  EXPECT_EQ(log_test_allocations(), before);
+  // The counter does see allocations.
+  auto* probe = new std::string(100, 'x');
+  EXPECT_GT(log_test_allocations(), before);
+  delete probe;
 }
 
 TEST_F(LogFile, WithoutRotationOneUnnumberedFileAndNoLockFile) {
