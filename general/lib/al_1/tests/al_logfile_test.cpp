@@ -180,6 +180,41 @@ TEST_F(LogFile, ReportingAllocatesNothing) {
   delete probe;
 }
 
+// Writes one record into the log of "logtest" in ARGS[0] (files of 1 KB,
+// three of them).
+QORTEST_CHILD(one_record) {
+  logtest::set_env("USE_LOGFILE", "1");
+  logtest::set_env("QOR_LOG", args.at(0));
+  logtest::set_env("log_size", "1");
+  logtest::set_env("log_rotation_count", "3");
+  log_set_progname("logtest", 0x001, 0, 1);
+  log_mesg("src/c.c", 1, "child", 0x001, "from the child");
+  return 0;
+}
+
+TEST_F(LogFile, NumberMovedOnByAnotherProcessIsTakenWithoutTruncating) {
+  logtest::set_env("log_size", "1");
+  logtest::set_env("log_rotation_count", "3");
+  auto first_size = [&] {
+    std::error_code ec;
+    auto n = fs::file_size(dir.path() / "logtest-001.log", ec);
+    return ec ? 0 : n;
+  };
+  int i = 0;
+  while (first_size() < 1024 && i < 50) log_mesg("src/p.c", 1, "parent", 0x001, "parent %d", i++);
+  // The child finds file 1 full and moves the number on to 2; this process
+  // still has 1, finds it full too, and joins the child in file 2.
+  ASSERT_EQ(qortest::run_child("one_record", {dir.path().string()}), 0);
+  EXPECT_EQ(logtest::read_bytes(dir.path() / "logtest.log.lock"), "002\n");
+  log_mesg("src/p.c", 2, "parent", 0x001, "parent after the child");
+  EXPECT_EQ(logtest::read_bytes(dir.path() / "logtest.log.lock"), "002\n");
+  std::string second = text("logtest-002.log");
+  EXPECT_THAT(second, HasSubstr("Log_mesg: from the child\n"));
+  EXPECT_THAT(second, HasSubstr("Log_mesg: parent after the child\n"));
+  EXPECT_LT(second.find("from the child"), second.find("parent after the child"));
+  EXPECT_FALSE(fs::exists(dir.path() / "logtest-003.log"));
+}
+
 TEST_F(LogFile, WithoutRotationOneUnnumberedFileAndNoLockFile) {
   logtest::set_env("log_rotation_count", "1");
   log_mesg("src/s.c", 1, "fn_s", 0x001, "single");
