@@ -1,4 +1,19 @@
 # Message reporter, log files, record locks and error texts.
-set(AL1_LOG_SOURCES al_log.cpp)
-set(AL1_LOG_WIN32_SOURCES)
-set(AL1_LOG_POSIX_SOURCES)
+set(AL1_LOG_SOURCES
+  al_log.cpp
+  al_logrec.cpp
+  al_logevent.cpp
+  al_loghook.cpp
+  al_logenv.cpp
+  al_lock.cpp
+  al_errtext.cpp)
+set(AL1_LOG_WIN32_SOURCES
+  al_logsys_win32.cpp
+  al_loghook_win32.cpp
+  al_lock_win32.cpp
+  al_errtext_win32.cpp)
+set(AL1_LOG_POSIX_SOURCES
+  al_logsys_posix.cpp
+  al_loghook_posix.cpp
+  al_lock_posix.cpp
+  al_errtext_posix.cpp)

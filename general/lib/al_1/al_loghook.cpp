@@ -1,0 +1,93 @@
+#include "al_loghook.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "al_log.h"
+#include "al_log_internal.h"
+#include "al_logenv.h"
+#include "al_logsys.h"
+
+std::size_t log_quoted_length(const char* arg, std::size_t length) {
+  std::size_t n = 2, backslashes = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (arg[i] == '\\') {
+      ++backslashes;
+      continue;
+    }
+    n += arg[i] == '"' ? backslashes * 2 + 2 : backslashes + 1;
+    backslashes = 0;
+  }
+  return n + backslashes * 2;
+}
+
+std::size_t log_quote_argument(const char* arg, std::size_t length, char* out, std::size_t used,
+                               std::size_t capacity) {
+  if (used + log_quoted_length(arg, length) + 1 > capacity) return capacity;
+  char* p = out + used;
+  *p++ = '"';
+  std::size_t backslashes = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = arg[i];
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes are literal unless a quote follows: then each one is
+    // doubled and the quote itself escaped.
+    std::size_t copies = c == '"' ? backslashes * 2 + 1 : backslashes;
+    std::memset(p, '\\', copies);
+    p += copies;
+    *p++ = c;
+    backslashes = 0;
+  }
+  std::memset(p, '\\', backslashes * 2);
+  p += backslashes * 2;
+  *p++ = '"';
+  *p = '\0';
+  return static_cast<std::size_t>(p - out);
+}
+
+void log_run_error_hook(const char* command, const char* file, int line, const char* function,
+                        int error_number, const char* text) {
+  char line_text[16], pid_text[16], errno_text[16], db_text[16];
+  std::snprintf(line_text, sizeof line_text, "%d", line);
+  std::snprintf(pid_text, sizeof pid_text, "%d", log_sys_pid());
+  std::snprintf(errno_text, sizeof errno_text, "%d", error_number);
+  std::snprintf(db_text, sizeof db_text, "%d", al_db_errno());
+  const char* user = log_user_name();
+  const char* fields[11] = {log_get_progname(),
+                            file ? file : "",
+                            line_text,
+                            function ? function : "",
+                            user ? user : "",
+                            "0",
+                            pid_text,
+                            log_get_user_host(),
+                            errno_text,
+                            db_text,
+                            text};
+
+  // The whole command line keeps within its limit; only the message gives
+  // way, so the fields before it always arrive whole.
+  std::size_t fixed = log_quoted_length(command, std::strlen(command));
+  for (int i = 0; i < 10; ++i) fixed += 1 + log_quoted_length(fields[i], std::strlen(fields[i]));
+  static char message[16384];
+  std::size_t length = strnlen(text, sizeof message - 1);
+  auto fits = [&](std::size_t n) {
+    return fixed + 1 + log_quoted_length(text, n) <= kLogHookCommandMax;
+  };
+  if (!fits(length)) {
+    if (fixed + 3 > kLogHookCommandMax) return;
+    std::size_t lo = 0, hi = length;  // fits(lo) holds
+    while (hi - lo > 1) {
+      std::size_t mid = lo + (hi - lo) / 2;
+      (fits(mid) ? lo : hi) = mid;
+    }
+    length = lo;
+  }
+  std::memcpy(message, text, length);
+  message[length] = '\0';
+  fields[10] = message;
+  log_sys_run_hook(command, fields, 11);
+}
