@@ -70,7 +70,10 @@ char* double_format(char* buffer, int decimals, double x) {
     if (digits < 0) digits = 0;
     if (d > digits) d = digits;
   }
-  double v = std::isfinite(x) ? x + std::copysign(1e-9, x) : x;
+  // The nudge lifts values such as 2.675 (2.67499999...) over the half; with
+  // more than 8 decimals it shrinks so that it never shows in the digits.
+  double nudge = d > 8 ? 0.1 / pow10(d) : 1e-9;
+  double v = std::isfinite(x) ? x + std::copysign(nudge, x) : x;
   std::snprintf(buffer, DOUBLE_TEXT_MAX, "%.*f", d, v);
   return buffer;
 }

@@ -70,7 +70,8 @@ constexpr int DOUBLE_TEXT_MAX = 400;
 // Fixed-point text of X with DECIMALS decimals into BUFFER
 // (DOUBLE_TEXT_MAX bytes): -1 means 6; more than 6, and any count for
 // |X| >= 10^9, are limited by the significant digits. X is moved away from
-// zero by 1e-9 before rounding. Returns BUFFER.
+// zero by 1e-9 before rounding (by a tenth of the last decimal's unit when
+// that is smaller, so the move never shows). Returns BUFFER.
 char* double_format(char* buffer, int decimals, double x);
 // Texts built on the platform's fcvt and ecvt, without the sign, which goes
 // to *SIGN (1 negative, 0 otherwise; cleared when the digits are all

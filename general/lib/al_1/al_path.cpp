@@ -142,6 +142,10 @@ int al_optimize_path(const char* source, char* out, size_t size) {
     sep = 0;
   }
 
+  // A name such as "K:x" that dropped components brought to the front
+  // must not read as a drive: it keeps a "." before it.
+  const bool guard = head.empty() && !parts.empty() && has_drive(parts[0].text);
+  if (guard) head = std::string(".") + parts[0].sep;
   size_t total = head.size();
   for (size_t i = 0; i < parts.size(); ++i) total += (i > 0) + parts[i].len;
   if (total == 0) {
