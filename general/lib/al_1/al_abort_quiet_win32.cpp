@@ -17,8 +17,8 @@ constexpr unsigned int kCallReportFault = 0x2;
 void al_quiet_platform_abort() {
   HMODULE crt = GetModuleHandleA("msvcrt.dll");
   if (crt) {
-    auto set_behavior =
-        reinterpret_cast<SetAbortBehavior>(reinterpret_cast<void*>(GetProcAddress(crt, "_set_abort_behavior")));
+    auto set_behavior = reinterpret_cast<SetAbortBehavior>(
+        reinterpret_cast<void*>(GetProcAddress(crt, "_set_abort_behavior")));
     if (set_behavior) set_behavior(0, kWriteAbortMessage | kCallReportFault);
   }
   SetErrorMode(SetErrorMode(0) | SEM_NOGPFAULTERRORBOX);

@@ -41,15 +41,24 @@ int read_digits(const char** cursor, int max, int base) {
 
 int letter_escape(unsigned char c) {
   switch (c | 0x20) {
-    case 'b': return 8;
-    case 'e': return 27;
-    case 'f': return 12;
-    case 'n': return 10;
-    case 'r': return 13;
-    case 's': return ' ';
-    case 't': return 9;
-    case 'v': return 11;
-    default: return -1;
+    case 'b':
+      return 8;
+    case 'e':
+      return 27;
+    case 'f':
+      return 12;
+    case 'n':
+      return 10;
+    case 'r':
+      return 13;
+    case 's':
+      return ' ';
+    case 't':
+      return 9;
+    case 'v':
+      return 11;
+    default:
+      return -1;
   }
 }
 
@@ -169,17 +178,38 @@ int str_escape(const char* src, char* dst, int mode) {
     }
     char letter = 0;
     switch (c) {
-      case 8: letter = 'b'; break;
-      case 9: letter = 't'; break;
-      case 10: letter = 'n'; break;
-      case 11: letter = 'v'; break;
-      case 12: letter = 'f'; break;
-      case 13: letter = 'r'; break;
-      case 27: letter = 'e'; break;
-      case ' ': letter = option == 100 ? 0 : 's'; break;
-      case '\\': letter = '\\'; break;
-      case '^': letter = '^'; break;
-      default: break;
+      case 8:
+        letter = 'b';
+        break;
+      case 9:
+        letter = 't';
+        break;
+      case 10:
+        letter = 'n';
+        break;
+      case 11:
+        letter = 'v';
+        break;
+      case 12:
+        letter = 'f';
+        break;
+      case 13:
+        letter = 'r';
+        break;
+      case 27:
+        letter = 'e';
+        break;
+      case ' ':
+        letter = option == 100 ? 0 : 's';
+        break;
+      case '\\':
+        letter = '\\';
+        break;
+      case '^':
+        letter = '^';
+        break;
+      default:
+        break;
     }
     bool numeric = c >= 127 && (option != 300 || (c >= 128 && c <= 154));
     if (letter) {

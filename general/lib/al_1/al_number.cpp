@@ -14,6 +14,8 @@ constexpr double kPow10Neg[] = {1e0,  1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6, 1e
 constexpr int kTableMax = 14;
 // Exponents beyond this are infinite or zero anyway.
 constexpr int kExponentCap = 100000;
+// str_to_double refuses numbers beyond 10^kMaxOrder.
+constexpr int kMaxOrder = 307;
 
 Pow10CompatQuery g_compat_query = nullptr;
 
@@ -124,9 +126,14 @@ double str_to_double(const char* text) {
   if (mantissa == 0.0) return 0.0;
 
   int scale = exponent - fraction_digits;
+  // The limit is judged on the decimal order, not on the product: the
+  // product carries the rounding of the power (and of wider registers on
+  // some processors), which would refuse 1e307 itself.
+  constexpr double kOrderSlack = 1e-12;
+  if (std::log10(mantissa) + scale > kMaxOrder + kOrderSlack) return 0.0;
   // Dividing by an exact power keeps short decimals such as 1.5 exact.
   double r = scale >= 0 ? mantissa * pow10_compat(scale) : mantissa / pow10_compat(-scale);
-  if (!(r <= 1e307)) return 0.0;  // also infinities and NaN
+  if (!std::isfinite(r)) return 0.0;
   return negative ? -r : r;
 }
 
@@ -144,7 +151,7 @@ int double_cmp_tolerant(double x, double y, double epsilon) {
 }
 
 int double_cmp_digits(double x, double y) {
-  static constexpr double kTolerance[] = {0.01,    0.01,    0.001,    0.0001,
+  static constexpr double kTolerance[] = {0.01,    0.01,     0.001,     0.0001,
                                           0.00001, 0.000001, 0.0000001, 0.00000001};
   int dx = sig_digits(x);
   int dy = sig_digits(y);

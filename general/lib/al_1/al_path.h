@@ -25,7 +25,8 @@ const char* path_basename(const char* text);
 // The parent directory of PATH, trailing separators ignored: "/" for a path
 // directly under the root, "." for a name without directory ("/" when it
 // begins with a separator); a drive root keeps its backslash ("C:\x" and
-// "C:" give "C:\"). Written in place when OUT is PATH, into OUT
+// "C:" give "C:\"). Written in place when OUT is PATH (whose buffer then
+// holds at least 4 bytes, as "C:" grows by one), into OUT
 // (PATH_TEXT_MAX bytes; cut at 1023 characters) otherwise, or into a buffer
 // shared by all callers when OUT is null. Returns where it was written.
 char* path_dirname(char* path, char* out);

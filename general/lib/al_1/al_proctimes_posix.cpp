@@ -21,6 +21,7 @@ int64_t proc_times(ProcTimes* out) {
   if (getrusage(RUSAGE_SELF, &usage) != 0 || clock_gettime(CLOCK_MONOTONIC, &now) != 0) return -1;
   out->user_ms = to_ms(usage.ru_utime);
   out->kernel_ms = to_ms(usage.ru_stime);
-  uint64_t ticks = static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+  uint64_t ticks =
+      static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
   return static_cast<int64_t>(ticks & 0xFFFFFFFFu);
 }

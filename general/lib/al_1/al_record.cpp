@@ -2,6 +2,7 @@
 // Record texts come from outside the process (the shell's start-up data),
 // so every reader checks each stated length against the rest of the text
 // and against the caller's buffer.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -34,18 +35,18 @@ Parse parse_record(const char* p, const char* end, RecordView* rec) {
   rec->name_len = static_cast<size_t>(comma - p);
   if (rec->name_len == kEndNameLen && std::memcmp(p, kEndName, kEndNameLen) == 0) return Parse::End;
   const char* q = comma + 1;
-  size_t length = 0;
+  uint64_t length = 0;  // wide enough for every digit allowed, on 32-bit too
   int digits = 0;
   while (q < end && *q >= '0' && *q <= '9') {
     if (++digits > kMaxLengthDigits) return Parse::Malformed;
-    length = length * 10 + static_cast<size_t>(*q - '0');
+    length = length * 10 + static_cast<uint64_t>(*q - '0');
     ++q;
   }
   if (digits == 0 || q >= end || *q != ',') return Parse::Malformed;
   ++q;
-  if (length > 0x7FFFFFFF || length > static_cast<size_t>(end - q)) return Parse::Malformed;
+  if (length > 0x7FFFFFFF || length > static_cast<uint64_t>(end - q)) return Parse::Malformed;
   rec->value = q;
-  rec->length = length;
+  rec->length = static_cast<size_t>(length);
   rec->next = q + length;
   return Parse::Record;
 }

@@ -13,9 +13,8 @@ namespace {
 constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 
 // By digits to spare (significant digits minus decimals), 0 to 10.
-constexpr double kThreshold[] = {0.49,      0.49,       0.499,       0.499,
-                                 0.4999,    0.49999,    0.499999,    0.4999999,
-                                 0.49999999, 0.499999999, 0.4999999999};
+constexpr double kThreshold[] = {0.49,     0.49,      0.499,      0.499,       0.4999,      0.49999,
+                                 0.499999, 0.4999999, 0.49999999, 0.499999999, 0.4999999999};
 constexpr int kMaxSpare = 10;
 
 // Single precision, digits to spare 0 to 6, by mode.

@@ -22,9 +22,20 @@ TEST(StrToDouble, ReadsTheDecimalForms) {
     const char* text;
     double value;
   } cases[] = {
-      {" -1,5e2 ", -150.0},   {"1.5", 1.5},         {"+2", 2.0},           {"  42  ", 42.0},
-      {",5", 0.5},            {"1.5E-3", 0.0015},   {"0.1", 0.1},          {"1e", 1.0},
-      {"007", 7.0},           {"1e307", 1e307},     {"-1e307", -1e307},    {"0.000001", 1e-6},
+      {" -1,5e2 ", -150.0},
+      {"1.5", 1.5},
+      {"+2", 2.0},
+      {"  42  ", 42.0},
+      {",5", 0.5},
+      {"1.5E-3", 0.0015},
+      {"0.1", 0.1},
+      {"1e", 1.0},
+      {"007", 7.0},
+      {"1e307", 1e307},
+      {"-1e307", -1e307},
+      {"10e306", 1e307},
+      {"0.01e309", 1e307},
+      {"0.000001", 1e-6},
       {"123456789012345678", 123456789012345678.0},
       {"3.14159265358979", 3.14159265358979},
       {"1e-300", 1e-300},
@@ -36,9 +47,9 @@ TEST(StrToDouble, ReadsTheDecimalForms) {
 }
 
 TEST(StrToDouble, RefusedFormsGiveZero) {
-  for (const char* text : {"1e400", "2e307", "-1e308", "12abc", "1e+", "1e-", "", "-", ".", "1 2",
-                           "\t1", "1..2", "1e5x", "--1", "99999999999999999999e300",
-                           "1e99999999999999999999"}) {
+  for (const char* text : {"1e400", "2e307", "-1e308", "1.0001e307", "100e306", "12abc", "1e+",
+                           "1e-", "", "-", ".", "1 2", "\t1", "1..2", "1e5x", "--1",
+                           "99999999999999999999e300", "1e99999999999999999999"}) {
     EXPECT_EQ(str_to_double(text), 0.0) << text;
   }
   EXPECT_EQ(str_to_double("1e-400"), 0.0);
@@ -84,9 +95,19 @@ TEST(SigDigits, FollowsTheFormula) {
     double x;
     int digits;
   } cases[] = {
-      {0.0, 14},  {0.5, 14},  {-0.999, 14}, {1.0, 14},    {2.8, 14},
-      {2.9, 13},  {-3.0, 13}, {10.0, 13},   {28.2, 12},   {1e9, 5},
-      {1e14, 0},  {1e15, -1}, {DBL_MAX, -294},
+      {0.0, 14},
+      {0.5, 14},
+      {-0.999, 14},
+      {1.0, 14},
+      {2.8, 14},
+      {2.9, 13},
+      {-3.0, 13},
+      {10.0, 13},
+      {28.2, 12},
+      {1e9, 5},
+      {1e14, 0},
+      {1e15, -1},
+      {DBL_MAX, -294},
       {std::numeric_limits<double>::infinity(), -294},
       {std::numeric_limits<double>::quiet_NaN(), -294},
   };
@@ -105,11 +126,12 @@ TEST(DoubleCompare, ByDigits) {
     double x, y;
     int result;
   } cases[] = {
-      {1.0, 1.0 + 5e-9, 0},       {1.0, 1.0 + 2e-8, -1},     {1.0 + 2e-8, 1.0, 1},
-      {1e12, 1e12 + 0.0005, 0},   {1e12, 1e12 + 0.002, -1},  // d = 2: 0.001
-      {1e13, 1e13 + 0.005, 0},    {1e13, 1e13 + 0.02, -1},   // d = 1: 0.01
-      {1e15, 1e15 + 0.125, -1},   // d negative counts as 7
-      {2.5, 4.0, -1},             {5.0, 3.0, 1},             // counts differ
+      {1.0, 1.0 + 5e-9, 0},     {1.0, 1.0 + 2e-8, -1},
+      {1.0 + 2e-8, 1.0, 1},     {1e12, 1e12 + 0.0005, 0},
+      {1e12, 1e12 + 0.002, -1},                           // d = 2: 0.001
+      {1e13, 1e13 + 0.005, 0},  {1e13, 1e13 + 0.02, -1},  // d = 1: 0.01
+      {1e15, 1e15 + 0.125, -1},                           // d negative counts as 7
+      {2.5, 4.0, -1},           {5.0, 3.0, 1},            // counts differ
       {123.456, 123.456, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(double_cmp_digits(c.x, c.y), c.result) << c.x << " " << c.y;
@@ -122,17 +144,27 @@ TEST(ExactBits, DoubleAndFloat) {
     double x;
     int bits;
   } doubles[] = {
-      {0.0, 1074},    {1.0, 52},       {0.5, 53},        {2.0, 51},      {-3.0, 51},
-      {DBL_MAX, -971}, {inf, -972},    {nan, -972},      {DBL_MIN, 1074},
-      {std::ldexp(1.0, -1021), 1073},  {std::numeric_limits<double>::denorm_min(), 1074},
+      {0.0, 1074},
+      {1.0, 52},
+      {0.5, 53},
+      {2.0, 51},
+      {-3.0, 51},
+      {DBL_MAX, -971},
+      {inf, -972},
+      {nan, -972},
+      {DBL_MIN, 1074},
+      {std::ldexp(1.0, -1021), 1073},
+      {std::numeric_limits<double>::denorm_min(), 1074},
   };
   for (const auto& c : doubles) EXPECT_EQ(double_exact_bits(c.x), c.bits) << c.x;
   struct {
     float x;
     int bits;
   } floats[] = {
-      {0.0f, 149}, {1.0f, 23}, {FLT_MAX, -104}, {std::numeric_limits<float>::infinity(), -105},
-      {FLT_MIN, 149}, {std::numeric_limits<float>::denorm_min(), 149}, {0.25f, 25},
+      {0.0f, 149},     {1.0f, 23},
+      {FLT_MAX, -104}, {std::numeric_limits<float>::infinity(), -105},
+      {FLT_MIN, 149},  {std::numeric_limits<float>::denorm_min(), 149},
+      {0.25f, 25},
   };
   for (const auto& c : floats) EXPECT_EQ(float_exact_bits(c.x), c.bits) << c.x;
 }
@@ -142,8 +174,13 @@ TEST(Log2, FloorAndCeilingWithLimits) {
     double x;
     int floor, ceil;
   } cases[] = {
-      {1.0, 0, 0},     {3.0, 1, 2},         {4.0, 2, 2},     {-8.0, 3, 3},
-      {0.75, -1, 0},   {0.0, -1022, -1022}, {DBL_MAX, 1023, 1024},
+      {1.0, 0, 0},
+      {3.0, 1, 2},
+      {4.0, 2, 2},
+      {-8.0, 3, 3},
+      {0.75, -1, 0},
+      {0.0, -1022, -1022},
+      {DBL_MAX, 1023, 1024},
       {std::numeric_limits<double>::infinity(), 1024, 1024},
       {std::numeric_limits<double>::denorm_min(), -1022, -1022},
   };
@@ -159,11 +196,16 @@ TEST(IntPow, BySquaring) {
     int exponent;
     int64_t result;
   } cases[] = {
-      {2, 10, 1024},   {-3, 3, -27}, {7, 0, 1},      {0, 0, 1},
-      {10, 18, 1000000000000000000LL}, {2, -1, -1},
+      {2, 10, 1024},
+      {-3, 3, -27},
+      {7, 0, 1},
+      {0, 0, 1},
+      {10, 18, 1000000000000000000LL},
+      {2, -1, -1},
       {2, 63, std::numeric_limits<int64_t>::min()},  // wraps, defined
   };
-  for (const auto& c : cases) EXPECT_EQ(int_pow(c.base, c.exponent), c.result) << c.base << "^" << c.exponent;
+  for (const auto& c : cases)
+    EXPECT_EQ(int_pow(c.base, c.exponent), c.result) << c.base << "^" << c.exponent;
 }
 
 }  // namespace

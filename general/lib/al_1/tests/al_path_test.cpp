@@ -31,7 +31,7 @@ TEST(PathNames, AbsoluteAndBasename) {
     const char* text;
     int absolute;
   } absolute[] = {
-      {"/x", 1}, {"\\x", 1}, {"C:\\x", 1}, {"c:/x", 1}, {"C:x", 0},
+      {"/x", 1}, {"\\x", 1}, {"C:\\x", 1}, {"c:/x", 1},  {"C:x", 0},
       {"C:", 0}, {"x", 0},   {"", 0},      {"1:\\x", 0},
   };
   for (const auto& c : absolute) EXPECT_EQ(is_absolute_path(c.text), c.absolute) << c.text;
@@ -40,8 +40,8 @@ TEST(PathNames, AbsoluteAndBasename) {
     const char* text;
     const char* base;
   } base[] = {
-      {"a/b/c.txt", "c.txt"},      {"c:\\x\\y", "y"}, {"archive!member", "member"},
-      {"dir/lib!sub/member", "member"}, {"name", "name"}, {"dir/", ""},
+      {"a/b/c.txt", "c.txt"},           {"c:\\x\\y", "y"}, {"archive!member", "member"},
+      {"dir/lib!sub/member", "member"}, {"name", "name"},  {"dir/", ""},
   };
   for (const auto& c : base) EXPECT_STREQ(path_basename(c.text), c.base) << c.text;
 }
@@ -51,10 +51,10 @@ TEST(PathDirname, ParentDirectory) {
     const char* path;
     const char* dir;
   } cases[] = {
-      {"C:\\x", "C:\\"}, {"C:", "C:\\"},       {"C:\\", "C:\\"},   {"C:\\a\\b", "C:\\a"},
-      {"C:x", "C:\\"},   {"name", "."},        {"", "."},          {"/x", "/"},
-      {"\\x", "/"},      {"/", "/"},           {"///", "/"},       {"a/b/", "a"},
-      {"a//b", "a"},     {"/a/b", "/a"},       {"a\\b\\c", "a\\b"}, {"a/b//", "a"},
+      {"C:\\x", "C:\\"}, {"C:", "C:\\"}, {"C:\\", "C:\\"},    {"C:\\a\\b", "C:\\a"},
+      {"C:x", "C:\\"},   {"name", "."},  {"", "."},           {"/x", "/"},
+      {"\\x", "/"},      {"/", "/"},     {"///", "/"},        {"a/b/", "a"},
+      {"a//b", "a"},     {"/a/b", "/a"}, {"a\\b\\c", "a\\b"}, {"a/b//", "a"},
   };
   for (const auto& c : cases) {
     char path[64];

@@ -45,8 +45,12 @@ TEST(RoundDecimals, ThresholdsByDigitsToSpare) {
       long double fraction;
       bool away;
     } cases[] = {
-        {kThreshold[spare] - margin, false}, {kThreshold[spare] + margin, true},
-        {0.5L, true}, {0.25L, false}, {0.75L, true}, {0.0L, false},
+        {kThreshold[spare] - margin, false},
+        {kThreshold[spare] + margin, true},
+        {0.5L, true},
+        {0.25L, false},
+        {0.75L, true},
+        {0.0L, false},
     };
     for (const auto& c : cases) {
       for (int sign : {1, -1}) {
@@ -55,8 +59,8 @@ TEST(RoundDecimals, ThresholdsByDigitsToSpare) {
         ASSERT_EQ(round_decimals(&result, decimals, x), 0);
         double expected =
             static_cast<double>(sign * (whole + (c.away ? 1 : 0)) / exact_power(decimals));
-        EXPECT_DOUBLE_EQ(result, expected)
-            << "spare " << spare << " fraction " << static_cast<double>(c.fraction) << " sign " << sign;
+        EXPECT_DOUBLE_EQ(result, expected) << "spare " << spare << " fraction "
+                                           << static_cast<double>(c.fraction) << " sign " << sign;
         EXPECT_DOUBLE_EQ(result, reference_round(x, decimals)) << "spare " << spare;
       }
     }
@@ -69,10 +73,12 @@ TEST(RoundDecimals, DecimalsThatBinaryCannotHold) {
     int decimals;
     double result;
   } cases[] = {
-      {2.675, 2, 2.68},    {-2.675, 2, -2.68},  {1.005, 2, 1.01},  {0.125, 2, 0.13},
-      {1.2345, 3, 1.235},  {1.2344, 3, 1.234},  {0.49, 0, 0.0},    {1234.5, 0, 1235.0},
-      {-0.5, 0, -1.0},     {2.5, -3, 3.0},      {0.0, 5, 0.0},
-      {0.123456789012345, 12, 0.123456789012},  // scaled by 1e9 and 1e3
+      {2.675, 2, 2.68},   {-2.675, 2, -2.68},
+      {1.005, 2, 1.01},   {0.125, 2, 0.13},
+      {1.2345, 3, 1.235}, {1.2344, 3, 1.234},
+      {0.49, 0, 0.0},     {1234.5, 0, 1235.0},
+      {-0.5, 0, -1.0},    {2.5, -3, 3.0},
+      {0.0, 5, 0.0},      {0.123456789012345, 12, 0.123456789012},  // scaled by 1e9 and 1e3
       {99.995, 2, 100.0},
   };
   for (const auto& c : cases) {
@@ -101,11 +107,11 @@ TEST(RoundDecimalsFloat, ModesAndLimits) {
     int mode;
     float result;
   } cases[] = {
-      {2.5f, 0, 1, 3.0f},     {2.4f, 0, 1, 2.0f},  {1.25f, 1, 1, 1.3f},   {0.25f, 1, 1, 0.3f},
-      {-2.5f, 0, 1, -3.0f},   {0.5f, 6, 1, 0.5f},
-      {1.95f, 1, 0, 1.9f},    {2.7f, 0, 0, 2.0f},  {2.9999995f, 0, 0, 3.0f}, {-2.9999995f, 0, 0, -3.0f},
-      {2.999995f, 0, 0, 2.0f},
-      {1.21f, 1, 2, 1.3f},    {1.5f, 1, 2, 1.5f},  {2.0f, 0, 2, 2.0f},    {-1.21f, 1, 2, -1.3f},
+      {2.5f, 0, 1, 3.0f},         {2.4f, 0, 1, 2.0f},      {1.25f, 1, 1, 1.3f},
+      {0.25f, 1, 1, 0.3f},        {-2.5f, 0, 1, -3.0f},    {0.5f, 6, 1, 0.5f},
+      {1.95f, 1, 0, 1.9f},        {2.7f, 0, 0, 2.0f},      {2.9999995f, 0, 0, 3.0f},
+      {-2.9999995f, 0, 0, -3.0f}, {2.999995f, 0, 0, 2.0f}, {1.21f, 1, 2, 1.3f},
+      {1.5f, 1, 2, 1.5f},         {2.0f, 0, 2, 2.0f},      {-1.21f, 1, 2, -1.3f},
   };
   for (const auto& c : cases) {
     float result = 12345.0f;
@@ -175,9 +181,15 @@ void check_cvt(char* (*cvt)(char*, int, double, int*), const CvtCase& c) {
 // differently.
 TEST(DoubleCvt, FixedPoint) {
   const CvtCase cases[] = {
-      {12.5, 2, "12.50", 0},    {-12.5, 2, "12.50", 1},   {0.5, -1, "0.500000", 0},
-      {0.001234, 3, "0.001", 0}, {2.3456, 2, "2.35", 0},  {123.0, 0, "123", 0},
-      {0.0, 2, "0.00", 0},      {-0.0001, 2, "0.00", 0},  {-0.0, 3, "0.000", 0},
+      {12.5, 2, "12.50", 0},
+      {-12.5, 2, "12.50", 1},
+      {0.5, -1, "0.500000", 0},
+      {0.001234, 3, "0.001", 0},
+      {2.3456, 2, "2.35", 0},
+      {123.0, 0, "123", 0},
+      {0.0, 2, "0.00", 0},
+      {-0.0001, 2, "0.00", 0},
+      {-0.0, 3, "0.000", 0},
       {1e20, 1, "100000000000000000000.0", 0},
       {-std::numeric_limits<double>::infinity(), 2, "inf", 1},
   };
@@ -186,16 +198,15 @@ TEST(DoubleCvt, FixedPoint) {
 
 TEST(DoubleCvt, ExponentForms) {
   const CvtCase ecvt[] = {
-      {1234.5, 2, "1.23e+03", 0},   {-0.000123456, 3, "1.235e-04", 1},
-      {1.5, -1, "1.500000e+00", 0}, {0.0, -1, "0.000000e+00", 0},
-      {-0.0, 1, "0.0e+00", 0},      {1e100, 1, "1.0e+100", 0},
+      {1234.5, 2, "1.23e+03", 0},   {-0.000123456, 3, "1.235e-04", 1}, {1.5, -1, "1.500000e+00", 0},
+      {0.0, -1, "0.000000e+00", 0}, {-0.0, 1, "0.0e+00", 0},           {1e100, 1, "1.0e+100", 0},
       {7.0, 0, "7e+00", 0},
   };
   for (const auto& c : ecvt) check_cvt(double_ecvt, c);
   const CvtCase digits[] = {
-      {1234.5, 3, "1.23e+03", 0}, {7.0, 1, "7e+00", 0},     {2.0, -1, "2.00000e+00", 0},
-      {-98765.4, 2, "9.9e+04", 1}, {0.0, 2, "0.0e+00", 0},
-      {std::numeric_limits<double>::quiet_NaN(), 3, "nan", 0},
+      {1234.5, 3, "1.23e+03", 0},  {7.0, 1, "7e+00", 0},
+      {2.0, -1, "2.00000e+00", 0}, {-98765.4, 2, "9.9e+04", 1},
+      {0.0, 2, "0.0e+00", 0},      {std::numeric_limits<double>::quiet_NaN(), 3, "nan", 0},
   };
   for (const auto& c : digits) check_cvt(double_ecvt_digits, c);
 }

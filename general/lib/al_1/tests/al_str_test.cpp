@@ -45,7 +45,9 @@ TEST(StrUnescape, DecodesTheTable) {
       {"\\0x414", "A4"},
       {"\\01012", "A2"},
       {"\\0658", "58"},
-      {"\\6566", "\x90" "6"},  // 656 keeps its low byte
+      {"\\6566",
+       "\x90"
+       "6"},  // 656 keeps its low byte
       {"\\0xg", "\0g"s},
       {"\\0", "\0"s},
       // The end of the text inside an escape ends the text.
@@ -53,15 +55,18 @@ TEST(StrUnescape, DecodesTheTable) {
       {"a^", "a"},
       // A four-byte character is copied whole, even what looks like escapes.
       {"\x9b\\^A\\n", "\x9b\\^A\n"},
-      {"\x9b" "ab", "\x9b" "ab"},
+      {"\x9b"
+       "ab",
+       "\x9b"
+       "ab"},
   };
   for (const auto& c : cases) EXPECT_EQ(unescape(c.in, 0), c.out) << "input " << c.in;
 }
 
 TEST(StrUnescape, KeepFlagKeepsDoubleBackslashAndNulEscapes) {
   const UnescapeCase cases[] = {
-      {"a\\\\b", "a\\\\b"}, {"\\0", "\\0"}, {"\\0x00", "\\0"}, {"\\000", "\\0"},
-      {"\\65\\n", "A\n"},   {"\\0x41", "A"},
+      {"a\\\\b", "a\\\\b"}, {"\\0", "\\0"},     {"\\0x00", "\\0"},
+      {"\\000", "\\0"},     {"\\65\\n", "A\n"}, {"\\0x41", "A"},
   };
   for (const auto& c : cases) EXPECT_EQ(unescape(c.in, 1), c.out) << "input " << c.in;
 }
@@ -80,8 +85,8 @@ TEST(StrUnescape, CharAtCursorAdvances) {
     int value;
     size_t advance;
   } cases[] = {
-      {"\\0x41rest", 'A', 5}, {"\\tz", 9, 2}, {"^Cz", 3, 2}, {"xy", 'x', 1},
-      {"", 0, 0},             {"\\", 0, 1},   {"^", 0, 1},
+      {"\\0x41rest", 'A', 5}, {"\\tz", 9, 2}, {"^Cz", 3, 2}, {"xy", 'x', 1}, {"", 0, 0},
+      {"\\", 0, 1},           {"^", 0, 1},
   };
   for (const auto& c : cases) {
     const char* p = c.in;
@@ -98,10 +103,10 @@ TEST(DigitReaders, ReadUpToTheMaximumAndAdvance) {
     int value;
     size_t advance;
   } cases[] = {
-      {read_dec_digits, "1234", 3, 123, 3}, {read_dec_digits, "12a", 5, 12, 2},
-      {read_dec_digits, "abc", 3, 0, 0},    {read_hex_digits, "fFz", 4, 255, 2},
+      {read_dec_digits, "1234", 3, 123, 3},     {read_dec_digits, "12a", 5, 12, 2},
+      {read_dec_digits, "abc", 3, 0, 0},        {read_hex_digits, "fFz", 4, 255, 2},
       {read_hex_digits, "1a2b3", 4, 0x1a2b, 4}, {read_oct_digits, "789", 3, 7, 1},
-      {read_oct_digits, "0777", 4, 0777, 4}, {read_dec_digits, "99", 0, 0, 0},
+      {read_oct_digits, "0777", 4, 0777, 4},    {read_dec_digits, "99", 0, 0, 0},
   };
   for (const auto& c : cases) {
     const char* p = c.in;
@@ -371,8 +376,8 @@ TEST_F(RecordStream, CursorWalksEveryRecordToTheEndMark) {
     EXPECT_GE(value, stream.data());
   }
   EXPECT_EQ(length, 0);
-  const std::vector<std::pair<std::string, int>> expected = {
-      {"name", 5}, {"t", 3}, {"empty", 1}, {"zero", 0}, {"nest", 5}, {"b", 1}};
+  const std::vector<std::pair<std::string, int>> expected = {{"name", 5}, {"t", 3},    {"empty", 1},
+                                                             {"zero", 0}, {"nest", 5}, {"b", 1}};
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(rec_next(stream.data(), stream.size(), name, sizeof name, &length), nullptr);
   rec_reset();

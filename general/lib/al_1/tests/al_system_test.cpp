@@ -42,7 +42,7 @@ Identity system_identity(const std::string& name) {
   CloseHandle(h);
   return {info.dwVolumeSerialNumber, info.nFileIndexLow, info.nFileIndexHigh};
 #else
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(stat(name.c_str(), &st), 0);
   uint64_t inode = st.st_ino;
   return {static_cast<uint32_t>(st.st_dev), static_cast<uint32_t>(inode),
@@ -89,8 +89,8 @@ TEST(FileKey, OpensAFileThatOthersHoldOpenForWriting) {
   qortest::TempDir dir;
   const std::string name = (dir.path() / "held").string();
   write_file(name, "x");
-  HANDLE h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   EXPECT_NE(file_key32(name.c_str()), -1);
   CloseHandle(h);

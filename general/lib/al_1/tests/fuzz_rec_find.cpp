@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char* buffer = buffer_size ? storage.data() : nullptr;  // none: nothing is copied
   for (const char* name : {"a", "name", "<END>", ""}) {
     int length = -1;
-    const char* value =
-        rec_find(name, text.data(), text.size(), &length, buffer, buffer_size);
+    const char* value = rec_find(name, text.data(), text.size(), &length, buffer, buffer_size);
     if (value == nullptr) {
       if (length != 0) std::abort();
       continue;
