@@ -2,8 +2,6 @@
 // absolute paths. Both "/" and "\" separate, whichever platform runs.
 #include <cctype>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #ifdef _WIN32
 #include <direct.h>
@@ -63,7 +61,7 @@ const char* path_basename(const char* text) {
   return sep ? sep + 1 : name;
 }
 
-char* path_dirname(char* path, char* out) {
+char* path_dirname(const char* path, char* out) {
   static char shared[PATH_TEXT_MAX];
   const size_t drive = has_drive(path) ? 2 : 0;
   size_t end = std::strlen(path);
@@ -104,22 +102,21 @@ int al_optimize_path(const char* source, char* out, size_t size) {
     size_t len;
     char sep;  // the separator before it in the source
   };
-  std::string head;
-  const char* p = source;
-  if (has_drive(p)) {
-    head.append(p, 2);
-    p += 2;
-  }
-  if (head.empty() && is_sep(p[0]) && is_sep(p[1])) {
-    head.append(p, 2);  // a network name keeps its double separator
-    p += 2;
-  } else if (is_sep(p[0])) {
-    head += p[0];
-    ++p;
-  }
-
-  std::vector<Part> parts;
+  // The limit bounds this table; a longer path fails before it overflows.
+  Part parts[PATH_MAX_COMPONENTS];
+  int kept = 0;
   int count = 0;
+
+  const char* p = source;
+  size_t head = 0;  // drive and root, copied as they are
+  if (has_drive(p)) head = 2;
+  if (head == 0 && is_sep(p[0]) && is_sep(p[1])) {
+    head = 2;  // a network name keeps its double separator
+  } else if (is_sep(p[head])) {
+    ++head;
+  }
+  p += head;
+
   char sep = 0;
   while (*p) {
     if (is_sep(*p)) {
@@ -133,37 +130,45 @@ int al_optimize_path(const char* source, char* out, size_t size) {
     if (++count > PATH_MAX_COMPONENTS) return -1;
     bool dot = len == 1 && start[0] == '.';
     bool dotdot = len == 2 && start[0] == '.' && start[1] == '.';
-    if (dotdot && !parts.empty() &&
-        !(parts.back().len == 2 && std::memcmp(parts.back().text, "..", 2) == 0)) {
-      parts.pop_back();
+    if (dotdot && kept > 0 &&
+        !(parts[kept - 1].len == 2 && std::memcmp(parts[kept - 1].text, "..", 2) == 0)) {
+      --kept;
     } else if (!dot) {
-      parts.push_back({start, len, sep ? sep : '\\'});
+      parts[kept++] = {start, len, sep ? sep : '\\'};
     }
     sep = 0;
   }
 
   // A name such as "K:x" that dropped components brought to the front
   // must not read as a drive: it keeps a "." before it.
-  const bool guard = head.empty() && !parts.empty() && has_drive(parts[0].text);
-  if (guard) head = std::string(".") + parts[0].sep;
-  size_t total = head.size();
-  for (size_t i = 0; i < parts.size(); ++i) total += (i > 0) + parts[i].len;
+  const bool guard = head == 0 && kept > 0 && has_drive(parts[0].text);
+  size_t total = guard ? 2 : head;
+  for (int i = 0; i < kept; ++i) total += (i > 0) + parts[i].len;
   if (total == 0) {
     if (size < 2) return -1;
     std::memcpy(out, ".", 2);
     return 1;
   }
   if (total + 1 > size) return -1;
-  // SOURCE may be OUT: the parts are copied out of it first.
-  std::vector<char> result(head.begin(), head.end());
-  result.reserve(total + 1);
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) result.push_back(parts[i].sep);
-    result.insert(result.end(), parts[i].text, parts[i].text + parts[i].len);
+
+  // Written left to right: every piece lands at or before where it stood
+  // in SOURCE, so OUT may be SOURCE. (A guarded name had at least two
+  // characters of dropped components before it.)
+  size_t n = 0;
+  if (guard) {
+    out[n++] = '.';
+    out[n++] = parts[0].sep;
+  } else {
+    std::memmove(out, source, head);
+    n = head;
   }
-  result.push_back(0);
-  std::memcpy(out, result.data(), result.size());
-  return static_cast<int>(total);
+  for (int i = 0; i < kept; ++i) {
+    if (i > 0) out[n++] = parts[i].sep;
+    std::memmove(out + n, parts[i].text, parts[i].len);
+    n += parts[i].len;
+  }
+  out[n] = 0;
+  return static_cast<int>(n);
 }
 
 int path_make_absolute(const char* path, char* out) {

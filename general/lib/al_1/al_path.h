@@ -29,7 +29,7 @@ const char* path_basename(const char* text);
 // holds at least 4 bytes, as "C:" grows by one), into OUT
 // (PATH_TEXT_MAX bytes; cut at 1023 characters) otherwise, or into a buffer
 // shared by all callers when OUT is null. Returns where it was written.
-char* path_dirname(char* path, char* out);
+char* path_dirname(const char* path, char* out);
 // Normalises SOURCE into OUT (SIZE bytes; OUT may be SOURCE): keeps a drive
 // prefix and a leading double separator, collapses repeated separators,
 // drops "." components and a trailing separator, lets ".." remove the name

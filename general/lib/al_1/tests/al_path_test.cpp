@@ -77,7 +77,7 @@ TEST(PathDirname, LongPathIsCutToTheBuffer) {
   std::string path = repeat("x", 2000) + "/name";
   char out[PATH_TEXT_MAX + 8];
   std::memset(out, '#', sizeof out);
-  path_dirname(path.data(), out);
+  path_dirname(path.c_str(), out);
   EXPECT_EQ(std::strlen(out), 1023u);
   EXPECT_EQ(out[PATH_TEXT_MAX], '#');
 }
