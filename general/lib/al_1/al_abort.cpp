@@ -1,0 +1,52 @@
+// The process-wide abort hooks.
+#include <cstdlib>
+
+#include "al_abort_quiet.h"
+#include "al_system.h"
+
+namespace {
+
+AlAbortHook g_abort_hook = nullptr;
+AlAbortHook g_pre_abort_hook = nullptr;
+
+// Stand-ins until the crash reporter and the allocation trace are linked
+// in: the crash-dump abort (al_raise_access_violation) and the closing of
+// the allocation trace take their place here.
+void crash_abort() { std::abort(); }
+void trace_close() {}
+
+}  // namespace
+
+AlAbortHook al_set_abort_hook(AlAbortHook hook) {
+  AlAbortHook previous = g_abort_hook;
+  g_abort_hook = hook;
+  return previous;
+}
+
+AlAbortHook al_set_pre_abort_hook(AlAbortHook hook) {
+  AlAbortHook previous = g_pre_abort_hook;
+  g_pre_abort_hook = hook;
+  return previous;
+}
+
+void al_fatal_stop() {
+  if (g_pre_abort_hook) g_pre_abort_hook();
+  al_quiet_platform_abort();
+  if (g_abort_hook) {
+    g_abort_hook();
+    return;
+  }
+  std::abort();
+}
+
+void al_abort() {
+  if (g_abort_hook) {
+    g_abort_hook();
+    return;
+  }
+  std::abort();
+}
+
+void al_use_crash_abort() { g_abort_hook = crash_abort; }
+
+void al_use_trace_close_before_abort() { g_pre_abort_hook = trace_close; }

@@ -1,0 +1,25 @@
+// The C runtime's abort message and fault report are switched off through
+// _set_abort_behavior where the loaded runtime has it (msvcrt.dll does not
+// export it on every release), and the system's fault dialog is switched
+// off in any case.
+#include <windows.h>
+
+#include "al_abort_quiet.h"
+
+namespace {
+
+using SetAbortBehavior = unsigned int(__cdecl*)(unsigned int, unsigned int);
+constexpr unsigned int kWriteAbortMessage = 0x1;
+constexpr unsigned int kCallReportFault = 0x2;
+
+}  // namespace
+
+void al_quiet_platform_abort() {
+  HMODULE crt = GetModuleHandleA("msvcrt.dll");
+  if (crt) {
+    auto set_behavior = reinterpret_cast<SetAbortBehavior>(
+        reinterpret_cast<void*>(GetProcAddress(crt, "_set_abort_behavior")));
+    if (set_behavior) set_behavior(0, kWriteAbortMessage | kCallReportFault);
+  }
+  SetErrorMode(SetErrorMode(0) | SEM_NOGPFAULTERRORBOX);
+}
