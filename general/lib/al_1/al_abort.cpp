@@ -36,7 +36,7 @@ void al_fatal_stop() {
     g_abort_hook();
     return;
   }
-  std::abort();
+  al_platform_abort();
 }
 
 void al_abort() {

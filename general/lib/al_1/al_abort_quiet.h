@@ -3,3 +3,5 @@
 #pragma once
 
 void al_quiet_platform_abort();
+// Ends the process abnormally without the run-time library's abort message.
+[[noreturn]] void al_platform_abort();

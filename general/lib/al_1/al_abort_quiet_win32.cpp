@@ -4,6 +4,9 @@
 // off in any case.
 #include <windows.h>
 
+#include <csignal>
+#include <cstdlib>
+
 #include "al_abort_quiet.h"
 
 namespace {
@@ -22,4 +25,13 @@ void al_quiet_platform_abort() {
     if (set_behavior) set_behavior(0, kWriteAbortMessage | kCallReportFault);
   }
   SetErrorMode(SetErrorMode(0) | SEM_NOGPFAULTERRORBOX);
+}
+
+// Raising the abort signal under its default action ends the process with
+// exit code 3 and, unlike abort(), writes no message on any run-time
+// library release.
+void al_platform_abort() {
+  std::signal(SIGABRT, SIG_DFL);
+  std::raise(SIGABRT);
+  _exit(3);
 }

@@ -145,10 +145,8 @@ unsigned long mal_private_usage();
 // as CASE 0 to 6 says and frees them, so the checks of mal_free fire.
 void mal_check_selftest(long id, int which, MemId* rec);
 
-// The stop path of memory errors: the trace-close hook (while the
-// allocation trace is on), then the exit hook, then the abort hook, else a
-// quiet abort. Each setter returns the previous hook.
+// The stop path of memory errors: the exit hook (the runtime's emergency
+// exit), then the runtime's fatal stop (al_fatal_stop: the pre-abort and
+// abort hooks, else a quiet abort). Returns the previous exit hook.
 using MalStopHook = void (*)();
-MalStopHook mal_set_trace_close_hook(MalStopHook hook);
 MalStopHook mal_set_exit_hook(MalStopHook hook);
-MalStopHook mal_set_abort_hook(MalStopHook hook);

@@ -15,6 +15,8 @@
 #include "al_alloc_int.h"
 #include "al_log.h"
 #include "al_sbrk.h"
+#include "al_abort_quiet.h"
+#include "al_system.h"
 
 #define AL_TAG(n) "general/lib/al_1/al_alloc@" #n
 
@@ -22,7 +24,7 @@ namespace {
 
 std::FILE* g_file;
 char g_path[1100];
-MalStopHook g_trace_close, g_exit_hook, g_abort_hook;
+MalStopHook g_exit_hook;
 uintptr_t g_prev_gaps;  // gap total of the previous report
 
 bool is_dir(const char* path) {
@@ -317,23 +319,16 @@ void mal_memory_error(const char* tag, int flags, const char* format, ...) {
   }
 }
 
+// The runtime's exit hook (its emergency exit, which also closes the
+// allocation trace), then the runtime's fatal stop: the pre-abort hook, the
+// abort hook (the crash-dump writer) or a quiet abort.
 void mal_stop() {
-  if (mal_trace_on && g_trace_close) g_trace_close();
   if (g_exit_hook) g_exit_hook();
-  if (g_abort_hook) g_abort_hook();
-  al_abort_quietly();
+  al_fatal_stop();
+  al_platform_abort();  // an abort hook that returned
 }
 
-void mal_exit1() {
-  if (mal_trace_on && g_trace_close) g_trace_close();
-  std::exit(1);
-}
-
-MalStopHook mal_set_trace_close_hook(MalStopHook hook) {
-  MalStopHook old = g_trace_close;
-  g_trace_close = hook;
-  return old;
-}
+void mal_exit1() { std::exit(1); }
 
 MalStopHook mal_set_exit_hook(MalStopHook hook) {
   MalStopHook old = g_exit_hook;
@@ -341,8 +336,4 @@ MalStopHook mal_set_exit_hook(MalStopHook hook) {
   return old;
 }
 
-MalStopHook mal_set_abort_hook(MalStopHook hook) {
-  MalStopHook old = g_abort_hook;
-  g_abort_hook = hook;
-  return old;
-}
+

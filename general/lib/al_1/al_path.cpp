@@ -10,7 +10,7 @@
 #endif
 
 #include "al_path.h"
-#include "al_str_mem.h"
+#include "al_alloc.h"
 
 namespace {
 
@@ -194,15 +194,18 @@ int path_same(const char* a, const char* b) {
   // Normalising never adds more than the "." of an empty path.
   size_t size_a = std::strlen(a) + 2;
   size_t size_b = std::strlen(b) + 2;
-  char* na = static_cast<char*>(al_str_mem_alloc(size_a));
-  char* nb = static_cast<char*>(al_str_mem_alloc(size_b));
+  constexpr int kFlags = MAL_BASE1 | MAL_FREEABLE;
+  char* na = static_cast<char*>(
+      mal_malloc(static_cast<long>(size_a), "general/lib/al_1/al_path@197", kFlags, 0, nullptr));
+  char* nb = static_cast<char*>(
+      mal_malloc(static_cast<long>(size_b), "general/lib/al_1/al_path@198", kFlags, 0, nullptr));
   int result = -1;
   if (na && nb && al_optimize_path(a, na, size_a) >= 0 && al_optimize_path(b, nb, size_b) >= 0) {
     size_t i = 0;
     while (na[i] && lower(na[i]) == lower(nb[i])) ++i;
     result = lower(na[i]) == lower(nb[i]) ? 1 : 0;
   }
-  al_str_mem_free(na);
-  al_str_mem_free(nb);
+  mal_free(na, "general/lib/al_1/al_path@205");
+  mal_free(nb, "general/lib/al_1/al_path@206");
   return result;
 }

@@ -1,5 +1,4 @@
-// The platform under the allocator: address space, process figures and the
-// quiet abort. One small function per need; al_sbrk_win32.cpp and
+// The platform under the allocator: address space and process figures. One small function per need; al_sbrk_win32.cpp and
 // al_sbrk_posix.cpp implement them.
 #pragma once
 
@@ -23,5 +22,3 @@ unsigned long al_vm_in_use();
 unsigned long al_vm_private();
 // The process id.
 unsigned long al_vm_pid();
-// Ends the process abnormally without the run-time library's abort message.
-[[noreturn]] void al_abort_quietly();

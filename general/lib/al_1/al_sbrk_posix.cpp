@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -70,8 +69,3 @@ unsigned long al_vm_private() {
 }
 
 unsigned long al_vm_pid() { return static_cast<unsigned long>(getpid()); }
-
-void al_abort_quietly() {
-  std::signal(SIGABRT, SIG_DFL);
-  std::abort();
-}

@@ -4,7 +4,6 @@
 // after windows.h, which it needs
 #include <psapi.h>
 
-#include <csignal>
 #include <cstdlib>
 
 #include "al_sbrk.h"
@@ -58,20 +57,3 @@ unsigned long al_vm_private() {
 }
 
 unsigned long al_vm_pid() { return GetCurrentProcessId(); }
-
-void al_abort_quietly() {
-  // The run-time library may predate _set_abort_behavior: look it up, and
-  // without it raise the abort signal directly, which skips the message.
-  using SetAbortBehavior = unsigned (*)(unsigned, unsigned);
-  HMODULE crt = GetModuleHandleA("msvcrt.dll");
-  auto set = crt ? reinterpret_cast<SetAbortBehavior>(
-                       reinterpret_cast<void*>(GetProcAddress(crt, "_set_abort_behavior")))
-                 : nullptr;
-  if (set) {
-    set(0, _WRITE_ABORT_MSG | _CALL_REPORTFAULT);
-    std::abort();
-  }
-  std::signal(SIGABRT, SIG_DFL);
-  std::raise(SIGABRT);
-  _exit(3);
-}

@@ -7,7 +7,6 @@ set(AL1_STR_SOURCES
   al_round.cpp
   al_dformat.cpp
   al_path.cpp
-  al_str_mem.cpp
   al_abort.cpp)
 set(AL1_STR_WIN32_SOURCES
   al_filekey_win32.cpp

@@ -14,6 +14,7 @@
 
 #include "al_alloc.h"
 #include "al_alloc_int.h"
+#include "al_system.h"
 #include "qortest.h"
 
 namespace {
@@ -53,7 +54,7 @@ QORTEST_CHILD(misuse) {
   }
   if (args.size() > 2 && args[2] == "hooks") {
     mal_set_exit_hook(exit_hook);
-    mal_set_abort_hook(abort_hook);
+    al_set_abort_hook(abort_hook);
   }
   const std::string& what = args.at(1);
   long id = mal_new_id(0, 0, nullptr, "victim");
