@@ -2,8 +2,8 @@
 // and its LZW data, every read bounded by the data's length and every
 // write by the image and the caller's buffers.
 #include <cstring>
-#include <vector>
 
+#include "al_alloc.h"
 #include "ds_gif.h"
 
 namespace {
@@ -195,53 +195,73 @@ class PixelSink {
 constexpr int kMaxCodes = 4096;
 constexpr size_t kPoolStep = 20000;
 
-// The strings of the code table, each kept whole in one byte pool.
+// The strings of the code table, each kept whole in one byte pool that
+// grows in steps of 20000 bytes, in the caller's memory id.
 class StringTable {
  public:
-  explicit StringTable(int clear) : clear_(clear), pool_(kPoolStep) {
+  StringTable(int clear, long owner) : clear_(clear) {
+    pool_ = static_cast<unsigned char*>(
+        mal_malloc(static_cast<long>(kPoolStep), "ui/lib/ds_1/ds_gif@pool", kFlags, owner, nullptr));
+    if (!pool_) return;
+    size_ = kPoolStep;
     for (int i = 0; i < clear; ++i) {
-      pool_[static_cast<size_t>(i)] = static_cast<unsigned char>(i);
+      pool_[i] = static_cast<unsigned char>(i);
       offset_[i] = static_cast<uint32_t>(i);
       length_[i] = 1;
     }
     reset();
   }
+  ~StringTable() { mal_free(pool_, "ui/lib/ds_1/ds_gif@release"); }
+  StringTable(const StringTable&) = delete;
+  StringTable& operator=(const StringTable&) = delete;
+
+  bool ok() const { return pool_ != nullptr; }
   void reset() {
     next_ = clear_ + 2;
     used_ = static_cast<size_t>(clear_);
   }
   int next() const { return next_; }
-  const unsigned char* string(int code) const { return pool_.data() + offset_[code]; }
+  const unsigned char* string(int code) const { return pool_ + offset_[code]; }
   long length(int code) const { return length_[code]; }
   // A new entry: the string of PREV followed by FIRST. A full table takes
-  // no more entries until the next clear code.
-  void add(int prev, unsigned char first) {
-    if (next_ >= kMaxCodes) return;
+  // no more entries until the next clear code. False when the pool cannot
+  // grow.
+  bool add(int prev, unsigned char first) {
+    if (next_ >= kMaxCodes) return true;
     size_t n = length_[prev] + 1;
-    if (used_ + n > pool_.size()) pool_.resize(pool_.size() + kPoolStep);
-    std::memcpy(pool_.data() + used_, pool_.data() + offset_[prev], n - 1);
+    if (used_ + n > size_) {
+      auto* grown = static_cast<unsigned char*>(
+          mal_realloc(pool_, static_cast<long>(size_ + kPoolStep), "ui/lib/ds_1/ds_gif@grow"));
+      if (!grown) return false;
+      pool_ = grown;
+      size_ += kPoolStep;
+    }
+    std::memcpy(pool_ + used_, pool_ + offset_[prev], n - 1);
     pool_[used_ + n - 1] = first;
     offset_[next_] = static_cast<uint32_t>(used_);
     length_[next_] = static_cast<uint32_t>(n);
     used_ += n;
     ++next_;
+    return true;
   }
 
  private:
+  static constexpr int kFlags = MAL_BY_ID | MAL_FREEABLE;
   int clear_;
   int next_ = 0;
-  size_t used_ = 0;
-  std::vector<unsigned char> pool_;
+  size_t used_ = 0, size_ = 0;
+  unsigned char* pool_ = nullptr;
   uint32_t offset_[kMaxCodes];
   uint32_t length_[kMaxCodes];
 };
 
-bool decode_lzw(Reader* r, PixelSink* sink) {
+bool decode_lzw(Reader* r, PixelSink* sink, long owner) {
   unsigned min_size;
   if (!r->byte(&min_size) || min_size < 1 || min_size > 8) return false;
   if (sink->done()) return true;
   const int clear = 1 << min_size, end = clear + 1;
-  StringTable table(clear);
+  StringTable table(clear, owner);
+  if (!table.ok()) return false;
   CodeReader codes(r);
   int width = static_cast<int>(min_size) + 1;
   int prev = -1;
@@ -262,7 +282,7 @@ bool decode_lzw(Reader* r, PixelSink* sink) {
       // The new entry ends with the first byte of this code's string; for
       // the code being defined right now that is the previous string's.
       unsigned char first = code < table.next() ? table.string(code)[0] : table.string(prev)[0];
-      table.add(prev, first);
+      if (!table.add(prev, first)) return false;
       if (table.next() == (1 << width) && width < 12) ++width;
     }
     if (code >= table.next()) return false;  // a full table cannot define it
@@ -287,7 +307,7 @@ int DsGifInfo(const unsigned char* data, long length, int* colour_count, int* wi
   return 1;
 }
 
-int DsDecodeGif(const unsigned char* data, long length, int /*owner*/, uint32_t* colours,
+int DsDecodeGif(const unsigned char* data, long length, int owner, uint32_t* colours,
                 int colour_capacity, unsigned char* pixels, long pixel_length, int* transparent) {
   if (transparent) *transparent = -1;
   if (!data || length <= 0 || !pixels || pixel_length < 0) return 0;
@@ -299,5 +319,5 @@ int DsDecodeGif(const unsigned char* data, long length, int /*owner*/, uint32_t*
   if ((d.flags & 0x80) && !read_colour_table(&r, table_entries(d.flags), colours, colour_capacity))
     return 0;
   PixelSink sink(pixels, pixel_length, d.width, d.height, (d.flags & 0x40) != 0);
-  return decode_lzw(&r, &sink) ? 1 : 0;
+  return decode_lzw(&r, &sink, owner) ? 1 : 0;
 }

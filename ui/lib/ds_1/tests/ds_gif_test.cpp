@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "al_alloc.h"
 #include "ds_gif.h"
 #include "gif_fixture.h"
 
@@ -145,6 +146,24 @@ TEST(DsGif, CodesBeyondTheTableFail) {
   EXPECT_EQ(DsDecodeGif(good.data(), static_cast<long>(good.size()), 0, table, 4, px, 2, &tr), 1);
   EXPECT_EQ(px[0], 1);
   EXPECT_EQ(px[1], 1);
+}
+
+TEST(DsGif, WorkingMemoryComesFromTheOwnerAndGoesBack) {
+  auto data = read_gif_fixture("colours256.gif");
+  std::vector<unsigned char> pixels(64 * 48);
+  uint32_t table[256];
+  int tr;
+  long id = mal_new_id(0, 0, nullptr, "gif test");
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(DsDecodeGif(data.data(), static_cast<long>(data.size()), static_cast<int>(id), table, 256,
+                        pixels.data(), static_cast<long>(pixels.size()), &tr),
+            1);
+  EXPECT_FALSE(mal_id_has_used(id));
+  EXPECT_EQ(mal_delete_id(id, "gif/test@1"), 0);
+  // An owner that does not exist: no memory, a clean failure.
+  EXPECT_EQ(DsDecodeGif(data.data(), static_cast<long>(data.size()), static_cast<int>(id), table, 256,
+                        pixels.data(), static_cast<long>(pixels.size()), &tr),
+            0);
 }
 
 TEST(DsGif, EncoderRoundTrip) {
