@@ -1,6 +1,7 @@
 #include "al_loghook.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "al_log.h"
@@ -48,8 +49,29 @@ std::size_t log_quote_argument(const char* arg, std::size_t length, char* out, s
   return static_cast<std::size_t>(p - out);
 }
 
+namespace {
+
+// Set in the environment of a running hook program.
+constexpr const char* kHookMark = "QOR_IN_ERRORHOOK";
+
+void set_hook_mark(bool on) {
+#ifdef _WIN32
+  // "NAME=" removes the variable; the run-time library passes both forms on
+  // to the process environment that the hook inherits.
+  _putenv(on ? "QOR_IN_ERRORHOOK=1" : "QOR_IN_ERRORHOOK=");
+#else
+  if (on)
+    setenv(kHookMark, "1", 1);
+  else
+    unsetenv(kHookMark);
+#endif
+}
+
+}  // namespace
+
 void log_run_error_hook(const char* command, const char* file, int line, const char* function,
                         int error_number, const char* text) {
+  if (const char* mark = std::getenv(kHookMark); mark && *mark) return;
   char line_text[16], pid_text[16], errno_text[16], db_text[16];
   std::snprintf(line_text, sizeof line_text, "%d", line);
   std::snprintf(pid_text, sizeof pid_text, "%d", log_sys_pid());
@@ -89,5 +111,15 @@ void log_run_error_hook(const char* command, const char* file, int line, const c
   std::memcpy(message, text, length);
   message[length] = '\0';
   fields[10] = message;
-  log_sys_run_hook(command, fields, 11);
+  // The hook inherits a mark in its environment: a hook program that reports
+  // through this runtime itself must not start the hook again, which would
+  // go on without end.
+  // COMMAND may live in the environment, which the mark rewrites: keep a copy.
+  static char program[kLogHookCommandMax + 1];
+  std::size_t command_length = strnlen(command, sizeof program);
+  if (command_length == sizeof program) return;
+  std::memcpy(program, command, command_length + 1);
+  set_hook_mark(true);
+  log_sys_run_hook(program, fields, 11);
+  set_hook_mark(false);
 }

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -127,6 +128,22 @@ TEST_F(ErrorHook, OverlongCommandLineCutsOnlyTheMessage) {
   for (const auto& f : runs[0]) total += 1 + log_quoted_length(f.data(), f.size());
   EXPECT_LE(total, kLogHookCommandMax);
   EXPECT_GT(total, kLogHookCommandMax - 4);
+}
+
+// A hook program that reports through the runtime would start the hook
+// again for its own messages, without end: the hook runs marked, and a
+// marked process does not start it.
+TEST_F(ErrorHook, HookIsNotStartedFromInsideAHook) {
+  log_mesg("src/a.c", 1, "fa", 0x100, "first");
+  ASSERT_EQ(read_runs(out_).size(), 1u);
+  EXPECT_EQ(logtest::read_bytes(out_.string() + ".mark"), "1");
+  const char* mark = std::getenv("QOR_IN_ERRORHOOK");
+  EXPECT_TRUE(mark == nullptr || *mark == '\0') << "the mark stays on the hook";
+
+  logtest::set_env("QOR_IN_ERRORHOOK", "1");
+  log_mesg("src/b.c", 2, "fb", 0x100, "from inside a hook");
+  logtest::unset_env("QOR_IN_ERRORHOOK");
+  EXPECT_EQ(read_runs(out_).size(), 1u);
 }
 
 TEST(ErrorHookQuoting, ArgumentRules) {

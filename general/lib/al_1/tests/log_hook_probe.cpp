@@ -1,9 +1,10 @@
 // The error hook of the reporter tests: appends its arguments to the file
 // named by LOG_HOOK_OUT, each as "<length>:<bytes>\n", and a line "--\n"
-// after the last.
+// after the last; the value of QOR_IN_ERRORHOOK goes to LOG_HOOK_OUT.mark.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 int main(int argc, char** argv) {
   const char* out = std::getenv("LOG_HOOK_OUT");
@@ -17,5 +18,12 @@ int main(int argc, char** argv) {
   }
   std::fputs("--\n", f);
   std::fclose(f);
+  // What the reporter marked the hook's environment with, beside the file.
+  std::string mark_path = std::string(out) + ".mark";
+  if (FILE* m = std::fopen(mark_path.c_str(), "wb")) {
+    const char* mark = std::getenv("QOR_IN_ERRORHOOK");
+    std::fputs(mark ? mark : "", m);
+    std::fclose(m);
+  }
   return 0;
 }
