@@ -1,0 +1,1 @@
+# Tests of: Containers and small helpers.

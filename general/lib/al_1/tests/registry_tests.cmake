@@ -1,0 +1,1 @@
+# Tests of: Environment root and registry layer (Windows only: list sources under WIN32).
