@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <utime.h>
 
 #include <cstdarg>
 #include <cstddef>
@@ -189,7 +190,6 @@ using al_stat_t = struct _stat64;
 #else
 using al_stat_t = struct stat;
 #endif
-struct utimbuf;
 int al_stat64(const char* name, al_stat_t* st);
 int al_fstat(int fd, al_stat_t* st);
 int al_utime(const char* name, struct utimbuf* times);

@@ -55,6 +55,4 @@ int stream_open_path(const char* path, int open_flags) {
 
 int al_stat64(const char* name, al_stat_t* st) { return ::_stat64(name, st); }
 int al_fstat(int fd, al_stat_t* st) { return ::_fstat64(fd, st); }
-int al_utime(const char* name, struct utimbuf* times) {
-  return ::_utime(name, reinterpret_cast<struct _utimbuf*>(times));
-}
+int al_utime(const char* name, struct utimbuf* times) { return ::utime(name, times); }
