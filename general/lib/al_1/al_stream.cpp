@@ -137,6 +137,16 @@ void sfreebuf(STREAM* s) {
 // that no byte is lost silently.
 int sflush(STREAM* s) {
   if (!(s->flags & SF_WRITE)) return static_cast<int>(stream_refuse(s));
+  // Read-ahead is dropped; the file goes back to the logical position first,
+  // so that the next write lands after the last byte read.
+  if ((s->flags & SF_RDATA) && s->rcnt > 0 && s->seek && !(s->flags & SF_CHANNEL)) {
+    long r = s->seek(s->handle, s->pos - s->rcnt, 0);
+    if (r < 0) {
+      s->flags |= SF_ERR;
+      return -1;
+    }
+    s->pos = r;
+  }
   s->rcnt = 0;
   if (!(s->flags & SF_WDATA) || !s->base || s->ptr <= s->base) {
     s->wcnt = 0;

@@ -100,8 +100,14 @@ long sread(void* buffer, long length, STREAM* s) {
     got = n;
   }
   if (got == length) return got;
-  // Whole buffers go straight into the caller's memory.
+  // Whole buffers go straight into the caller's memory; the buffer then no
+  // longer holds the bytes before the underlying position.
   long direct = (length - got) / s->bufsize * s->bufsize;
+  if (direct > 0) {
+    s->flags &= ~SF_RDATA;
+    s->rcnt = 0;
+    if (s->base) s->ptr = s->base;
+  }
   while (direct > 0) {
     long n = s->read(s->handle, out + got, direct);
     if (n < 0) {

@@ -174,6 +174,32 @@ TEST(StreamSeek, TargetsInsideTheBufferMoveOnlyThePointer) {
   sclose(b);
 }
 
+TEST(StreamSeek, DirectReadsLeaveNoStaleBuffer) {
+  // After whole buffers went straight to the caller, a seek just behind the
+  // position must not be served from the older bytes still in the buffer.
+  Source src;
+  src.data = pattern(20);
+  STREAM* s = src.open("r", 4);
+  sgetc(s);
+  char buf[7];
+  ASSERT_EQ(sread(buf, 7, s), 7);  // 3 buffered, 4 direct
+  EXPECT_EQ(sseek(s, 5, 0), 5);
+  EXPECT_EQ(sgetc(s), static_cast<unsigned char>(src.data[5]));
+  sclose(s);
+}
+
+TEST(StreamFlush, DroppedReadAheadKeepsTheLogicalPosition) {
+  Source src;
+  src.data = "0123456789";
+  STREAM* s = src.open("r+");
+  EXPECT_EQ(sgetc(s), '0');
+  EXPECT_EQ(sflush(s), 0);
+  EXPECT_EQ(stell(s), 1);
+  EXPECT_EQ(sputc('X', s), 'X');
+  EXPECT_EQ(sclose(s), 0);
+  EXPECT_EQ(src.data, "0X23456789");
+}
+
 TEST(StreamWrite, WriteAfterPartialReadRepositionsFirst) {
   Source src;
   src.data = "0123456789";
