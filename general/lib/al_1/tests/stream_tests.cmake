@@ -6,3 +6,4 @@ if(TARGET al_stream_fd_test AND QOR_BUILD STREQUAL "win32")
 endif()
 qor_add_fuzzer(NAME fuzz_stream_ops SOURCES fuzz_stream_ops.cpp LIBS al_1
                SEEDS ${CMAKE_CURRENT_SOURCE_DIR}/seeds/stream/ops.bin)
+qor_add_benchmark(NAME bench_stream_read SOURCES bench_stream_read.cpp LIBS al_1)
