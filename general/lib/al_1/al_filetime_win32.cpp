@@ -1,7 +1,7 @@
 // Exact file times on Windows: the times of the file's own handle, as UTC
 // seconds, replace those of the run-time library's status.
-#include <windows.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cerrno>
 
@@ -33,8 +33,9 @@ bool correct_stat_timestamps(HANDLE h, al_stat_t* st) {
 
 int stream_correct_path_times(const char* path, al_stat_t* st) {
   DWORD attributes = (st->st_mode & _S_IFDIR) ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL;
-  HANDLE h = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, attributes, nullptr);
+  HANDLE h = CreateFileA(path, FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD err = GetLastError();
     al_debug_trace(0x80000,
@@ -71,7 +72,8 @@ int stream_correct_fd_times(int fd, al_stat_t* st) {
     return 0;
   }
   if (!correct_stat_timestamps(reinterpret_cast<HANDLE>(osf), st)) {
-    al_debug_trace(0x80000, "stream_fstat(): timestamps not corrected for stream (handle '%d')\n", fd);
+    al_debug_trace(0x80000, "stream_fstat(): timestamps not corrected for stream (handle '%d')\n",
+                   fd);
     stream_set_errno(EBADF);
     return -1;
   }

@@ -1,6 +1,8 @@
 // Closing a socket after a graceful disconnect, on Windows: the socket
 // layer's disconnect extension, looked up once per process.
+// The socket headers come before <windows.h>.
 #include <winsock2.h>
+
 #include <mswsock.h>
 #include <windows.h>
 

@@ -56,7 +56,8 @@ int stream_map_mode(const char* mode, int* open_flags, unsigned long* stream_fla
         if (stream_flags) *stream_flags = row.stream_flags;
         return 0;
       }
-  al_debug_trace(1024, "Map failed of unrecognized stream open type (%s)\n", mode ? mode : "(null)");
+  al_debug_trace(1024, "Map failed of unrecognized stream open type (%s)\n",
+                 mode ? mode : "(null)");
   stream_set_errno(EINVAL);
   return -1;
 }
@@ -161,7 +162,8 @@ int sflush(STREAM* s) {
     long n = s->write(s->handle, p, left);
     if (n < 0 || n > left) {
       int err = errno;
-      log_mesg("general/lib/al_1/al_stream.cpp", __LINE__, "strm", LOG_KW_LOG, "sflush(): write error\n");
+      log_mesg("general/lib/al_1/al_stream.cpp", __LINE__, "strm", LOG_KW_LOG,
+               "sflush(): write error\n");
       stream_set_errno(err ? err : EIO);
       s->flags |= SF_ERR;
       s->flags &= ~SF_WDATA;

@@ -17,31 +17,31 @@
 
 struct STREAM;
 
-using StreamReadFn = long (*)(std::intptr_t handle, void* buffer, long length);    // n, 0 end, -1
+using StreamReadFn = long (*)(std::intptr_t handle, void* buffer, long length);  // n, 0 end, -1
 using StreamWriteFn = long (*)(std::intptr_t handle, const void* buffer, long length);  // n or -1
-using StreamSeekFn = long (*)(std::intptr_t handle, long offset, int whence);      // position or -1
-using StreamCloseFn = int (*)(std::intptr_t handle);                               // 0 or an error
+using StreamSeekFn = long (*)(std::intptr_t handle, long offset, int whence);  // position or -1
+using StreamCloseFn = int (*)(std::intptr_t handle);                           // 0 or an error
 using StreamWriteCheckFn = int (*)(long length, int unused);  // non-zero lets the write go on
 
 // The stream record. Every field is one machine word (32 bits on the
 // target); pointers live in pointer-sized fields.
 struct STREAM {
-  long rcnt;                  // bytes of read data left in the buffer
-  long wcnt;                  // room left for written data in the buffer
-  long bufsize;               // 0: unbuffered
-  unsigned char* ptr;         // next byte in the buffer
-  unsigned char* base;        // buffer start, attached on first use
-  std::intptr_t session;      // remote streams: the file-server session
+  long rcnt;              // bytes of read data left in the buffer
+  long wcnt;              // room left for written data in the buffer
+  long bufsize;           // 0: unbuffered
+  unsigned char* ptr;     // next byte in the buffer
+  unsigned char* base;    // buffer start, attached on first use
+  std::intptr_t session;  // remote streams: the file-server session
   StreamReadFn read;
   StreamWriteFn write;
   StreamSeekFn seek;
   StreamCloseFn close;
-  std::intptr_t handle;       // descriptor, callback data or memory record
+  std::intptr_t handle;  // descriptor, callback data or memory record
   StreamWriteCheckFn write_check;
-  long pos;                   // underlying position at the end of the buffered read data
-  STREAM* next;               // next open stream
-  unsigned long flags;        // SF_ bits
-  long remote_handle;         // remote streams: the file server's 16-bit handle
+  long pos;             // underlying position at the end of the buffered read data
+  STREAM* next;         // next open stream
+  unsigned long flags;  // SF_ bits
+  long remote_handle;   // remote streams: the file server's 16-bit handle
 };
 
 enum : unsigned long {
@@ -51,13 +51,13 @@ enum : unsigned long {
   SF_RDATA = 0x00008,      // the buffer holds read data
   SF_EOF = 0x00010,
   SF_ERR = 0x00020,
-  SF_LINE = 0x00040,       // flush after each newline written by sputc
-  SF_WDATA = 0x00080,      // the buffer holds unwritten data
+  SF_LINE = 0x00040,   // flush after each newline written by sputc
+  SF_WDATA = 0x00080,  // the buffer holds unwritten data
   SF_TEXT = 0x00100,
-  SF_CHANNEL = 0x00200,    // channel stream: not seekable
-  SF_REMOTE = 0x00400,     // remote file stream
+  SF_CHANNEL = 0x00200,  // channel stream: not seekable
+  SF_REMOTE = 0x00400,   // remote file stream
   SF_MEMORY = 0x08000,
-  SF_CUSTOM = 0x10000,     // further caller-defined kind
+  SF_CUSTOM = 0x10000,  // further caller-defined kind
   SF_KINDS = SF_CHANNEL | SF_REMOTE | SF_MEMORY | SF_CUSTOM,
 };
 

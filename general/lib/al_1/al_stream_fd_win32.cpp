@@ -47,8 +47,8 @@ int stream_crt_flags(int f) {
 }
 
 int stream_open_path(const char* path, int open_flags) {
-  int fd = ::_sopen(path, stream_crt_flags(open_flags) | _O_NOINHERIT, _SH_DENYNO,
-                    _S_IREAD | _S_IWRITE);
+  int fd =
+      ::_sopen(path, stream_crt_flags(open_flags) | _O_NOINHERIT, _SH_DENYNO, _S_IREAD | _S_IWRITE);
   if (fd < 0) stream_set_errno(errno);
   return fd;
 }

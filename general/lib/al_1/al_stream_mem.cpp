@@ -39,8 +39,8 @@ bool grow(MemRecord* m, long n) {
     if (size < n) size = n / 4096 * 4096 + 4096;
   }
   void* p = m->start ? mal_realloc(m->start, size, "general/lib/al_1/al_strm@4455")
-                     : mal_malloc(size, "general/lib/al_1/al_strm@4455", MAL_BASE1 | MAL_FREEABLE, 0,
-                                  nullptr);
+                     : mal_malloc(size, "general/lib/al_1/al_strm@4455", MAL_BASE1 | MAL_FREEABLE,
+                                  0, nullptr);
   if (!p) return false;
   m->start = static_cast<char*>(p);
   m->limit = size;
@@ -80,10 +80,17 @@ long mem_seek(std::intptr_t handle, long offset, int whence) {
   if (!m->start && offset == 0) return 0;
   long base;
   switch (whence) {
-    case 0: base = 0; break;
-    case 1: base = m->current; break;
-    case 2: base = m->end; break;
-    default: return -1;
+    case 0:
+      base = 0;
+      break;
+    case 1:
+      base = m->current;
+      break;
+    case 2:
+      base = m->end;
+      break;
+    default:
+      return -1;
   }
   long target = base + offset;
   if (target < 0) return -1;
@@ -107,7 +114,8 @@ MemRecord* mem_record(STREAM* s) {
   return rec_of(s->handle);
 }
 
-STREAM* mem_stream(const char* mode, char* buffer, long length, int owned, long initial, long step) {
+STREAM* mem_stream(const char* mode, char* buffer, long length, int owned, long initial,
+                   long step) {
   int oflags = 0;
   unsigned long sflags = 0;
   if (stream_map_mode(mode, &oflags, &sflags) != 0) return nullptr;

@@ -18,7 +18,6 @@ void remember_path(const char* path) {
 
 }  // namespace
 
-
 // Until the file-name explode is linked in, the plain name is the only
 // candidate.
 bool stream_explode_candidate(const char* name, const char* /*context*/, int index, char* out,
@@ -43,7 +42,8 @@ STREAM* sopen(const char* name, const char* mode, int /*flags*/) {
   STREAM* s = nullptr;
   int err = ENOENT;
   char candidate[1024];
-  for (int i = 0; stream_explode_candidate(explode_name, "sopen", i, candidate, sizeof candidate); ++i) {
+  for (int i = 0; stream_explode_candidate(explode_name, "sopen", i, candidate, sizeof candidate);
+       ++i) {
     if (std::strchr(candidate, '!')) {
       s = stream_new(0, sflags | SF_REMOTE, STREAM_REMOTE_BUFSIZE, stream_remote_read,
                      stream_remote_write, stream_remote_seek, stream_remote_close);
@@ -51,7 +51,8 @@ STREAM* sopen(const char* name, const char* mode, int /*flags*/) {
       s->handle = reinterpret_cast<std::intptr_t>(s);
       int r = stream_remote_open(s, explode_name == name ? candidate : name, mode);
       err = errno;
-      al_debug_trace(1024, "r_open(%s, \"%-3.3s\"), fd %d errno %d\n", candidate, mode, r, r < 0 ? err : 0);
+      al_debug_trace(1024, "r_open(%s, \"%-3.3s\"), fd %d errno %d\n", candidate, mode, r,
+                     r < 0 ? err : 0);
       if (r < 0) {
         s->handle = 0;  // nothing to close
         sclose(s);
@@ -65,7 +66,8 @@ STREAM* sopen(const char* name, const char* mode, int /*flags*/) {
       if (!s) return nullptr;
       int fd = stream_open_path(candidate, oflags);
       err = errno;
-      al_debug_trace(1024, "open(%s,\"%-3.3s\"), fd %d errno %d\n", candidate, mode, fd, fd < 0 ? err : 0);
+      al_debug_trace(1024, "open(%s,\"%-3.3s\"), fd %d errno %d\n", candidate, mode, fd,
+                     fd < 0 ? err : 0);
       if (fd < 0) {
         sclose(s);
         s = nullptr;

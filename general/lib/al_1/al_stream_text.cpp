@@ -11,7 +11,8 @@ int g_int_width = 4;  // 5 with long numbers
 
 int put_be(std::uint64_t value, int width, STREAM* s) {
   unsigned char bytes[8];
-  for (int i = 0; i < width; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * (width - 1 - i)));
+  for (int i = 0; i < width; ++i)
+    bytes[i] = static_cast<unsigned char>(value >> (8 * (width - 1 - i)));
   return swrite(bytes, width, s) == width ? 0 : -1;
 }
 
@@ -99,7 +100,9 @@ int stream_set_int_width(int width) {
 
 int sputchar8(int value, STREAM* s) { return sputc(value & 0xFF, s) < 0 ? -1 : 0; }
 int sputshort(int value, STREAM* s) { return put_be(static_cast<std::uint16_t>(value), 2, s); }
-int sputlong(std::int32_t value, STREAM* s) { return put_be(static_cast<std::uint32_t>(value), 4, s); }
+int sputlong(std::int32_t value, STREAM* s) {
+  return put_be(static_cast<std::uint32_t>(value), 4, s);
+}
 int sput64(std::int64_t value, STREAM* s) {
   auto v = static_cast<std::uint64_t>(value);
   if (put_be(v >> 32, 4, s) != 0) return -1;

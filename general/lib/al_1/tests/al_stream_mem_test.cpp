@@ -62,14 +62,10 @@ TEST(MemStream, OwnedBufferGrowth) {
   // Without a step: initial size, then doubling, then (n / 4096 + 1) * 4096
   // when doubling is not enough. With a step: n rounded past the step.
   const Case cases[] = {
-      {0, 0, {100, 0, 0}, 4096},
-      {0, 0, {4096, 1, 0}, 8192},
-      {0, 0, {5000, 0, 0}, 8192},
-      {0, 0, {4096, 9000, 0}, 16384},
-      {0, 0, {4096, 20000, 0}, 24576},
-      {100, 0, {50, 60, 0}, 200},
-      {100, 64, {50, 60, 0}, 128},
-      {100, 64, {300, 0, 0}, 320},
+      {0, 0, {100, 0, 0}, 4096},       {0, 0, {4096, 1, 0}, 8192},
+      {0, 0, {5000, 0, 0}, 8192},      {0, 0, {4096, 9000, 0}, 16384},
+      {0, 0, {4096, 20000, 0}, 24576}, {100, 0, {50, 60, 0}, 200},
+      {100, 64, {50, 60, 0}, 128},     {100, 64, {300, 0, 0}, 320},
       {0, 1000, {4096, 904, 0}, 6000},
   };
   for (const Case& c : cases) {
@@ -84,7 +80,8 @@ TEST(MemStream, OwnedBufferGrowth) {
       want += piece;
     }
     EXPECT_EQ(contents(s), want);
-    EXPECT_EQ(stream_mem_capacity(s), c.capacity) << c.initial << "/" << c.step << "/" << c.writes[0];
+    EXPECT_EQ(stream_mem_capacity(s), c.capacity)
+        << c.initial << "/" << c.step << "/" << c.writes[0];
     EXPECT_EQ(sclose(s), 0);
   }
 }
@@ -106,8 +103,9 @@ TEST(MemStream, SeekGrowsAndReadsBack) {
 }
 
 TEST(MemStream, BufferQueriesRefuseOtherStreams) {
-  STREAM* s = screate(0, "r", 0, -1, [](std::intptr_t, void*, long) -> long { return 0; }, nullptr,
-                      nullptr, nullptr, nullptr);
+  STREAM* s = screate(
+      0, "r", 0, -1, [](std::intptr_t, void*, long) -> long { return 0; }, nullptr, nullptr,
+      nullptr, nullptr);
   char* start;
   long len;
   EXPECT_EQ(smem_buffer(s, &start, &len), -1);

@@ -24,9 +24,12 @@ struct Input {
   }
 };
 
-#define CHECK(cond) \
-  do {              \
-    if (!(cond)) { std::fprintf(stderr, "check failed line %d\n", __LINE__); std::abort(); } \
+#define CHECK(cond)                                             \
+  do {                                                          \
+    if (!(cond)) {                                              \
+      std::fprintf(stderr, "check failed line %d\n", __LINE__); \
+      std::abort();                                             \
+    }                                                           \
   } while (0)
 
 struct Model {
@@ -84,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t op = in.byte() % 10;
     long n = in.byte();
     static bool verbose = std::getenv("FUZZ_VERBOSE") != nullptr;
-    if (verbose) std::fprintf(stderr, "op %d n %ld pos %ld size %zu\n", op, n, model.pos, model.data.size());
+    if (verbose)
+      std::fprintf(stderr, "op %d n %ld pos %ld size %zu\n", op, n, model.pos, model.data.size());
     switch (op) {
       case 0: {  // sgetc
         char m;
@@ -102,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         long want = model.read(a, n);
         for (STREAM* s : both) {
           long got = sread(b, n, s);
-          if (got != want) std::fprintf(stderr, "sread %s %ld want %ld\n", s == mem ? "mem" : "cb", got, want);
+          if (got != want)
+            std::fprintf(stderr, "sread %s %ld want %ld\n", s == mem ? "mem" : "cb", got, want);
           CHECK(got == want);
           CHECK(std::memcmp(a, b, static_cast<size_t>(want)) == 0);
         }
@@ -114,7 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (STREAM* s : both) CHECK(swrite(a, n, s) == n);
         break;
       }
-      case 4: case 5: case 6: {  // sseek to a target inside the data
+      case 4:
+      case 5:
+      case 6: {  // sseek to a target inside the data
         long size_now = static_cast<long>(model.data.size());
         long target = size_now ? n % (size_now + 1) : 0;
         int whence = op - 4;
@@ -145,7 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     for (STREAM* s : both) {
-      if (stell(s) != model.pos) std::fprintf(stderr, "op %d stream %s stell %ld model %ld\n", op, s == mem ? "mem" : "cb", stell(s), model.pos);
+      if (stell(s) != model.pos)
+        std::fprintf(stderr, "op %d stream %s stell %ld model %ld\n", op, s == mem ? "mem" : "cb",
+                     stell(s), model.pos);
       CHECK(stell(s) == model.pos);
     }
   }

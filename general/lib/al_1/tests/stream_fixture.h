@@ -42,7 +42,8 @@ struct Source {
       if (n > s->write_quota) n = s->write_quota;
       s->write_quota -= n;
     }
-    if (static_cast<long>(s->data.size()) < s->at + n) s->data.resize(static_cast<size_t>(s->at + n));
+    if (static_cast<long>(s->data.size()) < s->at + n)
+      s->data.resize(static_cast<size_t>(s->at + n));
     std::memcpy(&s->data[static_cast<size_t>(s->at)], buf, static_cast<size_t>(n));
     s->at += n;
     s->writes.push_back(n);
@@ -50,7 +51,9 @@ struct Source {
   }
   static long seek(std::intptr_t h, long off, int whence) {
     Source* s = of(h);
-    long target = whence == 0 ? off : whence == 1 ? s->at + off : static_cast<long>(s->data.size()) + off;
+    long target = whence == 0   ? off
+                  : whence == 1 ? s->at + off
+                                : static_cast<long>(s->data.size()) + off;
     if (target < 0) return -1;
     if (whence != 1 || off != 0) s->seeks.push_back(target);
     s->at = target;
@@ -62,8 +65,8 @@ struct Source {
   }
 
   STREAM* open(const char* mode, long bufsize = -1) {
-    return screate(reinterpret_cast<std::intptr_t>(this), mode, 0, bufsize, read, write, seek, close,
-                   nullptr);
+    return screate(reinterpret_cast<std::intptr_t>(this), mode, 0, bufsize, read, write, seek,
+                   close, nullptr);
   }
 };
 
