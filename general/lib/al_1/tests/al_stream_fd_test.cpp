@@ -4,16 +4,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <winsock2.h>
 
+#include <fcntl.h>
 #include <windows.h>
 #include <ws2tcpip.h>
 #else
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -95,6 +99,89 @@ TEST(FdStream, FailedOpensSetErrnoAndLastError) {
   EXPECT_EQ(errno, ENOSYS);
   EXPECT_EQ(sopen(":user:pw@host!/tmp/file", "r", 0), nullptr);
 }
+
+TEST(FdStream, RefusedWriteStopsTheSearchAndNamesThePath) {
+  // A read-only file, or else a folder (Windows refuses to open one for
+  // writing with EACCES), is refused to a writing mode.
+  qortest::TempDir dir;
+  std::string file = (dir.path() / "locked.txt").string();
+  spit(file, "keep");
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  std::string folder = (dir.path() / "folder").string();
+  std::filesystem::create_directory(folder);
+  bool refused = false;
+  for (const std::string& path : {file, folder}) {
+    STREAM* s = sopen(path.c_str(), "w", 0);
+    if (s) {
+      sclose(s);
+      continue;
+    }
+    if (errno != EACCES) continue;
+    refused = true;
+    EXPECT_EQ(al_get_last_error(), static_cast<unsigned long>(EACCES));
+    std::string want = path;
+    for (char& c : want)
+      if (c == '\\') c = '/';
+    EXPECT_EQ(std::string(sopen_last_path_text()), want);
+    break;
+  }
+  std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+  if (!refused) GTEST_SKIP() << "this account may write where the test hoped to be refused";
+}
+
+TEST(FdStream, OpensAreTraced) {
+  qortest::TempDir dir;
+  std::string path = (dir.path() / "traced.txt").string();
+  spit(path, "t");
+  static std::vector<std::string> lines;
+  lines.clear();
+  AlTraceSink old = al_set_debug_trace_sink([](const char* text) { lines.push_back(text); });
+  unsigned long old_mask = al_debug_mask();
+  al_set_debug_mask(1024 | 0x80000);
+  STREAM* s = sopen(path.c_str(), "r", 0);
+  al_set_debug_mask(old_mask);
+  al_set_debug_trace_sink(old);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(lines.size(), 3u);
+  std::string fd = std::to_string(sfileno(s));
+  EXPECT_EQ(lines[0], "open(" + path + ",\"r  \"), fd " + fd + " errno 0\n");
+  EXPECT_EQ(lines[1], "open (\"r  \")  " + path + "\n");
+  EXPECT_EQ(lines[2].rfind("sopen(" + path + ", \"r  \") 0x", 0), 0u);
+  sclose(s);
+}
+
+TEST(FdStream, KindsThatCannotBeReopenedOrPositioned) {
+  STREAM* m = smemcreate("w+", 0, 0);
+  EXPECT_EQ(sreopen(m, "x.txt", "w"), nullptr);
+  EXPECT_EQ(sclose(m), 0);
+  STREAM* ch = screate(0, "r+", SF_CHANNEL, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(ch, nullptr);
+  EXPECT_EQ(sreopen(ch, "x.txt", "w"), nullptr);
+  EXPECT_EQ(stell(ch), -1);
+  EXPECT_EQ(sseek(ch, 0, 0), -1);
+  EXPECT_EQ(sfileno(ch), -1);
+  al_stat_t st;
+  EXPECT_EQ(stream_fstat(ch, &st), -1);
+  EXPECT_EQ(sclose(ch), 0);  // handle 0: no handle, so no close callback
+  int crt = -1;
+  STREAM* w = screate_fd(-1, "w", 0, -1, &crt);
+#ifdef _WIN32
+  EXPECT_EQ(crt, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY);
+#else
+  EXPECT_EQ(crt, O_WRONLY | O_CREAT | O_TRUNC);
+#endif
+  EXPECT_EQ(sclose(w), 0);  // descriptor -1: no handle
+}
+
+#ifdef _WIN32
+TEST(FileTimes, DriveRootKeepsItsSeparator) {
+  al_stat_t st;
+  ASSERT_EQ(system_stat("C:\\", &st), 0);
+  EXPECT_TRUE(st.st_mode & _S_IFDIR);
+}
+#endif
 
 TEST(FdStream, WrappedDescriptor) {
   qortest::TempDir dir;
