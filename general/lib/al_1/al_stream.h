@@ -1,0 +1,218 @@
+// Buffered streams: the runtime's own I/O type over descriptors, memory
+// buffers, remote files and caller callbacks. All open streams are kept in
+// one process-wide list, so that an idle stream can lend its buffer to a new
+// one of the same size. A stream belongs to one thread.
+//
+// Failures set errno and the last-error value to the same number; an
+// operation the stream does not allow sets EBADF (9) and the error flag.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <utime.h>
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+struct STREAM;
+
+using StreamReadFn = long (*)(std::intptr_t handle, void* buffer, long length);  // n, 0 end, -1
+using StreamWriteFn = long (*)(std::intptr_t handle, const void* buffer, long length);  // n or -1
+using StreamSeekFn = long (*)(std::intptr_t handle, long offset, int whence);  // position or -1
+using StreamCloseFn = int (*)(std::intptr_t handle);                           // 0 or an error
+using StreamWriteCheckFn = int (*)(long length, int unused);  // non-zero lets the write go on
+
+// The stream record. Every field is one machine word (32 bits on the
+// target); pointers live in pointer-sized fields.
+struct STREAM {
+  long rcnt;              // bytes of read data left in the buffer
+  long wcnt;              // room left for written data in the buffer
+  long bufsize;           // 0: unbuffered
+  unsigned char* ptr;     // next byte in the buffer
+  unsigned char* base;    // buffer start, attached on first use
+  std::intptr_t session;  // remote streams: the file-server session
+  StreamReadFn read;
+  StreamWriteFn write;
+  StreamSeekFn seek;
+  StreamCloseFn close;
+  std::intptr_t handle;  // descriptor, callback data or memory record
+  StreamWriteCheckFn write_check;
+  long pos;             // underlying position at the end of the buffered read data
+  STREAM* next;         // next open stream
+  unsigned long flags;  // SF_ bits
+  long remote_handle;   // remote streams: the file server's 16-bit handle
+};
+
+enum : unsigned long {
+  SF_READ = 0x00001,
+  SF_WRITE = 0x00002,
+  SF_UNBUF_PUT = 0x00004,  // flush after each sputc
+  SF_RDATA = 0x00008,      // the buffer holds read data
+  SF_EOF = 0x00010,
+  SF_ERR = 0x00020,
+  SF_LINE = 0x00040,   // flush after each newline written by sputc
+  SF_WDATA = 0x00080,  // the buffer holds unwritten data
+  SF_TEXT = 0x00100,
+  SF_CHANNEL = 0x00200,  // channel stream: not seekable
+  SF_REMOTE = 0x00400,   // remote file stream
+  SF_MEMORY = 0x08000,
+  SF_CUSTOM = 0x10000,  // further caller-defined kind
+  SF_KINDS = SF_CHANNEL | SF_REMOTE | SF_MEMORY | SF_CUSTOM,
+};
+
+// Open flags of the mode table; they map one to one onto the run-time
+// library's open flags.
+enum : int {
+  SO_WRONLY = 0x001,
+  SO_RDWR = 0x002,
+  SO_RDONLY = 0x004,
+  SO_APPEND = 0x008,
+  SO_EXCL = 0x010,
+  SO_CREAT = 0x100,
+  SO_TRUNC = 0x200,
+  SO_BINARY = 0x400,
+  SO_TEXT = 0x800,
+};
+
+constexpr long STREAM_BUFSIZE = 4096;
+constexpr long STREAM_REMOTE_BUFSIZE = 4088;  // a write request with its 8-byte header fits 4096
+
+// Looks MODE up in the 24-row table (plus the "b" rows); 0 and both flag
+// sets, or -1 (EINVAL) with the trace "Map failed of unrecognized stream
+// open type (%s)".
+int stream_map_mode(const char* mode, int* open_flags, unsigned long* stream_flags);
+// The run-time library's open flags for the table's OPEN_FLAGS.
+int stream_crt_flags(int open_flags);
+
+// ---- opening and closing ----
+// Opens NAME (every candidate of the file-name explode in turn); the stream
+// or null with errno set.
+STREAM* sopen(const char* name, const char* mode, int flags);
+// Copies the path the last sopen resolved ("/" for "\\") into BUFFER (SIZE
+// bytes) and returns BUFFER; sopen_last_path_text returns it in place.
+char* sopen_last_path(char* buffer, std::size_t size);
+const char* sopen_last_path_text();
+// Wraps open descriptor FD; 4096-byte buffer, descriptor callbacks.
+STREAM* sfdopen(int fd, const char* mode);
+// A stream over caller callbacks; BUFSIZE -1 means 4096. Its flags are the
+// mode's plus EXTRA_FLAGS; *OPEN_FLAGS (when given) gets the mode's open flags.
+STREAM* screate(std::intptr_t handle, const char* mode, unsigned long extra_flags, long bufsize,
+                StreamReadFn read, StreamWriteFn write, StreamSeekFn seek, StreamCloseFn close,
+                int* open_flags);
+// The same over descriptor FD with the descriptor callbacks; *CRT_FLAGS gets
+// the run-time library's open flags of the mode.
+STREAM* screate_fd(int fd, const char* mode, unsigned long extra_flags, long bufsize,
+                   int* crt_flags);
+// Closes the descriptor of a descriptor stream and opens NAME with MODE in
+// its place; null for the other kinds and on failure.
+STREAM* sreopen(STREAM* stream, const char* name, const char* mode);
+// Memory stream over LENGTH bytes at BUFFER (does not grow).
+STREAM* smemopen(void* buffer, long length, const char* mode);
+// Memory stream over an owned, growing buffer (INITIAL 0: 4096; STEP 0:
+// double the capacity).
+STREAM* smemcreate(const char* mode, long initial, long step);
+// The data of a memory stream; 0, or -1 for other streams.
+int smem_buffer(STREAM* stream, char** start, long* length);
+bool smem_is_fixed(STREAM* stream);
+int smem_set_step(STREAM* stream, long step);
+// 0; -1 when STREAM is not open (it is not touched then), when data stayed
+// unwritten or the close callback failed.
+int sclose(STREAM* stream);
+void sset_write_check(STREAM* stream, StreamWriteCheckFn check);
+
+// ---- reading and writing ----
+// Bytes read (short at end or after an error: see the flags); -1 when not readable.
+long sread(void* buffer, long length, STREAM* stream);
+// LENGTH, or -1 on any error.
+long swrite(const void* buffer, long length, STREAM* stream);
+// Refills the buffer and returns its first byte, -1 at end or on error.
+int sfilbuf(STREAM* stream);
+// Makes room (repositioning and flushing as needed) and stores C.
+int sflsbuf(int c, STREAM* stream);
+inline int sgetc(STREAM* stream) {
+  if (stream->rcnt > 0) {
+    --stream->rcnt;
+    return *stream->ptr++;
+  }
+  return sfilbuf(stream);
+}
+int sputc(int c, STREAM* stream);
+// Pushes C back before the current read position; see the rules in the source.
+int sungetc(int c, STREAM* stream);
+// Reads a line of at most SIZE - 1 bytes without its newline; with FOLD a
+// carriage return before the newline goes too. BUFFER, or null at end.
+char* sgets(char* buffer, int size, STREAM* stream, int fold);
+char* sgets_crlf(char* buffer, int size, STREAM* stream);
+char* sgets_raw(char* buffer, int size, STREAM* stream);
+int sputs(const char* text, STREAM* stream);
+// At most 4095 characters formatted, then written; swrite's result.
+int sprintf_stream(STREAM* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Reads a NUL-terminated text: at most SIZE - 1 bytes are stored, the rest
+// up to the NUL is skipped; always terminated when SIZE > 0. 0 when the NUL
+// was read, 1 at end of data.
+int sgetstr_n(STREAM* stream, char* buffer, std::size_t size);
+// The same for an array, whose size the compiler passes.
+template <std::size_t N>
+int sgetstr(STREAM* stream, char (&buffer)[N]) {
+  return sgetstr_n(stream, buffer, N);
+}
+
+// Big-endian integers. Writers return 0 or -1; readers 0 or -1 (short data).
+int sputchar8(int value, STREAM* stream);
+int sputshort(int value, STREAM* stream);
+int sputlong(std::int32_t value, STREAM* stream);
+int sput64(std::int64_t value, STREAM* stream);  // high 32 bits first
+// The runtime's integer width (4, 5 or 8 bytes; 5 with long numbers).
+int sputvar(std::int64_t value, STREAM* stream);
+int sgetchar8(STREAM* stream, int* value);
+int sgetshort(STREAM* stream, short* value);
+int sgetlong(STREAM* stream, std::int32_t* value);
+int sget64(STREAM* stream, std::int64_t* value);
+int sgetvar(STREAM* stream, std::int64_t* value);  // sign-extended
+int stream_int_width();
+// Sets the integer width of sputvar and sgetvar (4, 5 or 8); -1 otherwise.
+int stream_set_int_width(int width);
+
+// Writes everything unwritten; 0, or -1 when the sink failed (what could
+// not be written stays at the buffer's start) or the stream is not writable.
+int sflush(STREAM* stream);
+long sseek(STREAM* stream, long offset, int whence);
+long stell(STREAM* stream);
+int sskip(STREAM* stream, long count);
+int sfileno(STREAM* stream);
+void sgetbuf(STREAM* stream);
+void sfreebuf(STREAM* stream);
+
+// ---- file status ----
+#ifdef _WIN32
+using al_stat_t = struct _stat64;
+#else
+using al_stat_t = struct stat;
+#endif
+int al_stat64(const char* name, al_stat_t* st);
+int al_fstat(int fd, al_stat_t* st);
+int al_utime(const char* name, struct utimbuf* times);
+// Stat with the file's own times in exact UTC seconds.
+int system_stat(const char* name, al_stat_t* st);
+int stream_fstat(STREAM* stream, al_stat_t* st);
+// Seconds since 1970 of a Windows file time (100 ns since 1601).
+std::int64_t al_filetime_to_unix(std::uint64_t filetime);
+
+// ---- helpers ----
+int al_snprintf(char* buffer, std::size_t size, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+int al_vsnprintf(char* buffer, std::size_t size, const char* format, va_list args);
+std::size_t al_strnlen(const char* text, std::size_t max);
+void al_perror(const char* text);
+// Disconnects SOCKET gracefully where the platform can, then closes it; 0,
+// or -1 with the close error as the last socket error.
+int sock_disconnect_close(std::intptr_t socket);
+// Formats at most 2047 characters to the trace sink (standard error without
+// one) when every bit of MASK is in the debug mask; errno is kept.
+void al_debug_trace(unsigned long mask, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+using AlTraceSink = void (*)(const char* text);
+AlTraceSink al_set_debug_trace_sink(AlTraceSink sink);
+unsigned long al_debug_mask();
+void al_set_debug_mask(unsigned long mask);

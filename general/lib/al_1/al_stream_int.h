@@ -1,0 +1,40 @@
+// What the stream sources share among themselves.
+#pragma once
+
+#include "al_stream.h"
+
+// Sets errno and the last-error value to ERR.
+void stream_set_errno(int err);
+// EBADF and the error flag: an operation the stream does not allow.
+long stream_refuse(STREAM* stream);
+// A zero-filled record at the head of the open-stream list.
+STREAM* stream_new(std::intptr_t handle, unsigned long flags, long bufsize, StreamReadFn read,
+                   StreamWriteFn write, StreamSeekFn seek, StreamCloseFn close);
+// True when the stream's handle value means "no handle" for its kind.
+bool stream_no_handle(const STREAM* stream);
+// The descriptor callbacks.
+long stream_fd_read(std::intptr_t handle, void* buffer, long length);
+long stream_fd_write(std::intptr_t handle, const void* buffer, long length);
+long stream_fd_seek(std::intptr_t handle, long offset, int whence);
+int stream_fd_close(std::intptr_t handle);
+// Opens PATH with the table's OPEN_FLAGS: shared with all, read and write
+// permissions, not inherited by child processes. The descriptor or -1.
+int stream_open_path(const char* path, int open_flags);
+
+// The file-name explode of the runtime: candidate INDEX (0, 1, ...) of NAME
+// in CONTEXT into OUT; false when there are no more.
+bool stream_explode_candidate(const char* name, const char* context, int index, char* out,
+                              std::size_t size);
+// Opens a remote file for S (flags SF_REMOTE) by FULL_NAME; 0 or -1 with errno.
+int stream_remote_open(STREAM* s, const char* full_name, const char* mode);
+int stream_remote_fstat(STREAM* s, al_stat_t* st);
+long stream_remote_read(std::intptr_t handle, void* buffer, long length);
+long stream_remote_write(std::intptr_t handle, const void* buffer, long length);
+long stream_remote_seek(std::intptr_t handle, long offset, int whence);
+int stream_remote_close(std::intptr_t handle);
+// The platform part of the exact file times: replaces the times in *ST by
+// those of PATH or descriptor FD. 0, or -1 with errno set.
+int stream_correct_path_times(const char* path, al_stat_t* st);
+int stream_correct_fd_times(int fd, al_stat_t* st);
+// The size of a memory stream's buffer (-1 for other streams), for tests.
+long stream_mem_capacity(STREAM* s);

@@ -1,0 +1,142 @@
+// Opening streams by name and over descriptors.
+#include <cerrno>
+#include <cstring>
+
+#include "al_stream_int.h"
+
+namespace {
+
+char g_last_path[1024];  // the path the last sopen resolved
+
+void remember_path(const char* path) {
+  std::size_t n = al_strnlen(path, sizeof g_last_path - 1);
+  std::memcpy(g_last_path, path, n);
+  g_last_path[n] = '\0';
+  for (char* p = g_last_path; *p; ++p)
+    if (*p == '\\') *p = '/';
+}
+
+}  // namespace
+
+// Until the file-name explode is linked in, the plain name is the only
+// candidate.
+bool stream_explode_candidate(const char* name, const char* /*context*/, int index, char* out,
+                              std::size_t size) {
+  if (index != 0 || !name) return false;
+  if (al_snprintf(out, size, "%s", name) >= static_cast<int>(size)) return false;
+  return true;
+}
+
+STREAM* sopen(const char* name, const char* mode, int /*flags*/) {
+  int oflags = 0;
+  unsigned long sflags = 0;
+  if (!name || stream_map_mode(mode, &oflags, &sflags) != 0) {
+    if (!name) stream_set_errno(EINVAL);
+    return nullptr;
+  }
+  // A remote name with logon data: the explode works on what follows the
+  // last "@", the remote open gets the whole name.
+  const char* explode_name = name;
+  if (name[0] == ':' && std::strchr(name, '@')) explode_name = std::strrchr(name, '@') + 1;
+  remember_path(name);
+  STREAM* s = nullptr;
+  int err = ENOENT;
+  char candidate[1024];
+  for (int i = 0; stream_explode_candidate(explode_name, "sopen", i, candidate, sizeof candidate);
+       ++i) {
+    if (std::strchr(candidate, '!')) {
+      s = stream_new(0, sflags | SF_REMOTE, STREAM_REMOTE_BUFSIZE, stream_remote_read,
+                     stream_remote_write, stream_remote_seek, stream_remote_close);
+      if (!s) return nullptr;
+      s->handle = reinterpret_cast<std::intptr_t>(s);
+      int r = stream_remote_open(s, explode_name == name ? candidate : name, mode);
+      err = errno;
+      al_debug_trace(1024, "r_open(%s, \"%-3.3s\"), fd %d errno %d\n", candidate, mode, r,
+                     r < 0 ? err : 0);
+      if (r < 0) {
+        s->handle = 0;  // nothing to close
+        sclose(s);
+        s = nullptr;
+      } else {
+        al_debug_trace(0x80000, "r_open (\"%-3.3s\") %s\n", mode, candidate);
+      }
+    } else {
+      s = stream_new(-1, sflags, STREAM_BUFSIZE, stream_fd_read, stream_fd_write, stream_fd_seek,
+                     stream_fd_close);
+      if (!s) return nullptr;
+      int fd = stream_open_path(candidate, oflags);
+      err = errno;
+      al_debug_trace(1024, "open(%s,\"%-3.3s\"), fd %d errno %d\n", candidate, mode, fd,
+                     fd < 0 ? err : 0);
+      if (fd < 0) {
+        sclose(s);
+        s = nullptr;
+      } else {
+        s->handle = fd;
+        al_debug_trace(0x80000, "open (\"%-3.3s\")  %s\n", mode, candidate);
+      }
+    }
+    if (s) {
+      remember_path(candidate);
+      break;
+    }
+    if (err == EACCES && std::strchr(mode, 'w')) {
+      remember_path(candidate);
+      break;
+    }
+  }
+  if (!s) stream_set_errno(err);
+  al_debug_trace(1024, "sopen(%s, \"%-3.3s\") 0x%p\n", name, mode, static_cast<void*>(s));
+  return s;
+}
+
+char* sopen_last_path(char* buffer, std::size_t size) {
+  if (buffer && size > 0) al_snprintf(buffer, size, "%s", g_last_path);
+  return buffer;
+}
+
+const char* sopen_last_path_text() { return g_last_path; }
+
+STREAM* sfdopen(int fd, const char* mode) {
+  return screate(fd, mode, 0, STREAM_BUFSIZE, stream_fd_read, stream_fd_write, stream_fd_seek,
+                 stream_fd_close, nullptr);
+}
+
+STREAM* screate_fd(int fd, const char* mode, unsigned long extra_flags, long bufsize,
+                   int* crt_flags) {
+  int oflags = 0;
+  STREAM* s = screate(fd, mode, extra_flags, bufsize, stream_fd_read, stream_fd_write,
+                      stream_fd_seek, stream_fd_close, &oflags);
+  if (s && crt_flags) *crt_flags = stream_crt_flags(oflags);
+  return s;
+}
+
+STREAM* sreopen(STREAM* s, const char* name, const char* mode) {
+  int oflags = 0;
+  unsigned long sflags = 0;
+  if (!s || (s->flags & SF_KINDS) || stream_map_mode(mode, &oflags, &sflags) != 0) return nullptr;
+  // What the old file still owes it gets before the descriptor goes.
+  if ((s->flags & SF_WDATA) && sflush(s) != 0) return nullptr;
+  if (!stream_no_handle(s) && s->close) s->close(s->handle);
+  s->handle = -1;
+  s->flags = sflags;
+  s->rcnt = s->wcnt = 0;
+  s->pos = 0;
+  s->ptr = s->base;
+  char candidate[1024];
+  if (!stream_explode_candidate(name, "sopen", 0, candidate, sizeof candidate)) {
+    stream_set_errno(ENOENT);
+    return nullptr;
+  }
+  int fd = stream_open_path(candidate, oflags);
+  if (fd < 0) return nullptr;
+  s->handle = fd;
+  return s;
+}
+
+int sfileno(STREAM* s) {
+  if (s->flags & (SF_REMOTE | SF_MEMORY | SF_CUSTOM)) return -1;
+  // Channel records come with the channel layer; until then no descriptor.
+  if (s->flags & SF_CHANNEL) return -1;
+  return static_cast<int>(s->handle);
+}
