@@ -1,9 +1,9 @@
 // The reference expander and the child environment block: "%NAME%"
 // references resolved from the environment's own names and a lookup, and
 // a block of "name=value" strings kept sorted by name without case.
+#include <strings.h>
 #include <cctype>
 #include <cstring>
-#include <strings.h>
 
 #include "al_alloc.h"
 #include "al_env.h"
@@ -100,8 +100,8 @@ std::size_t al_env_block_size(const char* block) {
 
 char* al_env_block_copy(const char* block) {
   std::size_t size = al_env_block_size(block);
-  char* copy = static_cast<char*>(
-      mal_malloc(static_cast<long>(size), "general/lib/al_1/al_envblock@105", kBlockFlags, 0, nullptr));
+  char* copy = static_cast<char*>(mal_malloc(
+      static_cast<long>(size), "general/lib/al_1/al_envblock@105", kBlockFlags, 0, nullptr));
   if (!copy) return nullptr;
   if (block)
     std::memcpy(copy, block, size);
@@ -126,8 +126,8 @@ char* al_env_block_insert(char* block, const char* name, const char* value) {
   const std::size_t name_length = std::strlen(name), value_length = std::strlen(value);
   const std::size_t entry_size = name_length + 1 + value_length + 1;
   const std::size_t size = al_env_block_size(block) + entry_size;
-  char* fresh = static_cast<char*>(
-      mal_malloc(static_cast<long>(size), "general/lib/al_1/al_envblock@127", kBlockFlags, 0, nullptr));
+  char* fresh = static_cast<char*>(mal_malloc(
+      static_cast<long>(size), "general/lib/al_1/al_envblock@127", kBlockFlags, 0, nullptr));
   if (!fresh) return nullptr;
   char* out = fresh;
   bool placed = false;

@@ -53,8 +53,8 @@ bool al_reg_enum_environments(char* name_out, AlRegEnumState* state, std::size_t
     }
     char name[AL_ENV_NAME_MAX + 1];
     DWORD name_length = sizeof name;
-    LONG rc = RegEnumKeyExA(base, state->index, name, &name_length, nullptr, nullptr, nullptr,
-                            nullptr);
+    LONG rc =
+        RegEnumKeyExA(base, state->index, name, &name_length, nullptr, nullptr, nullptr, nullptr);
     RegCloseKey(base);
     if (rc == ERROR_NO_MORE_ITEMS) {
       next_view(state);
@@ -71,10 +71,10 @@ bool al_reg_enum_environments(char* name_out, AlRegEnumState* state, std::size_t
     std::memcpy(root_out, root, std::strlen(root) + 1);
     if (install_type_out) {
       char type[32];
-      *install_type_out = reg_read_text(HKEY_LOCAL_MACHINE, path, "InstallType", type, sizeof type,
-                                        view)
-                              ? std::strtol(type, nullptr, 10)
-                              : -1;
+      *install_type_out =
+          reg_read_text(HKEY_LOCAL_MACHINE, path, "InstallType", type, sizeof type, view)
+              ? std::strtol(type, nullptr, 10)
+              : -1;
     }
     if (view_out) *view_out = view;
     return true;

@@ -3,8 +3,8 @@
 // mode), the process environment and the registered environments.
 #include <windows.h>
 
-#include <cstring>
 #include <strings.h>
+#include <cstring>
 
 #include "al_env.h"
 #include "al_env_int.h"
@@ -69,9 +69,9 @@ const char* al_get_env_name() {
     const char* root = get_root_from_module();
     if (g_name[0]) return g_name;  // the root's environment, found on the way
     char found[AL_ENV_NAME_MAX];
-    copy_cut(g_name, sizeof g_name,
-             *root && reg_find_env_for_root(found, root, al_reg_view()) ? found
-                                                                        : AL_ENV_DEFAULT_NAME);
+    copy_cut(
+        g_name, sizeof g_name,
+        *root && reg_find_env_for_root(found, root, al_reg_view()) ? found : AL_ENV_DEFAULT_NAME);
     return g_name;
   }
   char name[AL_ENV_NAME_MAX];

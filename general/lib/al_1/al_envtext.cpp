@@ -1,9 +1,9 @@
 // Portable pieces of the registry layer: the view setting and names, product
 // key paths, value texts, multi-strings, root comparison, the view suffix of
 // global directories and a few text helpers.
+#include <strings.h>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "al_env.h"
 #include "al_env_int.h"

@@ -27,9 +27,10 @@ int GetDefaultGlobalTolmDirectory(char* buffer, std::size_t size, char* error_te
   char message[256];
   UINT n = GetSystemWindowsDirectoryA(windows, sizeof windows);
   if (n == 0 || n >= sizeof windows) {
-    std::snprintf(message, sizeof message,
-                  "GetDefaultGlobalTolmDirectory: GetSystemWindowsDirectory failed (last error= %d)",
-                  static_cast<int>(GetLastError()));
+    std::snprintf(
+        message, sizeof message,
+        "GetDefaultGlobalTolmDirectory: GetSystemWindowsDirectory failed (last error= %d)",
+        static_cast<int>(GetLastError()));
     put_error(error_text, error_size, message);
     return 0;
   }

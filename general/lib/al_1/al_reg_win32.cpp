@@ -80,7 +80,8 @@ bool copy_key(HKEY from, int from_view, HKEY to_root, const char* to_path, int t
     char child_path[AL_REG_PATH_MAX];
     int n = std::snprintf(child_path, sizeof child_path, "%s\\%s", to_path, name);
     if (rc != ERROR_SUCCESS || n < 0 || n >= static_cast<int>(sizeof child_path) ||
-        RegOpenKeyExA(from, name, 0, KEY_READ | al_reg_view_access(from_view), &sub) != ERROR_SUCCESS) {
+        RegOpenKeyExA(from, name, 0, KEY_READ | al_reg_view_access(from_view), &sub) !=
+            ERROR_SUCCESS) {
       ok = false;
       break;
     }
