@@ -38,9 +38,8 @@ const char* get_root_from_module();
 // its own root and its name; otherwise PATH itself becomes the root.
 void set_root_candidate(const char* path);
 
-// The process view setting (0 at start and after al_set_env_name).
-int al_reg_view_setting();
-// The effective view: the setting, or 4 when it is 0.
+// The effective view: the process view setting (0 at start and after
+// al_set_env_name), or 4 when it is 0.
 int al_reg_view();
 // "64-bit" for 2, "32-bit" for 4, "32-bit (default)" otherwise.
 const char* al_reg_view_name(int view);

@@ -18,7 +18,6 @@ bool ends_with_nocase(const char* text, std::size_t length, const char* tail) {
 }
 }  // namespace
 
-int al_reg_view_setting() { return g_view_setting; }
 void al_reg_view_reset() { g_view_setting = 0; }
 int al_reg_view() { return g_view_setting ? g_view_setting : AL_REG_VIEW32; }
 

@@ -139,7 +139,6 @@ TEST(EnvViewSuffix, OtherViewSuffixSwappedOrAskedOneAppended) {
 }
 
 TEST(EnvView, DefaultViewAndViewNames) {
-  EXPECT_EQ(al_reg_view_setting(), 0);
   EXPECT_EQ(al_reg_view(), AL_REG_VIEW32);
   EXPECT_STREQ(al_reg_view_name(2), "64-bit");
   EXPECT_STREQ(al_reg_view_name(4), "32-bit");

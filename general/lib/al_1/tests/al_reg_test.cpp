@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,6 +141,38 @@ TEST_F(Registry, EnvironmentNameAndRootResolution) {
   // Without a registered root, hosted mode falls back to "Qor".
   put_text(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tolm", "GenericServiceDirectory", "C:\\none" + pid);
   EXPECT_EQ(qortest::run_child("env_identity", {"Qor", "C:\\none" + pid, "hosted"}), 0);
+}
+
+// Hosted in a library inside <root>\bin (here the test program itself, run
+// from a copy in such a directory): the root comes from the module's place
+// and is spelt as the registered environment has it.
+TEST_F(Registry, HostedModuleInBinDirectoryGivesTheRoot) {
+  qortest::TempDir dir;
+  const std::string root = dir.path().string();
+  const std::filesystem::path bin = dir.path() / "BIN";
+  std::filesystem::create_directory(bin);
+  char self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(nullptr, self, sizeof self), 0u);
+  const std::string copy = (bin / "hosted.exe").string();
+  ASSERT_TRUE(CopyFileA(self, copy.c_str(), FALSE));
+  std::string registered = root + "\\";
+  for (char& c : registered)
+    if (c == '\\') c = '/';
+  put_text(HKEY_LOCAL_MACHINE, env_path(env_name()), "QOR", registered);
+  std::string command = "\"" + copy + "\" --qortest-child env_identity \"" + env_name() + "\" \"" +
+                        registered + "\" hosted";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessA(copy.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &si, &pi));
+  WaitForSingleObject(pi.hProcess, 60000);
+  DWORD code = 99;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  EXPECT_EQ(code, 0u);
+  DeleteFileA(copy.c_str());
 }
 
 TEST_F(Registry, RootLookupAndSetByRoot) {
