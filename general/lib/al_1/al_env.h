@@ -1,5 +1,5 @@
 // The environment a program belongs to (its name and root directory) and
-// the portable pieces of the registry layer: registry view flags, product
+// the portable logic of the registry layer: registry view flags, product
 // key paths, value texts, the reference expander and the child environment
 // block. The registry access itself is in al_reg.h (Windows only); on other
 // systems the name and root come from the process environment alone.

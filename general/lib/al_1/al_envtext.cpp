@@ -1,4 +1,4 @@
-// Portable pieces of the registry layer: the view setting and names, product
+// Portable logic of the registry layer: the view setting and names, product
 // key paths, value texts, multi-strings, root comparison, the view suffix of
 // global directories and a few text helpers.
 #include <strings.h>

@@ -1,7 +1,7 @@
 // The runtime's access to the Windows registry, and the environment
 // identity, global directories, environment enumeration, child environment
 // block and processor affinity that are built on it. Windows only; the
-// portable pieces and the view flags are in al_env.h.
+// portable logic and the view flags are in al_env.h.
 //
 // Every operation takes view flags (al_env.h): 1 user hive first (reads) or
 // user hive (writes), 2 the 64-bit view, 4 the 32-bit view, 8 machine hive

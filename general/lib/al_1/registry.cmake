@@ -1,4 +1,4 @@
-# Environment root and registry layer: the portable pieces (view names, key
+# Environment root and registry layer: the portable logic (view names, key
 # paths, value texts, expander, environment block) and, on Windows, the
 # registry access; elsewhere the name and root come from the environment.
 set(AL1_REG_SOURCES

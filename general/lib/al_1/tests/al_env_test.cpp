@@ -1,4 +1,4 @@
-// The portable pieces of the registry layer, as tables: product key paths,
+// The portable logic of the registry layer, as tables: product key paths,
 // value texts, multi-strings, root comparison, the view suffix, the
 // reference expander and the sorted environment block.
 #include <gtest/gtest.h>
