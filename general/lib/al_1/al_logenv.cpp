@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "al_env.h"
 #include "al_errtext.h"
 #include "al_logsys.h"
 
@@ -32,11 +33,11 @@ long al_setting_int(const char* name, long fallback) {
 }
 
 const char* al_env_root() {
-  const char* root = std::getenv("QOR");
-  return root && *root ? root : nullptr;
+  const char* root = get_root_from_module();
+  return *root ? root : nullptr;
 }
 
-const char* al_env_name() { return ""; }
+const char* al_env_name() { return al_get_env_name(); }
 
 void al_user_env_load() {
   AlErrorKeeper keep;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "al_env.h"
 #include "al_errtext.h"
 #include "al_log.h"
 #include "al_log_internal.h"
@@ -271,13 +272,14 @@ TEST_F(Reporter, EventModeHandsOverOneEventPerRecord) {
   log_seam_set_event_sink(event_sink);
   log_seam_set_user_name("tester");
   logtest::unset_env("QOR");
+  set_root_candidate("");
   errno = EDOM;
   al_set_last_error(5);
   log_mesg("src/ev.c", 21, "fn_ev", 0x081, "warned\n");
   EXPECT_EQ(errno, EDOM);
   char sys[512], err[512];
   std::string head =
-      std::string("Env\t:  ()\nProgram\t: logtest file src/ev.c # 21\nKeyword\t: fn_ev\n") +
+      std::string("Env\t: Qor ()\nProgram\t: logtest file src/ev.c # 21\nKeyword\t: fn_ev\n") +
       "User\t: tester type:- language:- locale:/ package_comb:\nProcess\t: " +
       std::to_string(log_sys_pid()) + "\nProc.Set\t: " + log_get_user_host() +
       "\nLasterror\t: 5 (" + al_syserr_text(5, sys, sizeof sys) +

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "al_env.h"
 #include "al_errtext.h"
 #include "al_lock.h"
 #include "al_log.h"
@@ -249,6 +250,8 @@ TEST_F(LogFile, LockFileValuesAreBroughtIntoTheCount) {
 TEST_F(LogFile, LogDirectoryFromTheEnvironmentRoot) {
   logtest::unset_env("QOR_LOG");
   logtest::set_env("QOR", (dir.path() / "root").string());
+  // The root is kept once known: offer it again as the environment changes.
+  set_root_candidate((dir.path() / "root").string().c_str());
   char buffer[1024];
   ASSERT_NE(log_dir(buffer), nullptr);
   EXPECT_EQ(std::string(buffer), (dir.path() / "root").string() + "/log");
@@ -257,6 +260,7 @@ TEST_F(LogFile, LogDirectoryFromTheEnvironmentRoot) {
               HasSubstr("Log_mesg: under the root\n"));
 
   logtest::unset_env("QOR");
+  set_root_candidate("");
   EXPECT_EQ(log_dir(buffer), nullptr);
   errno = EDOM;
   LogRecord r = log_begin_record(0x001, 1, "src/q.c", "fn_q");
