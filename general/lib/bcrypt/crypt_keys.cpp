@@ -3,10 +3,10 @@
 // names a key, else the built-in pieces below (four pieces of 16
 // hexadecimal digits per key, joined once per process).
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "al_env.h"
 #include "crypt_internal.h"
 
 namespace {
@@ -66,9 +66,7 @@ const KeyTexts& key_texts() {
 }  // namespace
 
 std::string crypt_key_file_path() {
-  // The environment root is the QOR variable until the runtime's
-  // environment layer answers for it.
-  const char* root = std::getenv("QOR");
+  const char* root = get_root_from_module();
   if (!root || !*root) return {};
   std::string path = root;
   if (path.back() != '/' && path.back() != '\\') path += '/';
