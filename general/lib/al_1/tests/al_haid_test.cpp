@@ -183,7 +183,7 @@ TEST(Haid, MatchesModelUnderRandomOperations) {
         void* v = nullptr;
         int expect = live.count(slot) ? 0 : -1;
         ASSERT_EQ(haid_get_in(t, kBase - static_cast<long>(slot), &v), expect);
-        if (expect == 0) ASSERT_EQ(v, live[slot].value);
+        if (expect == 0) { ASSERT_EQ(v, live[slot].value); }
       } else if (op < 80 && !live.empty()) {
         auto it = live.begin();
         std::advance(it, static_cast<long>(rng() % live.size()));
