@@ -36,7 +36,6 @@ std::string backward() {
 }
 
 struct OListFixture : ::testing::Test {
-  long id = mal_new_id(0, 0, nullptr, "olist test");
   OList* list = nullptr;
   void SetUp() override {
     list = static_cast<OList*>(mal_malloc(sizeof(OList), "al_olist_test@44", MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
@@ -51,7 +50,6 @@ struct OListFixture : ::testing::Test {
       olist_select(list);
       olist_destroy();
     }
-    mal_delete_id(id, "al_olist_test@55");
   }
 };
 
