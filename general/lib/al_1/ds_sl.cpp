@@ -17,7 +17,7 @@ struct DS_sl_Node {
   uint8_t deleted;
   uint8_t level;
   void* data;
-  DS_sl_Node* forward[1];
+  DS_sl_Node* forward[];  // level + 1 pointers follow the header
 };
 
 namespace {

@@ -154,10 +154,11 @@ TEST(DsSl, DumpFormat) {
   ASSERT_EQ(qortest::run_child("ds_sl_dump", {path}), 0);
   std::ifstream in(path, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Standard output is in text mode on Windows: line ends may read CR LF.
   std::regex expected(
-      "HEAD : Max level = 1\n"
-      "[0-9A-Fa-fx]+: 0:\\[1\\][0-9A-Fa-fx]+  \n"
-      "[0-9A-Fa-fx]+: 0:\\[2\\]NULL      \n");
+      "HEAD : Max level = 1\r?\n"
+      "[0-9A-Fa-fx]+: 0:\\[1\\][0-9A-Fa-fx]+  \r?\n"
+      "[0-9A-Fa-fx]+: 0:\\[2\\]NULL      \r?\n");
   EXPECT_TRUE(std::regex_match(text, expected)) << text;
 }
 
@@ -181,7 +182,8 @@ TEST(DsSl, MatchesModelWithLiveCursors) {
       cur[i] = DS_sl_CursorCreate(f.list);
       at[i] = -1;
     }
-    auto check_move = [&](int i, int ok, void* d, std::set<int>::iterator expect) {
+    // D by reference: it is read after the move that fills it.
+    auto check_move = [&](int i, int ok, void*& d, std::set<int>::iterator expect) {
       if (expect == model.end()) {
         ASSERT_EQ(ok, 0);
         at[i] = -1;
