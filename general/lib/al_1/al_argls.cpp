@@ -77,8 +77,9 @@ ArgVector argls_create(const char* text, const char* separators, long mem_id, co
   int n = count_tokens(text, separators, trim, flags);
   size_t len = std::strlen(text);
   size_t size = sizeof(char*) * (static_cast<size_t>(n) + 1) + len + 1;
-  auto** v = static_cast<char**>(
-      mal_malloc(static_cast<long>(size), "general/lib/al_1/al_argls@100", MAL_FREEABLE | MAL_BY_ID, mem_id, nullptr));
+  auto** v =
+      static_cast<char**>(mal_malloc(static_cast<long>(size), "general/lib/al_1/al_argls@100",
+                                     MAL_FREEABLE | MAL_BY_ID, mem_id, nullptr));
   if (!v) return nullptr;
   char* copy = reinterpret_cast<char*>(v + n + 1);
   std::memcpy(copy, text, len + 1);
@@ -115,8 +116,8 @@ char** argls_split(char** array, int array_size, char* buffer, int buffer_size, 
   return array;
 }
 
-char** argls_split_ws(char** array, int array_size, char* buffer, int buffer_size,
-                      const char* text, const char* separators, int* count) {
+char** argls_split_ws(char** array, int array_size, char* buffer, int buffer_size, const char* text,
+                      const char* separators, int* count) {
   return argls_split(array, array_size, buffer, buffer_size, text, separators, kBlanks, 0, count);
 }
 

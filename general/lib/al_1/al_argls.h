@@ -29,8 +29,8 @@ void argls_free(ArgVector vector);
 char** argls_split(char** array, int array_size, char* buffer, int buffer_size, const char* text,
                    const char* separators, const char* trim, int flags, int* count);
 // argls_split with trim characters " \t" and flags 0.
-char** argls_split_ws(char** array, int array_size, char* buffer, int buffer_size,
-                      const char* text, const char* separators, int* count);
+char** argls_split_ws(char** array, int array_size, char* buffer, int buffer_size, const char* text,
+                      const char* separators, int* count);
 // argls_split that cuts TEXT itself (TEXT is left as is on failure).
 char** argls_split_inplace(char** array, int array_size, char* text, const char* separators,
                            const char* trim, int flags, int* count);

@@ -53,9 +53,7 @@ HaidTable* g_table;
 
 HaidTable** table_ref(HaidTable** table) { return table ? table : &g_table; }
 
-uint64_t capacity(const HaidNode* root) {
-  return uint64_t{1} << (8 * (root->level + 1));
-}
+uint64_t capacity(const HaidNode* root) { return uint64_t{1} << (8 * (root->level + 1)); }
 
 HaidSlot* find_slot(const HaidTable* t, uint32_t s) {
   if (!t || !t->root || s >= capacity(t->root)) return nullptr;
@@ -80,8 +78,8 @@ HaidSlot* used_slot(const HaidTable* t, long handle, uint32_t* number) {
 }
 
 HaidNode* new_node(int level, HaidNode* parent, uint32_t prefix) {
-  auto* n = static_cast<HaidNode*>(
-      mal_malloc(sizeof(HaidNode), "general/lib/al_1/al_haid@112", MAL_BASE0 | MAL_ZERO, 0, nullptr));
+  auto* n = static_cast<HaidNode*>(mal_malloc(sizeof(HaidNode), "general/lib/al_1/al_haid@112",
+                                              MAL_BASE0 | MAL_ZERO, 0, nullptr));
   if (!n) return nullptr;
   n->level = level;
   n->parent = parent;
@@ -125,9 +123,9 @@ bool add_block(HaidTable* t) {
     }
     node = static_cast<HaidNode*>(child);
   }
-  auto* block = static_cast<HaidSlot*>(mal_malloc(sizeof(HaidSlot) * kFanout,
-                                                  "general/lib/al_1/al_haid@151",
-                                                  MAL_BASE0 | MAL_ZERO, 0, nullptr));
+  auto* block =
+      static_cast<HaidSlot*>(mal_malloc(sizeof(HaidSlot) * kFanout, "general/lib/al_1/al_haid@151",
+                                        MAL_BASE0 | MAL_ZERO, 0, nullptr));
   if (!block) return false;
   node->child[(base >> 8) & 0xFF] = block;
   t->last = node;

@@ -18,7 +18,8 @@ void*& link_of(const HashTable* t, const void* element) {
 const char* key_of(const HashTable* t, const void* element, bool through_pointer) {
   const char* field = static_cast<const char*>(element) + t->key_offset;
   if (!through_pointer && (t->flags & HASH_KEY_FUNC)) return t->key_fn(element);
-  if (through_pointer || (t->flags & HASH_KEY_PTR)) return *reinterpret_cast<const char* const*>(field);
+  if (through_pointer || (t->flags & HASH_KEY_PTR))
+    return *reinterpret_cast<const char* const*>(field);
   return field;
 }
 
@@ -84,8 +85,8 @@ HashTable* hash_create(const void* base, const void* link_field, const void* key
     if (t) std::memset(t, 0, static_cast<size_t>(size));
     flags &= ~HASH_OWN_ALLOC;
   } else {
-    t = static_cast<HashTable*>(
-        mal_malloc(size, "general/lib/al_1/al_hash@190", MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
+    t = static_cast<HashTable*>(mal_malloc(size, "general/lib/al_1/al_hash@190",
+                                           MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
   }
   if (!t) return nullptr;
   const auto* b = static_cast<const char*>(base);

@@ -27,8 +27,8 @@ long long al_atoll(const char* text) {
   while (std::isspace(*p)) ++p;
   bool negative = false;
   if (*p == '-' || *p == '+') negative = *p++ == '-';
-  const unsigned long long limit =
-      negative ? static_cast<unsigned long long>(LLONG_MAX) + 1 : static_cast<unsigned long long>(LLONG_MAX);
+  const unsigned long long limit = negative ? static_cast<unsigned long long>(LLONG_MAX) + 1
+                                            : static_cast<unsigned long long>(LLONG_MAX);
   unsigned long long v = 0;
   bool overflow = false;
   for (; *p >= '0' && *p <= '9'; ++p) {

@@ -54,8 +54,9 @@ OList* olist_select(OList* list) {
 
 int olist_insert(void* data) {
   if (!g_current) return -1;
-  auto* e = static_cast<OListElement*>(mal_malloc(
-      sizeof(OListElement), "general/lib/al_1/al_olist@78", MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
+  auto* e =
+      static_cast<OListElement*>(mal_malloc(sizeof(OListElement), "general/lib/al_1/al_olist@78",
+                                            MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
   if (!e) return -1;
   e->data = data;
   link_ordered(g_current, e);

@@ -33,7 +33,8 @@ void* sl_alloc(long mem_id, size_t size, const char* tag) {
 }
 
 DS_sl_Node* new_node(const DS_sl* list, int level, void* data) {
-  size_t size = offsetof(DS_sl_Node, forward) + sizeof(DS_sl_Node*) * static_cast<size_t>(level + 1);
+  size_t size =
+      offsetof(DS_sl_Node, forward) + sizeof(DS_sl_Node*) * static_cast<size_t>(level + 1);
   auto* n = static_cast<DS_sl_Node*>(sl_alloc(list->mem_id, size, kTagNode));
   if (!n) return nullptr;
   n->level = static_cast<uint8_t>(level);
@@ -202,10 +203,14 @@ int DS_sl_Error(const DS_sl* list) { return list->error; }
 
 const char* DS_sl_ErrorText(int code) {
   switch (code) {
-    case DS_SL_NOT_EXISTS: return "DS_SL_NOT_EXISTS";
-    case DS_SL_DUPLICATE: return "DS_SL_DUPLICATE";
-    case DS_SL_MEMORY: return "DS_SL_MEMORY";
-    default: return "Invalid DS_sl_ErrorCode";
+    case DS_SL_NOT_EXISTS:
+      return "DS_SL_NOT_EXISTS";
+    case DS_SL_DUPLICATE:
+      return "DS_SL_DUPLICATE";
+    case DS_SL_MEMORY:
+      return "DS_SL_MEMORY";
+    default:
+      return "Invalid DS_sl_ErrorCode";
   }
 }
 

@@ -24,13 +24,13 @@ using DS_sl_PrintData = void (*)(const void* data);
 struct DS_sl_Node;
 
 struct DS_sl {
-  long mem_id;        // memory id of the nodes
-  int level;          // current top level (0 when empty)
-  int error;          // last error
-  int flags;          // bit 1: duplicates allowed
-  int max_level;      // 16
-  int level_bits;     // random bits per level step (2)
-  int level_mask;     // mask of those bits (3)
+  long mem_id;          // memory id of the nodes
+  int level;            // current top level (0 when empty)
+  int error;            // last error
+  int flags;            // bit 1: duplicates allowed
+  int max_level;        // 16
+  int level_bits;       // random bits per level step (2)
+  int level_mask;       // mask of those bits (3)
   int level_threshold;  // a step goes up while bits >= threshold (3)
   DS_sl_Compare compare;
   DS_sl_Node* head;

@@ -60,7 +60,9 @@ TEST(Argls, TokenRules) {
     char* array[16];
     char buffer[64];
     int count = -1;
-    ASSERT_EQ(argls_split(array, 16, buffer, sizeof buffer, c.text, c.seps, c.trim, c.flags, &count), array);
+    ASSERT_EQ(
+        argls_split(array, 16, buffer, sizeof buffer, c.text, c.seps, c.trim, c.flags, &count),
+        array);
     EXPECT_EQ(count, static_cast<int>(c.expect.size()));
     EXPECT_EQ(tokens_of(array), c.expect);
 

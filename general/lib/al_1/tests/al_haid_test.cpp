@@ -73,7 +73,8 @@ TEST(Haid, GrowsPastOneLevelNode) {
   const long n = 256 * 256 + 300;  // more slots than one level-1 node holds
   std::vector<long> handles(static_cast<size_t>(n));
   for (long i = 0; i < n; ++i)
-    ASSERT_EQ(haid_new(&t, val(static_cast<uintptr_t>(i)), nullptr, &handles[static_cast<size_t>(i)]), 0);
+    ASSERT_EQ(
+        haid_new(&t, val(static_cast<uintptr_t>(i)), nullptr, &handles[static_cast<size_t>(i)]), 0);
   EXPECT_EQ(haid_levels(t), 3);
   EXPECT_EQ(handles.front(), 0x7FFFFFFE);
   EXPECT_EQ(handles.back(), kBase - n);
@@ -87,7 +88,9 @@ TEST(Haid, GrowsPastOneLevelNode) {
 TEST(Haid, DeferredReleaseWaitsForTwentyOrAReplacement) {
   HaidTable* t = nullptr;
   std::vector<long> owners(30, 0);
-  for (int i = 0; i < 30; ++i) ASSERT_EQ(haid_new(&t, val(static_cast<uintptr_t>(i)), &owners[static_cast<size_t>(i)], nullptr), 0);
+  for (int i = 0; i < 30; ++i)
+    ASSERT_EQ(
+        haid_new(&t, val(static_cast<uintptr_t>(i)), &owners[static_cast<size_t>(i)], nullptr), 0);
   void* v = nullptr;
 
   for (int i = 0; i < 19; ++i) haid_free_by_value(&t, val(static_cast<uintptr_t>(i)), nullptr);
@@ -109,7 +112,8 @@ TEST(Haid, DeferredReleaseWaitsForTwentyOrAReplacement) {
 TEST(Haid, NewHandleWithoutFreeSlotRunsTheQueueFirst) {
   HaidTable* t = nullptr;
   std::vector<long> owners(255, 0);
-  for (size_t i = 0; i < owners.size(); ++i) ASSERT_EQ(haid_new(&t, val(i), &owners[i], nullptr), 0);
+  for (size_t i = 0; i < owners.size(); ++i)
+    ASSERT_EQ(haid_new(&t, val(i), &owners[i], nullptr), 0);
   ASSERT_EQ(haid_free_count(t), 0);
   haid_free_by_value(&t, val(7), nullptr);
   EXPECT_NE(owners[7], 0);
@@ -139,7 +143,8 @@ TEST(Haid, MatchesModelUnderRandomOperations) {
     auto run_queue = [&] {
       if (queue.empty()) return;
       for (auto it = live.begin(); it != live.end();) {
-        auto q = std::find_if(queue.begin(), queue.end(), [&](auto& p) { return p.first == it->second.value; });
+        auto q = std::find_if(queue.begin(), queue.end(),
+                              [&](auto& p) { return p.first == it->second.value; });
         if (q == queue.end()) {
           ++it;
         } else if (q->second) {
@@ -183,7 +188,9 @@ TEST(Haid, MatchesModelUnderRandomOperations) {
         void* v = nullptr;
         int expect = live.count(slot) ? 0 : -1;
         ASSERT_EQ(haid_get_in(t, kBase - static_cast<long>(slot), &v), expect);
-        if (expect == 0) { ASSERT_EQ(v, live[slot].value); }
+        if (expect == 0) {
+          ASSERT_EQ(v, live[slot].value);
+        }
       } else if (op < 80 && !live.empty()) {
         auto it = live.begin();
         std::advance(it, static_cast<long>(rng() % live.size()));

@@ -25,8 +25,10 @@ struct InlineElem {
 };
 
 TEST(Hash, Fnv1aKnownVectors) {
-  const std::pair<const char*, uint32_t> cases[] = {{"", 0x811C9DC5u},     {"a", 0xE40C292Cu},
-                                                    {"foo", 0xA9F37ED7u},  {"foob", 0x3F5076EFu},
+  const std::pair<const char*, uint32_t> cases[] = {{"", 0x811C9DC5u},
+                                                    {"a", 0xE40C292Cu},
+                                                    {"foo", 0xA9F37ED7u},
+                                                    {"foob", 0x3F5076EFu},
                                                     {"foobar", 0xBF9CF968u}};
   for (auto& [text, h] : cases)
     EXPECT_EQ(hash_fnv1a(text, static_cast<long>(std::strlen(text))), h) << text;
@@ -43,7 +45,8 @@ TEST(Hash, TextHashAndFirstCharacter) {
   EXPECT_EQ(hash_bucket("", 0, 7), 0);
   EXPECT_EQ(hash_bucket("abc", HASH_FIRST_CHAR, 128), 97);
   PtrElem e{};
-  HashTable* t = hash_create(&e, &e.link, &e.key, nullptr, 7, HASH_FIRST_CHAR | HASH_KEY_PTR, nullptr);
+  HashTable* t =
+      hash_create(&e, &e.link, &e.key, nullptr, 7, HASH_FIRST_CHAR | HASH_KEY_PTR, nullptr);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->bucket_count, 128);
   hash_destroy(t, nullptr);
@@ -98,7 +101,8 @@ TEST(Hash, PointerKeysSortedChainsAndIteration) {
 }
 
 TEST(Hash, InlineKeysAcrossManyBuckets) {
-  for (int flags : {int{HASH_KEY_INLINE}, HASH_KEY_INLINE | HASH_FNV, HASH_KEY_INLINE | HASH_FIRST_CHAR}) {
+  for (int flags :
+       {int{HASH_KEY_INLINE}, HASH_KEY_INLINE | HASH_FNV, HASH_KEY_INLINE | HASH_FIRST_CHAR}) {
     SCOPED_TRACE(flags);
     InlineElem base{};
     HashTable* t = hash_create(&base, &base.link, base.key, nullptr, 31, flags, nullptr);
@@ -130,12 +134,14 @@ void* own_alloc(long size) {
 TEST(Hash, KeyFunctionOwnAllocationAndDestroy) {
   long id = mal_new_id(0, 0, nullptr, "hash test");
   PtrElem base{};
-  HashTable* t = hash_create(&base, &base.link, nullptr, func_key, 5, HASH_KEY_FUNC | HASH_OWN_ALLOC, own_alloc);
+  HashTable* t = hash_create(&base, &base.link, nullptr, func_key, 5,
+                             HASH_KEY_FUNC | HASH_OWN_ALLOC, own_alloc);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->flags, HASH_KEY_FUNC) << "the allocation flag is cleared";
   const char* keys[] = {"one", "two", "three"};
   for (const char* k : keys) {
-    auto* e = static_cast<PtrElem*>(mal_malloc(sizeof(PtrElem), "al_hash_test@139", MAL_BY_ID | MAL_FREEABLE | MAL_ZERO, id, nullptr));
+    auto* e = static_cast<PtrElem*>(mal_malloc(sizeof(PtrElem), "al_hash_test@139",
+                                               MAL_BY_ID | MAL_FREEABLE | MAL_ZERO, id, nullptr));
     e->key = k;
     hash_insert(t, e);
   }

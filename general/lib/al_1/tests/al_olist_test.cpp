@@ -38,7 +38,8 @@ std::string backward() {
 struct OListFixture : ::testing::Test {
   OList* list = nullptr;
   void SetUp() override {
-    list = static_cast<OList*>(mal_malloc(sizeof(OList), "al_olist_test@44", MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
+    list = static_cast<OList*>(mal_malloc(sizeof(OList), "al_olist_test@44",
+                                          MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
     list->order = before;
     list->match = matches;
     list->destroy = on_destroy;

@@ -203,7 +203,9 @@ TEST(DsSl, MatchesModelWithLiveCursors) {
         int ok = DS_sl_Insert(f.list, r);
         bool fresh = model.insert(k).second;
         ASSERT_EQ(ok, fresh ? 1 : 0);
-        if (!fresh) { ASSERT_EQ(DS_sl_Error(f.list), DS_SL_DUPLICATE); }
+        if (!fresh) {
+          ASSERT_EQ(DS_sl_Error(f.list), DS_SL_DUPLICATE);
+        }
       } else if (op < 55) {
         // Half of the deletions hit a node under a cursor.
         if (op < 42 && at[ci] >= 0) {
@@ -213,11 +215,15 @@ TEST(DsSl, MatchesModelWithLiveCursors) {
         int ok = DS_sl_Delete(f.list, r);
         bool present = model.erase(k) > 0;
         ASSERT_EQ(ok, present ? 1 : 0);
-        if (!present) { ASSERT_EQ(DS_sl_Error(f.list), DS_SL_NOT_EXISTS); }
+        if (!present) {
+          ASSERT_EQ(DS_sl_Error(f.list), DS_SL_NOT_EXISTS);
+        }
       } else if (op < 62) {
         int ok = DS_sl_Find(f.list, r, &d);
         ASSERT_EQ(ok, model.count(k) ? 1 : 0);
-        if (ok) { ASSERT_EQ(d, r); }
+        if (ok) {
+          ASSERT_EQ(d, r);
+        }
       } else if (op < 67) {
         check_move(ci, DS_sl_CursorFirst(cur[ci], &d), d, model.begin());
       } else if (op < 87) {
