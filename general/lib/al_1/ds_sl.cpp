@@ -230,7 +230,7 @@ void DS_sl_Destroy(DS_sl* list) {
 
 void DS_sl_Dump(const DS_sl* list, DS_sl_PrintData print) {
   std::printf("HEAD : Max level = %d\n", list->level);
-  for (const DS_sl_Node* n = list->head->forward[0]; n; n = n->forward[0]) {
+  for (const DS_sl_Node* n = list->head ? list->head->forward[0] : nullptr; n; n = n->forward[0]) {
     std::printf("%p:%2d:", static_cast<const void*>(n), n->level);
     if (print) print(n->data);
     for (int i = 0; i <= n->level; ++i) {
