@@ -34,6 +34,13 @@ struct Utf16Unit {
 bool utf16_is_surrogate(const Utf16Unit* unit);
 bool utf16_is_low_surrogate(const Utf16Unit* unit);
 
+// ---- Stream descriptor -----------------------------------------------------
+
+struct STREAM;
+// The descriptor of STREAM, or 0 when it has none (no stream, a memory or
+// callback stream): the form the descriptor tables take.
+int stream_descriptor(STREAM* stream);
+
 // ---- Memory cursor ---------------------------------------------------------
 
 // A cursor over the bytes [start, start + size).

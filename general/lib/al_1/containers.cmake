@@ -8,6 +8,6 @@ set(AL1_CONT_SOURCES
   al_lltoa.cpp
   al_crc32.cpp
   al_utf16.cpp
-  al_memcursor.cpp)
+  al_memcursor.cpp al_streamdesc.cpp)
 set(AL1_CONT_WIN32_SOURCES)
 set(AL1_CONT_POSIX_SOURCES)

@@ -105,3 +105,26 @@ TEST(MemCursor, StaysInsideItsRange) {
 }
 
 }  // namespace
+
+#include "al_stream.h"
+#include "qortest.h"
+
+namespace {
+
+TEST(StreamDescriptor, DescriptorOrZero) {
+  EXPECT_EQ(stream_descriptor(nullptr), 0);
+  char buf[16];
+  STREAM* mem = smemopen(buf, sizeof buf, "w");
+  ASSERT_NE(mem, nullptr);
+  EXPECT_EQ(stream_descriptor(mem), 0);
+  sclose(mem);
+  qortest::TempDir dir;
+  std::string path = (dir.path() / "f.txt").string();
+  STREAM* file = sopen(path.c_str(), "w", 0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(stream_descriptor(file), sfileno(file));
+  EXPECT_GT(stream_descriptor(file), 0);
+  EXPECT_EQ(sclose(file), 0);
+}
+
+}  // namespace
