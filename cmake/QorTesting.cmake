@@ -92,6 +92,8 @@ function(qor_add_benchmark)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   qor_optimised_libs(libs ${ARG_LIBS})
   target_link_libraries(${ARG_NAME} PRIVATE ${libs} qor_flavour_optimised benchmark::benchmark)
+  # The shared benchmark helpers (bench_ratio.h, bench_pattern.h).
+  target_include_directories(${ARG_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   add_test(NAME ${ARG_NAME}_smoke COMMAND ${ARG_NAME} --benchmark_min_time=0.05)
   set_tests_properties(${ARG_NAME}_smoke PROPERTIES LABELS "native;bench" TIMEOUT 120)
 endfunction()

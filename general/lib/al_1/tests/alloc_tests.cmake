@@ -5,5 +5,4 @@ qor_add_gtest(NAME al_alloc_test
               LIBS al_1)
 qor_add_benchmark(NAME bench_mal_alloc SOURCES bench_mal_alloc.cpp LIBS al_1_opt)
 if(TARGET bench_mal_alloc)
-  target_include_directories(bench_mal_alloc PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 endif()

@@ -5,11 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 
 #include "al_alloc.h"
 #include "bench_pattern.h"
+#include "bench_ratio.h"
 
 namespace {
 
@@ -45,37 +45,17 @@ void BM_LibcMallocFree(benchmark::State& state) {
 }
 BENCHMARK(BM_LibcMallocFree)->Arg(64)->Arg(4096);
 
-// Keeps the time per iteration of every run for the closing ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void print_ratios() const {
-    for (const char* which : {"BM_MalMallocFree", "BM_MalBase1MallocFree"})
-      for (const char* live : {"64", "4096"}) {
-        auto m = times_.find(std::string(which) + "/" + live);
-        auto c = times_.find(std::string("BM_LibcMallocFree/") + live);
-        if (m == times_.end() || c == times_.end() || c->second <= 0) continue;
-        std::printf("%s/libc time ratio, %s live blocks: %.2f (%.1f ns against %.1f ns per step)\n",
-                    which + 3, live, m->second / c->second, m->second, c->second);
-      }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  qortest::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
+  for (const char* which : {"MalMallocFree", "MalBase1MallocFree"})
+    for (const char* live : {"64", "4096"})
+      reporter.print(std::string(which) + "/libc, " + live + " live blocks",
+                     std::string("BM_") + which + "/" + live,
+                     std::string("BM_LibcMallocFree/") + live);
   benchmark::Shutdown();
   return 0;
 }

@@ -9,11 +9,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "al_stream.h"
+#include "bench_ratio.h"
 
 namespace {
 
@@ -108,31 +108,12 @@ BENCHMARK(BM_PlainBufferedLoop)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sread4K)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read4K)->Arg(64)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void print(const char* what, const std::string& mine, const std::string& base) const {
-    auto m = times_.find(mine);
-    auto b = times_.find(base);
-    if (m == times_.end() || b == times_.end() || b->second <= 0) return;
-    std::printf("%s time ratio: %.2f (%.2f ms against %.2f ms)\n", what, m->second / b->second,
-                m->second, b->second);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  qortest::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("sread 4 KB / read(2) 4 KB", "BM_Sread4K/64", "BM_Read4K/64");
   reporter.print("sgetc / plain buffered loop", "BM_Sgetc/64", "BM_PlainBufferedLoop/64");

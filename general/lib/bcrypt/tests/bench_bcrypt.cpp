@@ -1,9 +1,10 @@
 // Encoding a password, and Twofish blocks per second against the host's
-// reference Twofish; the ratio is printed as a counter of the last run.
+// reference Twofish; the time ratio is printed at the end.
 #include <benchmark/benchmark.h>
 #include <nettle/twofish.h>
 
 #undef twofish_set_key
+#include "bench_ratio.h"
 #include "tolm_crypt.h"
 #include "twofish.h"
 
@@ -50,20 +51,9 @@ BENCHMARK(BM_TwofishReference);
 // Runs the benchmarks, then prints ours against the reference.
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  struct Reporter : benchmark::ConsoleReporter {
-    double ours = 0, theirs = 0;
-    void ReportRuns(const std::vector<Run>& runs) override {
-      for (const auto& r : runs) {
-        double ns = r.GetAdjustedRealTime();
-        if (r.benchmark_name() == "BM_TwofishOurs") ours = ns;
-        if (r.benchmark_name() == "BM_TwofishReference") theirs = ns;
-      }
-      ConsoleReporter::ReportRuns(runs);
-    }
-  } reporter;
+  qortest::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.ours > 0 && reporter.theirs > 0)
-    std::printf("twofish speed, ours / reference: %.2f\n", reporter.theirs / reporter.ours);
+  reporter.print("twofish ours / reference", "BM_TwofishOurs", "BM_TwofishReference");
   benchmark::Shutdown();
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "ds_gif.h"
 
 namespace {
@@ -91,19 +92,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no pictures in %s\n", QOR_BENCH_GIFS);
     return 1;
   }
-  struct Reporter : benchmark::ConsoleReporter {
-    double ours = 0, theirs = 0;
-    void ReportRuns(const std::vector<Run>& runs) override {
-      for (const auto& r : runs) {
-        if (r.benchmark_name() == "BM_DecodeOurs") ours = r.GetAdjustedRealTime();
-        if (r.benchmark_name() == "BM_DecodeGiflib") theirs = r.GetAdjustedRealTime();
-      }
-      ConsoleReporter::ReportRuns(runs);
-    }
-  } reporter;
+  qortest::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.ours > 0 && reporter.theirs > 0)
-    std::printf("gif decoding speed, ours / giflib: %.2f\n", reporter.theirs / reporter.ours);
+  reporter.print("gif decoding ours / giflib", "BM_DecodeOurs", "BM_DecodeGiflib");
   benchmark::Shutdown();
   return 0;
 }
