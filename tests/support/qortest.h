@@ -19,10 +19,9 @@ struct ChildRegistrar {
   ChildRegistrar(const char* name, ChildFn fn);
 };
 
-#define QORTEST_CHILD(name)                                                     \
-  static int qortest_child_##name(const std::vector<std::string>& args);       \
-  static ::qortest::ChildRegistrar qortest_registrar_##name(#name,             \
-                                                            qortest_child_##name); \
+#define QORTEST_CHILD(name)                                                               \
+  static int qortest_child_##name(const std::vector<std::string>& args);                  \
+  static ::qortest::ChildRegistrar qortest_registrar_##name(#name, qortest_child_##name); \
   static int qortest_child_##name([[maybe_unused]] const std::vector<std::string>& args)
 
 // Exit codes that wait() reports for a child that did not end by itself.

@@ -2,6 +2,7 @@
 #include "qortest.h"
 
 #include <windows.h>
+// GDI+ needs the full Windows headers in front of it.
 #include <gdiplus.h>
 
 #include <cstdio>

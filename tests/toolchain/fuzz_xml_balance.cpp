@@ -7,7 +7,9 @@
 
 namespace {
 
-void XMLCALL on_start(void* data, const XML_Char*, const XML_Char**) { ++*static_cast<long*>(data); }
+void XMLCALL on_start(void* data, const XML_Char*, const XML_Char**) {
+  ++*static_cast<long*>(data);
+}
 void XMLCALL on_end(void* data, const XML_Char*) { --*static_cast<long*>(data); }
 
 }  // namespace

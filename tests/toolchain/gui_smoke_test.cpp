@@ -61,9 +61,9 @@ TEST(GuiSmoke, ButtonClickedWithSendInputAndScreenshot) {
                               WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 360, 220, nullptr,
                               nullptr, inst, nullptr);
   ASSERT_NE(main, nullptr);
-  HWND button = CreateWindowExW(0, L"BUTTON", L"Press me", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
-                                40, 40, 160, 48, main, reinterpret_cast<HMENU>(kButtonId), inst,
-                                nullptr);
+  HWND button =
+      CreateWindowExW(0, L"BUTTON", L"Press me", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 40, 40, 160,
+                      48, main, reinterpret_cast<HMENU>(kButtonId), inst, nullptr);
   ASSERT_NE(button, nullptr);
   SetForegroundWindow(main);
   UpdateWindow(main);
@@ -82,7 +82,8 @@ TEST(GuiSmoke, ButtonClickedWithSendInputAndScreenshot) {
   send_mouse(MOUSEEVENTF_LEFTDOWN);
   pump_until([] { return false; }, 100);
   send_mouse(MOUSEEVENTF_LEFTUP);
-  EXPECT_TRUE(pump_until([] { return g_clicks > 0; }, 5000)) << "the click never reached the window";
+  EXPECT_TRUE(pump_until([] { return g_clicks > 0; }, 5000))
+      << "the click never reached the window";
   EXPECT_EQ(g_clicks, 1);
 
   std::wstring shot = qortest::save_screenshot(L"gui_smoke");

@@ -22,9 +22,7 @@ std::wstring unique_name(const wchar_t* base) {
   return std::wstring(base) + std::to_wstring(GetCurrentProcessId());
 }
 
-std::string narrow(const std::wstring& w) {
-  return std::filesystem::path(w).string();
-}
+std::string narrow(const std::wstring& w) { return std::filesystem::path(w).string(); }
 
 std::wstring widen(const std::string& s) { return std::filesystem::path(s).wstring(); }
 
@@ -43,12 +41,15 @@ std::wstring read_view(const std::wstring& key, REGSAM view) {
 
 TEST(Win32Platform, RegistryHasSeparate32And64BitViews) {
   const std::wstring key = L"SOFTWARE\\QorToolchainTest\\" + unique_name(L"p");
-  struct { REGSAM view; const wchar_t* value; } views[] = {
-      {KEY_WOW64_32KEY, L"thirty-two"}, {KEY_WOW64_64KEY, L"sixty-four"}};
+  struct {
+    REGSAM view;
+    const wchar_t* value;
+  } views[] = {{KEY_WOW64_32KEY, L"thirty-two"}, {KEY_WOW64_64KEY, L"sixty-four"}};
   for (const auto& v : views) {
     HKEY h;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0,
-                              KEY_WRITE | v.view, nullptr, &h, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE | v.view,
+                              nullptr, &h, nullptr),
+              ERROR_SUCCESS);
     DWORD bytes = static_cast<DWORD>((wcslen(v.value) + 1) * sizeof(wchar_t));
     ASSERT_EQ(RegSetValueExW(h, L"view", 0, REG_SZ, reinterpret_cast<const BYTE*>(v.value), bytes),
               ERROR_SUCCESS);
@@ -75,7 +76,8 @@ TEST(Win32Platform, NamedPipeOverlappedConnectBetweenThreads) {
   OVERLAPPED ov{};
   ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ASSERT_FALSE(ConnectNamedPipe(pipe, &ov));
-  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING)) << "connect completed with no client";
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING))
+      << "connect completed with no client";
   EXPECT_EQ(WaitForSingleObject(ov.hEvent, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 
   std::thread client([&] {
@@ -103,7 +105,8 @@ TEST(Win32Platform, NamedPipeOverlappedConnectBetweenThreads) {
   EXPECT_EQ(std::string(buf, got), "hello pipe");
   DWORD written = 0;
   ok = WriteFile(pipe, "ok", 2, &written, &ov);
-  if (!ok && GetLastError() == ERROR_IO_PENDING) ok = GetOverlappedResult(pipe, &ov, &written, TRUE);
+  if (!ok && GetLastError() == ERROR_IO_PENDING)
+    ok = GetOverlappedResult(pipe, &ov, &written, TRUE);
   EXPECT_TRUE(ok);
   client.join();
   CloseHandle(ov.hEvent);
@@ -160,8 +163,8 @@ QORTEST_CHILD(map_fixed) {
 
 TEST(Win32Platform, FileMappingViewedAtFixedAddressInTwoProcesses) {
   const std::wstring name = unique_name(L"Global\\qortest.map.");
-  HANDLE h = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kMapSize,
-                                name.c_str());
+  HANDLE h =
+      CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kMapSize, name.c_str());
   ASSERT_NE(h, nullptr);
   // The runtime maps shared sections at agreed addresses high in the user
   // space, where neither process has put its heaps or DLLs.
@@ -204,11 +207,14 @@ QORTEST_CHILD(try_lock) {
   if (!LockFileEx(f, LOCKFILE_FAIL_IMMEDIATELY, 0, 100, 0, &far_range)) return 12;
   UnlockFileEx(f, 0, 100, 0, &far_range);
   OVERLAPPED near_range{};
-  BOOL got = LockFileEx(f, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 100, 0, &near_range);
+  BOOL got =
+      LockFileEx(f, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 100, 0, &near_range);
   DWORD err = GetLastError();
   int rc;
-  if (args[1] == "conflict") rc = !got && err == ERROR_LOCK_VIOLATION ? 0 : 13;
-  else rc = got ? 0 : 14;
+  if (args[1] == "conflict")
+    rc = !got && err == ERROR_LOCK_VIOLATION ? 0 : 13;
+  else
+    rc = got ? 0 : 14;
   if (got) UnlockFileEx(f, 0, 100, 0, &near_range);
   CloseHandle(f);
   return rc;
@@ -221,7 +227,8 @@ TEST(Win32Platform, LockFileExConflictBetweenProcesses) {
                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(f, INVALID_HANDLE_VALUE);
   OVERLAPPED range{};
-  ASSERT_TRUE(LockFileEx(f, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 100, 0, &range));
+  ASSERT_TRUE(
+      LockFileEx(f, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 100, 0, &range));
   EXPECT_EQ(qortest::run_child("try_lock", {narrow(path), "conflict"}), 0);
   ASSERT_TRUE(UnlockFileEx(f, 0, 100, 0, &range));
   EXPECT_EQ(qortest::run_child("try_lock", {narrow(path), "free"}), 0);

@@ -12,10 +12,10 @@
 #include <ctime>
 #include <vector>
 
+#include "al_abort_quiet.h"
 #include "al_alloc_int.h"
 #include "al_log.h"
 #include "al_sbrk.h"
-#include "al_abort_quiet.h"
 #include "al_system.h"
 
 #define AL_TAG(n) "general/lib/al_1/al_alloc@" #n
@@ -335,5 +335,3 @@ MalStopHook mal_set_exit_hook(MalStopHook hook) {
   g_exit_hook = hook;
   return old;
 }
-
-

@@ -9,8 +9,8 @@
 #include <unistd.h>
 #endif
 
-#include "al_path.h"
 #include "al_alloc.h"
+#include "al_path.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The platform under the allocator: address space and process figures. One small function per need; al_sbrk_win32.cpp and
-// al_sbrk_posix.cpp implement them.
+// The platform under the allocator: address space and process figures. One small function per need;
+// al_sbrk_win32.cpp and al_sbrk_posix.cpp implement them.
 #pragma once
 
 #include <cstddef>

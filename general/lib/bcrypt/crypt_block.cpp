@@ -38,7 +38,8 @@ bool setup(const char* key_text, BcrTwofishKey* key) {
 
 }  // namespace
 
-extern "C" int BlockCipherEncrypt(const char* plain, char* out, int out_size, const char* key_text) {
+extern "C" int BlockCipherEncrypt(const char* plain, char* out, int out_size,
+                                  const char* key_text) {
   if (!key_text || std::strlen(key_text) != 64) return -1;
   BcrTwofishKey key;
   if (!setup(key_text, &key)) return -3;

@@ -28,7 +28,9 @@ constexpr int kValues = 93;  // the sequence gives 0..92
 // so that a seed always gives the same values.
 unsigned g_state;
 
-void seed_sequence(int seed) { g_state = 0x9E3779B9u ^ (static_cast<unsigned>(seed) * 0x01000193u); }
+void seed_sequence(int seed) {
+  g_state = 0x9E3779B9u ^ (static_cast<unsigned>(seed) * 0x01000193u);
+}
 
 int next_value() {
   g_state = g_state * 1103515245u + 12345u;
@@ -79,7 +81,8 @@ int crypt_legacy_encode_seeded(const char* plain, char* out, int seed) {
 }
 
 int crypt_legacy_encode(const char* plain, char* out) {
-  int seed = static_cast<int>(std::time(nullptr) % 10) + std::abs(static_cast<int>(qor_getpid()) % 10) * 9;
+  int seed =
+      static_cast<int>(std::time(nullptr) % 10) + std::abs(static_cast<int>(qor_getpid()) % 10) * 9;
   return crypt_legacy_encode_seeded(plain, out, seed);
 }
 
@@ -102,7 +105,8 @@ int crypt_legacy_decode(const char* text, char* out, int out_size) {
     if (o >= out_size - 1) return -1;  // never a silently shortened password
     if (body[i] == '>' && body[i + 1] == '<') {
       int j = i + 2, value = 0, digits = 0;
-      while (j < n && body[j] >= '0' && body[j] <= '9' && digits < 3) value = value * 10 + (body[j++] - '0'), ++digits;
+      while (j < n && body[j] >= '0' && body[j] <= '9' && digits < 3)
+        value = value * 10 + (body[j++] - '0'), ++digits;
       if (digits && j < n && body[j] == '}' && value <= 255) {
         out[o++] = static_cast<char>(value);
         i = j + 1;

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "al_mt.h"
-#include "tolm_crypt.h"
 #include "crypt_internal.h"
+#include "tolm_crypt.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ constexpr CryptMethod kMethods[] = {
 };
 
 // The tag of each method number of the entry points (0 is the legacy form).
-constexpr const char* kMethodTags[] = {nullptr, "$1S$", "$1S$", "$2S$", "$1C$", "$1A$", "$1X$", "$1R$"};
+constexpr const char* kMethodTags[] = {nullptr, "$1S$", "$1S$", "$2S$",
+                                       "$1C$",  "$1A$", "$1X$", "$1R$"};
 constexpr int kMaxEncodeMethod = 7;
 constexpr int kMaxDecodeMethod = 5;
 

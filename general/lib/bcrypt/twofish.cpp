@@ -68,7 +68,8 @@ constexpr uint8_t kRs[4][8] = {{0x01, 0xA4, 0x55, 0x87, 0x5A, 0x58, 0xDB, 0x9E},
 // Column J of the MDS matrix times byte X, as a little-endian word.
 constexpr uint32_t mds_column(int j, uint8_t x) {
   uint32_t w = 0;
-  for (int i = 0; i < 4; ++i) w |= static_cast<uint32_t>(gf_mul(kMds[i][j], x, kMdsPoly)) << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    w |= static_cast<uint32_t>(gf_mul(kMds[i][j], x, kMdsPoly)) << (8 * i);
   return w;
 }
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 struct BcrTwofishKey {
-  uint32_t k[40];       // whitening and round subkeys
-  uint32_t s[4][256];   // key-dependent S-boxes folded with the MDS matrix
+  uint32_t k[40];      // whitening and round subkeys
+  uint32_t s[4][256];  // key-dependent S-boxes folded with the MDS matrix
 };
 
 // Sets up KEY from LEN bytes (16, 24 or 32); false for any other length.

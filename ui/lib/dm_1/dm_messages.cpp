@@ -33,7 +33,8 @@ void DmPrintMessages() {
     DsTrace("%-15s \"%s\"\n", row->tag, row->current);
 }
 
-void DmReportMessage(const char* file, int line, const char* function, int severity, int index, ...) {
+void DmReportMessage(const char* file, int line, const char* function, int severity, int index,
+                     ...) {
   if (index < 0 || index >= DM_MESSAGE_COUNT) index = DM_INTERR;
   va_list ap;
   va_start(ap, index);

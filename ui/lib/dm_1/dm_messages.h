@@ -65,4 +65,5 @@ void DmPrintMessages();
 
 // Formats message INDEX with the arguments and reports it under its tag
 // with the given source, line, function and severity (3 or 4).
-void DmReportMessage(const char* file, int line, const char* function, int severity, int index, ...);
+void DmReportMessage(const char* file, int line, const char* function, int severity, int index,
+                     ...);

@@ -58,7 +58,8 @@ bool skip_sub_blocks(Reader* r) {
 // colour table (0 without one), which follows.
 bool read_screen(Reader* r, int* global_entries) {
   if (r->length < 13) return false;
-  if (std::memcmp(r->data, "GIF87a", 6) != 0 && std::memcmp(r->data, "GIF89a", 6) != 0) return false;
+  if (std::memcmp(r->data, "GIF87a", 6) != 0 && std::memcmp(r->data, "GIF89a", 6) != 0)
+    return false;
   r->pos = 10;
   unsigned flags;
   if (!r->byte(&flags) || !r->skip(2)) return false;
@@ -200,8 +201,8 @@ constexpr size_t kPoolStep = 20000;
 class StringTable {
  public:
   StringTable(int clear, long owner) : clear_(clear) {
-    pool_ = static_cast<unsigned char*>(
-        mal_malloc(static_cast<long>(kPoolStep), "ui/lib/ds_1/ds_gif@pool", kFlags, owner, nullptr));
+    pool_ = static_cast<unsigned char*>(mal_malloc(
+        static_cast<long>(kPoolStep), "ui/lib/ds_1/ds_gif@pool", kFlags, owner, nullptr));
     if (!pool_) return;
     size_ = kPoolStep;
     for (int i = 0; i < clear; ++i) {
@@ -313,7 +314,8 @@ int DsDecodeGif(const unsigned char* data, long length, int owner, uint32_t* col
   if (!data || length <= 0 || !pixels || pixel_length < 0) return 0;
   Reader r{data, length};
   int global = 0;
-  if (!read_screen(&r, &global) || !read_colour_table(&r, global, colours, colour_capacity)) return 0;
+  if (!read_screen(&r, &global) || !read_colour_table(&r, global, colours, colour_capacity))
+    return 0;
   Descriptor d;
   if (!read_to_image(&r, &d, transparent)) return 0;
   if ((d.flags & 0x80) && !read_colour_table(&r, table_entries(d.flags), colours, colour_capacity))

@@ -38,7 +38,8 @@ void system_clock(DsLocalTime* now, unsigned long long* uptime_ms) {
   now->hour = tm.tm_hour;
   now->minute = tm.tm_min;
   now->second = tm.tm_sec;
-  now->millisecond = static_cast<int>(duration_cast<milliseconds>(wall.time_since_epoch()).count() % 1000);
+  now->millisecond =
+      static_cast<int>(duration_cast<milliseconds>(wall.time_since_epoch()).count() % 1000);
   *uptime_ms = static_cast<unsigned long long>(
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
@@ -65,8 +66,8 @@ void DsSetClock(DsClock clock) { g_clock = clock ? clock : system_clock; }
 
 char* DsFormatTimeStamp(char* buffer, const DsLocalTime* t, unsigned long long uptime_ms) {
   const unsigned long long ms = uptime_ms % 1000, total_s = uptime_ms / 1000;
-  std::snprintf(buffer, 64, "%04d/%02d/%02d %02d:%02d:%02d.%03d (U+%dd+%02d:%02d:%02d.%03d)", t->year,
-                t->month, t->day, t->hour, t->minute, t->second, t->millisecond,
+  std::snprintf(buffer, 64, "%04d/%02d/%02d %02d:%02d:%02d.%03d (U+%dd+%02d:%02d:%02d.%03d)",
+                t->year, t->month, t->day, t->hour, t->minute, t->second, t->millisecond,
                 static_cast<int>(total_s / 86400), static_cast<int>(total_s / 3600 % 24),
                 static_cast<int>(total_s / 60 % 60), static_cast<int>(total_s % 60),
                 static_cast<int>(ms));

@@ -37,9 +37,15 @@ unsigned char ds_request_presence[kDsPresenceBytes];
 unsigned char ds_message_presence[kDsPresenceBytes];
 
 namespace ds_vocab {
-int check_rows(const DsNameRow* rows, int count, const char* name) { return check_table(rows, count, name); }
-int check_rows(const DsAttributeRow* rows, int count, const char* name) { return check_table(rows, count, name); }
-int check_rows(const DsEventMaskRow* rows, int count, const char* name) { return check_table(rows, count, name); }
+int check_rows(const DsNameRow* rows, int count, const char* name) {
+  return check_table(rows, count, name);
+}
+int check_rows(const DsAttributeRow* rows, int count, const char* name) {
+  return check_table(rows, count, name);
+}
+int check_rows(const DsEventMaskRow* rows, int count, const char* name) {
+  return check_table(rows, count, name);
+}
 }  // namespace ds_vocab
 
 using namespace ds_vocab;
@@ -74,13 +80,15 @@ const char* DsMessageName(int type) {
 
 const char* DsObjectTypeName(int type) {
   if (type >= 1 && type < ds_object_count) return kObjectTypes[type].name;
-  DsError(kMessSource, __LINE__, "DsObjectTypeName", DsFormatMessage(DsCatalogText(DS_UNKNOWNOBJ), type));
+  DsError(kMessSource, __LINE__, "DsObjectTypeName",
+          DsFormatMessage(DsCatalogText(DS_UNKNOWNOBJ), type));
   return "unknown object type";
 }
 
 const char* DsAttributeName(int id) {
   if (id >= 1 && id < ds_attribute_count) return kAttributeTypes[id].name;
-  DsError(kMessSource, __LINE__, "DsAttributeName", DsFormatMessage(DsCatalogText(DS_UNKNOWNATTR), id));
+  DsError(kMessSource, __LINE__, "DsAttributeName",
+          DsFormatMessage(DsCatalogText(DS_UNKNOWNATTR), id));
   return "unknown attribute type";
 }
 

@@ -59,13 +59,13 @@ int DsCheckEventMaskTable();
 
 // Lookups: constant texts; an out-of-range number is reported and gets the
 // fallback text or value (never empty), and the caller goes on.
-const char* DsMessageName(int type);              // 0..42
-const char* DsObjectTypeName(int type);           // 1..65
-const char* DsAttributeName(int id);              // 1..367
-DsDataType DsDataTypeOfAttribute(int id);         // 1..367, else DS_VOID
+const char* DsMessageName(int type);                             // 0..42
+const char* DsObjectTypeName(int type);                          // 1..65
+const char* DsAttributeName(int id);                             // 1..367
+DsDataType DsDataTypeOfAttribute(int id);                        // 1..367, else DS_VOID
 const char* DsSubObjectTypeName(int parent_type, int sub_type);  // no report
-const char* DsEventTypeName(int index);           // 0..37
-const char* DsEventMaskName(int index);           // 0..37
-uint32_t DsEventMaskOfType(int index);            // 0..37, else row 0's mask
+const char* DsEventTypeName(int index);                          // 0..37
+const char* DsEventMaskName(int index);                          // 0..37
+uint32_t DsEventMaskOfType(int index);                           // 0..37, else row 0's mask
 int DsNumberOfEventTypes();
-const char* DsSignalName(int signal);             // 0..10
+const char* DsSignalName(int signal);  // 0..10

@@ -108,7 +108,6 @@ BENCHMARK(BM_PlainBufferedLoop)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sread4K)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read4K)->Arg(64)->Unit(benchmark::kMillisecond);
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "tolm_crypt.h"
 #include "qortest.h"
+#include "tolm_crypt.h"
 #include "twofish.h"
 
 namespace {
@@ -22,8 +22,7 @@ TEST(Twofish, PublishedKnownAnswers) {
   struct Case {
     size_t key_len;
     const char* cipher;
-  } cases[] = {{16, "9F589F5CF6122C32B6BFEC2F2AE8C35A"},
-               {32, "57FF739D4DC92C1BD7FC01700CC8216F"}};
+  } cases[] = {{16, "9F589F5CF6122C32B6BFEC2F2AE8C35A"}, {32, "57FF739D4DC92C1BD7FC01700CC8216F"}};
   for (const auto& c : cases) {
     unsigned char key[32] = {}, block[16] = {};
     BcrTwofishKey k;
@@ -147,8 +146,8 @@ TEST(CryptFindMethod, TagForm) {
   struct Case {
     const char* text;
     const char* tag;
-  } cases[] = {{"$1S$ABC", "$1S$"}, {"$2S$", "$2S$"}, {"$1R$x", "$1R$"}, {"$S$x", nullptr},
-               {"$12S$x", nullptr}, {"$1s$x", nullptr}, {"$1S", nullptr}, {"1S$", nullptr},
+  } cases[] = {{"$1S$ABC", "$1S$"}, {"$2S$", "$2S$"},   {"$1R$x", "$1R$"}, {"$S$x", nullptr},
+               {"$12S$x", nullptr}, {"$1s$x", nullptr}, {"$1S", nullptr},  {"1S$", nullptr},
                {"$1$x", nullptr},   {"", nullptr}};
   for (const auto& c : cases) {
     const CryptMethod* m = crypt_find_method(c.text);
@@ -188,7 +187,8 @@ TEST(Legacy, EverySeedRoundTrips) {
       for (char ch : std::string(text))
         ASSERT_TRUE(static_cast<unsigned char>(ch) >= 33 && static_cast<unsigned char>(ch) <= 126);
       EXPECT_EQ(text[0], seed + 33);
-      ASSERT_EQ(crypt_legacy_decode(text, back, sizeof back), static_cast<int>(std::strlen(t))) << t;
+      ASSERT_EQ(crypt_legacy_decode(text, back, sizeof back), static_cast<int>(std::strlen(t)))
+          << t;
       EXPECT_STREQ(back, t) << seed;
     }
   }

@@ -18,7 +18,7 @@ void BM_EncodePassword16(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodePassword16);
 
-const uint8_t kKey[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+const uint8_t kKey[32] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                           17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 void BM_TwofishOurs(benchmark::State& state) {
   BcrTwofishKey k;
@@ -29,8 +29,8 @@ void BM_TwofishOurs(benchmark::State& state) {
     benchmark::DoNotOptimize(block);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-  state.counters["blocks_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+  state.counters["blocks_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TwofishOurs);
 

@@ -15,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int n = crypt_legacy_decode(text, out, sizeof out);
   if (n < 0) return 0;
   if (n > 31 || std::strlen(out) > static_cast<size_t>(n)) std::abort();
-  if (std::strlen(out) == static_cast<size_t>(n) && crypt_legacy_encode_seeded(out, again, 7) == 32) {
-    if (crypt_legacy_decode(again, back, sizeof back) != n || std::strcmp(back, out) != 0) std::abort();
+  if (std::strlen(out) == static_cast<size_t>(n) &&
+      crypt_legacy_encode_seeded(out, again, 7) == 32) {
+    if (crypt_legacy_decode(again, back, sizeof back) != n || std::strcmp(back, out) != 0)
+      std::abort();
   }
   return 0;
 }

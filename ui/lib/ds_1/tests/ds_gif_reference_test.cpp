@@ -83,7 +83,8 @@ TEST(DsGifReference, GiflibReadsOurEncoding) {
     uint32_t s = 7;
     for (size_t i = 0; i < pixels.size(); ++i) {
       s = s * 1664525u + 1013904223u;
-      pixels[i] = (i % 97) < 50 ? static_cast<unsigned char>(i / 300) : static_cast<unsigned char>(s >> 24);
+      pixels[i] =
+          (i % 97) < 50 ? static_cast<unsigned char>(i / 300) : static_cast<unsigned char>(s >> 24);
     }
     const uint32_t colours[3] = {0xFF0000, 0x00FF00, 0x0000FF};
     std::vector<unsigned char> out(pixels.size() * 2 + 2000);

@@ -34,10 +34,8 @@ TEST(DsGif, FixturesDecode) {
     const char* file;
     int width, height, colours, transparent;
   } cases[] = {
-      {"gif87a.gif", 37, 23, 16, -1},
-      {"gif89a_transparent.gif", 20, 12, 2, 1},
-      {"interlaced.gif", 19, 30, 64, -1},
-      {"local_table.gif", 37, 23, 16, -1},
+      {"gif87a.gif", 37, 23, 16, -1},      {"gif89a_transparent.gif", 20, 12, 2, 1},
+      {"interlaced.gif", 19, 30, 64, -1},  {"local_table.gif", 37, 23, 16, -1},
       {"colours256.gif", 64, 48, 256, -1},
   };
   for (const auto& c : cases) {
@@ -131,10 +129,10 @@ TEST(DsGif, Failures) {
 TEST(DsGif, CodesBeyondTheTableFail) {
   // Hand-made: 2x1 image, minimum code size 2, codes of 3 bits: clear (4),
   // then 7, which no table defines right after a clear.
-  const unsigned char data[] = {'G', 'I', 'F', '8', '7', 'a', 2, 0, 1, 0, 0x80, 0, 0,
-                                0, 0, 0, 255, 255, 255,                               // 2 colours
-                                0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0,                      // descriptor
-                                2, 1, 4 | 7 << 3, 0, 0x3B};
+  const unsigned char data[] = {'G',  'I', 'F',        '8', '7', 'a', 2,   0,   1, 0, 0x80,
+                                0,    0,   0,          0,   0,   255, 255, 255,        // 2 colours
+                                0x2C, 0,   0,          0,   0,   2,   0,   1,   0, 0,  // descriptor
+                                2,    1,   4 | 7 << 3, 0,   0x3B};
   unsigned char px[2];
   uint32_t table[4];
   int tr;
@@ -155,14 +153,14 @@ TEST(DsGif, WorkingMemoryComesFromTheOwnerAndGoesBack) {
   int tr;
   long id = mal_new_id(0, 0, nullptr, "gif test");
   ASSERT_GT(id, 0);
-  EXPECT_EQ(DsDecodeGif(data.data(), static_cast<long>(data.size()), static_cast<int>(id), table, 256,
-                        pixels.data(), static_cast<long>(pixels.size()), &tr),
+  EXPECT_EQ(DsDecodeGif(data.data(), static_cast<long>(data.size()), static_cast<int>(id), table,
+                        256, pixels.data(), static_cast<long>(pixels.size()), &tr),
             1);
   EXPECT_FALSE(mal_id_has_used(id));
   EXPECT_EQ(mal_delete_id(id, "gif/test@1"), 0);
   // An owner that does not exist: no memory, a clean failure.
-  EXPECT_EQ(DsDecodeGif(data.data(), static_cast<long>(data.size()), static_cast<int>(id), table, 256,
-                        pixels.data(), static_cast<long>(pixels.size()), &tr),
+  EXPECT_EQ(DsDecodeGif(data.data(), static_cast<long>(data.size()), static_cast<int>(id), table,
+                        256, pixels.data(), static_cast<long>(pixels.size()), &tr),
             0);
 }
 
@@ -173,10 +171,12 @@ TEST(DsGif, EncoderRoundTrip) {
   for (size_t i = 0; i < pixels.size(); ++i) {
     // Runs and noise, so the table fills and restarts.
     seed = seed * 1103515245u + 12345u;
-    pixels[i] = (i / 7) % 3 == 0 ? static_cast<unsigned char>(seed >> 24) : static_cast<unsigned char>(i / 50);
+    pixels[i] = (i / 7) % 3 == 0 ? static_cast<unsigned char>(seed >> 24)
+                                 : static_cast<unsigned char>(i / 50);
   }
   std::vector<uint32_t> colours(256);
-  for (int i = 0; i < 256; ++i) colours[static_cast<size_t>(i)] = static_cast<uint32_t>(i * 0x010203) & 0xFFFFFF;
+  for (int i = 0; i < 256; ++i)
+    colours[static_cast<size_t>(i)] = static_cast<uint32_t>(i * 0x010203) & 0xFFFFFF;
   std::vector<unsigned char> out(200000);
   long len = static_cast<long>(out.size());
   ASSERT_EQ(DsEncodeGif8(pixels.data(), 256, colours.data(), w, h, out.data(), &len), 1);

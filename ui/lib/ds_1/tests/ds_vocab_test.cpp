@@ -14,7 +14,9 @@
 namespace {
 
 std::vector<std::string> g_keywords;
-void hook(const char*, int, const char* keyword, int, const char*) { g_keywords.push_back(keyword); }
+void hook(const char*, int, const char* keyword, int, const char*) {
+  g_keywords.push_back(keyword);
+}
 void quiet(int, const char*, const char*) {}
 
 class DsVocab : public testing::Test {
@@ -60,7 +62,8 @@ TEST_F(DsVocab, NamesAreUniqueAndWellFormed) {
     const DsNameRow* rows;
     int n;
     const char* prefix;
-  } tables[] = {{ds_vocab::kObjectTypes, 66, "DsC"}, {ds_vocab::kSignals, 11, "DsN"},
+  } tables[] = {{ds_vocab::kObjectTypes, 66, "DsC"},
+                {ds_vocab::kSignals, 11, "DsN"},
                 {ds_vocab::kGraphicPartTypes, 13, "DsCgp"}};
   for (const auto& t : tables) {
     std::set<std::string> seen;
@@ -70,7 +73,8 @@ TEST_F(DsVocab, NamesAreUniqueAndWellFormed) {
     }
   }
   std::set<std::string> attrs;
-  for (const auto& row : ds_vocab::kAttributeTypes) EXPECT_TRUE(attrs.insert(row.name).second) << row.name;
+  for (const auto& row : ds_vocab::kAttributeTypes)
+    EXPECT_TRUE(attrs.insert(row.name).second) << row.name;
   // Data types 0 and 7 occur in no row; 9 only in DsNargList.
   for (const auto& row : ds_vocab::kAttributeTypes) {
     EXPECT_NE(row.type, DS_VOID) << row.name;
