@@ -244,12 +244,17 @@ TEST_F(ResTest, UpdateCommands) {
       {"PLAIN_ROW=1", -1, 1},  // not changeable
       {"=1 RESTEST_OCT", 0, 1},        // not correct: ignored without failing
   };
+  std::string reports;
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(res_update(c.command, nullptr), c.result) << c.command;
-    testing::internal::GetCapturedStderr();
+    reports += testing::internal::GetCapturedStderr();
     EXPECT_EQ(v.oct, c.oct) << c.command;
   }
+  for (const char* text : {"WARNING: Resource 'NOSUCH' was not found (ignored)",
+                           "WARNING: Resource 'PLAIN_ROW' cannot be changed at run time (ignored)",
+                           "Command \"NOSUCH=1\" failed. (ignored)", "Command \"=1\" not correct. (ignored)"})
+    EXPECT_NE(reports.find(text), std::string::npos) << text << "\n" << reports;
   EXPECT_EQ(res_update("HEX+1", nullptr), 0);
   EXPECT_EQ(v.hex, 1) << "hex row at its default is cleared too";
   EXPECT_EQ(res_update("BUF='a b' F=2.5", nullptr), 0);
