@@ -1,0 +1,85 @@
+// The resource file grammar and the loading of the default files.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "al_env.h"
+#include "al_log.h"
+#include "al_resource_int.h"
+#include "al_stream.h"
+
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+int res_load_file(const char* path, Resource* table, int open_flags, int insert_undefined) {
+  if (!path) return -1;
+  STREAM* s;
+  if (path[0] == '@') {
+    s = sopen(path + 1, "r", 0);
+  } else {
+    std::string full = std::string(get_root_from_module()) + "/" + path;
+    s = sopen(full.c_str(), "r", open_flags);
+  }
+  if (!s) return -1;
+  if (res_tracing()) std::fprintf(stderr, "Loading %s\n", path);
+  const char* cls = res_program_class();
+  char line[RES_LINE_MAX + 1];
+  int number = 0, count = 0;
+  while (sgets(line, sizeof line, s, 1)) {
+    ++number;
+    char* p = line;
+    while (blank(*p)) ++p;
+    if (!*p || *p == '!' || *p == '#') continue;
+    if (*p == '*' || *p == '.') ++p;
+    char* colon = std::strchr(p, ':');
+    if (!colon) {
+      log_mesg(__FILE__, __LINE__, "resource", LOG_KW_STDERR, "Missing ':' at line %d of %s\n", number, path);
+      continue;
+    }
+    *colon = '\0';
+    char* name = p;
+    char* sep = std::strpbrk(p, "*.");
+    if (sep) {
+      *sep = '\0';
+      for (char* c = p; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+      name = sep + 1;
+      if (std::strcmp(p, cls)) {
+        if (res_tracing()) std::fprintf(stderr, "Skip %s.%s\n", p, name);
+        continue;
+      }
+    }
+    char* value = colon + 1;
+    while (blank(*value)) ++value;
+    size_t n = std::strlen(value);
+    while (n > 0 && blank(value[n - 1])) value[--n] = '\0';
+    if (!*value) {
+      const Resource* r = res_find(name, 0, table, 1);
+      if (!r || !(r->flags & RES_EMPTY_OK)) {
+        log_mesg(__FILE__, __LINE__, "resource", LOG_KW_STDERR, RES_MSG_UNEXEOL, number, path);
+        continue;
+      }
+    }
+    if (res_set_by_name(name, table, value, 1, insert_undefined, 0) == 0) ++count;
+  }
+  sclose(s);
+  return count;
+}
+
+void load_default_resources(int insert_undefined) {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  res_register_table(g_runtime_resources);
+  const char* prog = res_program_name();
+  if (!prog) {
+    log_mesg(__FILE__, __LINE__, "resource", LOG_KW_STDERR, "Program error: progname unknown");
+    return;
+  }
+  res_load_file("lib/defaults/all", nullptr, 0, insert_undefined);
+  std::string own = std::string("lib/defaults/") + prog;
+  res_load_file(own.c_str(), nullptr, 0, insert_undefined);
+}

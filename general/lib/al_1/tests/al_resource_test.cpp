@@ -1,0 +1,396 @@
+// Resources: typed values, the file grammar on fixtures under a temporary
+// root, the environment override, update commands, the table limit, the
+// listings and the runtime table's defaults.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "al_env.h"
+#include "al_log.h"
+#include "al_resource.h"
+#include "log_test_util.h"
+#include "qortest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Values {
+  char c;
+  int16_t s;
+  int32_t i, l, oct, hex, env_row, plain_row;
+  float f;
+  double d;
+  char buf[6];
+  char* str;
+  char* raw;
+  int8_t b;
+  uint32_t ul, u;
+  int64_t ll;
+  char host[30];
+  char empty_ok[8];
+};
+Values v;
+
+int changes = 0;
+int count_change(Resource*) { return ++changes; }
+int refuse_change(Resource*) { return -1; }
+std::string converted;
+int convert_text(Resource*, const char* text) {
+  converted = text;
+  return 0;
+}
+
+Resource make_row(const char* name, void* value, uint32_t flags, uint32_t size = 0,
+                  const char* def = nullptr, const char* env = nullptr) {
+  return Resource{name, value, flags, size, def, nullptr, env, nullptr};
+}
+
+// A fresh test table in static storage (the registry keeps the pointer).
+Resource* test_table() {
+  static Resource t[24];
+  v = Values{};
+  int n = 0;
+  t[n++] = make_row("c", &v.c, RES_CHAR);
+  t[n++] = make_row("s", &v.s, RES_SHORT);
+  t[n++] = make_row("i", &v.i, RES_INT, 0, "7");
+  t[n++] = make_row("l", &v.l, RES_LONG);
+  t[n++] = make_row("oct", &v.oct, RES_INT | RES_OCT | RES_ENV | RES_CHANGEABLE, 0, "017", "RESTEST_OCT");
+  t[n++] = make_row("hex", &v.hex, RES_INT | RES_HEX | RES_CHANGEABLE, 0, "0x11");
+  t[n++] = make_row("env_row", &v.env_row, RES_INT | RES_ENV);
+  t[n++] = make_row("plain_row", &v.plain_row, RES_INT);
+  t[n++] = make_row("f", &v.f, RES_FLOAT | RES_CHANGEABLE);
+  t[n++] = make_row("d", &v.d, RES_DOUBLE);
+  t[n++] = make_row("buf", &v.buf, RES_BUF | RES_CHANGEABLE, sizeof v.buf);
+  t[n++] = make_row("str", &v.str, RES_STR);
+  t[n++] = make_row("raw", &v.raw, RES_STR | RES_RAW);
+  t[n++] = make_row("b", &v.b, RES_BYTE);
+  t[n++] = make_row("ul", &v.ul, RES_ULONG);
+  t[n++] = make_row("u", &v.u, RES_UINT);
+  t[n++] = make_row("ll", &v.ll, RES_INT64);
+  t[n++] = make_row("hostname", &v.host, RES_BUF, sizeof v.host);
+  t[n++] = make_row("empty_ok", &v.empty_ok, RES_BUF | RES_EMPTY_OK, sizeof v.empty_ok, "x");
+  t[n++] = make_row("conv", nullptr, RES_STR | RES_CONV | RES_CHANGEABLE);
+  t[n - 1].convert = convert_text;
+  t[n++] = make_row("spare", nullptr, RES_RESERVED);
+  t[n++] = make_row("", nullptr, 0);
+  return t;
+}
+
+class ResTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    res_reset_registry();
+    saved_mask = log_set_mask(LOG_KW_STDERR);  // reports to standard error
+    logtest::unset_env("RESTEST_OCT");
+    logtest::unset_env("ENV_ROW");
+    logtest::unset_env("PLAIN_ROW");
+    table = test_table();
+    ASSERT_EQ(res_register_table(table), 0);
+    set_root_candidate(dir.path().string().c_str());
+    fs::create_directories(dir.path() / "lib" / "defaults");
+    res_set_program_name("Q.v*");
+  }
+  void TearDown() override {
+    logtest::unset_env("RESTEST_OCT");
+    logtest::unset_env("ENV_ROW");
+    logtest::unset_env("PLAIN_ROW");
+    res_reset_registry();
+    log_set_mask(saved_mask);
+  }
+  void write(const std::string& rel, const std::string& text) {
+    logtest::write_file(dir.path() / rel, text);
+  }
+  std::string get(const char* name) {
+    char buf[64];
+    return res_get_string(name, buf, sizeof buf) == 1 ? buf : "<none>";
+  }
+  qortest::TempDir dir;
+  Resource* table = nullptr;
+  int saved_mask = 0;
+};
+
+TEST_F(ResTest, ValuesAreParsedByTypeAndPrintedAsText) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"c", "xyz", "x"},          {"c", "\\65", "A"},        {"c", "yes", "1"},
+      {"s", "-12", "-12"},        {"s", "true", "1"},         {"i", "no", "0"},
+      {"i", "FALSE", "0"},        {"i", "abc", "0"},          {"l", "123456", "123456"},
+      {"oct", "0777", "511"},     {"hex", "ff", "255"},       {"f", "1.5", "1.500000"},
+      {"d", "2.25", "2.250000"},  {"buf", "abcdefgh", "abcde"}, {"buf", "yes", "yes"},
+      {"str", "a\\tb", "a\tb"},   {"str", "no", "no"},        {"raw", "a\\tb", "a\\tb"},
+      {"b", "100", "100"},        {"ul", "4000000000", "4000000000"},
+      {"u", "4000000000", "4000000000"}, {"ll", "-9000000000", "-9000000000"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(res_set(res_find(c.name, 0, nullptr, 0), c.text, 1, 0), 0) << c.name;
+    EXPECT_EQ(get(c.name), c.shown) << c.name << " <- " << c.text;
+  }
+  char small[3];
+  EXPECT_EQ(res_get_string("l", small, sizeof small), -1) << "does not fit";
+  EXPECT_EQ(res_get_string("nosuch", small, sizeof small), -1);
+}
+
+TEST_F(ResTest, DefaultsAreSetAtRegistrationAndOnlyOtherTextsMarkTheRow) {
+  Resource* i = res_find("i", 0, nullptr, 0);
+  EXPECT_EQ(v.i, 7);
+  EXPECT_FALSE(i->flags & RES_SET);
+  res_set(i, "7", 1, 0);
+  EXPECT_FALSE(i->flags & RES_SET) << "the default text itself";
+  res_set(i, "8", 1, 0);
+  EXPECT_TRUE(i->flags & RES_SET);
+  EXPECT_EQ(res_register_table(table), 0) << "registered once only";
+}
+
+TEST_F(ResTest, ConversionFunctionGetsTheTextInsteadOfStoring) {
+  converted.clear();
+  EXPECT_EQ(res_set_by_name("conv", nullptr, "abc", 1, 0, 0), 0);
+  EXPECT_EQ(converted, "abc");
+}
+
+TEST_F(ResTest, EnvironmentOverridesByVariableNameOrUpperCaseName) {
+  logtest::set_env("RESTEST_OCT", "4");
+  logtest::set_env("ENV_ROW", "9");
+  logtest::set_env("PLAIN_ROW", "9");
+  char name[RES_ENV_NAME_MAX];
+  EXPECT_EQ(res_env_name(res_find("oct", 0, nullptr, 0), name), 11);
+  EXPECT_STREQ(name, "RESTEST_OCT");
+  EXPECT_EQ(res_env_name(res_find("env_row", 0, nullptr, 0), name), 7);
+  EXPECT_STREQ(name, "ENV_ROW");
+  EXPECT_EQ(res_env_name(res_find("plain_row", 0, nullptr, 0), name), 0);
+  EXPECT_EQ(res_find("RESTEST_OCT", 1, nullptr, 0), res_find("oct", 0, nullptr, 0));
+
+  EXPECT_EQ(res_set_by_name("oct", nullptr, "1", 1, 0, 0), 0);
+  EXPECT_EQ(v.oct, 4);
+  EXPECT_EQ(res_set_by_name("env_row", nullptr, "1", 1, 0, 0), 0);
+  EXPECT_EQ(v.env_row, 9);
+  EXPECT_EQ(res_set_by_name("plain_row", nullptr, "1", 1, 0, 0), 0);
+  EXPECT_EQ(v.plain_row, 1) << "no 0x2000: no override";
+  EXPECT_EQ(res_set_by_name("env_row", nullptr, "1", 1, 0, 1), 0);
+  EXPECT_EQ(v.env_row, 1) << "ignore_env";
+  logtest::set_env("ENV_ROW", "");
+  EXPECT_EQ(res_set_by_name("env_row", nullptr, "2", 1, 0, 0), 0);
+  EXPECT_EQ(v.env_row, 2) << "an empty variable does not override";
+}
+
+TEST_F(ResTest, FileGrammarClassesCommentsAndErrors) {
+  write("lib/defaults/all",
+        "! comment\n"
+        "# comment\n"
+        "\n"
+        "   i: 41   \n"
+        "*hostname: srv1\n"
+        "*.hostname: other\n"
+        "qv.oct: 04000\n"
+        "xx.oct: 01\n"
+        "QV*s: 5\n"
+        ".l: 6\n"
+        "no colon here\n"
+        "buf:\n"
+        "empty_ok:   \n"
+        "f:  yes \t\n"
+        "unknown_one: kept\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 1), 8);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(v.i, 41);
+  EXPECT_STREQ(v.host, "srv1") << "the empty class names no program";
+  EXPECT_EQ(v.oct, 04000);
+  EXPECT_EQ(v.s, 5) << "the class is lowered and compared with the program class";
+  EXPECT_EQ(v.l, 6);
+  EXPECT_STREQ(v.empty_ok, "");
+  EXPECT_FLOAT_EQ(v.f, 1.0f);
+  EXPECT_EQ(get("unknown_one"), "kept");
+  EXPECT_NE(err.find("Missing ':' at line 11 of lib/defaults/all"), std::string::npos) << err;
+  EXPECT_NE(err.find("Unexpected end of line at line 12 in file lib/defaults/all"), std::string::npos) << err;
+  EXPECT_EQ(err.find("line 13"), std::string::npos) << err;
+
+  write("lib/defaults/qv", "unknown_two: dropped\n");
+  EXPECT_EQ(res_load_file("lib/defaults/qv", nullptr, 0, 0), 0);
+  EXPECT_EQ(get("unknown_two"), "<none>");
+  EXPECT_EQ(res_load_file("lib/defaults/missing", nullptr, 0, 0), -1);
+  EXPECT_EQ(res_load_file(("@" + (dir.path() / "lib/defaults/all").string()).c_str(), nullptr, 0, 0), 8);
+}
+
+TEST_F(ResTest, UndefinedResourcesGrowInSteps) {
+  std::string text;
+  for (int k = 0; k < 40; ++k) text += "undef" + std::to_string(k) + ": v" + std::to_string(k) + "\n";
+  write("lib/defaults/all", text);
+  EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 1), 40);
+  EXPECT_EQ(get("undef0"), "v0");
+  EXPECT_EQ(get("undef39"), "v39");
+  EXPECT_EQ(res_find("undef5", 0, nullptr, 0), nullptr) << "only with include_undefined";
+}
+
+TEST_F(ResTest, UpdateCommands) {
+  struct Case {
+    const char* command;
+    int result;
+    int oct;
+  } cases[] = {
+      {"RESTEST_OCT+010", 0, 010},  // at its default: cleared first
+      {"RESTEST_OCT-010", 0, 0},
+      {"RESTEST_OCT=017  RESTEST_OCT+0100", 0, 0117},
+      {"RESTEST_OCT*5", 0, 0117},  // another operator keeps the value
+      {"RESTEST_OCT=yes", 0, 1},
+      {"NOSUCH=1", -1, 1},
+      {"PLAIN_ROW=1", -1, 1},  // not changeable
+      {"=1 RESTEST_OCT", 0, 1},        // not correct: ignored without failing
+  };
+  std::string reports;
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(res_update(c.command, nullptr), c.result) << c.command;
+    reports += testing::internal::GetCapturedStderr();
+    EXPECT_EQ(v.oct, c.oct) << c.command;
+  }
+  for (const char* text : {"WARNING: Resource 'NOSUCH' was not found (ignored)",
+                           "WARNING: Resource 'PLAIN_ROW' cannot be changed at run time (ignored)",
+                           "Command \"NOSUCH=1\" failed. (ignored)", "Command \"=1\" not correct. (ignored)"})
+    EXPECT_NE(reports.find(text), std::string::npos) << text << "\n" << reports;
+  EXPECT_EQ(res_update("HEX+1", nullptr), 0);
+  EXPECT_EQ(v.hex, 1) << "hex row at its default is cleared too";
+  EXPECT_EQ(res_update("BUF='a b' F=2.5", nullptr), 0);
+  EXPECT_STREQ(v.buf, "a b");
+  EXPECT_FLOAT_EQ(v.f, 2.5f);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(res_update("F+1", nullptr), -1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("No bitwise operators possible for f"), std::string::npos) << err;
+  EXPECT_NE(err.find("Command \"F+1\" failed. (ignored)"), std::string::npos) << err;
+  converted.clear();
+  EXPECT_EQ(res_update("CONV=\"x y\"", nullptr), 0);
+  EXPECT_EQ(converted, "x y");
+
+  changes = 0;
+  ASSERT_EQ(res_make_changeable("i", count_change, nullptr), 0);
+  EXPECT_EQ(res_update("I=3", nullptr), 0);
+  EXPECT_EQ(v.i, 3);
+  EXPECT_EQ(changes, 1);
+  ASSERT_EQ(res_make_changeable("i", refuse_change, nullptr), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(res_update("I=4", nullptr), -1);
+  testing::internal::GetCapturedStderr();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(res_make_changeable("nosuch", nullptr, nullptr), -1);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Resource 'nosuch' not found"), std::string::npos) << err;
+}
+
+TEST_F(ResTest, AddUsesReservedRows) {
+  static int32_t added = 0;
+  Resource row = make_row("added", &added, RES_INT);
+  EXPECT_EQ(res_add(&row, nullptr), 0);
+  EXPECT_EQ(res_set_by_name("added", nullptr, "5", 1, 0, 0), 0);
+  EXPECT_EQ(added, 5);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(res_add(&row, nullptr), 0) << "exists: ignored";
+  Resource other = make_row("other", &added, RES_INT);
+  EXPECT_EQ(res_add(&other, nullptr), -1) << "no reserved row left";
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Resource 'added' already exists (ignored)"), std::string::npos) << err;
+  EXPECT_NE(err.find("Resource 'other' could not be added (no reserved entries available)"), std::string::npos)
+      << err;
+}
+
+TEST_F(ResTest, AtMostFiveTables) {
+  static Resource extra[5][1] = {};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(res_register_table(extra[k]), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(res_register_table(extra[4]), -1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Can't add more resources. Limit is 5 arrays\n"), std::string::npos) << err;
+}
+
+TEST_F(ResTest, ListingFormats) {
+  static int32_t o = 010, h = 0x1f, n = -3;
+  static int32_t lo = 8;
+  static float f = 1.5f;
+  static double d = 2.5;
+  static char t[8] = "ab";
+  static char secret[8] = "pw";
+  static Resource list[] = {
+      make_row("o", &o, RES_INT | RES_OCT), make_row("h", &h, RES_INT | RES_HEX),
+      make_row("n", &n, RES_INT | RES_SET), make_row("lo", &lo, RES_LONG | RES_OCT),
+      make_row("f", &f, RES_FLOAT),        make_row("d", &d, RES_DOUBLE),
+      make_row("t", &t, RES_BUF, 8),       make_row("secret", &secret, RES_BUF | RES_HIDDEN, 8),
+      make_row("e", &n, RES_INT | RES_ENV, 0, nullptr, "RESTEST_OCT"),
+      make_row("", nullptr, 0)};
+  logtest::set_env("RESTEST_OCT", "1");
+  testing::internal::CaptureStderr();
+  res_print_table(list, "qv");
+  std::string out = testing::internal::GetCapturedStderr();
+  std::string want = std::string("\nqv:\t(E = env, D = default )") +
+                     "\n  o                                D    010 (oct)" +
+                     "\n  h                                D    0x1f (hex)" +
+                     "\n  n                                     -3" +
+                     "\n  lo                               D    010 (oct)" +
+                     "\n  f                                D    <1.500000>" +
+                     "\n  d                                D    <       2.50000000>" +
+                     "\n  t                                D    \"ab\"" +
+                     "\n  e                               ED    -3";
+  EXPECT_EQ(out, want);
+
+  testing::internal::CaptureStderr();
+  res_print_defaults();
+  out = testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("qv.i                         : 7\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("qv.oct                       : 017\n"), std::string::npos) << out;
+}
+
+// The runtime table in a fresh process: its defaults, the default files and
+// the environment override of debug_level.
+QORTEST_CHILD(res_defaults) {
+  set_root_candidate(args.at(0).c_str());
+  res_set_program_name("qv");
+  logtest::set_env("DEBUG_LEVEL", args.at(1));
+  load_default_resources(1);
+  int bad = 0;
+  auto expect = [&](const char* name, const char* want) {
+    char buf[64];
+    if (res_get_string(name, buf, sizeof buf) != 1 || std::strcmp(buf, want)) {
+      std::fprintf(stderr, "%s: '%s', want '%s'\n", name, buf, want);
+      ++bad;
+    }
+  };
+  expect("company", "Tarvex");
+  expect("locale", "ISO-8859-1");
+  expect("system_shell", "/bin/sh");
+  expect("appl_server", "qorshell");
+  expect("ipc_accept_timeout", "60");
+  expect("log_size", "2048");
+  expect("log_rotation_count", "5");
+  expect("log_lock_retry_count", "200");
+  expect("timezone", "__unspecified_timezone__");
+  expect("dateformat", "YYMMDD");
+  expect("endtime", "2400");
+  expect("lockdelay", "-1");
+  expect("datesep", "/");
+  expect("radixchar", ",");
+  expect("hostname", "srv1");
+  expect("from_prog", "p");
+  expect("debug_level", args.at(2).c_str());
+  testing::internal::CaptureStderr();
+  res_print_table(g_runtime_resources, "qv");
+  std::string list = testing::internal::GetCapturedStderr();
+  if (list.find("passwd") != std::string::npos || list.find("company") == std::string::npos) ++bad;
+  return bad;
+}
+
+TEST(ResRuntimeTable, DefaultsFilesAndEnvironment) {
+  qortest::TempDir dir;
+  fs::create_directories(dir.path() / "lib" / "defaults");
+  logtest::write_file(dir.path() / "lib/defaults/all", "*hostname: srv1\nqv.debug_level: 04000\nxx.debug_level: 1\n");
+  logtest::write_file(dir.path() / "lib/defaults/qv", "from_prog: p\n");
+  EXPECT_EQ(qortest::run_child("res_defaults", {dir.path().string(), "", "2048"}), 0);
+  EXPECT_EQ(qortest::run_child("res_defaults", {dir.path().string(), "4", "4"}), 0);
+}
+
+}  // namespace
