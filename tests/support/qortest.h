@@ -70,6 +70,12 @@ class TempDir {
 // This process's id.
 unsigned long current_pid();
 
+// Sets NAME in this process's environment (both the run-time library's
+// copy and, on Windows, the process block that children inherit); an
+// empty VALUE removes it, as on Windows, so both builds behave alike.
+void set_env(const char* name, const std::string& value);
+void unset_env(const char* name);
+
 // Dispatches "--qortest-child NAME ARGS..." to the registered child; returns
 // true and sets *exit_code when argv asked for a child.
 bool run_child_if_asked(int argc, char** argv, int* exit_code);

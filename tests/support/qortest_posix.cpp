@@ -12,6 +12,15 @@ namespace qortest {
 
 unsigned long current_pid() { return static_cast<unsigned long>(getpid()); }
 
+void set_env(const char* name, const std::string& value) {
+  if (value.empty())
+    unsetenv(name);
+  else
+    setenv(name, value.c_str(), 1);
+}
+
+void unset_env(const char* name) { unsetenv(name); }
+
 ChildProcess start_child(const std::string& name, const std::vector<std::string>& args) {
   ChildProcess child;
   std::vector<std::string> argv_s = {"/proc/self/exe", "--qortest-child", name};

@@ -48,6 +48,13 @@ std::wstring widen(const std::string& s) {
 
 unsigned long current_pid() { return GetCurrentProcessId(); }
 
+void set_env(const char* name, const std::string& value) {
+  _putenv_s(name, value.c_str());
+  SetEnvironmentVariableA(name, value.empty() ? nullptr : value.c_str());
+}
+
+void unset_env(const char* name) { set_env(name, ""); }
+
 ChildProcess start_child(const std::string& name, const std::vector<std::string>& args) {
   wchar_t self[MAX_PATH * 2];
   DWORD len = GetModuleFileNameW(nullptr, self, static_cast<DWORD>(std::size(self)));

@@ -19,14 +19,6 @@
 
 namespace {
 
-void set_env(const char* name, const char* value) {
-#ifdef _WIN32
-  _putenv_s(name, value);
-#else
-  setenv(name, value, 1);
-#endif
-}
-
 // The stop path's hooks append their names to <QOR_LOG>/hooks.
 void mark(const char* what) {
   std::string path = std::string(std::getenv("QOR_LOG")) + "/hooks";
@@ -43,14 +35,10 @@ void abort_hook() { mark("abort\n"); }
 QORTEST_CHILD(misuse) {
   if (args.size() > 2 && args[2] == "root") {
     // No QOR_LOG: the log folder of the environment root takes the report.
-    set_env("QOR", args.at(0).c_str());
-#ifdef _WIN32
-    _putenv_s("QOR_LOG", "");
-#else
-    unsetenv("QOR_LOG");
-#endif
+    qortest::set_env("QOR", args.at(0).c_str());
+    qortest::unset_env("QOR_LOG");
   } else {
-    set_env("QOR_LOG", args.at(0).c_str());
+    qortest::set_env("QOR_LOG", args.at(0).c_str());
   }
   if (args.size() > 2 && args[2] == "hooks") {
     mal_set_exit_hook(exit_hook);

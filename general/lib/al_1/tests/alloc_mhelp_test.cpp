@@ -21,17 +21,6 @@ std::vector<std::string> g_lines, g_lines2;
 void sink(const char* text) { g_lines.push_back(text); }
 void sink2(const char* text) { g_lines2.push_back(text); }
 
-void set_env(const char* name, const char* value) {
-#ifdef _WIN32
-  _putenv_s(name, value);
-#else
-  if (*value)
-    setenv(name, value, 1);
-  else
-    unsetenv(name);
-#endif
-}
-
 const char* three_colours(int index, int* count) {
   if (count) *count = 3;
   static const char* names[] = {"plain", "tinted", "dark"};
@@ -62,7 +51,7 @@ bool matches(const std::string& line, const std::string& pattern) {
 
 TEST(AllocReport, LineFormats) {
   qortest::TempDir dir;
-  set_env("QOR_LOG", dir.path().string().c_str());
+  qortest::set_env("QOR_LOG", dir.path().string().c_str());
   long id = mal_new_id(0, 4096, three_colours, "report %s", "id");
   size_t h = mal_entry_size();
   void* a = mal_malloc_color(1, 100, kTag, MAL_BY_ID | MAL_FREEABLE, id, nullptr);
@@ -206,7 +195,7 @@ TEST(AllocReport, LineFormats) {
       id, "report id", 4096ul, in_use, total, free, in_use, total, free);
   EXPECT_EQ(again[0], want);
   EXPECT_EQ(mal_delete_id(id, kTag), 0);
-  set_env("QOR_LOG", "");
+  qortest::set_env("QOR_LOG", "");
 }
 
 }  // namespace

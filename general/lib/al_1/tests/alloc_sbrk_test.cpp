@@ -16,17 +16,6 @@ namespace {
 
 constexpr const char* kTag = "general/lib/al_1/tests/alloc_sbrk_test@1";
 
-void set_env(const char* name, const char* value) {
-#ifdef _WIN32
-  _putenv_s(name, value);
-#else
-  if (*value)
-    setenv(name, value, 1);
-  else
-    unsetenv(name);
-#endif
-}
-
 TEST(AllocSbrk, ReserveSizeSetting) {
   const uintptr_t gran = al_vm_granularity();
   struct Case {
@@ -42,11 +31,11 @@ TEST(AllocSbrk, ReserveSizeSetting) {
   };
   uintptr_t saved = mal_test_reserve_size();
   for (const Case& c : cases) {
-    set_env("TOLM_ALLOC_RESERVE_MEM", c.value);
+    qortest::set_env("TOLM_ALLOC_RESERVE_MEM", c.value);
     mal_set_reserve_size(-1);
     EXPECT_EQ(mal_test_reserve_size(), c.bytes) << c.value;
   }
-  set_env("TOLM_ALLOC_RESERVE_MEM", "");
+  qortest::set_env("TOLM_ALLOC_RESERVE_MEM", "");
   mal_set_reserve_size(static_cast<long long>(gran) * 3 + 5);
   EXPECT_EQ(mal_test_reserve_size(), gran * 3);
   mal_set_reserve_size(static_cast<long long>(saved));
@@ -54,8 +43,8 @@ TEST(AllocSbrk, ReserveSizeSetting) {
 
 // args: reserve setting in KB, page size setting in KB.
 QORTEST_CHILD(own_sbrk) {
-  set_env("TOLM_ALLOC_RESERVE_MEM", args.at(0).c_str());
-  set_env("TOLM_ALLOC_PAGE_SIZE", args.at(1).c_str());
+  qortest::set_env("TOLM_ALLOC_RESERVE_MEM", args.at(0).c_str());
+  qortest::set_env("TOLM_ALLOC_PAGE_SIZE", args.at(1).c_str());
   long id = mal_new_id(0, 40000, nullptr, "sbrk");
   char* a = static_cast<char*>(mal_malloc(30000, kTag, MAL_BY_ID | MAL_FREEABLE, id, nullptr));
   char* b = static_cast<char*>(mal_malloc(300000, kTag, MAL_BY_ID | MAL_FREEABLE, id, nullptr));

@@ -724,11 +724,7 @@ TEST(AllocSettings, FiguresAndTheInertLock) {
 
 // The long header carries the call-site tags.
 QORTEST_CHILD(long_header) {
-#ifdef _WIN32
-  _putenv_s("M_ENTRY_ADD_LOC", "1");
-#else
-  setenv("M_ENTRY_ADD_LOC", "1", 1);
-#endif
+  qortest::set_env("M_ENTRY_ADD_LOC", "1");
   if (mal_entry_size() != MAL_ENTRY_LONG) return 10;
   long id = mal_new_id(0, 0, nullptr, "long");
   void* big = mal_malloc(200, "alloc/tag@1", MAL_BY_ID | MAL_FREEABLE, id, nullptr);

@@ -20,25 +20,12 @@
 #include <unistd.h>
 #endif
 
+#include "qortest.h"
+
 namespace logtest {
 
-inline void set_env(const char* name, const std::string& value) {
-#ifdef _WIN32
-  _putenv_s(name, value.c_str());
-  SetEnvironmentVariableA(name, value.c_str());
-#else
-  setenv(name, value.c_str(), 1);
-#endif
-}
-
-inline void unset_env(const char* name) {
-#ifdef _WIN32
-  _putenv_s(name, "");
-  SetEnvironmentVariableA(name, nullptr);
-#else
-  unsetenv(name);
-#endif
-}
+using qortest::set_env;
+using qortest::unset_env;
 
 // The file's bytes as they are.
 inline std::string read_bytes(const std::filesystem::path& path) {

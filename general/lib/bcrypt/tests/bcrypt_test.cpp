@@ -217,11 +217,7 @@ TEST(Legacy, LimitsAndErrors) {
 // key 2. Exit 0 when method 1 uses the zero key and method 2 its own.
 QORTEST_CHILD(key_file) {
   const std::string root = args.at(0);
-#ifdef _WIN32
-  _putenv_s("QOR", root.c_str());
-#else
-  setenv("QOR", root.c_str(), 1);
-#endif
+  qortest::set_env("QOR", root);
   char one[64], two[64];
   if (tolm_encrypt("", one, sizeof one, 1, 1) != 32) return 10;
   if (std::string(one) != "3B816CFF943585A33B04742DA6CC1FA1") return 11;
