@@ -1,5 +1,5 @@
 # Containers and small helpers.
-set(AL1_CONT_SOURCES
+list(APPEND AL1_SOURCES
   al_haid.cpp
   ds_sl.cpp
   al_hash.cpp
@@ -9,5 +9,3 @@ set(AL1_CONT_SOURCES
   al_crc32.cpp
   al_utf16.cpp
   al_memcursor.cpp al_streamdesc.cpp)
-set(AL1_CONT_WIN32_SOURCES)
-set(AL1_CONT_POSIX_SOURCES)

@@ -1,5 +1,5 @@
 # Message reporter, log files, record locks and error texts.
-set(AL1_LOG_SOURCES
+list(APPEND AL1_SOURCES
   al_log.cpp
   al_logrec.cpp
   al_logevent.cpp
@@ -7,12 +7,12 @@ set(AL1_LOG_SOURCES
   al_logenv.cpp
   al_lock.cpp
   al_errtext.cpp)
-set(AL1_LOG_WIN32_SOURCES
+list(APPEND AL1_WIN32_SOURCES
   al_logsys_win32.cpp
   al_loghook_win32.cpp
   al_lock_win32.cpp
   al_errtext_win32.cpp)
-set(AL1_LOG_POSIX_SOURCES
+list(APPEND AL1_POSIX_SOURCES
   al_logsys_posix.cpp
   al_loghook_posix.cpp
   al_lock_posix.cpp
