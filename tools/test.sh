@@ -16,7 +16,7 @@ if [ "${1:-}" = "--only" ]; then
   builds=("$2")
   shift 2
 fi
-jobs=$(nproc)
+jobs=${QOR_JOBS:-$(nproc)}  # QOR_JOBS caps the parallel builds and tests
 
 step() { printf '\n==== %s\n' "$*"; }
 fail() { printf '\n==== FAILED: %s\n' "$*" >&2; exit 1; }
