@@ -288,16 +288,20 @@ class Session:
                         self._record("<<", raw, self._show(frame))
                         return frame
             if not self._recv(deadline):
+                if self.eof and self.rx:
+                    continue  # report what the client left behind
                 return None
 
     def _show(self, frame):
         """A frame with names, for the transcript."""
         try:
             data = ds_codec.encode_frame(frame, self.voc, self.old_server)
-            named, _ = ds_codec.decode_one(data, 0, self.voc, self.old_server, names=True)
-            return ds_codec.canonical(named)
+            named, end = ds_codec.decode_one(data, 0, self.voc, self.old_server, names=True)
+            if end == len(data):
+                return ds_codec.canonical(named)
         except CodecError:
-            return ds_codec.canonical(frame)
+            pass
+        return ds_codec.canonical(frame)
 
     def _next_unfiltered(self, deadline):
         while True:
@@ -353,7 +357,7 @@ class Session:
             data = ds_codec.encode_frame(frame, self.voc, self.old_server)
         except CodecError as e:
             raise ScriptError("cannot encode %s: %s" % (ds_codec.canonical(frame), e)) from None
-        self._write(data, ds_codec.canonical(frame))
+        self._write(data, self._show(frame))
 
     def send_raw(self, hex=None, data=None):
         if data is None:
