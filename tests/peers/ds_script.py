@@ -204,6 +204,7 @@ class Session:
         self.timeout = timeout
         self.voc = voc or ds_codec.vocab()
         self.conn = None
+        self.connections = 0
         self.rx = bytearray()
         self.eof = False
         self.start = time.monotonic()
@@ -221,7 +222,11 @@ class Session:
         self.log.append((time.monotonic() - self.start, direction, bytes(data), decoded, note))
 
     def _connected(self):
+        """The connection; the first step that needs one waits for it, but
+        after a disconnect only reconnect makes a new one."""
         if self.conn is None:
+            if self.connections:
+                self._fail("not connected (disconnected; reconnect first)")
             self.accept()
         return self.conn
 
@@ -330,6 +335,7 @@ class Session:
         if self.conn is not None:
             raise ScriptError("already connected")
         self.conn = self.transport.open(timeout)
+        self.connections += 1
         self.rx.clear()
         self.eof = False
         self._record("--", b"", "", "connected")

@@ -65,13 +65,17 @@ def cmd_serve(args):
     except (OSError, ValueError, ds_script.ScriptError) as e:
         print("dspeer serve: %s" % e, file=sys.stderr)
         return 2
-    if args.connect:
-        host, _, port = args.connect.rpartition(":")
-        transport = ds_script.TcpConnect(host or "127.0.0.1", int(port), timeout=args.timeout)
-    else:
-        transport = ds_script.TcpListen(args.host, args.port, timeout=args.timeout)
-        transport.bind()
-        print("listening on %d" % transport.port, flush=True)
+    try:
+        if args.connect:
+            host, _, port = args.connect.rpartition(":")
+            transport = ds_script.TcpConnect(host or "127.0.0.1", int(port), timeout=args.timeout)
+        else:
+            transport = ds_script.TcpListen(args.host, args.port, timeout=args.timeout)
+            transport.bind()
+            print("listening on %d" % transport.port, flush=True)
+    except (ValueError, OSError) as e:
+        print("dspeer serve: cannot set up the connection: %s" % e, file=sys.stderr)
+        return 2
     session = ds_script.Session(transport, old_server=args.old_server, timeout=args.timeout)
     try:
         session.run(script)
@@ -79,6 +83,9 @@ def cmd_serve(args):
         print("dspeer serve: %s" % e, file=sys.stderr)
         sys.stderr.write(session.transcript())
         return 1
+    except ds_script.ScriptError as e:
+        print("dspeer serve: bad script: %s" % e, file=sys.stderr)
+        return 2
     finally:
         session.close()
     if args.verbose:

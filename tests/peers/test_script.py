@@ -224,6 +224,9 @@ class EngineTest(unittest.TestCase):
         s.disconnect()
         self.client.finish()
         self.assertEqual(bytes(self.client.received), (b"O.K.\0" + b"\x9a\xea\x00\x07") * 2)
+        with self.assertRaises(ScriptFailure) as cm:
+            s.sync()
+        self.assertIn("not connected", str(cm.exception))
 
     def test_expect_closed(self):
         s = self.session(answer=lambda c: None)
@@ -310,6 +313,9 @@ class ServeCommandTest(unittest.TestCase):
         rc, err = self.serve('{"op":"fly"}\n')
         self.assertEqual(rc, 2)
         self.assertIn("not a step", err)
+        rc, err = self.serve('{"op":"expect","colour":1}\n')
+        self.assertEqual(rc, 2)
+        self.assertIn("bad script: step 1: unknown matcher key colour", err)
 
 
 if __name__ == "__main__":
