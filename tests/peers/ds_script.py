@@ -337,6 +337,13 @@ class Session:
             else:
                 return frame
 
+    def _why_nothing(self):
+        if self.eof:
+            return "connection closed"
+        if self.rx:
+            return "only %d bytes of an unfinished frame arrived: %s" % (len(self.rx), bytes(self.rx[:64]).hex())
+        return "nothing arrived"
+
     def _annotate(self, note):
         t, d, data, dec, _ = self.log[-1]
         self.log[-1] = (t, d, data, dec, note)
@@ -405,7 +412,7 @@ class Session:
         began = time.monotonic()
         frame = self._next_unfiltered(self._deadline(timeout))
         if frame is None:
-            self._fail("expected %s: %s" % (m.text, "connection closed" if self.eof else "nothing arrived"))
+            self._fail("expected %s: %s" % (m.text, self._why_nothing()))
         why = m.mismatch(frame, self.old_server)
         if why:
             self._fail("expected %s, got %s: %s" % (m.text, ds_codec.canonical(frame), why))
@@ -444,7 +451,7 @@ class Session:
         self.send({"kind": ds_codec.KIND_SYNC})
         frame = self._next_unfiltered(self._deadline(timeout))
         if frame is None:
-            self._fail("no synchronise answer: %s" % ("connection closed" if self.eof else "nothing arrived"))
+            self._fail("no synchronise answer: %s" % self._why_nothing())
         if frame.get("kind") != ds_codec.KIND_SYNC:
             self._fail("expected the synchronise answer, got %s" % ds_codec.canonical(frame))
 

@@ -2,6 +2,7 @@
 
 import json
 import os
+import random
 import subprocess
 import sys
 import unittest
@@ -214,6 +215,25 @@ class DecodeRefusedTest(unittest.TestCase):
         for hexes, want in cases:
             with self.subTest(hexes):
                 self.assertEqual([f for _, f in ds_codec.decode_stream(h(hexes))], want)
+
+
+class DecodeAnyBytesTest(unittest.TestCase):
+    """Whatever the client sends, the decoder answers with frames or error
+    entries and never with an exception of its own."""
+
+    def test_cut_and_flipped_frames(self):
+        rng = random.Random(7)
+        for name, _, old, hexes in GOLDEN:
+            data = h(hexes)
+            variants = [data[:n] for n in range(len(data))]
+            for _ in range(50):
+                b = bytearray(data)
+                b[rng.randrange(len(b))] = rng.randrange(256)
+                variants.append(bytes(b))
+            for v in variants:
+                with self.subTest(name, hex=v.hex()):
+                    for _, frame in ds_codec.decode_stream(v, old_server=old):
+                        self.assertIsInstance(frame, dict)
 
 
 class EncodeRefusedTest(unittest.TestCase):

@@ -148,6 +148,12 @@ class EngineTest(unittest.TestCase):
         with self.assertRaises(ScriptFailure):
             s.sync(timeout=0.1)
 
+    def test_unfinished_frame_is_named(self):
+        s = self.session(first=ds_codec.encode_frame({"kind": 3, "type": 1, "attrs": [["DsNlongArray", [], {"count": 1000}]]}))
+        with self.assertRaises(ScriptFailure) as cm:
+            s.expect(kind=3, timeout=0.1)
+        self.assertIn("only 24 bytes of an unfinished frame arrived: 9aea0003", str(cm.exception))
+
     def test_frame_earlier_than_allowed(self):
         s = self.session()
         s.send({"kind": 4, "type": "DsNtimerEvent", "process": 3, "object": 9})
