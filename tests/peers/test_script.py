@@ -317,6 +317,23 @@ class ServeCommandTest(unittest.TestCase):
                 client.finish()
         return proc.returncode, err
 
+    def test_connecting(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".jsonl", delete=False) as f:
+            f.write('{"op":"sync"}\n{"op":"disconnect"}\n')
+        self.addCleanup(os.unlink, f.name)
+        with socket.create_server(("127.0.0.1", 0)) as server:
+            server.settimeout(TIMEOUT)
+            port = server.getsockname()[1]
+            proc = subprocess.Popen([sys.executable, os.path.join(HERE, "dspeer.py"), "serve", "--script", f.name,
+                                     "--connect", str(port), "--timeout", "5"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            conn, _ = server.accept()
+            with conn:
+                conn.settimeout(TIMEOUT)
+                conn.sendall(conn.recv(4))
+                out, err = proc.communicate(timeout=60)
+        self.assertEqual(proc.returncode, 0, err)
+
     def test_passing_and_failing_scripts(self):
         ok = ('# a comment\n'
               '{"op":"send","frame":{"kind":"reply","type":"GetObject","process":1,"object":2,"attrs":[["DsNx",1]]}}\n'
