@@ -456,6 +456,9 @@ int DsNextRequest(int* type, int32_t* process, int32_t* object) {
   }
   g_process = p;
   g_object = o;
+  // The header's count, bounded by the table; refused attributes leave the
+  // rows behind the last one read empty.
+  g_count = count < kDsAttributeRows ? count : kDsAttributeRows;
   if (kind == DS_FRAME_REQUEST) {
     int stored = 0;
     bool dropped = false;
@@ -481,10 +484,7 @@ int DsNextRequest(int* type, int32_t* process, int32_t* object) {
         return 0;
       }
     }
-    g_count = stored;
     if (DsGetRequestTrace()) trace_rows();
-  } else {
-    g_count = count < kDsAttributeRows ? count : kDsAttributeRows;
   }
   g_process = g_object = 0;
   *type = t;
@@ -553,7 +553,7 @@ int DsRequestAttributeId(int index) {
 }
 
 int DsRequestAttributeValue(int index, intptr_t* value) {
-  if (index < 0 || index >= g_count || index >= kDsAttributeRows) return 0;
+  if (index < 0 || index >= g_count || index >= kDsAttributeRows || !g_rows[index].id) return 0;
   return DsGetMessageAttribute(&g_rows[index], value, 0);
 }
 
