@@ -50,6 +50,23 @@ void register_settings() {
   res_register_table(g_resources);
 }
 
+// Big-endian integers through the stream's inline byte reader: false at
+// the end of the data.
+bool get16(STREAM* in, int32_t* value) {
+  const int hi = sgetc(in);
+  const int lo = sgetc(in);
+  if (lo < 0) return false;
+  *value = static_cast<int16_t>(static_cast<uint16_t>(hi << 8 | lo));
+  return true;
+}
+bool get32(STREAM* in, int32_t* value) {
+  const int b0 = sgetc(in), b1 = sgetc(in), b2 = sgetc(in), b3 = sgetc(in);
+  if (b3 < 0) return false;
+  *value = static_cast<int32_t>(static_cast<uint32_t>(b0) << 24 | static_cast<uint32_t>(b1) << 16 |
+                                static_cast<uint32_t>(b2) << 8 | static_cast<uint32_t>(b3));
+  return true;
+}
+
 void* allocate(long size, const char* tag) {
   return mal_malloc(size, tag, kAllocFlags, 0, nullptr);
 }
@@ -177,7 +194,7 @@ Read read_string(STREAM* in, DsAttributeEntry* row, int* pool) {
 Read read_data(STREAM* in, DsAttributeEntry* row, int* pool) {
   int32_t length = 0;
   long bytes = 0;
-  if (sgetlong(in, &length) != 0) {
+  if (!get32(in, &length)) {
     truncated("DsReadAttribute");
     return Read::give_up;
   }
@@ -227,7 +244,7 @@ Read read_data(STREAM* in, DsAttributeEntry* row, int* pool) {
 Read read_array(STREAM* in, DsAttributeEntry* row, DsDataType type) {
   int32_t count = 0;
   long bytes = 0;
-  if (sgetlong(in, &count) != 0) {
+  if (!get32(in, &count)) {
     truncated("DsReadAttribute");
     return Read::give_up;
   }
@@ -239,13 +256,13 @@ Read read_array(STREAM* in, DsAttributeEntry* row, DsDataType type) {
   if (element == 2) {
     auto* a = static_cast<int16_t*>(array);
     for (int32_t i = 0; ok && i < count; ++i) {
-      short v;
-      ok = sgetshort(in, &v) == 0;
-      a[i] = v;
+      int32_t v = 0;
+      ok = get16(in, &v);
+      a[i] = static_cast<int16_t>(v);
     }
   } else {
     auto* a = static_cast<int32_t*>(array);
-    for (int32_t i = 0; ok && i < count; ++i) ok = sgetlong(in, &a[i]) == 0;
+    for (int32_t i = 0; ok && i < count; ++i) ok = get32(in, &a[i]);
   }
   if (!ok) {
     mal_free(array, "ui/lib/ds_1/ds_rreq@array");
@@ -262,12 +279,12 @@ Read read_array(STREAM* in, DsAttributeEntry* row, DsDataType type) {
 // far as the frame allows; GIVE_UP means the frame cannot be read on.
 Read read_attribute(DsAttributeEntry* row, int* pool, bool mark) {
   STREAM* in = g_input;
-  short raw_id;
-  if (!in || sgetshort(in, &raw_id) != 0) {
+  int32_t raw_id = 0;
+  if (!in || !get16(in, &raw_id)) {
     truncated("DsReadAttribute");
     return Read::give_up;
   }
-  const int id = static_cast<unsigned short>(raw_id);
+  const int id = static_cast<uint16_t>(raw_id);
   const DsDataType type = id >= 1 && id < ds_attribute_count ? DsDataTypeOfAttribute(id) : DS_VOID;
   if (type == DS_VOID) {
     ds_report(kSource, __LINE__, "DsReadAttribute", DS_SEVERITY_FATAL, DS_UNKNOWNATTR, id);
@@ -291,7 +308,7 @@ Read read_attribute(DsAttributeEntry* row, int* pool, bool mark) {
     case DS_INT:
     case DS_LONG: {
       int32_t v;
-      if (sgetlong(in, &v) != 0) {
+      if (!get32(in, &v)) {
         truncated("DsReadAttribute");
         r = Read::give_up;
       } else {
@@ -400,13 +417,13 @@ int DsReadMessageNumber() {
 }
 
 int DsReadRequestHeader(int* type, int32_t* process, int32_t* object, int32_t* count) {
-  short t;
-  if (!g_input || sgetshort(g_input, &t) != 0 || sgetlong(g_input, process) != 0 ||
-      sgetlong(g_input, object) != 0 || sgetlong(g_input, count) != 0) {
+  int32_t t = 0;
+  if (!g_input || !get16(g_input, &t) || !get32(g_input, process) || !get32(g_input, object) ||
+      !get32(g_input, count)) {
     truncated("DsReadRequestHeader");
     return 0;
   }
-  *type = static_cast<unsigned short>(t);
+  *type = static_cast<uint16_t>(t);
   return 1;
 }
 
@@ -423,12 +440,12 @@ int DsReadAttribute(DsAttributeEntry* row, int* pool) {
 
 int DsNextRequest(int* type, int32_t* process, int32_t* object) {
   if (!DsReadMessageNumber()) return 0;
-  short raw_kind;
-  if (sgetshort(g_input, &raw_kind) != 0) {
+  int32_t raw_kind = 0;
+  if (!get16(g_input, &raw_kind)) {
     truncated("DsNextRequest");
     return 0;
   }
-  const int kind = static_cast<unsigned short>(raw_kind);
+  const int kind = static_cast<uint16_t>(raw_kind);
   if (kind == DS_FRAME_SYNCHRONISE) {
     DsSendSynchronise();
     if (DsGetRequestTrace() && g_request_error) DsTrace("%s", DsCatalogText(DS_REQERR));

@@ -2,3 +2,9 @@
 qor_add_gtest(NAME ds_proto_test
               SOURCES ds_send_test.cpp ds_request_test.cpp ds_trace_proto_test.cpp proto_fixture.cpp
               LIBS ds_1)
+
+set(request_seeds ${CMAKE_CURRENT_SOURCE_DIR}/request_seeds)
+qor_add_fuzzer(NAME fuzz_request SOURCES fuzz_request.cpp LIBS ds_1
+               SEEDS ${request_seeds}/create.bin ${request_seeds}/template.bin
+                     ${request_seeds}/garbage.bin)
+qor_add_benchmark(NAME bench_request SOURCES bench_request.cpp LIBS ds_1)
