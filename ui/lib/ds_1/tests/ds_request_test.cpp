@@ -18,76 +18,9 @@ using prototest::hex;
 
 constexpr int kGetServer = 12, kCreateObject = 23;  // message types
 
-// One row as "id:value", a '+' after values the table owns.
-std::string show_row(const DsAttributeEntry& r) {
-  std::string s = std::to_string(r.id) + ":";
-  const auto* b = reinterpret_cast<const unsigned char*>(r.value);
-  switch (DsDataTypeOfAttribute(r.id)) {
-    case DS_INT:
-    case DS_LONG:
-      s += std::to_string(static_cast<int32_t>(r.value));
-      break;
-    case DS_STRING:
-      s += "\"" + std::string(reinterpret_cast<const char*>(b), static_cast<size_t>(r.length)) +
-           "\"";
-      if (b[r.length] != 0) s += "(no NUL)";
-      break;
-    case DS_DATA:
-      s += "<" + hex(Bytes(b, b + r.length)) + ">";
-      if (b[r.length] != 0) s += "(no NUL)";
-      break;
-    case DS_SHORTARRAY:
-    case DS_LONGARRAY:
-    case DS_POINTARRAY:
-      s += "{";
-      for (int32_t i = 0; i < r.length; ++i) {
-        if (i) s += ",";
-        s += std::to_string(DsDataTypeOfAttribute(r.id) == DS_SHORTARRAY
-                                ? reinterpret_cast<const int16_t*>(r.value)[i]
-                                : reinterpret_cast<const int32_t*>(r.value)[i]);
-      }
-      s += "}";
-      break;
-    default:
-      s += "?";
-      break;
-  }
-  if (r.owned) s += "+";
-  return s;
-}
+class DsRequestTest : public prototest::ProtoTest {};
 
-class DsRequestTest : public prototest::ProtoTest {
- protected:
-  // Reads requests until the input is used up: one line a call that gave a
-  // request ("type process object count: rows"), "-" for a call that gave
-  // none. Reports are collected as "KEYWORD/severity@function", without the
-  // end-of-input report that ends the loop.
-  std::string run(std::vector<std::string>* reports) {
-    std::string out;
-    for (int call = 0; call < 50; ++call) {
-      const size_t before = my_reports_.size();
-      int type = -1;
-      int32_t process = -1, object = -1;
-      if (DsNextRequest(&type, &process, &object)) {
-        out += std::to_string(type) + " " + std::to_string(process) + " " + std::to_string(object) +
-               " " + std::to_string(DsNumberOfRequestAttributes()) + ":";
-        for (int i = 0; i < DsNumberOfRequestAttributes(); ++i)
-          if (DsRequestAttributeRow(i)->id) out += " " + show_row(*DsRequestAttributeRow(i));
-        out += "\n";
-        continue;
-      }
-      if (my_reports_.size() > before && my_reports_.back().keyword == "DS_NOMESS" &&
-          my_reports_.back().function == "DsReadMessageNumber") {
-        my_reports_.pop_back();
-        break;
-      }
-      out += "-\n";
-    }
-    for (const auto& r : my_reports_)
-      reports->push_back(r.keyword + "/" + std::to_string(r.severity) + "@" + r.function);
-    return out;
-  }
-};
+using prototest::show_row;
 
 // A request the reader must find after whatever came before it.
 Bytes next_request() { return Frame().request(2, kGetServer, 5, 6, 0).b; }
@@ -194,7 +127,7 @@ TEST_F(DsRequestTest, ReaderBehaviour) {
     my_reports_.clear();
     feed(c.input);
     std::vector<std::string> reports;
-    EXPECT_EQ(run(&reports), c.expect);
+    EXPECT_EQ(read_all(&reports), c.expect);
     EXPECT_EQ(reports, c.reports);
     DsClearRequest();
   }

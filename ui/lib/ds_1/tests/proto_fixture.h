@@ -75,6 +75,9 @@ inline std::string hex(const Bytes& b) {
   return s;
 }
 
+// One row as "id:value", a '+' after values the table owns.
+std::string show_row(const DsAttributeEntry& r);
+
 struct Report {
   int severity;
   std::string keyword, function, message;
@@ -99,6 +102,11 @@ class ProtoTest : public testing::Test {
   // Keywords of the reports so far, in order.
   std::vector<std::string> keywords() const;
   bool reported(const std::string& keyword, int severity) const;
+  // Reads requests until the input is used up: one line a call that gave a
+  // request ("type process object count: rows"), "-" for a call that gave
+  // none. Reports are collected as "KEYWORD/severity@function", without the
+  // end-of-input report that ends the loop.
+  std::string read_all(std::vector<std::string>* reports);
 
   Bytes input_;
   Bytes wire_;
