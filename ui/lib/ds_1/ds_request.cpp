@@ -19,6 +19,9 @@ constexpr int kAllocFlags = MAL_BASE0 | MAL_FREEABLE;
 constexpr int kStringKept = 4095;  // longer strings are cut, the rest read and dropped
 constexpr int kPoolSlots = 2;
 constexpr int kPoolSlotSize = 128;
+// Whatever the setting says, a value stays within 1 GB, so that its size
+// and the NUL after it fit a 32-bit length.
+constexpr long kHardValueLimit = 0x40000000L;
 
 STREAM* g_input = nullptr;
 STREAM* g_output = nullptr;
@@ -383,7 +386,8 @@ DsReceivedTextHook DsSetReceivedTextHook(DsReceivedTextHook hook) {
 
 long DsMaxValueSize() {
   register_settings();
-  return g_max_value < 0 ? 0 : g_max_value;
+  if (g_max_value < 0) return 0;
+  return g_max_value > kHardValueLimit ? kHardValueLimit : g_max_value;
 }
 
 long DsSetMaxValueSize(long bytes) {
@@ -587,21 +591,19 @@ int32_t DsRequestAttributeLength(int id) {
 void DsCopyAttributeEntry(DsAttributeEntry* destination, const DsAttributeEntry* source) {
   *destination = *source;
   const DsDataType type = DsDataTypeOfAttribute(source->id);
-  const long n = source->length < 0 ? 0 : source->length;
-  long bytes;
+  const long long n = source->length < 0 ? 0 : source->length;
+  long long wanted;
   switch (type) {
     case DS_STRING:
-      bytes = n + 1;
-      break;
     case DS_DATA:
-      bytes = n + 1;
-      break;  // the copy keeps the appended NUL
+      wanted = n + 1;
+      break;  // the copy keeps the NUL after the value
     case DS_SHORTARRAY:
-      bytes = n * 2;
+      wanted = n * 2;
       break;
     case DS_LONGARRAY:
     case DS_POINTARRAY:
-      bytes = n * 4;
+      wanted = n * 4;
       break;
     default:
       return;
@@ -609,6 +611,12 @@ void DsCopyAttributeEntry(DsAttributeEntry* destination, const DsAttributeEntry*
   destination->owned = 0;
   destination->value = 0;
   if (!source->value) return;
+  if (wanted > kHardValueLimit) {
+    ds_report(kSource, __LINE__, "DsCopyAttributeEntry", DS_SEVERITY_ERROR, DS_CANNOTALLOC,
+              static_cast<int>(wanted > 0x7FFFFFFF ? 0x7FFFFFFF : wanted));
+    return;
+  }
+  const long bytes = static_cast<long>(wanted);
   auto* copy = static_cast<char*>(allocate(bytes, "ui/lib/ds_1/ds_rreq@copy"));
   if (!copy) return;
   if (type == DS_STRING || type == DS_DATA) {
@@ -674,9 +682,10 @@ int DsMergeRequestIntoAttributes(DsAttributeEntry** array, int* count) {
     extra = room;
   }
   if (extra == 0) return 1;
+  const long bytes = static_cast<long>(sizeof(DsAttributeEntry)) * (*count + extra);
   auto* grown = static_cast<DsAttributeEntry*>(
-      mal_realloc(*array, static_cast<long>(sizeof(DsAttributeEntry)) * (*count + extra),
-                  "ui/lib/ds_1/ds_rreq@merge"));
+      *array ? mal_realloc(*array, bytes, "ui/lib/ds_1/ds_rreq@merge")
+             : allocate(bytes, "ui/lib/ds_1/ds_rreq@merge"));
   if (!grown) return 0;
   *array = grown;
   for (int i = 0; i < n && extra > 0; ++i) {

@@ -49,7 +49,7 @@ DsReceivedTextHook DsSetReceivedTextHook(DsReceivedTextHook hook);
 
 // The largest string, data or array value (in bytes) the reader allocates;
 // a frame announcing more is skipped. Setting "ds_max_value_size"
-// (environment DS_MAX_VALUE_SIZE), 16 MB by default.
+// (environment DS_MAX_VALUE_SIZE), 16 MB by default and never above 1 GB.
 long DsMaxValueSize();
 long DsSetMaxValueSize(long bytes);  // returns the previous value
 
