@@ -149,11 +149,14 @@ TEST_F(DsRequestTest, CutHeaderAndEmptyInput) {
 TEST_F(DsRequestTest, SynchroniseIsAnsweredAtOnce) {
   feed(Frame().marker().u16(7).raw(next_request()).b);
   DsSetRequestError(1);
+  DsSetRequestTrace(1);
   int type;
   int32_t process, object;
   EXPECT_EQ(DsNextRequest(&type, &process, &object), 0);
   EXPECT_EQ(hex(flushed()), "9A EA 00 07");
   EXPECT_EQ(DsGetRequestError(), 1) << "a synchronise frame keeps the request-error flag";
+  EXPECT_EQ(my_traces_, "** Request Error **\n");
+  DsSetRequestTrace(0);
   EXPECT_EQ(DsNextRequest(&type, &process, &object), 1);
   EXPECT_EQ(DsGetRequestError(), 0);
   EXPECT_EQ(hex(flushed()), "9A EA 00 07") << "a request writes nothing";
