@@ -490,8 +490,13 @@ STREAM* v_open_qor_file(const char* mode, const char* format, int flags, va_list
   while (*alternative) {
     const char* end = std::strchr(alternative, ';');
     std::string item = end ? std::string(alternative, end) : std::string(alternative);
+    // The root, landlord and temporary directory as this process chose
+    // them, then any other reference (${QOR_REM}) from the variables.
+    char refs[kValueMax];
     char path[kValueMax];
-    if (al_expand_vars(item.c_str(), path, sizeof path) >= 0 && !std::strstr(path, "${")) {
+    int n = expand_qor_refs(refs, sizeof refs, item.data(), item.size());
+    if (static_cast<std::size_t>(n) == std::strlen(refs) && n + 1 < static_cast<int>(sizeof refs) &&
+        al_expand_vars(refs, path, sizeof path) >= 0 && !std::strstr(path, "${")) {
       if (STREAM* s = sopen(path, mode, flags & QOR_FILE_NOERRMSG)) return s;
       error = errno;
     }
