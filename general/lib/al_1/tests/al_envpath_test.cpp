@@ -405,6 +405,46 @@ TEST_F(EnvPath, RootReferencesAndDirectories) {
   set_qor_tmp(nullptr);
 }
 
+TEST_F(EnvPath, BinaryDirectoryAndHostName) {
+  set_qor_root(root().c_str());
+  unset_env("QOR_BIN");
+  set_qor_bin(nullptr);
+  EXPECT_EQ(str(get_qor_bin()), root() + kSep + "bin");
+  std::filesystem::create_directories(root_.path() / "tools");
+  set_env("QOR_BIN", (root_.path() / "tools").string());
+  set_qor_bin(nullptr);
+  EXPECT_EQ(str(get_qor_bin()), (root_.path() / "tools").string());
+  write("tools/probe6.2", "");
+  EXPECT_TRUE(qor_bin_file_exists("probe"));
+  EXPECT_FALSE(qor_bin_file_exists("other"));
+  unset_env("QOR_BIN");
+  set_qor_bin(nullptr);
+  set_qor_root("");
+  EXPECT_EQ(get_qor_bin(), nullptr);  // no root, no QOR_BIN
+
+  set_env("QOR_HOSTNAME", "host-from-env");
+  EXPECT_STREQ(al_get_hostname(), "host-from-env");
+  unset_env("QOR_HOSTNAME");
+  EXPECT_STRNE(al_get_hostname(), "host-from-env");
+  EXPECT_STRNE(al_get_hostname(), "");
+}
+
+TEST_F(EnvPath, LinesWritten) {
+  struct Lines {
+    const char* const* next;
+  } lines{nullptr};
+  static const char* const texts[] = {"one", "two words", nullptr};
+  lines.next = texts;
+  auto next = [](void* user) -> const char* {
+    Lines* l = static_cast<Lines*>(user);
+    return *l->next ? *l->next++ : nullptr;
+  };
+  const std::string file = (root_.path() / "lines.txt").string();
+  EXPECT_EQ(write_lines(file.c_str(), next, &lines), 0);
+  EXPECT_EQ(logtest::read_text(file), "one\ntwo words\n");
+  EXPECT_EQ(write_lines((root() + "/no/such/dir/x").c_str(), next, &lines), -1);
+}
+
 // ---- Tools release ----
 
 // ARGS: root. Exit 0 when the release is "6.1", 2 otherwise; get_release
