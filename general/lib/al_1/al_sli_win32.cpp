@@ -43,8 +43,9 @@ bool is_directory(const char* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Adds the directory of PATH (a file name) and, when it exists, its
-// parent's shlib directory to the search path.
+// Adds DIRECTORY, when it exists, and then its parent's shlib directory,
+// when that exists, to the search path. False once an addition failed for
+// lack of room.
 bool add_directory_and_shlib(const char* directory, char* search) {
   if (!is_directory(directory)) return true;
   if (ExtendPath(directory, search) < 0) return false;
