@@ -169,7 +169,7 @@ int SearchAndLoad(const char* file_name, const char* member, SliHandle* handle, 
                   char* error_text, std::size_t size) {
   if (error_text && size) error_text[0] = '\0';
   *handle = nullptr;
-  static char search[SLI_PATH_SIZE];
+  char search[SLI_PATH_SIZE];
   build_search_path(file_name, search);
 
   if ((flags & SLI_SET_PATH) && search[0]) {
