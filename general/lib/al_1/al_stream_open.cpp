@@ -16,13 +16,46 @@ void remember_path(const char* path) {
     if (*p == '\\') *p = '/';
 }
 
+StreamExplodeFn g_explode = nullptr;  // the file-name explode, once linked in
+
+// Whether NAME is a logical name "<kind>:<name>" (after any "{...}" options
+// and a "host!" prefix), which only the definition files turn into paths.
+bool logical_name(const char* name) {
+  static const char* const kKinds[] = {
+      "F_OBJ:", "F_FORM:", "F_MENU:", "F_BRDD:", "F_SRC:", "F_AUD:", "F_ADDF:"};
+  const char* p = name;
+  while (*p == '{') {
+    const char* close = std::strchr(p, '}');
+    if (!close) return false;
+    p = close + 1;
+  }
+  const char* bang = std::strchr(p, '!');
+  const char* colon = std::strchr(p, ':');
+  if (!colon) return false;
+  if (bang && bang < colon) p = bang + 1;
+  for (const char* kind : kKinds)
+    if (std::strncmp(p, kind, std::strlen(kind)) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
-// Until the file-name explode is linked in, the plain name is the only
-// candidate.
-bool stream_explode_candidate(const char* name, const char* /*context*/, int index, char* out,
+StreamExplodeFn stream_set_explode(StreamExplodeFn explode) {
+  StreamExplodeFn old = g_explode;
+  g_explode = explode;
+  return old;
+}
+
+// Until the file-name explode is linked in, a plain name is its own only
+// candidate and a logical name has none: it must not be taken for a path.
+bool stream_explode_candidate(const char* name, const char* context, int index, char* out,
                               std::size_t size) {
+  if (g_explode) return g_explode(name, context, index, out, size);
   if (index != 0 || !name) return false;
+  if (logical_name(name)) {
+    stream_set_errno(ENOENT);
+    return false;
+  }
   if (al_snprintf(out, size, "%s", name) >= static_cast<int>(size)) return false;
   return true;
 }
