@@ -242,8 +242,8 @@ enum : int {
   SDIR_MODE_EXEC = 4,  // .exe, .cmd, .bat or .com
 };
 struct SDIR;
-// Opens a listing of PATH (entries in name order without case, "." and ".."
-// left out); null with errno set.
+// Opens a listing of PATH (an empty PATH: the current directory): entries
+// in name order without case, "." and ".." left out. Null with errno set.
 SDIR* sopendir(const char* path);
 // The same; VALUE is passed to the file server, a negative one fails with
 // EINVAL.

@@ -380,8 +380,9 @@ void add_entry(void* context, const char* name, bool is_dir, long size, bool rea
 }
 
 SDIR* open_listing(const char* path) {
-  char p[kPathMax];
-  switch (resolve(path, p)) {
+  char p[kPathMax] = "";
+  // An empty path lists the current directory.
+  switch (path && !*path ? Where::kLocal : resolve(path, p)) {
     case Where::kBad:
       return nullptr;
     case Where::kRemote:

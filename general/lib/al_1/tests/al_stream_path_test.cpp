@@ -318,6 +318,10 @@ TEST_F(PathOps, ListingInNameOrderWithTypesAndModes) {
   errno = 0;
   EXPECT_EQ(sopendir_limited(dir.path().string().c_str(), -1), nullptr);
   EXPECT_EQ(errno, EINVAL);
+  // The empty path is the current directory.
+  d = sopendir("");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(sclosedir(d), 0);
   d = sopendir_limited(at("sub").c_str(), 10);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(sreaddir(d, 0, nullptr, nullptr, nullptr), nullptr);  // empty
