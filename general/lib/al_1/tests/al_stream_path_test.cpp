@@ -262,11 +262,11 @@ TEST_F(PathOps, CopyAndMove) {
     if (c.source_after.empty())
       EXPECT_FALSE(fs::exists(at(c.from)));
     else
-      EXPECT_EQ(slurp(at(c.from)), c.source_after);
+      EXPECT_TRUE(slurp(at(c.from)) == c.source_after) << slurp(at(c.from)).size() << " bytes";
     if (c.target_after.empty())
       EXPECT_FALSE(fs::exists(at(c.to)));
     else
-      EXPECT_EQ(slurp(at(c.to)), c.target_after);
+      EXPECT_TRUE(slurp(at(c.to)) == c.target_after) << slurp(at(c.to)).size() << " bytes";
   }
 }
 
