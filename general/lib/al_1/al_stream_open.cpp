@@ -16,6 +16,25 @@ void remember_path(const char* path) {
     if (*p == '\\') *p = '/';
 }
 
+// NAME with the password field of the logon form (":user:<32 characters>
+// :env@host!path") shown as 32 asterisks, for traces and the remembered
+// path: the field never leaves the name in the clear. The field is 32
+// characters, or runs on to the next ":" when none follows them.
+const char* masked_name(const char* name, char* out, std::size_t size) {
+  const char* user_end =
+      name[0] == ':' && std::strchr(name, '@') ? std::strchr(name + 1, ':') : nullptr;
+  if (!user_end) return name;
+  const char* field = user_end + 1;
+  const char* end = field + al_strnlen(field, 32);
+  if (*end && *end != ':') {
+    const char* colon = std::strchr(end, ':');
+    end = colon ? colon : end + std::strlen(end);
+  }
+  al_snprintf(out, size, "%.*s%s%s", static_cast<int>(field - name), name,
+              "********************************", end);
+  return out;
+}
+
 StreamExplodeFn g_explode = nullptr;  // the file-name explode, once linked in
 
 // Whether NAME is a logical name "<kind>:<name>" (after any "{...}" options
@@ -71,7 +90,9 @@ STREAM* sopen(const char* name, const char* mode, int /*flags*/) {
   // last "@", the remote open gets the whole name.
   const char* explode_name = name;
   if (name[0] == ':' && std::strchr(name, '@')) explode_name = std::strrchr(name, '@') + 1;
-  remember_path(name);
+  char shown[1024];
+  const char* shown_name = masked_name(name, shown, sizeof shown);
+  remember_path(shown_name);
   STREAM* s = nullptr;
   int err = ENOENT;
   char candidate[1024];
@@ -119,7 +140,7 @@ STREAM* sopen(const char* name, const char* mode, int /*flags*/) {
     }
   }
   if (!s) stream_set_errno(err);
-  al_debug_trace(1024, "sopen(%s, \"%-3.3s\") 0x%p\n", name, mode, static_cast<void*>(s));
+  al_debug_trace(1024, "sopen(%s, \"%-3.3s\") 0x%p\n", shown_name, mode, static_cast<void*>(s));
   return s;
 }
 
