@@ -1,6 +1,7 @@
-// Interim bodies of what the reporter needs from modules that come later
-// (resource files, environment root, user environment, library start,
-// database errors, XCS text mode). Each one is replaced by its module.
+// What the reporter needs from the runtime's other modules: the settings
+// come from the resource tables; the rest are interim bodies (environment
+// root, user environment, library start, database errors, XCS text mode),
+// each replaced by its module.
 #include "al_logenv.h"
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include "al_env.h"
 #include "al_errtext.h"
 #include "al_logsys.h"
+#include "al_resource_int.h"
 
 namespace {
 char g_user_name[256];
@@ -19,9 +21,53 @@ char g_identity[128];
 int g_text_mode = 0;
 }  // namespace
 
-const char* al_setting_text(const char* name) { return std::getenv(name); }
+namespace {
+
+// The row of setting NAME and whether its variable holds the value: rows of
+// registered tables (and undefined resources from the files) do; before the
+// library start registers the runtime's table, that table's row gives its
+// default, or the environment variable where the row allows one.
+const Resource* setting_row(const char* name, bool* live) {
+  if (Resource* r = res_find(name, 0, nullptr, 1)) {
+    *live = true;
+    return r;
+  }
+  *live = false;
+  return res_find(name, 0, g_runtime_resources, 0);
+}
+
+// The text of a row that is not registered yet.
+const char* pending_text(const Resource* row) {
+  const char* env = res_getenv(row);
+  return env && *env ? env : row->default_text;
+}
+
+// A row without a default that was never set has no value.
+bool has_value(const Resource* row) { return (row->flags & RES_SET) || row->default_text; }
+
+}  // namespace
+
+const char* al_setting_text(const char* name) {
+  bool live = false;
+  const Resource* r = setting_row(name, &live);
+  if (!r) return nullptr;
+  if (!live) return pending_text(r);
+  uint32_t type = r->flags & RES_TYPE_MASK;
+  if (type == RES_STR) return *static_cast<char* const*>(r->value);
+  if (!has_value(r)) return nullptr;
+  if (type == RES_BUF) return static_cast<const char*>(r->value);
+  static char text[64];  // the reporter's texts are read under its lock
+  return res_format_value(r, text, sizeof text) == 1 ? text : nullptr;
+}
 
 long al_setting_int(const char* name, long fallback) {
+  bool live = false;
+  const Resource* r = setting_row(name, &live);
+  if (r && res_is_integer(r->flags & RES_TYPE_MASK)) {
+    if (live) return has_value(r) ? static_cast<long>(res_integer_value(r)) : fallback;
+    const char* text = pending_text(r);
+    return text && *text ? static_cast<long>(res_parse_integer(r, text)) : fallback;
+  }
   const char* text = al_setting_text(name);
   if (!text || !*text) return fallback;
   char* end = nullptr;

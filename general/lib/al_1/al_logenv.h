@@ -1,4 +1,4 @@
-// What the reporter needs of the runtime's later modules, each behind one
+// What the reporter needs of the runtime's other modules, each behind one
 // function: the resource settings, the environment root, the user
 // environment, the library start, the identity text, the database error,
 // the XCS text mode and client-embedded mode. The bodies in al_logenv.cpp
@@ -7,10 +7,12 @@
 
 #include "al_envpath.h"
 
-// A setting of the resource files by name, or null when it is not set.
-// For now: the process environment under the setting's name.
+// A resource setting by name as text, or null when it has no value: the
+// value of its row once the tables are registered and the resource files
+// loaded, before that the row's default (or its environment variable, where
+// the row allows one).
 const char* al_setting_text(const char* name);
-// The same as a decimal number; FALLBACK when not set or not a number.
+// The same as a number; FALLBACK when it has no value or is not a number.
 long al_setting_int(const char* name, long fallback);
 
 // The environment root (QOR), or null when none is known.

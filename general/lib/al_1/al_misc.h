@@ -41,6 +41,13 @@ struct STREAM;
 // callback stream): the form the descriptor tables take.
 int stream_descriptor(STREAM* stream);
 
+// ---- Program objects -------------------------------------------------------
+
+// Copies into BUFFER (SIZE bytes) the path of the first candidate of the
+// logical name "F_OBJ:NAME" that opens for reading: 1, or 0 with an empty
+// BUFFER (also when the path does not fit: ENAMETOOLONG).
+int find_object(const char* name, char* buffer, size_t size);
+
 // ---- Memory cursor ---------------------------------------------------------
 
 // A cursor over the bytes [start, start + size).

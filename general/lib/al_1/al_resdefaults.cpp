@@ -75,7 +75,7 @@ Resource g_runtime_resources[] = {
     BUF("hostname", hostname, nullptr),
     TXT("log_mailcmd", 25),
     TXT("log_errorhook", 26),
-    row("use_extra_logging", RT(use_extra_logging), RES_INT),
+    row("use_extra_logging", RT(use_extra_logging), RES_INT, 0, "1"),
     row("log_size", RT(log_size), RES_INT, 0, "2048"),
     row("log_rotation_count", RT(log_rotation_count), RES_INT, 0, "5"),
     row("log_lock_retry_count", RT(log_lock_retry_count), RES_INT, 0, "200"),

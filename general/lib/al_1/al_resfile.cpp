@@ -37,7 +37,8 @@ int res_load_file(const char* path, Resource* table, int open_flags, int insert_
     if (*p == '*' || *p == '.') ++p;
     char* colon = std::strchr(p, ':');
     if (!colon) {
-      log_mesg(__FILE__, __LINE__, "resource", LOG_KW_STDERR, "Missing ':' at line %d of %s\n", number, path);
+      log_mesg(__FILE__, __LINE__, "resource", LOG_KW_STDERR, "Missing ':' at line %d of %s\n",
+               number, path);
       continue;
     }
     *colon = '\0';
@@ -45,7 +46,8 @@ int res_load_file(const char* path, Resource* table, int open_flags, int insert_
     char* sep = std::strpbrk(p, "*.");
     if (sep) {
       *sep = '\0';
-      for (char* c = p; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+      for (char* c = p; *c; ++c)
+        *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
       name = sep + 1;
       if (std::strcmp(p, cls)) {
         if (res_tracing()) std::fprintf(stderr, "Skip %s.%s\n", p, name);
@@ -82,4 +84,8 @@ void load_default_resources(int insert_undefined) {
   res_load_file("lib/defaults/all", nullptr, 0, insert_undefined);
   std::string own = std::string("lib/defaults/") + prog;
   res_load_file(own.c_str(), nullptr, 0, insert_undefined);
+  // Every sink of the reporter; the kind and errno bits stay the caller's,
+  // or a message without sink bits would turn into a warning.
+  if (g_res.enable_all_logs > 0)
+    log_set_mask(log_get_mask() | LOG_KW_LOG | LOG_KW_STDERR | LOG_KW_STDOUT | LOG_KW_HOST);
 }

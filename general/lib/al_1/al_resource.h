@@ -139,5 +139,12 @@ struct ResRuntime {
 extern ResRuntime g_res;
 extern Resource g_runtime_resources[];
 
+// The floating-point trap mask (fpe_strict_enable: octal, default 017, bit
+// 1 zero divide, 2 underflow, 4 overflow, 8 invalid operation). The first
+// call registers its one-row table and reads lib/defaults/all for it.
+extern int32_t g_fpe_strict_enable;
+extern Resource g_fpe_resources[];
+int32_t al_fpe_strict_mask();
+
 // Test support: forgets every registered table and undefined resource.
 void res_reset_registry();

@@ -199,6 +199,68 @@ int stream_fstat(STREAM* stream, al_stat_t* st);
 // Seconds since 1970 of a Windows file time (100 ns since 1601).
 std::int64_t al_filetime_to_unix(std::uint64_t filetime);
 
+// ---- files and directories by name ----
+// A name is exploded like sopen's; a local name acts on this machine's file
+// system, a remote one ("host!path", or the logon form ":user:...@host!path")
+// on the file server of that host. Until the file-server client is linked
+// in, remote names fail with ENOSYS. A local name that cannot be expanded
+// fails with EINVAL. Failures set errno and the last-error value alike.
+
+// Status with the file's own times (system_stat); with LINK a symbolic
+// link is described itself. 0 or -1.
+int stream_stat(const char* name, al_stat_t* st, int link);
+int stream_utime(const char* name, struct utimbuf* times);
+// Sets the mode bits (MODE & 0xFFF). 0 or -1.
+int stream_chmod(const char* name, int mode);
+int sremove(const char* name);
+// 1 when the directory was removed, -1 otherwise.
+int srmdir(const char* name);
+// Creates the directory with its missing levels: 1 created, 0 it existed
+// already, -1 failed.
+int smkdir(const char* name);
+// 0 when the file or directory may be read and written, -1 otherwise.
+int saccess_write(const char* name);
+// Copy and move results.
+enum : int {
+  SCOPY_OPEN_FAILED = -1,    // the source or the destination could not be opened
+  SCOPY_SERVER_FAILED = -3,  // the file server refused the copy or move
+  SCOPY_SOURCE_KEPT = -4,    // moved, but the source could not be removed (nor is the copy kept)
+  SCOPY_SHORT_WRITE = 253,   // the destination took less than was read (and was removed)
+  SCOPY_READ_ERROR = 254,  // the source could not be read to its end (the destination was removed)
+};
+// 0 or one of the results above; two local names give 0 or -1. A file is
+// never copied or moved onto itself, however its names are spelled.
+int scopy(const char* source, const char* destination);
+int smove(const char* source, const char* destination);
+
+// Directory listings. Entry types and mode bits:
+enum : int {
+  SDIR_TYPE_DIR = 1,
+  SDIR_TYPE_FILE = 4,
+  SDIR_MODE_READ = 1,
+  SDIR_MODE_WRITE = 2,
+  SDIR_MODE_EXEC = 4,  // .exe, .cmd, .bat or .com
+};
+struct SDIR;
+// Opens a listing of PATH (an empty PATH: the current directory): entries
+// in name order without case, "." and ".." left out. Null with errno set.
+SDIR* sopendir(const char* path);
+// The same; VALUE is passed to the file server, a negative one fails with
+// EINVAL.
+SDIR* sopendir_limited(const char* path, long value);
+// The next entry whose type shares a bit with TYPE_MASK (0: any type; above
+// 6: EINVAL): its name, valid until sclosedir, and its type, size and mode
+// bits where asked for. Null at the end.
+const char* sreaddir(SDIR* dir, int type_mask, int* type, long* size, int* mode);
+// 0, or -3 for no listing.
+int srewinddir(SDIR* dir);
+// Ends the listing and frees it: 0, or -3 for no listing.
+int sclosedir(SDIR* dir);
+// Drive type (1 no root directory, 2 removable, 3 fixed, 4 remote, 5 CD-ROM,
+// 6 RAM disk, 0 unknown), volume name (SIZE bytes) and serial number of
+// the drive root ROOT. 0 or -1.
+int sdriveinfo(const char* root, int* type, char* volume, std::size_t size, unsigned long* serial);
+
 // ---- helpers ----
 int al_snprintf(char* buffer, std::size_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

@@ -25,6 +25,11 @@ int stream_open_path(const char* path, int open_flags);
 // in CONTEXT into OUT; false when there are no more.
 bool stream_explode_candidate(const char* name, const char* context, int index, char* out,
                               std::size_t size);
+// Installs the explode that stream_explode_candidate asks (null: the
+// built-in plain-name form); returns the one before.
+using StreamExplodeFn = bool (*)(const char* name, const char* context, int index, char* out,
+                                 std::size_t size);
+StreamExplodeFn stream_set_explode(StreamExplodeFn explode);
 // Opens a remote file for S (flags SF_REMOTE) by FULL_NAME; 0 or -1 with errno.
 int stream_remote_open(STREAM* s, const char* full_name, const char* mode);
 int stream_remote_fstat(STREAM* s, al_stat_t* st);
@@ -38,3 +43,26 @@ int stream_correct_path_times(const char* path, al_stat_t* st);
 int stream_correct_fd_times(int fd, al_stat_t* st);
 // The size of a memory stream's buffer (-1 for other streams), for tests.
 long stream_mem_capacity(STREAM* s);
+
+// ---- the platform part of the operations by name (local paths) ----
+// Each returns 0, or -1 with errno and the last-error value set alike.
+int stream_local_stat(const char* path, al_stat_t* st, int link);
+int stream_local_chmod(const char* path, int mode);
+int stream_local_remove(const char* path);
+int stream_local_rmdir(const char* path);
+int stream_local_mkdir(const char* path);
+// Whether PATH (a file or a directory) allows MODE: 2 write, 6 read and
+// write.
+int stream_local_access(const char* path, int mode);
+// 1 when both names are one existing file, 0 otherwise.
+int stream_local_same_file(const char* a, const char* b);
+// Renames FROM to TO, replacing TO in one step; EXDEV when the platform
+// cannot move across devices.
+int stream_local_rename(const char* from, const char* to);
+// Calls ADD for every entry of directory PATH but "." and ".."; an empty
+// PATH lists the current directory.
+using StreamDirAdd = void (*)(void* context, const char* name, bool is_dir, long size,
+                              bool read_only);
+int stream_local_list(const char* path, StreamDirAdd add, void* context);
+int stream_local_driveinfo(const char* root, int* type, char* volume, std::size_t size,
+                           unsigned long* serial);

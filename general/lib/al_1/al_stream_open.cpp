@@ -16,13 +16,65 @@ void remember_path(const char* path) {
     if (*p == '\\') *p = '/';
 }
 
+// NAME with the password field of the logon form (":user:<32 characters>
+// :env@host!path") shown as 32 asterisks, for traces and the remembered
+// path: the field never leaves the name in the clear. The field is 32
+// characters, or runs on to the next ":" when none follows them.
+const char* masked_name(const char* name, char* out, std::size_t size) {
+  const char* user_end =
+      name[0] == ':' && std::strchr(name, '@') ? std::strchr(name + 1, ':') : nullptr;
+  if (!user_end) return name;
+  const char* field = user_end + 1;
+  const char* end = field + al_strnlen(field, 32);
+  if (*end && *end != ':') {
+    const char* colon = std::strchr(end, ':');
+    end = colon ? colon : end + std::strlen(end);
+  }
+  al_snprintf(out, size, "%.*s%s%s", static_cast<int>(field - name), name,
+              "********************************", end);
+  return out;
+}
+
+StreamExplodeFn g_explode = nullptr;  // the file-name explode, once linked in
+
+// Whether NAME is a logical name "<kind>:<name>" (after any "{...}" options
+// and a "host!" prefix), which only the definition files turn into paths.
+bool logical_name(const char* name) {
+  static const char* const kKinds[] = {
+      "F_OBJ:", "F_FORM:", "F_MENU:", "F_BRDD:", "F_SRC:", "F_AUD:", "F_ADDF:"};
+  const char* p = name;
+  while (*p == '{') {
+    const char* close = std::strchr(p, '}');
+    if (!close) return false;
+    p = close + 1;
+  }
+  const char* bang = std::strchr(p, '!');
+  const char* colon = std::strchr(p, ':');
+  if (!colon) return false;
+  if (bang && bang < colon) p = bang + 1;
+  for (const char* kind : kKinds)
+    if (std::strncmp(p, kind, std::strlen(kind)) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
-// Until the file-name explode is linked in, the plain name is the only
-// candidate.
-bool stream_explode_candidate(const char* name, const char* /*context*/, int index, char* out,
+StreamExplodeFn stream_set_explode(StreamExplodeFn explode) {
+  StreamExplodeFn old = g_explode;
+  g_explode = explode;
+  return old;
+}
+
+// Until the file-name explode is linked in, a plain name is its own only
+// candidate and a logical name has none: it must not be taken for a path.
+bool stream_explode_candidate(const char* name, const char* context, int index, char* out,
                               std::size_t size) {
+  if (g_explode) return g_explode(name, context, index, out, size);
   if (index != 0 || !name) return false;
+  if (logical_name(name)) {
+    stream_set_errno(ENOENT);
+    return false;
+  }
   if (al_snprintf(out, size, "%s", name) >= static_cast<int>(size)) return false;
   return true;
 }
@@ -38,7 +90,9 @@ STREAM* sopen(const char* name, const char* mode, int /*flags*/) {
   // last "@", the remote open gets the whole name.
   const char* explode_name = name;
   if (name[0] == ':' && std::strchr(name, '@')) explode_name = std::strrchr(name, '@') + 1;
-  remember_path(name);
+  char shown[1024];
+  const char* shown_name = masked_name(name, shown, sizeof shown);
+  remember_path(shown_name);
   STREAM* s = nullptr;
   int err = ENOENT;
   char candidate[1024];
@@ -86,7 +140,7 @@ STREAM* sopen(const char* name, const char* mode, int /*flags*/) {
     }
   }
   if (!s) stream_set_errno(err);
-  al_debug_trace(1024, "sopen(%s, \"%-3.3s\") 0x%p\n", name, mode, static_cast<void*>(s));
+  al_debug_trace(1024, "sopen(%s, \"%-3.3s\") 0x%p\n", shown_name, mode, static_cast<void*>(s));
   return s;
 }
 

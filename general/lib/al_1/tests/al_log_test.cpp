@@ -82,7 +82,7 @@ class Reporter : public ::testing::Test {
     g = Capture{};
     log_seam_reset();
     logtest::unset_env("USE_LOGFILE");
-    logtest::unset_env("log_errorhook");
+    logtest::reset_setting("log_errorhook");
     log_set_progname("logtest", 0x001, 0, 1);
     log_set_message_hook(message_hook);
     log_set_host_callback(host_callback);

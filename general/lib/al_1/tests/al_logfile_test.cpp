@@ -30,12 +30,13 @@ const std::string kDay = "2026-03-04[05:06:07(UTC+01:00)]:";
 
 std::string prefix(char kind) { return kDay + kind + ":tester: "; }
 
-const char* kSettings[] = {
-    "log_size", "log_rotation_count", "log_lock_retry_count", "use_extra_logging", "QOR",
-    "QOR_LOG",  "USE_LOGFILE",        "log_errorhook"};
+const char* kVariables[] = {"QOR", "QOR_LOG", "USE_LOGFILE"};
+const char* kSettings[] = {"log_size", "log_rotation_count", "log_lock_retry_count",
+                           "use_extra_logging", "log_errorhook"};
 
 void clear_settings() {
-  for (const char* s : kSettings) logtest::unset_env(s);
+  for (const char* v : kVariables) logtest::unset_env(v);
+  for (const char* s : kSettings) logtest::reset_setting(s);
 }
 
 // The head lines every record carries after its START line.
@@ -109,7 +110,7 @@ TEST_F(LogFile, RecordsOfEachKindAreWrittenExactly) {
 
 TEST_F(LogFile, BlockRecordLinesAndSwitchedOffExtraInformation) {
   log_set_extra_info_callback(extra);
-  logtest::set_env("use_extra_logging", "0");
+  logtest::set_setting("use_extra_logging", "0");
   errno = 0;
   al_set_last_error(0);
   LogRecord r = log_begin_record(0x001, 40, "src/d.c", "fn_d");
@@ -135,8 +136,8 @@ TEST_F(LogFile, LongMessageIsCutAndItsLineStillEnds) {
 }
 
 TEST_F(LogFile, RotationOverThreeFilesStartsFileOneAgain) {
-  logtest::set_env("log_size", "1");
-  logtest::set_env("log_rotation_count", "3");
+  logtest::set_setting("log_size", "1");
+  logtest::set_setting("log_rotation_count", "3");
   auto size = [&](int n) {
     std::error_code ec;
     auto s = fs::file_size(dir.path() / ("logtest-00" + std::to_string(n) + ".log"), ec);
@@ -164,8 +165,8 @@ TEST_F(LogFile, RotationOverThreeFilesStartsFileOneAgain) {
 }
 
 TEST_F(LogFile, ReportingAllocatesNothing) {
-  logtest::set_env("log_size", "1");
-  logtest::set_env("log_rotation_count", "3");
+  logtest::set_setting("log_size", "1");
+  logtest::set_setting("log_rotation_count", "3");
   log_mesg("src/a.c", 1, "fn", 0x001, "warm up");
   int before = log_test_allocations();
   for (int i = 0; i < 20; ++i) {
@@ -186,16 +187,16 @@ TEST_F(LogFile, ReportingAllocatesNothing) {
 QORTEST_CHILD(one_record) {
   logtest::set_env("USE_LOGFILE", "1");
   logtest::set_env("QOR_LOG", args.at(0));
-  logtest::set_env("log_size", "1");
-  logtest::set_env("log_rotation_count", "3");
+  logtest::set_setting("log_size", "1");
+  logtest::set_setting("log_rotation_count", "3");
   log_set_progname("logtest", 0x001, 0, 1);
   log_mesg("src/c.c", 1, "child", 0x001, "from the child");
   return 0;
 }
 
 TEST_F(LogFile, NumberMovedOnByAnotherProcessIsTakenWithoutTruncating) {
-  logtest::set_env("log_size", "1");
-  logtest::set_env("log_rotation_count", "3");
+  logtest::set_setting("log_size", "1");
+  logtest::set_setting("log_rotation_count", "3");
   auto first_size = [&] {
     std::error_code ec;
     auto n = fs::file_size(dir.path() / "logtest-001.log", ec);
@@ -217,14 +218,14 @@ TEST_F(LogFile, NumberMovedOnByAnotherProcessIsTakenWithoutTruncating) {
 }
 
 TEST_F(LogFile, WithoutRotationOneUnnumberedFileAndNoLockFile) {
-  logtest::set_env("log_rotation_count", "1");
+  logtest::set_setting("log_rotation_count", "1");
   log_mesg("src/s.c", 1, "fn_s", 0x001, "single");
   EXPECT_THAT(text("logtest.log"), HasSubstr("Log_mesg: single\n"));
   EXPECT_FALSE(fs::exists(dir.path() / "logtest.log.lock"));
 }
 
 TEST_F(LogFile, LockFileValuesAreBroughtIntoTheCount) {
-  logtest::set_env("log_rotation_count", "3");
+  logtest::set_setting("log_rotation_count", "3");
   const struct {
     const char* stored;
     const char* file;
@@ -285,16 +286,16 @@ QORTEST_CHILD(lock_file_holder) {
 }
 
 TEST_F(LogFile, BusyLockFileIsWaitedForOrDoneWithout) {
-  logtest::set_env("log_rotation_count", "3");
+  logtest::set_setting("log_rotation_count", "3");
   logtest::write_file(dir.path() / "logtest.log.lock", "002\n");
   auto child = qortest::start_child("lock_file_holder", {dir.path().string()});
   ASSERT_TRUE(logtest::wait_for_file(dir.path() / "held"));
   // One attempt only: the record goes to the unnumbered file.
-  logtest::set_env("log_lock_retry_count", "0");
+  logtest::set_setting("log_lock_retry_count", "0");
   log_mesg("src/w.c", 1, "fn_w", 0x001, "without the lock file");
   EXPECT_THAT(text("logtest.log"), HasSubstr("Log_mesg: without the lock file\n"));
   // No limit: the reporter waits until the holder lets go (after 300 ms).
-  logtest::set_env("log_lock_retry_count", "-1");
+  logtest::set_setting("log_lock_retry_count", "-1");
   logtest::write_file(dir.path() / "release", "");
   log_mesg("src/w.c", 2, "fn_w", 0x001, "after waiting");
   EXPECT_EQ(child.wait(), 0);
@@ -335,9 +336,9 @@ constexpr int kRounds = 25;
 QORTEST_CHILD(log_writer) {
   logtest::set_env("USE_LOGFILE", "1");
   logtest::set_env("QOR_LOG", args.at(0));
-  logtest::set_env("log_size", "1");
-  logtest::set_env("log_rotation_count", "999");
-  logtest::set_env("log_lock_retry_count", "-1");
+  logtest::set_setting("log_size", "1");
+  logtest::set_setting("log_rotation_count", "999");
+  logtest::set_setting("log_lock_retry_count", "-1");
   int id = std::stoi(args.at(1));
   log_set_progname("multi", 0x001, 0, 1);
   for (int seq = 0; seq < kRounds; ++seq) {

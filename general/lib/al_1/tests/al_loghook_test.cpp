@@ -52,13 +52,13 @@ class ErrorHook : public ::testing::Test {
 #endif
     out_ = dir_.path() / "argv.txt";
     logtest::set_env("LOG_HOOK_OUT", out_.string());
-    logtest::set_env("log_errorhook", probe_);
+    logtest::set_setting("log_errorhook", probe_);
     log_seam_set_user_name("tester");
     // No sink enabled: the hook runs for every message all the same.
     log_set_progname("logtest", 0x000, 0, 1);
   }
   void TearDown() override {
-    logtest::unset_env("log_errorhook");
+    logtest::reset_setting("log_errorhook");
     logtest::unset_env("LOG_HOOK_OUT");
     log_seam_reset();
   }

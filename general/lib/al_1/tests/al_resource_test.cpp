@@ -11,6 +11,7 @@
 
 #include "al_env.h"
 #include "al_log.h"
+#include "al_logenv.h"
 #include "al_resource.h"
 #include "log_test_util.h"
 #include "qortest.h"
@@ -391,6 +392,105 @@ TEST(ResRuntimeTable, DefaultsFilesAndEnvironment) {
   logtest::write_file(dir.path() / "lib/defaults/qv", "from_prog: p\n");
   EXPECT_EQ(qortest::run_child("res_defaults", {dir.path().string(), "", "2048"}), 0);
   EXPECT_EQ(qortest::run_child("res_defaults", {dir.path().string(), "4", "4"}), 0);
+}
+
+// The reporter's settings are resource rows: their defaults before the
+// library start registers the runtime table, then the rows' values; the
+// environment only where a row allows it.
+TEST(ReporterSettings, ComeFromTheResourceRows) {
+  res_reset_registry();
+  logtest::set_env("log_size", "1");             // no override of log_size
+  logtest::set_env("IPC_ACCEPT_TIMEOUT", "30");  // the override of ipc_accept_timeout
+  const struct {
+    const char* name;
+    long before;  // the table's defaults
+    long after;   // once lib/defaults/all is loaded
+  } cases[] = {{"log_size", 2048, 64},
+               {"log_rotation_count", 5, 5},
+               {"log_lock_retry_count", 200, 200},
+               {"use_extra_logging", 1, 0},
+               {"ipc_accept_timeout", 30, 30},
+               {"debug_level", 0, 8},  // octal
+               {"no_such_setting", -7, -7}};
+  for (const auto& c : cases) EXPECT_EQ(al_setting_int(c.name, -7), c.before) << c.name;
+  EXPECT_EQ(al_setting_text("log_errorhook"), nullptr);
+  EXPECT_STREQ(al_setting_text("company"), "Tarvex");
+
+  qortest::TempDir dir;
+  fs::create_directories(dir.path() / "lib" / "defaults");
+  logtest::write_file(dir.path() / "lib/defaults/all",
+                      "log_size: 64\nuse_extra_logging: no\ndebug_level: 010\n"
+                      "log_errorhook: /bin/hook\nmy_setting: abc\n");
+  set_root_candidate(dir.path().string().c_str());
+  ASSERT_EQ(res_register_table(g_runtime_resources), 0);
+  EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 1), 5);
+  for (const auto& c : cases) EXPECT_EQ(al_setting_int(c.name, -7), c.after) << c.name;
+  EXPECT_STREQ(al_setting_text("log_size"), "64");
+  EXPECT_STREQ(al_setting_text("log_errorhook"), "/bin/hook");
+  EXPECT_STREQ(al_setting_text("my_setting"), "abc");  // undefined in the tables
+
+  logtest::unset_env("log_size");
+  logtest::unset_env("IPC_ACCEPT_TIMEOUT");
+  for (const char* n :
+       {"log_size", "use_extra_logging", "debug_level", "log_errorhook", "ipc_accept_timeout"})
+    logtest::reset_setting(n);
+  res_reset_registry();
+}
+
+// Exits with the trap mask; 100 when another row of the file was taken.
+QORTEST_CHILD(fpe_mask) {
+  set_root_candidate(args.at(0).c_str());
+  if (!args.at(1).empty()) logtest::set_env("FPE_STRICT_ENABLE", args.at(1));
+  int32_t mask = al_fpe_strict_mask();
+  if (res_find("hostname", 0, nullptr, 1)) return 100;
+  return mask;
+}
+
+TEST(FpeStrictEnable, OwnTableFromTheDefaultsOfAllPrograms) {
+  qortest::TempDir with, without;
+  fs::create_directories(with.path() / "lib" / "defaults");
+  logtest::write_file(with.path() / "lib/defaults/all", "fpe_strict_enable: 05\nhostname: srv1\n");
+  const struct {
+    std::string root;
+    const char* env;
+    int mask;
+  } cases[] = {{with.path().string(), "", 5},
+               {with.path().string(), "3", 3},
+               {without.path().string(), "", 017}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.root + " " + c.env);
+    EXPECT_EQ(qortest::run_child("fpe_mask", {c.root, c.env}), c.mask);
+  }
+}
+
+// Exits with the reporter's enabled mask after the resource files.
+QORTEST_CHILD(all_logs) {
+  set_root_candidate(args.at(0).c_str());
+  if (!args.at(1).empty()) logtest::set_env("ENABLE_ALL_LOGS", args.at(1));
+  res_set_program_name("qv");
+  log_set_mask(LOG_KW_STDERR);
+  load_default_resources(0);
+  return log_get_mask();
+}
+
+TEST(EnableAllLogs, SwitchesOnEverySinkOfTheReporter) {
+  qortest::TempDir on, off;
+  fs::create_directories(on.path() / "lib" / "defaults");
+  fs::create_directories(off.path() / "lib" / "defaults");
+  logtest::write_file(on.path() / "lib/defaults/all", "enable_all_logs: 1\n");
+  logtest::write_file(off.path() / "lib/defaults/all", "enable_all_logs: 0\n");
+  const int every = LOG_KW_LOG | LOG_KW_STDERR | LOG_KW_STDOUT | LOG_KW_HOST;
+  const struct {
+    std::string root;
+    const char* env;
+    int mask;
+  } cases[] = {{on.path().string(), "", every},
+               {off.path().string(), "", LOG_KW_STDERR},
+               {off.path().string(), "2", every}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.root + " " + c.env);
+    EXPECT_EQ(qortest::run_child("all_logs", {c.root, c.env}), c.mask);
+  }
 }
 
 }  // namespace

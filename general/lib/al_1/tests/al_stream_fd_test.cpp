@@ -100,6 +100,49 @@ TEST(FdStream, FailedOpensSetErrnoAndLastError) {
   EXPECT_EQ(sopen(":user:pw@host!/tmp/file", "r", 0), nullptr);
 }
 
+// The password field of a logon name is never kept or traced in the clear.
+TEST(FdStream, LogonPasswordIsMaskedInTheRememberedPathAndTraces) {
+  const std::string stars(32, '*');
+  const struct {
+    const char* name;
+    std::string shown;
+  } cases[] = {
+      {":u:12345678901234567890123456789012:env@h!/x", ":u:" + stars + ":env@h!/x"},
+      // A short field is still taken as 32 characters, which here hold the
+      // rest of the name.
+      {":u:pw:env@h!/x", ":u:" + stars},
+      {":u:1234567890123456789012345678901234:e@h!/x", ":u:" + stars + ":e@h!/x"},  // runs on
+      {"plain/name", "plain/name"},
+  };
+  std::vector<std::string> traced;
+  static std::vector<std::string>* sink;
+  sink = &traced;
+  AlTraceSink before = al_set_debug_trace_sink([](const char* t) { sink->push_back(t); });
+  unsigned long mask = al_debug_mask();
+  al_set_debug_mask(1024);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    traced.clear();
+    // The plain name is opened in a folder that does not exist: no candidate
+    // opens, so the name itself is remembered.
+    std::string name = std::string(c.name[0] == ':' ? "" : "/no/such/dir/") + c.name;
+    std::string shown = (c.name[0] == ':' ? "" : "/no/such/dir/") + c.shown;
+    EXPECT_EQ(sopen(name.c_str(), "r", 0), nullptr);
+    std::string all;
+    for (const auto& t : traced) all += t;
+    if (c.name[0] == ':') {
+      EXPECT_EQ(all.find("1234"), std::string::npos) << all;
+      EXPECT_EQ(all.find(":pw:"), std::string::npos) << all;
+    }
+    EXPECT_NE(all.find("sopen(" + shown), std::string::npos) << all;
+  }
+  al_set_debug_mask(mask);
+  al_set_debug_trace_sink(before);
+  // Before any candidate is tried the given name is the remembered one.
+  EXPECT_EQ(sopen(":u:secretsecret:env@", "r", 0), nullptr);
+  EXPECT_EQ(std::string(sopen_last_path_text()).find("secret"), std::string::npos);
+}
+
 TEST(FdStream, RefusedWriteStopsTheSearchAndNamesThePath) {
   // A read-only file, or else a folder (Windows refuses to open one for
   // writing with EACCES), is refused to a writing mode.

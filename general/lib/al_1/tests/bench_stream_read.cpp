@@ -1,7 +1,8 @@
 // Reading one file byte by byte with sgetc and in 4 KB pieces with sread,
 // against read(2) of the same sizes in the same run. The file (argument:
 // its size in MB) is written once into a temporary folder of its own. The
-// last lines give sread/read(2) and sgetc/plain buffered loop.
+// last lines give sread/read(2), sgetc/plain buffered loop, and what a
+// loop costs that keeps its state in memory as sgetc must.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -74,6 +75,43 @@ void BM_PlainBufferedLoop(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0) << 20);
 }
 
+// The least any byte loop costs that keeps its read state in a record in
+// memory, as sgetc must (the count and the pointer are the stream's, and
+// other operations read them): the same bytes from a buffer that read(2)
+// fills, with the count and pointer of a heap record stored back after
+// every byte and no call in the byte loop.
+struct ReadState {
+  long rcnt;
+  unsigned char* ptr;
+};
+
+void BM_RecordStateLoop(benchmark::State& state) {
+  const std::string& path = file_of(state.range(0));
+  unsigned char buf[4096];
+  auto* rec = new ReadState{0, nullptr};
+  benchmark::DoNotOptimize(rec);
+  for (auto _ : state) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    unsigned long sum = 0;
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) {
+      rec->rcnt = n;
+      rec->ptr = buf;
+      benchmark::ClobberMemory();
+      while (rec->rcnt > 0) {
+        --rec->rcnt;
+        sum += *rec->ptr++;
+        benchmark::ClobberMemory();
+      }
+    }
+    unsigned long result = sum;
+    benchmark::DoNotOptimize(result);
+    ::close(fd);
+  }
+  delete rec;
+  state.SetBytesProcessed(state.iterations() * state.range(0) << 20);
+}
+
 void BM_Sread4K(benchmark::State& state) {
   const std::string& path = file_of(state.range(0));
   char buf[4096];
@@ -105,6 +143,7 @@ void BM_Read4K(benchmark::State& state) {
 
 BENCHMARK(BM_Sgetc)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainBufferedLoop)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordStateLoop)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sread4K)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read4K)->Arg(64)->Unit(benchmark::kMillisecond);
 
@@ -116,6 +155,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("sread 4 KB / read(2) 4 KB", "BM_Sread4K/64", "BM_Read4K/64");
   reporter.print("sgetc / plain buffered loop", "BM_Sgetc/64", "BM_PlainBufferedLoop/64");
+  reporter.print("record state loop / plain buffered loop", "BM_RecordStateLoop/64",
+                 "BM_PlainBufferedLoop/64");
   benchmark::Shutdown();
   std::error_code ec;
   if (!g_dir.empty()) std::filesystem::remove_all(g_dir, ec);

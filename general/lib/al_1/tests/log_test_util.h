@@ -1,5 +1,5 @@
 // Small helpers of the reporter and lock tests: the process environment,
-// files, and the folder of the running test program.
+// the reporter's settings, files, and the folder of the running test program.
 #pragma once
 
 #include <cstdio>
@@ -20,12 +20,33 @@
 #include <unistd.h>
 #endif
 
+#include "al_resource.h"
 #include "qortest.h"
 
 namespace logtest {
 
 using qortest::set_env;
 using qortest::unset_env;
+
+// Sets NAME of the runtime's resource table to VALUE, as a resource file
+// holding VALUE with its backslashes escaped does; reset_setting gives it
+// its default again.
+inline void set_setting(const char* name, const std::string& value) {
+  std::string escaped;
+  for (char c : value) {
+    if (c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  res_register_table(g_runtime_resources);
+  res_set_by_name(name, g_runtime_resources, escaped.c_str(), 1, 0, 1);
+}
+
+inline void reset_setting(const char* name) {
+  Resource* r = res_find(name, 0, g_runtime_resources, 0);
+  if (!r) return;
+  res_set(r, r->default_text ? r->default_text : "", 1, 1);
+  r->flags &= ~RES_SET;
+}
 
 // The file's bytes as they are.
 inline std::string read_bytes(const std::filesystem::path& path) {

@@ -7,3 +7,4 @@ endif()
 qor_add_fuzzer(NAME fuzz_stream_ops SOURCES fuzz_stream_ops.cpp LIBS al_1
                SEEDS ${CMAKE_CURRENT_SOURCE_DIR}/seeds/stream/ops.bin)
 qor_add_benchmark(NAME bench_stream_read SOURCES bench_stream_read.cpp LIBS al_1)
+qor_add_gtest(NAME al_stream_path_test SOURCES al_stream_path_test.cpp LIBS al_1)

@@ -1,0 +1,483 @@
+// File and directory operations by name. Each name goes through the
+// file-name explode like sopen's; local names act on the file system here,
+// remote names belong to the file server of their host.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "al_alloc.h"
+#include "al_stream_int.h"
+
+namespace {
+
+constexpr std::size_t kPathMax = 1024;
+constexpr long kCopyBlock = 4096;
+
+enum class Where { kLocal, kRemote, kBad };
+
+// Explodes NAME into its local path in OUT, or tells that it is remote. A
+// name with logon data is exploded on the part after its last "@".
+Where resolve(const char* name, char* out) {
+  if (!name || !*name) {
+    stream_set_errno(EINVAL);
+    return Where::kBad;
+  }
+  const char* explode_name = name;
+  if (name[0] == ':' && std::strchr(name, '@')) explode_name = std::strrchr(name, '@') + 1;
+  if (!stream_explode_candidate(explode_name, "sopen", 0, out, kPathMax)) {
+    stream_set_errno(EINVAL);
+    return Where::kBad;
+  }
+  return std::strchr(out, '!') ? Where::kRemote : Where::kLocal;
+}
+
+// Remote names need the file-server client, which is not linked in yet.
+int remote_refused() {
+  stream_set_errno(ENOSYS);
+  return -1;
+}
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+bool is_absolute(const char* p) {
+  return is_separator(p[0]) || (std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':');
+}
+
+// Creates PATH with every missing level: 1 created, 0 an existing
+// directory, -1 failed. The longest prefix that exists and may be read and
+// written is kept; every level after it is made.
+int make_dirs(const char* path) {
+  char p[kPathMax + 2];
+  int n = al_snprintf(p, sizeof p, "%s%s", is_absolute(path) ? "" : "./", path);
+  if (n < 0 || static_cast<std::size_t>(n) >= sizeof p) {
+    stream_set_errno(ENAMETOOLONG);
+    return -1;
+  }
+  std::size_t len = static_cast<std::size_t>(n);
+  while (len > 1 && is_separator(p[len - 1])) p[--len] = '\0';
+  al_stat_t st;
+  if (stream_local_stat(p, &st, 0) == 0) {
+    if (st.st_mode & S_IFDIR) return 0;
+    stream_set_errno(EEXIST);  // a file holds the name
+    return -1;
+  }
+  // Back from the end to the first level that is there.
+  std::size_t start = len;
+  while (start > 0) {
+    std::size_t cut = start;
+    while (cut > 0 && !is_separator(p[cut - 1])) --cut;
+    if (cut == 0) break;
+    char keep = p[cut - 1];
+    p[cut - 1] = '\0';
+    bool there =
+        cut - 1 == 0 || (p[cut - 2] == ':' && cut - 1 == 2) || stream_local_access(p, 6) == 0;
+    p[cut - 1] = keep;
+    start = cut - 1;
+    if (there) break;
+  }
+  // Forward again, one level at a time.
+  for (std::size_t i = start + 1; i <= len; ++i) {
+    if (i < len && !is_separator(p[i])) continue;
+    char keep = p[i];
+    p[i] = '\0';
+    int r = stream_local_mkdir(p);
+    int err = errno;
+    p[i] = keep;
+    if (r != 0 && err != EEXIST) return -1;
+  }
+  return 1;
+}
+
+// The local copy: 4096-byte blocks into a created or truncated target; a
+// failed copy leaves no target behind.
+int local_copy(const char* from, const char* to) {
+  int in = stream_open_path(from, SO_RDONLY | SO_BINARY);
+  if (in < 0) return -1;
+  // Checked before the target is truncated: another spelling of the source
+  // would otherwise empty it.
+  if (stream_local_same_file(from, to)) {
+    stream_fd_close(in);
+    stream_set_errno(EPERM);
+    return -1;
+  }
+  int out = stream_open_path(to, SO_WRONLY | SO_CREAT | SO_TRUNC | SO_BINARY);
+  if (out < 0) {
+    int err = errno;
+    stream_fd_close(in);
+    stream_set_errno(err);
+    return -1;
+  }
+  char block[kCopyBlock];
+  int err = 0;
+  for (;;) {
+    long n = stream_fd_read(in, block, sizeof block);
+    if (n == 0) break;
+    if (n < 0) {
+      err = errno ? errno : EIO;
+      break;
+    }
+    long done = 0;
+    while (done < n) {
+      long w = stream_fd_write(out, block + done, n - done);
+      if (w <= 0) {
+        err = w < 0 && errno ? errno : ENOSPC;
+        break;
+      }
+      done += w;
+    }
+    if (err) break;
+  }
+  stream_fd_close(in);
+  if (stream_fd_close(out) != 0 && !err) err = errno ? errno : EIO;
+  if (err) {
+    stream_local_remove(to);
+    stream_set_errno(err);
+    return -1;
+  }
+  return 0;
+}
+
+// The local move: a rename that replaces the target in one step, so the
+// target is never lost before the source has taken its place; across
+// devices a copy and the removal of the source.
+int local_move(const char* from, const char* to) {
+  if (std::strcmp(from, to) == 0) {
+    stream_set_errno(EPERM);
+    return -1;
+  }
+  if (stream_local_access(from, 2) != 0) return -1;
+  if (stream_local_rename(from, to) == 0) return 0;
+  if (errno != EXDEV) return -1;
+  if (local_copy(from, to) != 0) return -1;
+  if (stream_local_remove(from) != 0) {
+    int err = errno;
+    stream_local_remove(to);
+    stream_set_errno(err);
+    return -1;
+  }
+  return 0;
+}
+
+// Copy or move through two streams, for names on different sides or hosts.
+int stream_transfer(const char* from, const char* to, bool move) {
+  STREAM* in = sopen(from, "r", 0);
+  if (!in) return SCOPY_OPEN_FAILED;
+  STREAM* out = sopen(to, "w", 0);
+  if (!out) {
+    int err = errno;
+    sclose(in);
+    stream_set_errno(err);
+    return SCOPY_OPEN_FAILED;
+  }
+  char block[kCopyBlock];
+  int result = 0;
+  for (;;) {
+    long n = sread(block, kCopyBlock, in);
+    if (n > 0 && swrite(block, n, out) != n) {
+      result = SCOPY_SHORT_WRITE;
+      break;
+    }
+    if (in->flags & SF_ERR) {
+      result = SCOPY_READ_ERROR;
+      break;
+    }
+    if (n < kCopyBlock) break;  // end of the source
+  }
+  int err = errno;
+  sclose(in);
+  if (sclose(out) != 0 && result == 0) result = SCOPY_SHORT_WRITE;
+  if (result != 0) {
+    sremove(to);
+    stream_set_errno(err);
+    return result;
+  }
+  if (move && sremove(from) != 0) {
+    err = errno;
+    sremove(to);
+    stream_set_errno(err);
+    return SCOPY_SOURCE_KEPT;
+  }
+  return 0;
+}
+
+int transfer(const char* from, const char* to, bool move) {
+  char a[kPathMax], b[kPathMax];
+  Where wa = resolve(from, a);
+  if (wa == Where::kBad) return -1;
+  Where wb = resolve(to, b);
+  if (wb == Where::kBad) return -1;
+  if (wa == Where::kLocal && wb == Where::kLocal) return move ? local_move(a, b) : local_copy(a, b);
+  // Two names on one session are copied or moved by the file server
+  // itself; until its client is linked in no session opens, and the
+  // streams below fail to open the remote side.
+  return stream_transfer(from, to, move);
+}
+
+}  // namespace
+
+int stream_stat(const char* name, al_stat_t* st, int link) {
+  char p[kPathMax];
+  switch (resolve(name, p)) {
+    case Where::kBad:
+      return -1;
+    case Where::kRemote:
+      return remote_refused();
+    case Where::kLocal:
+      break;
+  }
+  if (!st) {
+    stream_set_errno(EINVAL);
+    return -1;
+  }
+  return link ? stream_local_stat(p, st, 1) : system_stat(p, st);
+}
+
+int stream_utime(const char* name, struct utimbuf* times) {
+  char p[kPathMax];
+  switch (resolve(name, p)) {
+    case Where::kBad:
+      return -1;
+    case Where::kRemote:
+      return remote_refused();
+    case Where::kLocal:
+      break;
+  }
+  if (al_utime(p, times) != 0) {
+    stream_set_errno(errno);
+    return -1;
+  }
+  return 0;
+}
+
+int stream_chmod(const char* name, int mode) {
+  char p[kPathMax];
+  switch (resolve(name, p)) {
+    case Where::kBad:
+      return -1;
+    case Where::kRemote:
+      return remote_refused();
+    case Where::kLocal:
+      break;
+  }
+  return stream_local_chmod(p, mode & 0xFFF);
+}
+
+int sremove(const char* name) {
+  char p[kPathMax];
+  switch (resolve(name, p)) {
+    case Where::kBad:
+      return -1;
+    case Where::kRemote:
+      return remote_refused();
+    case Where::kLocal:
+      break;
+  }
+  return stream_local_remove(p);
+}
+
+int srmdir(const char* name) {
+  char p[kPathMax];
+  switch (resolve(name, p)) {
+    case Where::kBad:
+      return -1;
+    case Where::kRemote:
+      return remote_refused();
+    case Where::kLocal:
+      break;
+  }
+  return stream_local_rmdir(p) == 0 ? 1 : -1;
+}
+
+int smkdir(const char* name) {
+  char p[kPathMax];
+  switch (resolve(name, p)) {
+    case Where::kBad:
+      return -1;
+    case Where::kRemote:
+      return remote_refused();
+    case Where::kLocal:
+      break;
+  }
+  return make_dirs(p);
+}
+
+int saccess_write(const char* name) {
+  char p[kPathMax];
+  switch (resolve(name, p)) {
+    case Where::kBad:
+      return -1;
+    case Where::kRemote:
+      return remote_refused();
+    case Where::kLocal:
+      break;
+  }
+  return stream_local_access(p, 6);
+}
+
+int scopy(const char* source, const char* destination) {
+  return transfer(source, destination, false);
+}
+
+int smove(const char* source, const char* destination) {
+  return transfer(source, destination, true);
+}
+
+// ---- directory listings ----
+
+struct SdirEntry {
+  std::string name;
+  int type;
+  long size;
+  int mode;
+};
+
+struct SDIR {
+  std::intptr_t handle;   // remote: the file server's directory handle
+  std::intptr_t session;  // remote: its session; 0 for a local listing
+  std::vector<SdirEntry>* entries;
+  std::size_t cursor;
+};
+
+namespace {
+
+bool less_without_case(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) <
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+bool equal_without_case(const std::string& a, const std::string& b) {
+  return !less_without_case(a, b) && !less_without_case(b, a);
+}
+
+// Executable by its name: the text from the first "." is one of the
+// command suffixes.
+bool runs(const char* name) {
+  const char* dot = std::strchr(name, '.');
+  if (!dot || std::strlen(dot) != 4) return false;
+  char ext[5];
+  for (int i = 0; i < 4; ++i)
+    ext[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(dot[i])));
+  ext[4] = '\0';
+  return !std::strcmp(ext, ".exe") || !std::strcmp(ext, ".cmd") || !std::strcmp(ext, ".bat") ||
+         !std::strcmp(ext, ".com");
+}
+
+void add_entry(void* context, const char* name, bool is_dir, long size, bool read_only) {
+  auto* list = static_cast<std::vector<SdirEntry>*>(context);
+  if (is_dir) {
+    list->push_back({name, SDIR_TYPE_DIR, 0, SDIR_MODE_READ | SDIR_MODE_WRITE});
+    return;
+  }
+  int mode = read_only ? SDIR_MODE_READ : SDIR_MODE_READ | SDIR_MODE_WRITE;
+  if (runs(name)) mode |= SDIR_MODE_EXEC;
+  list->push_back({name, SDIR_TYPE_FILE, size, mode});
+}
+
+SDIR* open_listing(const char* path) {
+  char p[kPathMax] = "";
+  // An empty path lists the current directory.
+  switch (path && !*path ? Where::kLocal : resolve(path, p)) {
+    case Where::kBad:
+      return nullptr;
+    case Where::kRemote:
+      remote_refused();
+      return nullptr;
+    case Where::kLocal:
+      break;
+  }
+  auto* entries = new (std::nothrow) std::vector<SdirEntry>();
+  if (!entries) {
+    stream_set_errno(EMFILE);
+    return nullptr;
+  }
+  if (stream_local_list(p, add_entry, entries) != 0) {
+    int err = errno;
+    delete entries;
+    stream_set_errno(err);
+    return nullptr;
+  }
+  // Name order without case; of names that differ only in case the first
+  // one found stays.
+  std::stable_sort(entries->begin(), entries->end(), [](const SdirEntry& a, const SdirEntry& b) {
+    return less_without_case(a.name, b.name);
+  });
+  entries->erase(std::unique(entries->begin(), entries->end(),
+                             [](const SdirEntry& a, const SdirEntry& b) {
+                               return equal_without_case(a.name, b.name);
+                             }),
+                 entries->end());
+  auto* d = static_cast<SDIR*>(mal_malloc(sizeof(SDIR), "general/lib/al_1/al_strm@2310",
+                                          MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
+  if (!d) {
+    delete entries;
+    stream_set_errno(ENOMEM);
+    return nullptr;
+  }
+  d->entries = entries;
+  return d;
+}
+
+}  // namespace
+
+SDIR* sopendir(const char* path) { return open_listing(path); }
+
+SDIR* sopendir_limited(const char* path, long value) {
+  if (value < 0) {
+    stream_set_errno(EINVAL);
+    return nullptr;
+  }
+  return open_listing(path);
+}
+
+const char* sreaddir(SDIR* dir, int type_mask, int* type, long* size, int* mode) {
+  if (!dir || !dir->entries) {
+    stream_set_errno(EBADF);
+    return nullptr;
+  }
+  if (type_mask < 0 || type_mask > 6) {
+    stream_set_errno(EINVAL);
+    return nullptr;
+  }
+  while (dir->cursor < dir->entries->size()) {
+    const SdirEntry& e = (*dir->entries)[dir->cursor++];
+    if (type_mask && !(e.type & type_mask)) continue;
+    if (type) *type = e.type;
+    if (size) *size = e.size;
+    if (mode) *mode = e.mode;
+    return e.name.c_str();
+  }
+  return nullptr;
+}
+
+int srewinddir(SDIR* dir) {
+  if (!dir || !dir->entries) return -3;
+  dir->cursor = 0;
+  return 0;
+}
+
+int sclosedir(SDIR* dir) {
+  if (!dir || !dir->entries) return -3;
+  delete dir->entries;
+  dir->entries = nullptr;
+  mal_free(dir, "general/lib/al_1/al_strm@2463");
+  return 0;
+}
+
+int sdriveinfo(const char* root, int* type, char* volume, std::size_t size, unsigned long* serial) {
+  char p[kPathMax];
+  switch (resolve(root, p)) {
+    case Where::kBad:
+      return -1;
+    case Where::kRemote:
+      return remote_refused();
+    case Where::kLocal:
+      break;
+  }
+  return stream_local_driveinfo(p, type, volume, size, serial);
+}
