@@ -1,24 +1,35 @@
 #include "dm_messages.h"
 
 #include <cstdarg>
+#include <vector>
 
 #include "ds_error.h"
+#include "ds_langtext.h"
 
 namespace {
 
-char g_mode = 0;  // none loaded yet
+char g_mode = 0;        // the text mode loaded last
+bool g_loaded = false;  // whether any mode has been loaded
+
+std::vector<DsTextSlot>& slots() {
+  static std::vector<DsTextSlot> rows;
+  return rows;
+}
 
 }  // namespace
 
-// The table is registered with the language text layer once that layer
-// exists; the built-in texts need no loading.
-void DmLoadMessages() {}
+// Makes the table known to the language text layer (once).
+void DmLoadMessages() {
+  if (!slots().empty()) return;
+  for (DmMessageRow* row = dm_messages; row->tag; ++row)
+    slots().push_back({row->tag, &row->current, row->builtin});
+}
 
 void DmOpenMessages(char mode) {
-  if (g_mode == mode) return;
+  if (g_loaded && g_mode == mode) return;
   DmLoadMessages();
-  // The texts of the mode come from the language text files; until that
-  // layer exists, the built-in texts stay current.
+  DsLoadLanguageTexts("dm", mode, slots().data(), slots().size());
+  g_loaded = true;
   g_mode = mode;
 }
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "al_envpath.h"
 #include "dm_messages.h"
 #include "ds_error.h"
+#include "qortest.h"
 
 namespace {
 
@@ -66,6 +70,30 @@ TEST(DmMessages, TagLookupAndListing) {
   ASSERT_EQ(g_traces.size(), 38u);
   EXPECT_EQ(g_traces[0], "DM_WARNTYPE     \"Warning :\"\n");
   EXPECT_EQ(g_traces[37], "DM_WRONGGIF     \"Corrupt gif image data passed\n\"\n");
+}
+
+TEST(DmMessages, TextsOfTheModeFromTheLanguageFile) {
+  qortest::TempDir root;
+  std::filesystem::create_directories(root.path() / "lib" / "textinf");
+  std::ofstream(root.path() / "lib" / "textinf" / "dm0f", std::ios::binary)
+      << "DM_NOOBJ \"objet %d du processus %d introuvable\\n\"\n";
+  set_qor_root(root.path().string().c_str());
+  DmOpenMessages('f');
+  EXPECT_STREQ(dm_messages[DM_NOOBJ].current, "objet %d du processus %d introuvable\n");
+  EXPECT_EQ(dm_messages[DM_NOGC].current, dm_messages[DM_NOGC].builtin);
+  // A report uses the replaced text and keeps its tag.
+  g_reports.clear();
+  DsErrorHook old_hook = DsSetErrorHook(hook);
+  DsErrorSink old_sink = DsSetErrorSink(sink);
+  DmReportMessage("ui/lib/dm_1/dm_obj", 9, "DmFindObject", 3, DM_NOOBJ, 7, 2);
+  DsSetErrorHook(old_hook);
+  DsSetErrorSink(old_sink);
+  ASSERT_EQ(g_reports.size(), 1u);
+  EXPECT_EQ(g_reports[0].keyword, "DM_NOOBJ");
+  EXPECT_EQ(g_reports[0].message, "objet 7 du processus 2 introuvable\n");
+  // Another mode without a file brings the built-in texts back.
+  DmOpenMessages('n');
+  EXPECT_EQ(dm_messages[DM_NOOBJ].current, dm_messages[DM_NOOBJ].builtin);
 }
 
 }  // namespace
