@@ -1,0 +1,378 @@
+// The request reader: marker search, header and attribute decoding, the
+// refusals and how the stream stays in step after them, the checked sizes,
+// take versus get, the received-text conversion and the template copies.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "al_alloc.h"
+#include "proto_fixture.h"
+
+namespace {
+
+using prototest::Bytes;
+using prototest::Frame;
+using prototest::hex;
+
+constexpr int kGetServer = 12, kCreateObject = 23;  // message types
+
+// One row as "id:value", a '+' after values the table owns.
+std::string show_row(const DsAttributeEntry& r) {
+  std::string s = std::to_string(r.id) + ":";
+  const auto* b = reinterpret_cast<const unsigned char*>(r.value);
+  switch (DsDataTypeOfAttribute(r.id)) {
+    case DS_INT:
+    case DS_LONG:
+      s += std::to_string(static_cast<int32_t>(r.value));
+      break;
+    case DS_STRING:
+      s += "\"" + std::string(reinterpret_cast<const char*>(b), static_cast<size_t>(r.length)) +
+           "\"";
+      if (b[r.length] != 0) s += "(no NUL)";
+      break;
+    case DS_DATA:
+      s += "<" + hex(Bytes(b, b + r.length)) + ">";
+      if (b[r.length] != 0) s += "(no NUL)";
+      break;
+    case DS_SHORTARRAY:
+    case DS_LONGARRAY:
+    case DS_POINTARRAY:
+      s += "{";
+      for (int32_t i = 0; i < r.length; ++i) {
+        if (i) s += ",";
+        s += std::to_string(DsDataTypeOfAttribute(r.id) == DS_SHORTARRAY
+                                ? reinterpret_cast<const int16_t*>(r.value)[i]
+                                : reinterpret_cast<const int32_t*>(r.value)[i]);
+      }
+      s += "}";
+      break;
+    default:
+      s += "?";
+      break;
+  }
+  if (r.owned) s += "+";
+  return s;
+}
+
+class DsRequestTest : public prototest::ProtoTest {
+ protected:
+  // Reads requests until the input is used up: one line a call that gave a
+  // request ("type process object count: rows"), "-" for a call that gave
+  // none. Reports are collected as "KEYWORD/severity@function", without the
+  // end-of-input report that ends the loop.
+  std::string run(std::vector<std::string>* reports) {
+    std::string out;
+    for (int call = 0; call < 50; ++call) {
+      const size_t before = my_reports_.size();
+      int type = -1;
+      int32_t process = -1, object = -1;
+      if (DsNextRequest(&type, &process, &object)) {
+        out += std::to_string(type) + " " + std::to_string(process) + " " + std::to_string(object) +
+               " " + std::to_string(DsNumberOfRequestAttributes()) + ":";
+        for (int i = 0; i < DsNumberOfRequestAttributes(); ++i)
+          if (DsRequestAttributeRow(i)->id) out += " " + show_row(*DsRequestAttributeRow(i));
+        out += "\n";
+        continue;
+      }
+      if (my_reports_.size() > before && my_reports_.back().keyword == "DS_NOMESS" &&
+          my_reports_.back().function == "DsReadMessageNumber") {
+        my_reports_.pop_back();
+        break;
+      }
+      out += "-\n";
+    }
+    for (const auto& r : my_reports_)
+      reports->push_back(r.keyword + "/" + std::to_string(r.severity) + "@" + r.function);
+    return out;
+  }
+};
+
+// A request the reader must find after whatever came before it.
+Bytes next_request() { return Frame().request(2, kGetServer, 5, 6, 0).b; }
+const char* kNext = "12 5 6 0:\n";
+
+Frame kind1(int count) { return Frame().request(1, kCreateObject, 1, 2, count); }
+
+struct ReaderCase {
+  const char* name;
+  Bytes input;
+  std::string expect;
+  std::vector<std::string> reports;
+};
+
+std::vector<ReaderCase> reader_cases() {
+  std::vector<ReaderCase> cases;
+  auto add = [&](const char* name, Frame f, std::string expect, std::vector<std::string> reports) {
+    f.raw(next_request());
+    cases.push_back({name, f.b, expect + kNext, reports});
+  };
+  add("garbage before the marker; 9A alone is no marker",
+      Frame()
+          .raw({0x11, 0x9A, 0x00, 0x9A, 0x9A})
+          .raw(Frame().request(1, kCreateObject, 1, 2, 1).int_attr(DsNx, 7).b)
+          .raw({0xEA}),
+      "23 1 2 1: 3:7\n", {});
+  add("every data type",
+      kind1(7)
+          .int_attr(DsNx, 0xFFFFFFFF)
+          .int_attr(DsNparent, 0x12345678)
+          .str_attr(DsNstring, "abc")
+          .data_attr(DsNdata, std::string("\x01\x00\x02", 3))
+          .shorts_attr(DsNshortArray, {1, -2})
+          .longs_attr(DsNlongArray, {-1, 0x7FFFFFFF})
+          .longs_attr(DsNpointArray, {3, 4}),
+      "23 1 2 7: 3:-1 7:305419896 11:\"abc\" 33:<01 00 02> 42:{1,-2}+ 47:{-1,2147483647}+ "
+      "40:{3,4}+\n",
+      {});
+  add("a header-only request keeps its count and has no rows",
+      Frame().request(2, kGetServer, 1, 2, 3), "12 1 2 3:\n", {});
+  add("two short values use the pool, the third is allocated",
+      kind1(3).str_attr(DsNname, "a").data_attr(DsNdata, "b").str_attr(DsNtitle, "c"),
+      "23 1 2 3: 14:\"a\" 33:<62> 15:\"c\"+\n", {});
+  add("a string of 5000 bytes keeps 4095 and stays in step",
+      kind1(2).str_attr(DsNstring, std::string(5000, 'x')).int_attr(DsNx, 9),
+      "23 1 2 2: 11:\"" + std::string(4095, 'x') + "\"+ 3:9\n", {});
+  add("negative lengths count as 0",
+      kind1(3)
+          .u16(DsNdata)
+          .u32(static_cast<uint32_t>(-5))
+          .u16(DsNlongArray)
+          .u32(0x80000000)
+          .int_attr(DsNx, 1),
+      "23 1 2 3: 33:<> 47:{}+ 3:1\n", {});
+  add("unknown ids are refused and the next bytes taken as the next attribute",
+      kind1(3).u16(400).int_attr(DsNx, 5).u16(0), "23 1 2 3: 3:5\n",
+      {"DS_UNKNOWNATTR/4@DsReadAttribute", "DS_UNKNOWNATTR/4@DsReadAttribute"});
+  add("a duplicate is fatal and still read into its own row",
+      kind1(2).int_attr(DsNx, 1).int_attr(DsNx, 2), "23 1 2 2: 3:1 3:2\n",
+      {"DS_DUPLICATEATTR/4@DsReadAttribute"});
+  add("an arg list is refused without reading a value", kind1(2).u16(DsNargList).int_attr(DsNy, 4),
+      "23 1 2 2: 4:4\n", {"DS_UNKNOWNDATA/3@DsReadAttribute"});
+  {
+    Frame f = kind1(34);
+    for (int i = 0; i < 32; ++i) f.int_attr(i % 2 ? DsNx : DsNy, i);
+    f.str_attr(DsNstring, "dropped").longs_attr(DsNlongArray, {1, 2});
+    std::string rows;
+    for (int i = 0; i < 32; ++i)
+      rows += " " + std::to_string(i % 2 ? 3 : 4) + ":" + std::to_string(i);
+    std::vector<std::string> reports(31, "DS_DUPLICATEATTR/4@DsReadAttribute");
+    reports.insert(reports.end(), "DS_INTERR/3@DsNextRequest");
+    reports.erase(reports.begin());  // the first x and the first y are no duplicates
+    add("more than 32 attributes: the rest is read and dropped", f, "23 1 2 32:" + rows + "\n",
+        reports);
+  }
+  add("a data length above the cap gives the frame up",
+      kind1(2).u16(DsNdata).u32(0x7FFFFFFF).raw({'z', 'z'}), "-\n",
+      {"DS_CANNOTALLOC/4@DsReadAttribute"});
+  add("an element count whose size wraps 32 bits is refused",
+      kind1(1).u16(DsNlongArray).u32(0x40000001).u32(1), "-\n",
+      {"DS_CANNOTALLOC/4@DsReadAttribute"});
+  add("a short array count beyond the cap is refused", kind1(1).u16(DsNshortArray).u32(0x7FFFFFFF),
+      "-\n", {"DS_CANNOTALLOC/4@DsReadAttribute"});
+  add("a negative attribute count gives the frame up", kind1(-1), "-\n",
+      {"DS_INTERR/3@DsNextRequest"});
+  add("an unknown frame kind is reported and not skipped",
+      Frame().marker().u16(5).raw(Frame().request(1, kCreateObject, 1, 2, 1).int_attr(DsNx, 1).b),
+      "-\n23 1 2 1: 3:1\n", {"DS_UNKNOWNMESSCLASS/3@DsNextRequest"});
+  // Input that ends inside a frame.
+  cases.push_back({"a frame cut in its attributes is given up",
+                   kind1(2).int_attr(DsNx, 1).u16(DsNstring).raw({'a', 'b'}).b,
+                   "-\n",
+                   {"DS_NOMESS/3@DsReadAttribute"}});
+  cases.push_back({"a frame cut in an array is given up",
+                   kind1(1).u16(DsNshortArray).u32(3).u16(1).b,
+                   "-\n",
+                   {"DS_NOMESS/3@DsReadAttribute"}});
+  return cases;
+}
+
+TEST_F(DsRequestTest, ReaderBehaviour) {
+  for (const ReaderCase& c : reader_cases()) {
+    SCOPED_TRACE(c.name);
+    my_reports_.clear();
+    feed(c.input);
+    std::vector<std::string> reports;
+    EXPECT_EQ(run(&reports), c.expect);
+    EXPECT_EQ(reports, c.reports);
+    DsClearRequest();
+  }
+}
+
+TEST_F(DsRequestTest, CutHeaderAndEmptyInput) {
+  feed(Frame().marker().u16(1).u16(kCreateObject).u32(1).b);
+  int type;
+  int32_t process, object;
+  EXPECT_EQ(DsNextRequest(&type, &process, &object), 0);
+  EXPECT_EQ(keywords(), std::vector<std::string>{"DS_NOMESS"});
+  EXPECT_EQ(my_reports_[0].function, "DsReadRequestHeader");
+  my_reports_.clear();
+  feed({});
+  EXPECT_EQ(DsNextRequest(&type, &process, &object), 0);
+  EXPECT_EQ(my_reports_.at(0).function, "DsReadMessageNumber");
+}
+
+TEST_F(DsRequestTest, SynchroniseIsAnsweredAtOnce) {
+  feed(Frame().marker().u16(7).raw(next_request()).b);
+  DsSetRequestError(1);
+  int type;
+  int32_t process, object;
+  EXPECT_EQ(DsNextRequest(&type, &process, &object), 0);
+  EXPECT_EQ(hex(flushed()), "9A EA 00 07");
+  EXPECT_EQ(DsGetRequestError(), 1) << "a synchronise frame keeps the request-error flag";
+  EXPECT_EQ(DsNextRequest(&type, &process, &object), 1);
+  EXPECT_EQ(DsGetRequestError(), 0);
+  EXPECT_EQ(hex(flushed()), "9A EA 00 07") << "a request writes nothing";
+}
+
+TEST_F(DsRequestTest, CapIsASetting) {
+  const long old = DsSetMaxValueSize(16);
+  feed(kind1(2)
+           .data_attr(DsNdata, std::string(16, 'a'))
+           .data_attr(DsNmenuData, std::string(17, 'b'))
+           .b);
+  int type;
+  int32_t process, object;
+  EXPECT_EQ(DsNextRequest(&type, &process, &object), 0);
+  EXPECT_EQ(keywords(), (std::vector<std::string>{"DS_CANNOTALLOC"}));
+  DsSetMaxValueSize(old);
+  EXPECT_EQ(DsMaxValueSize(), 16L * 1024 * 1024);
+}
+
+TEST_F(DsRequestTest, TakeAndGet) {
+  feed(kind1(3)
+           .longs_attr(DsNlongArray, {1, 2, 3})
+           .data_attr(DsNdata, std::string(200, 'd'))
+           .str_attr(DsNstring, "s")
+           .b);
+  int type;
+  int32_t process, object;
+  ASSERT_EQ(DsNextRequest(&type, &process, &object), 1);
+
+  intptr_t got = 0, taken = 0, text = 0;
+  ASSERT_EQ(DsGetAttribute(DsNdata, &got), 1);
+  ASSERT_EQ(DsTakeAttribute(DsNlongArray, &taken), 1);
+  ASSERT_EQ(DsTakeAttribute(DsNstring, &text), 1);
+  EXPECT_EQ(DsRequestAttributeRow(0)->owned, 0) << "the taker owns the array now";
+  EXPECT_EQ(DsRequestAttributeRow(1)->owned, 1) << "get leaves the data with the table";
+  EXPECT_EQ(DsRequestAttributeRow(2)->owned, 0) << "a short string lives in the pool";
+  EXPECT_EQ(DsRequestAttributeLength(DsNdata), 200);
+
+  // Absent: get clears the out value, take leaves it.
+  intptr_t absent = 77;
+  EXPECT_EQ(DsGetAttribute(DsNx, &absent), 0);
+  EXPECT_EQ(absent, 0);
+  absent = 77;
+  EXPECT_EQ(DsTakeAttribute(DsNx, &absent), 0);
+  EXPECT_EQ(absent, 77);
+
+  // The next request frees what the table owns; the taken array lives on
+  // (the sanitizers catch a use after free or a leak here).
+  feed(next_request());
+  ASSERT_EQ(DsNextRequest(&type, &process, &object), 1);
+  auto* array = reinterpret_cast<int32_t*>(taken);
+  EXPECT_EQ(array[2], 3);
+  mal_free(array, "test@taken");
+  EXPECT_EQ(DsFindRequestAttribute(DsNdata), -1);
+}
+
+// Doubles every byte, so that a text needs twice its room.
+int doubling_hook(char* text, int length, int limit, int* needed) {
+  if (length * 2 > limit) {
+    *needed = length * 2;
+    return -2;
+  }
+  for (int i = length - 1; i >= 0; --i) text[2 * i] = text[2 * i + 1] = text[i];
+  text[2 * length] = '\0';
+  return length * 2;
+}
+
+TEST_F(DsRequestTest, ReceivedTextConversion) {
+  DsSetReceivedTextHook(doubling_hook);
+  feed(kind1(4)
+           .str_attr(DsNstring, "ab")
+           .str_attr(DsNname, std::string(3000, 'n'))
+           .data_attr(DsNfieldData, "xy")
+           .data_attr(DsNdata, "xy")
+           .b);
+  int type;
+  int32_t process, object;
+  ASSERT_EQ(DsNextRequest(&type, &process, &object), 1);
+  DsSetReceivedTextHook(nullptr);
+  EXPECT_EQ(show_row(*DsRequestAttributeRow(0)), "11:\"aabb\"");
+  EXPECT_EQ(show_row(*DsRequestAttributeRow(1)), "14:\"" + std::string(6000, 'n') + "\"+")
+      << "a text beyond the limit is converted in an allocation of the size asked for";
+  EXPECT_EQ(show_row(*DsRequestAttributeRow(2)), "327:<78 78 79 79>");
+  EXPECT_EQ(show_row(*DsRequestAttributeRow(3)), "33:<78 79>+") << "other data is not converted";
+}
+
+// Template rows: copies of a request, merged with a later request, added
+// back into a request that names the template.
+TEST_F(DsRequestTest, TemplateCopyMergeAndAdd) {
+  int type;
+  int32_t process, object;
+  feed(kind1(4)
+           .int_attr(DsNparent, 1)
+           .int_attr(DsNobjectType, 12)
+           .str_attr(DsNtitle, "t")
+           .longs_attr(DsNlongArray, {5})
+           .b);
+  ASSERT_EQ(DsNextRequest(&type, &process, &object), 1);
+  DsAttributeEntry* tmpl = nullptr;
+  int count = 0;
+  ASSERT_EQ(DsCopyRequestAttributes(&tmpl, &count), 1);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(show_row(tmpl[0]), "15:\"t\"+");
+  EXPECT_EQ(show_row(tmpl[1]), "47:{5}+");
+
+  feed(kind1(2).str_attr(DsNtitle, "new").int_attr(DsNx, 3).b);
+  ASSERT_EQ(DsNextRequest(&type, &process, &object), 1);
+  ASSERT_EQ(DsMergeRequestIntoAttributes(&tmpl, &count), 1);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(show_row(tmpl[0]), "15:\"new\"+");
+  EXPECT_EQ(show_row(tmpl[2]), "3:3");
+
+  feed(kind1(3).int_attr(DsNtemplate, 9).int_attr(DsNx, 4).int_attr(DsNy, 5).b);
+  ASSERT_EQ(DsNextRequest(&type, &process, &object), 1);
+  ASSERT_EQ(DsAddMissingAttributes(tmpl, count), 1);
+  std::string rows;
+  for (int i = 0; i < DsNumberOfRequestAttributes(); ++i)
+    rows += show_row(*DsRequestAttributeRow(i)) + " ";
+  EXPECT_EQ(rows, "4:5 3:4 15:\"new\"+ 47:{5}+ ") << "the last row takes the template's place";
+  EXPECT_TRUE(DsIsAttributeSet(DsNlongArray));
+  DsFreeAttributeArray(tmpl, count);
+}
+
+TEST_F(DsRequestTest, TemplatesStayWithin32Rows) {
+  std::vector<int> ids;
+  for (int id = 1; id < ds_attribute_count && ids.size() < 40; ++id)
+    if (DsDataTypeOfAttribute(id) == DS_INT && id != DsNobjectType) ids.push_back(id);
+  auto request = [&](size_t from, size_t n) {
+    Frame f = kind1(static_cast<int>(n));
+    for (size_t i = from; i < from + n; ++i) f.int_attr(ids[i], static_cast<uint32_t>(i));
+    return f.b;
+  };
+  int type;
+  int32_t process, object;
+  feed(request(0, 20));
+  ASSERT_EQ(DsNextRequest(&type, &process, &object), 1);
+  DsAttributeEntry* tmpl = nullptr;
+  int count = 0;
+  ASSERT_EQ(DsCopyRequestAttributes(&tmpl, &count), 1);
+  feed(request(20, 20));
+  ASSERT_EQ(DsNextRequest(&type, &process, &object), 1);
+  DsMergeRequestIntoAttributes(&tmpl, &count);
+  EXPECT_EQ(count, 32);
+  EXPECT_TRUE(reported("DS_INTERR", 3));
+  my_reports_.clear();
+
+  feed(request(38, 2));
+  ASSERT_EQ(DsNextRequest(&type, &process, &object), 1);
+  DsAddMissingAttributes(tmpl, count);
+  EXPECT_EQ(DsNumberOfRequestAttributes(), 32);
+  EXPECT_TRUE(reported("DS_INTERR", 3));
+  DsFreeAttributeArray(tmpl, count);
+}
+
+}  // namespace
