@@ -281,6 +281,8 @@ def encode_attribute(attr, voc=None):
     aid = voc.attribute(attr[0])
     value = attr[1] if len(attr) > 1 else None
     opts = attr[2] if len(attr) > 2 else {}
+    if len(attr) > 3 or not isinstance(opts, dict) or set(opts) - {"count"}:
+        raise CodecError("attribute options are {\"count\": n} only: %r" % (attr,))
     name = voc.attr_name.get(aid, str(aid))
     dt = voc.data_type(aid)
     if dt is None:
@@ -392,6 +394,22 @@ def _kind_of(frame):
     return kind
 
 
+_HEADER_KEYS = {"kind", "type", "process", "object"}
+FRAME_KEYS = {
+    KIND_REQUEST: _HEADER_KEYS | {"attrs"},
+    KIND_REQUEST_NOATTR: _HEADER_KEYS | {"count"},
+    KIND_REPLY: _HEADER_KEYS | {"attrs"},
+    KIND_EVENT: _HEADER_KEYS | {"fields", "old_server"},
+    KIND_REPLY_ERROR: _HEADER_KEYS,
+    KIND_SIGNAL: {"kind", "type", "process", "value"},
+    KIND_SYNC: {"kind"},
+    KIND_MUL_FATAL: {"kind", "process", "object"},
+    KIND_DLL: _HEADER_KEYS | {"attrs"},
+    KIND_EXT_EVENT: _HEADER_KEYS | {"attrs"},
+}
+INJECTION_KEYS = {"count", "prefix", "truncate"}
+
+
 def encode_frame(frame, voc=None, old_server=False):
     """Bytes of one frame.  Besides the layout fields a frame may carry
     injection keys: "count" (the header's attribute count instead of the
@@ -401,14 +419,20 @@ def encode_frame(frame, voc=None, old_server=False):
     if not isinstance(frame, dict):
         raise CodecError("frame must be an object, not %r" % (frame,))
     kind = _kind_of(frame)
+    if kind not in FRAME_KEYS:
+        raise CodecError("frame kind %d has no layout" % kind)
+    # A misspelt key would otherwise be dropped without a word.
+    unknown = set(frame) - FRAME_KEYS.get(kind, set()) - INJECTION_KEYS
+    if unknown:
+        raise CodecError("frame kind %d has no key %s" % (kind, ", ".join(sorted(unknown))))
     old_server = frame.get("old_server", old_server)
     out = bytearray(MARKER + u16(kind, "kind"))
 
     def header(count):
         typ = voc.type_of_kind(kind, frame.get("type", 0))
         out.extend(u16(typ, "type"))
-        out.extend(u32(voc_object(frame.get("process", 0)), "process"))
-        out.extend(u32(voc_object(frame.get("object", 0)), "object"))
+        out.extend(u32(frame.get("process", 0), "process"))
+        out.extend(u32(frame.get("object", 0), "object"))
         if count is not None:
             out.extend(u32(count, "count"))
         return typ
@@ -421,12 +445,12 @@ def encode_frame(frame, voc=None, old_server=False):
         for a in attrs:
             out += encode_attribute(a, voc)
     elif kind in (KIND_REQUEST_NOATTR, KIND_REPLY_ERROR):
-        if frame.get("attrs"):
-            raise CodecError("frame kind %d carries no attributes" % kind)
         header(frame.get("count", 0))
     elif kind == KIND_EVENT:
         typ = header(None)
         fields = frame.get("fields", {})
+        if not isinstance(fields, dict):
+            raise CodecError("fields must be an object")
         layout = event_layout(typ, old_server)
         known = {name for name, _ in layout}
         extra = set(fields) - known
@@ -441,22 +465,12 @@ def encode_frame(frame, voc=None, old_server=False):
     elif kind == KIND_MUL_FATAL:
         out += u32(frame.get("process", 0), "process")
         out += u32(frame.get("object", 0), "object")
-    elif kind == KIND_SYNC:
-        pass
-    else:
-        raise CodecError("frame kind %d has no layout" % kind)
     data = bytes(out)
     if "truncate" in frame:
-        data = data[: frame["truncate"]]
+        data = data[: _int_of(frame["truncate"], 4, "truncate")]
     if "prefix" in frame:
         data = _data_bytes(frame["prefix"], "prefix") + data
     return data
-
-
-def voc_object(ref):
-    if isinstance(ref, bool) or not isinstance(ref, int):
-        raise CodecError("process and object must be integers, not %r" % (ref,))
-    return ref
 
 
 def decode_body(rd, kind, voc=None, old_server=False, names=False):

@@ -213,6 +213,19 @@ class Session:
         self.collectors = []  # (name, matcher)
         self.collected = {}
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, exc_type, exc, tb):
+        """Closes the session; a failure leaving the block carries the
+        transcript in its message."""
+        self.close()
+        if isinstance(exc, ScriptFailure) and not getattr(exc, "with_transcript", False):
+            failure = ScriptFailure("%s\n%s" % (exc, self.transcript()))
+            failure.with_transcript = True
+            raise failure from None
+        return False
+
     # ---- plumbing
 
     def _deadline(self, timeout):

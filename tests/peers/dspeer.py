@@ -13,6 +13,8 @@ import json
 import sys
 import os
 
+# Run from the source tree by other tests: leave no byte-code files behind.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import ds_codec  # noqa: E402

@@ -227,10 +227,13 @@ class EncodeRefusedTest(unittest.TestCase):
         ("event field of another type", {"kind": 4, "type": 17, "fields": {"control": 1}, "old_server": True}, "no field control"),
         ("unknown kind", {"kind": "bogus"}, "unknown frame kind"),
         ("kind without a layout", {"kind": 11}, "no layout"),
-        ("attributes on a header-only request", {"kind": 2, "type": 5, "attrs": [["DsNx", 1]]}, "no attributes"),
+        ("attributes on a header-only request", {"kind": 2, "type": 5, "attrs": [["DsNx", 1]]}, "no key attrs"),
         ("value for an argument list", {"kind": 3, "type": 25, "attrs": [["DsNargList", [1]]]}, "carries no value"),
-        ("boolean for an integer", {"kind": 3, "type": 25, "process": True}, "integers"),
+        ("boolean for an integer", {"kind": 3, "type": 25, "process": True}, "must be an integer"),
         ("data that is not hex", {"kind": 3, "type": 25, "attrs": [["DsNdata", "xyz"]]}, "not hex"),
+        ("misspelt key", {"kind": 3, "type": 25, "atrs": []}, "no key atrs"),
+        ("key of another kind", {"kind": 6, "type": 1, "object": 2}, "no key object"),
+        ("unknown attribute option", {"kind": 3, "type": 25, "attrs": [["DsNdata", "", {"length": 1}]]}, "options"),
     ]
 
     def test_refused(self):

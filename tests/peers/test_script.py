@@ -34,7 +34,11 @@ class LoopbackClient(threading.Thread):
 
     def run(self):
         for _ in range(self.connects):
-            with socket.create_connection(("127.0.0.1", self.port), timeout=TIMEOUT) as s:
+            try:
+                s = socket.create_connection(("127.0.0.1", self.port), timeout=TIMEOUT)
+            except OSError:
+                return  # the session gave up before it accepted
+            with s:
                 if self.first:
                     s.sendall(self.first)
                 if self.answer is self.CLOSE:
@@ -117,6 +121,15 @@ class EngineTest(unittest.TestCase):
         self.assertIn('["DsNstring","abc"]', text)
         self.assertIn("<<", text)
         self.assertIn(">>", text)
+
+    def test_failure_leaving_the_session_block_carries_the_transcript(self):
+        with self.assertRaises(ScriptFailure) as cm:
+            with self.session() as s:
+                s.send({"kind": 7})
+                s.expect(kind=3)
+        self.assertIn("expected {\"kind\":3}, got {\"kind\":7}", str(cm.exception))
+        self.assertIn("transcript", str(cm.exception))
+        self.assertIn("9a ea 00 07", str(cm.exception))
 
     def test_expect_none_and_wait(self):
         s = self.session()
