@@ -31,16 +31,27 @@ struct DsWalk {
   std::vector<void*> elements;
   std::vector<int> depths;  // tree walks: the depth of each element, root 1
   std::unordered_set<const void*> removed;
+  bool ended = false;  // the container was destroyed: touch it no more
+  DsWalk* detached = nullptr;
 
   explicit DsWalk(DsWalk** walks) : head(walks), outer(*walks) { *walks = this; }
   ~DsWalk() { *head = outer; }
   DsWalk(const DsWalk&) = delete;
   DsWalk& operator=(const DsWalk&) = delete;
-  bool gone(const void* element) const { return removed.count(element) != 0; }
+  bool gone(const void* element) const { return ended || removed.count(element) != 0; }
 };
 
 inline void ds_note_removed(DsWalk* walks, const void* element) {
   for (DsWalk* w = walks; w; w = w->outer) w->removed.insert(element);
+}
+
+// The container goes while walks are in progress: they end, and unhook
+// themselves from each other instead of from the container.
+inline void ds_end_walks(DsWalk* walks) {
+  for (DsWalk* w = walks; w; w = w->outer) {
+    w->ended = true;
+    w->head = &w->detached;
+  }
 }
 
 // Bytes at POSITION of ELEMENT (or behind the pointer stored there) equal

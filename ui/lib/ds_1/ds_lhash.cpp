@@ -84,6 +84,7 @@ void DsReleaseHashTable(DsHashTable* table) {
 void DsDestroyHashTable(DsHashTable* table) {
   if (!table) return;
   DsReleaseHashTable(table);
+  ds_end_walks(table->walks);
   mal_free(table, kTag);
 }
 

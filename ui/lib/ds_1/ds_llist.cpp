@@ -66,6 +66,7 @@ void DsClearList(DsList* list) {
 void DsDestroyList(DsList* list) {
   if (!list) return;
   DsClearList(list);
+  ds_end_walks(list->walks);
   mal_free(list, kTag);
 }
 

@@ -107,12 +107,12 @@ void walk(DsTree* t, void* first, int depth, Step step, const void* high,
     w.depths.push_back(depth);
   }
   int outer_depth = t->depth;
-  for (std::size_t i = 0; i < w.elements.size(); ++i) {
+  for (std::size_t i = 0; i < w.elements.size() && !w.ended; ++i) {
     if (w.gone(w.elements[i])) continue;
     t->depth = w.depths[i];
     function(w.elements[i], argument);
   }
-  t->depth = outer_depth;
+  if (!w.ended) t->depth = outer_depth;
 }
 
 void remove_element(void* e, void* tree) { DsRemoveTreeElement(static_cast<DsTree*>(tree), e); }
@@ -154,6 +154,7 @@ void DsDestroyTree(DsTree* tree) {
       e = r ? first_post_order(tree, r, &depth) : p;
     }
   }
+  ds_end_walks(tree->walks);
   mal_free(tree, kTag);
 }
 

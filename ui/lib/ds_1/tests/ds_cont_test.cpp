@@ -279,6 +279,53 @@ TEST(DsHashTable, DestroyWhileTheFreeFunctionRemovesOthers) {
   g_partner.clear();
 }
 
+TEST(DsContainers, DestroyedFromInsideTheirOwnWalk) {
+  // The walk's function destroys the container: the walk ends there
+  // without touching the container again.
+  g_freed = 0;
+  DsHashTable* table = DsCreateHashTable(3, free_item);
+  DsTree* tree = DsCreateTree(kTreeBase, free_item, compare_keys);
+  DsList* list = DsCreateList(free_item, kListNext, kListPrevious);
+  for (std::uint32_t k = 0; k < 6; ++k) {
+    DsInsertHashElement(table, make_item(k));
+    DsInsertTreeElement(tree, make_item(k));
+    DsInsertListTail(list, make_item(k));
+  }
+  int calls = 0;
+  struct Target {
+    DsHashTable* table;
+    DsTree* tree;
+    DsList* list;
+    int* calls;
+  } target{table, tree, list, &calls};
+  DsForEachHashElement(
+      table,
+      [](void*, void* a) {
+        auto* t = static_cast<Target*>(a);
+        ++*t->calls;
+        DsDestroyHashTable(t->table);
+      },
+      &target);
+  DsInOrderTree(
+      tree,
+      [](void*, void* a) {
+        auto* t = static_cast<Target*>(a);
+        ++*t->calls;
+        DsDestroyTree(t->tree);
+      },
+      &target);
+  DsForEachListElement(
+      list,
+      [](void*, void* a) {
+        auto* t = static_cast<Target*>(a);
+        ++*t->calls;
+        DsDestroyList(t->list);
+      },
+      &target);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(g_freed, 18);
+}
+
 // ---- list ----
 
 std::vector<Item*> list_order(DsList* l, bool forward) {
