@@ -54,8 +54,14 @@ int al_select(std::int32_t timeout_us) {
     add_polls(&polls, &r->except_result, POLLPRI);
   }
   int n = poll(polls.data(), polls.size(), wait_ms);
+  int err = errno;
+  // A descriptor that is not open fails the wait, as select would.
+  for (const pollfd& p : polls)
+    if (n > 0 && (p.revents & POLLNVAL)) {
+      n = -1;
+      err = EBADF;
+    }
   if (n < 0) {
-    int err = errno;
     if (err != EINTR)
       log_mesg(__FILE__, __LINE__, "al_select", 0,
                "The select() call returned with error. The error number is: %d", err);

@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "al_log.h"
 #include "al_selct.h"
 
 namespace {
@@ -185,6 +187,26 @@ TEST_F(SocketPair, WriteSetPassedOnlyWhileRegistered) {
   sel_remove_write_fd(a);
   EXPECT_EQ(sel_registry()->write_limit, 0);
   EXPECT_EQ(al_select(0), 0);
+}
+
+std::string g_reported;
+int capture_report(const char*, int, const char* function, int, const char* text) {
+  g_reported = std::string(function) + ": " + text;
+  return 0;
+}
+
+TEST(SelectRegistry, WaitOnANonSocketIsReported) {
+  sel_init();
+  sel_add_read_fd(0x7FF0);  // no socket of this process
+  g_reported.clear();
+  log_set_message_hook(capture_report);
+  EXPECT_EQ(al_select(0), -1);
+  log_set_message_hook(nullptr);
+  EXPECT_EQ(g_reported.rfind(
+                "al_select: The select() call returned with error. The error number is: ", 0),
+            0u)
+      << g_reported;
+  sel_init();
 }
 
 }  // namespace
