@@ -53,8 +53,9 @@ int al_select(std::int32_t timeout_us) {
     sel_copy_set(&r->except_result, &r->except_registered);
     add_polls(&polls, &r->except_result, POLLPRI);
   }
-  int n = poll(polls.data(), polls.size(), wait_ms);
-  int err = errno;
+  // A wait without limit and without sockets could never end.
+  int n = polls.empty() && wait_ms < 0 ? -1 : poll(polls.data(), polls.size(), wait_ms);
+  int err = polls.empty() && wait_ms < 0 ? EINVAL : errno;
   // A descriptor that is not open fails the wait, as select would.
   for (const pollfd& p : polls)
     if (n > 0 && (p.revents & POLLNVAL)) {

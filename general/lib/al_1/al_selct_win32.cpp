@@ -49,6 +49,13 @@ int al_select(std::int32_t timeout_us) {
     to_fd_set(&excepts, &r->except_result);
     width = std::max(width, r->except_limit);
   }
+  // Winsock refuses a wait without any socket; a timed one is a sleep. A
+  // wait without limit and without sockets could never end: it fails as
+  // Winsock says.
+  if (limit && reads.fd_count == 0 && !with_writes && !with_excepts) {
+    Sleep(static_cast<DWORD>((static_cast<std::int64_t>(timeout_us) + 999) / 1000));
+    return 0;
+  }
   int n = select(width, &reads, with_writes ? &writes : nullptr, with_excepts ? &excepts : nullptr,
                  limit);
   if (n == SOCKET_ERROR) {

@@ -126,8 +126,11 @@ DsTimerClock DsSetTimerClock(DsTimerClock clock) {
 }
 
 void DsInitTimers() {
-  if (!g_table) g_table = DsCreateHashTable(kRecordBuckets, free_record);
   al_elapsed_ms();
+  // Once for the program: a later call (another connect attempt) keeps the
+  // table and the time base its timers are due on.
+  if (g_table) return;
+  g_table = DsCreateHashTable(kRecordBuckets, free_record);
   g_next_due = kNone;
   g_start = 0;
   g_start = g_clock ? g_clock() : system_clock();

@@ -39,7 +39,8 @@ struct DsTimerRecord {
   DsHashTable timers;      // 5 buckets, by timer id
 };
 
-// Creates the timer table (once) and takes the start time.
+// Creates the timer table and takes the start time, once; later calls
+// change nothing.
 void DsInitTimers();
 // Sets a timer of KIND due INTERVAL ms from now. A timer id the process
 // already has, or a second signalling timer (kinds 2 and 4), is reported

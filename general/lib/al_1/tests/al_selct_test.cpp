@@ -21,6 +21,12 @@
 
 namespace {
 
+std::string g_reported;
+int capture_report(const char*, int, const char* function, int, const char* text) {
+  g_reported = std::string(function) + ": " + text;
+  return 0;
+}
+
 std::vector<std::uintptr_t> registered_reads() {
   const AlSocketSet& s = sel_registry()->read_registered;
   return {s.sockets, s.sockets + s.count};
@@ -189,10 +195,16 @@ TEST_F(SocketPair, WriteSetPassedOnlyWhileRegistered) {
   EXPECT_EQ(al_select(0), 0);
 }
 
-std::string g_reported;
-int capture_report(const char*, int, const char* function, int, const char* text) {
-  g_reported = std::string(function) + ": " + text;
-  return 0;
+TEST_F(SocketPair, NothingRegisteredIsATimedSleep) {
+  sel_init();
+  g_reported.clear();
+  log_set_message_hook(capture_report);
+  EXPECT_EQ(al_select(2000), 0);
+  EXPECT_EQ(g_reported, "");
+  // Without limit it could never end: refused and reported.
+  EXPECT_EQ(al_select(-1), -1);
+  log_set_message_hook(nullptr);
+  EXPECT_NE(g_reported, "");
 }
 
 TEST(SelectRegistry, WaitOnANonSocketIsReported) {

@@ -42,7 +42,6 @@ class TimerTest : public prototest::ProtoTest {
     old_clock_ = DsSetTimerClock(fake_clock);
     g_ms = kEpoch;
     DsInitTimers();  // the first call takes the start; later calls keep it
-    base_ = DsTimerPassTime();
     for (int p = 1; p <= 9; ++p) DsRemoveProcessTimers(p);
     ASSERT_EQ(DsActiveTimers(), 0);
     start_ = g_ms;
@@ -64,7 +63,6 @@ class TimerTest : public prototest::ProtoTest {
     return out;
   }
   std::uint64_t start_ = 0;
-  std::uint32_t base_ = 0;
   DsTimerClock old_clock_ = nullptr;
 };
 
@@ -187,8 +185,8 @@ TEST_F(TimerTest, DuplicateAndUnknownTimers) {
 }
 
 TEST_F(TimerTest, NextDueOfAProcessAndOfAll) {
-  EXPECT_EQ(DsTimerTimeout(), -1);
   DsCheckTimers();
+  EXPECT_EQ(DsTimerTimeout(), -1);
   EXPECT_EQ(DsNextTimerDue(), DS_TIMER_NONE);
   DsSetTimer(1, 1, 300, DS_TIMER_EVENT);
   DsSetTimer(2, 1, 200, DS_TIMER_EVENT);
