@@ -87,6 +87,21 @@ struct TimerFixture : ::testing::Test {
   }
 };
 
+// Ids are counted per process from 1 and never reused, also across a new
+// list: a fresh child process shows it.
+QORTEST_CHILD(timer_ids) {
+  timer_init();
+  int first = timer_create(1, 10, AL_TIMER_ALARM, 0, nullptr);
+  int second = timer_create(1, 10, AL_TIMER_ALARM, 0, nullptr);
+  timer_kill(first);
+  int third = timer_create(2, 10, AL_TIMER_ALARM, 0, nullptr);
+  timer_exit();
+  timer_init();
+  int fourth = timer_create(1, 10, AL_TIMER_ALARM, 0, nullptr);
+  timer_exit();
+  return first == 1 && second == 2 && third == 3 && fourth == 4 ? 0 : 1;
+}
+
 struct FiringCase {
   const char* name;
   std::function<void(TimerFixture&)> script;
@@ -165,6 +180,60 @@ const FiringCase kFiringCases[] = {
        EXPECT_EQ(timer_pending(), 1);
      },
      "aba"},
+    {"the clock set back an hour stands still and is traced once",
+     [](TimerFixture& f) {
+       set_clock(kStart + 10, 0);
+       f.make(1000, AL_TIMER_ALARM);  // due at 11 s on the timer clock
+       set_clock(kStart + 10 - 3600, 500);
+       timer_expire();
+       timer_expire();
+       EXPECT_EQ(g_fired, "");
+       EXPECT_EQ(count_of(g_traces, "Timer, detected system time shift, adjusting startup time.\n"),
+                 1);
+       EXPECT_EQ(timer_next_timeout(), 500);  // the clock stood still at 10.5 s
+       set_clock(kStart + 11 - 3600, 0);
+       timer_expire();
+     },
+     "a"},
+    {"the rebase keeps relative due times",
+     [](TimerFixture& f) {
+       const std::int64_t run = 4000000;  // seconds
+       set_clock(kStart + run, 0);
+       f.make(10000, AL_TIMER_ALARM);
+       f.make(3000000, AL_TIMER_ALARM);
+       set_clock(kStart + run + 1, 0);
+       EXPECT_EQ(timer_next_timeout(), 9000);
+       EXPECT_EQ(count_of(g_traces, ": reset ("), 0);
+       set_clock(kStart + run + 2, 0);  // the first reading past the limit rebases
+       EXPECT_EQ(timer_next_timeout(), 8000);
+       EXPECT_EQ(count_of(g_traces, ": reset ("), 2);
+       EXPECT_LT(timer_first_expiry(), 10000u);
+       set_clock(kStart + run + 9, 999);
+       timer_expire();
+       EXPECT_EQ(g_fired, "");
+       set_clock(kStart + run + 10, 0);
+       timer_expire();
+       EXPECT_EQ(f.named(g_fired), "a");
+       set_clock(kStart + run + 3000, 0);
+       timer_expire();
+     },
+     "ab"},
+    {"a long spell without readings does not wrap the clock",
+     [](TimerFixture& f) {
+       // No reading for 60 days, then a timer: the reading itself must not wrap
+       // the 32-bit clock, or the new timer would seem due at once or never.
+       set_clock(kStart + 60 * 86400, 0);
+       f.make(5000, AL_TIMER_ALARM);
+       EXPECT_EQ(timer_next_timeout(), 5000);
+       set_clock(kStart + 60 * 86400 + 4, 999);
+       timer_expire();
+       EXPECT_EQ(g_fired, "");
+       set_clock(kStart + 60 * 86400 + 5, 0);
+       timer_expire();
+     },
+     "a"},
+    {"ids count from 1 and are never reused (in a fresh process)",
+     [](TimerFixture&) { EXPECT_EQ(qortest::run_child("timer_ids"), 0); }, ""},
 };
 
 TEST_F(TimerFixture, FiringOrder) {
@@ -175,61 +244,11 @@ TEST_F(TimerFixture, FiringOrder) {
     timer_init();
     ids.clear();
     g_fired.clear();
+    g_traces.clear();
     g_action = nullptr;
     c.script(*this);
     EXPECT_EQ(named(g_fired), c.fired);
   }
-}
-
-TEST_F(TimerFixture, ClockSetBackStandsStillAndIsTracedOnce) {
-  set_clock(kStart + 10, 0);
-  make(1000, AL_TIMER_ALARM);  // due at 11 s on the timer clock
-  set_clock(kStart + 10 - 3600, 500);
-  timer_expire();
-  timer_expire();
-  EXPECT_EQ(g_fired, "");
-  EXPECT_EQ(count_of(g_traces, "Timer, detected system time shift, adjusting startup time.\n"), 1);
-  EXPECT_EQ(timer_next_timeout(), 500);  // the clock stood still at 10.5 s
-  set_clock(kStart + 11 - 3600, 0);
-  timer_expire();
-  EXPECT_EQ(named(g_fired), "a");
-}
-
-TEST_F(TimerFixture, RebaseKeepsRelativeDueTimes) {
-  const std::int64_t run = 4000000;  // seconds
-  set_clock(kStart + run, 0);
-  make(10000, AL_TIMER_ALARM);
-  make(3000000, AL_TIMER_ALARM);
-  set_clock(kStart + run + 1, 0);
-  EXPECT_EQ(timer_next_timeout(), 9000);
-  EXPECT_EQ(count_of(g_traces, ": reset ("), 0);
-  set_clock(kStart + run + 2, 0);  // the first reading past the limit rebases
-  EXPECT_EQ(timer_next_timeout(), 8000);
-  EXPECT_EQ(count_of(g_traces, ": reset ("), 2);
-  EXPECT_LT(timer_first_expiry(), 10000u);
-  set_clock(kStart + run + 9, 999);
-  timer_expire();
-  EXPECT_EQ(g_fired, "");
-  set_clock(kStart + run + 10, 0);
-  timer_expire();
-  EXPECT_EQ(named(g_fired), "a");
-  set_clock(kStart + run + 3000, 0);
-  timer_expire();
-  EXPECT_EQ(named(g_fired), "ab");
-}
-
-TEST_F(TimerFixture, LongQuietSpellDoesNotWrapTheClock) {
-  // No reading for 60 days, then a timer: the reading itself must not wrap
-  // the 32-bit clock, or the new timer would seem due at once or never.
-  set_clock(kStart + 60 * 86400, 0);
-  make(5000, AL_TIMER_ALARM);
-  EXPECT_EQ(timer_next_timeout(), 5000);
-  set_clock(kStart + 60 * 86400 + 4, 999);
-  timer_expire();
-  EXPECT_EQ(g_fired, "");
-  set_clock(kStart + 60 * 86400 + 5, 0);
-  timer_expire();
-  EXPECT_EQ(named(g_fired), "a");
 }
 
 TEST_F(TimerFixture, TracesNameTheTypes) {
@@ -352,22 +371,5 @@ TEST(TimeSources, HighResolutionTimeGoesForward) {
   EXPECT_GE(a.tv_nsec, 0);
   EXPECT_LT(a.tv_nsec, 1000000000);
 }
-
-// Ids are counted per process from 1 and never reused, also across a new
-// list: a fresh child process shows it.
-QORTEST_CHILD(timer_ids) {
-  timer_init();
-  int first = timer_create(1, 10, AL_TIMER_ALARM, 0, nullptr);
-  int second = timer_create(1, 10, AL_TIMER_ALARM, 0, nullptr);
-  timer_kill(first);
-  int third = timer_create(2, 10, AL_TIMER_ALARM, 0, nullptr);
-  timer_exit();
-  timer_init();
-  int fourth = timer_create(1, 10, AL_TIMER_ALARM, 0, nullptr);
-  timer_exit();
-  return first == 1 && second == 2 && third == 3 && fourth == 4 ? 0 : 1;
-}
-
-TEST(TimerIds, CountFromOneAndAreNeverReused) { EXPECT_EQ(qortest::run_child("timer_ids"), 0); }
 
 }  // namespace
