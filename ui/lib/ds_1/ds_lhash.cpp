@@ -76,6 +76,8 @@ void DsReleaseHashTable(DsHashTable* table) {
   // One element at a time from the front: a free function that removes
   // other elements never leaves a dangling successor behind.
   while (void* e = DsFirstHashElement(table)) DsRemoveAndFreeHashElement(table, e);
+  ds_end_walks(table->walks);
+  table->walks = nullptr;
   mal_free(table->buckets, kTag);
   table->buckets = nullptr;
   table->bucket_count = 0;
@@ -84,7 +86,6 @@ void DsReleaseHashTable(DsHashTable* table) {
 void DsDestroyHashTable(DsHashTable* table) {
   if (!table) return;
   DsReleaseHashTable(table);
-  ds_end_walks(table->walks);
   mal_free(table, kTag);
 }
 

@@ -94,8 +94,11 @@ void check_timer(void* element, void* argument) {
   auto* r = static_cast<DsTimerRecord*>(argument);
   int process = static_cast<int>(r->links.key);
   if (g_pass_now >= t->due) {
+    auto id = static_cast<std::uint32_t>(t->links.key);
     do {
       fire(process, t);
+      // Sending may have ended the process or this timer: then stop here.
+      if (DsFindTimerRecord(process) != r || DsFindHashElement(&r->timers, id) != t) return;
       if (once(t->kind)) {
         DsKillTimer(process, static_cast<int>(t->links.key));
         return;
@@ -111,8 +114,10 @@ void check_timer(void* element, void* argument) {
 void check_record(void* element, void*) {
   auto* r = static_cast<DsTimerRecord*>(element);
   if (r->timers.count > 0 && g_pass_now >= r->next_due) {
+    int process = static_cast<int>(r->links.key);
     r->next_due = kNone;
     DsForEachHashElement(&r->timers, check_timer, r);
+    if (DsFindTimerRecord(process) != r) return;  // the process went meanwhile
   }
   if (r->timers.count > 0 && r->next_due < g_next_due) g_next_due = r->next_due;
 }

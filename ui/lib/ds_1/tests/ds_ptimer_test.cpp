@@ -252,6 +252,37 @@ TEST_F(TimerTest, DestroyedProcessTakesItsTimers) {
   EXPECT_TRUE(flushed().empty());
 }
 
+// A server stream whose every write destroys the writing process's
+// timers, as if the client dropped the process while a timer fired.
+int g_process_to_drop = 0;
+long dropping_write(std::intptr_t handle, const void* data, long length) {
+  auto* wire = reinterpret_cast<Bytes*>(handle);
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  wire->insert(wire->end(), p, p + length);
+  if (g_process_to_drop) DsRemoveProcessTimers(g_process_to_drop);
+  return length;
+}
+
+TEST_F(TimerTest, ProcessDroppedWhileItsTimerFires) {
+  Bytes wire;
+  STREAM* out = screate(reinterpret_cast<std::intptr_t>(&wire), "w", 0, -1, nullptr, dropping_write,
+                        nullptr, nullptr, nullptr);
+  ASSERT_NE(out, nullptr);
+  DsSetServerStreams(in_, out);
+  DsSetTimer(1, 1, 100, DS_TIMER_EVENT);
+  DsSetTimer(1, 2, 100, DS_TIMER_SIGNAL);
+  DsSetTimer(2, 1, 100, DS_TIMER_EVENT);
+  g_process_to_drop = 1;
+  pass_at(350);  // catching up would fire process 1 six times
+  g_process_to_drop = 0;
+  DsSetServerStreams(in_, out_);
+  sclose(out);
+  EXPECT_EQ(prototest::hex(wire), prototest::hex(cat({timer_event(1, 1), timer_event(2, 1),
+                                                      timer_event(2, 1), timer_event(2, 1)})));
+  EXPECT_EQ(DsFindTimerRecord(1), nullptr);
+  EXPECT_EQ(DsActiveTimers(), 1);
+}
+
 #ifdef QOR_PEER_DIR
 // The frames of all four kinds as the fake shell's decoder reads them.
 TEST_F(TimerTest, FramesAsTheShellReadsThem) {
