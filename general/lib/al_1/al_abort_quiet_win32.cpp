@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "al_abort_quiet.h"
+#include "al_init.h"
 
 namespace {
 
@@ -35,3 +36,5 @@ void al_platform_abort() {
   std::raise(SIGABRT);
   _exit(3);
 }
+
+void al_platform_crash_abort() { al_raise_access_violation(); }

@@ -1,6 +1,6 @@
 // Interim bodies of what the reporter needs from modules that come later
-// (resource files, environment root, user environment, library start,
-// database errors, XCS text mode). Each one is replaced by its module.
+// (resource files, environment root, user environment, database errors,
+// XCS text mode). Each one is replaced by its module.
 #include "al_logenv.h"
 
 #include <cerrno>
@@ -15,9 +15,7 @@
 namespace {
 char g_user_name[256];
 AlUserEnv g_user = {nullptr, '-', '-', "", "", ""};
-char g_identity[128];
 int g_text_mode = 0;
-int g_embedded = 0;
 }  // namespace
 
 const char* al_setting_text(const char* name) { return std::getenv(name); }
@@ -50,20 +48,6 @@ const AlUserEnv* al_user_env() {
   return &g_user;
 }
 
-int al_init(const char*, int) { return 0; }
-
-const char* al_identity() {
-  AlErrorKeeper keep;
-  if (!g_identity[0]) {
-    char user[128], host[128];
-    const char* u = log_sys_os_user(user, sizeof user);
-    if (std::strcmp(u, "unknown") == 0) u = "";
-    std::snprintf(g_identity, sizeof g_identity, "%s%s%s:%d", u, *u ? "@" : "",
-                  log_sys_host_name(host, sizeof host), log_sys_pid());
-  }
-  return g_identity;
-}
-
 int al_db_errno() { return 0; }
 const char* al_db_error_text() { return ""; }
 
@@ -80,6 +64,3 @@ int xcs_log_output_text(const char* text, char* out, unsigned long size) {
   out[n] = '\0';
   return static_cast<int>(n);
 }
-
-void al_set_embedded_mode() { g_embedded = 1; }
-int al_embedded_mode() { return g_embedded; }

@@ -1,9 +1,12 @@
 // What the reporter needs of the runtime's later modules, each behind one
 // function: the resource settings, the environment root, the user
-// environment, the library start, the identity text, the database error,
-// the XCS text mode and client-embedded mode. The bodies in al_logenv.cpp
-// are the least that serves until those modules replace them.
+// environment, the database error and the XCS text mode. The bodies in
+// al_logenv.cpp are the least that serves until those modules replace
+// them. The library start, the identity text and client-embedded mode are
+// in al_init.h.
 #pragma once
+
+#include "al_init.h"
 
 // A setting of the resource files by name, or null when it is not set.
 // For now: the process environment under the setting's name.
@@ -29,11 +32,6 @@ struct AlUserEnv {
 void al_user_env_load();
 const AlUserEnv* al_user_env();
 
-// Starts the runtime for the program (library start); 0 on success.
-int al_init(const char* program_text, int flags);
-// The user-and-host text: "%s%s%s:%d" of OS user, "@", host and process id.
-const char* al_identity();
-
 // The current database error number (0: none) and its text ("" for 0).
 int al_db_errno();
 const char* al_db_error_text();
@@ -49,7 +47,3 @@ void xcs_unprotect_percent(char* text);
 // The message as it is written out (Unicode text mode converts XCS text);
 // at most SIZE - 1 characters. Returns the length.
 int xcs_log_output_text(const char* text, char* out, unsigned long size);
-
-// Client-embedded mode: the runtime inside the client program.
-void al_set_embedded_mode();
-int al_embedded_mode();
