@@ -9,6 +9,7 @@
 
 #include "al_abort_quiet.h"
 #include "al_init.h"
+#include "al_init_int.h"
 
 namespace {
 
@@ -37,4 +38,9 @@ void al_platform_abort() {
   _exit(3);
 }
 
-void al_platform_crash_abort() { al_raise_access_violation(); }
+// Without the runtime's crash filter an access violation would end in the
+// system's own fault handling (a debugger or a dialog): abort quietly then.
+void al_platform_crash_abort() {
+  if (al_crash_filter_installed()) al_raise_access_violation();
+  al_platform_abort();
+}

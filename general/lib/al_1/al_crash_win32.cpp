@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "al_init.h"
+#include "al_init_int.h"
 #include "al_log.h"
 #include "al_system.h"
 
@@ -83,6 +84,8 @@ void report_exception(EXCEPTION_POINTERS* pointers) {
 }
 
 void al_raise_access_violation() { RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr); }
+
+bool al_crash_filter_installed() { return g_filter_installed; }
 
 void al_install_exception_filter() {
   if (g_filter_installed) return;

@@ -21,16 +21,14 @@
 #endif
 
 #include "al_abort_quiet.h"
+#include "al_envpath.h"
 #include "al_errtext.h"
 #include "al_init_int.h"
 #include "al_log.h"
 #include "al_logsys.h"
 #include "al_resource.h"
 #include "al_system.h"
-
-#ifdef _WIN32
-#include "al_reg.h"
-#endif
+#include "al_textinf.h"
 
 namespace {
 
@@ -40,8 +38,6 @@ char g_program_path[AL_PROGRAM_MAX];
 char g_identity[AL_IDENTITY_MAX];
 bool g_started = false;
 int g_start_result = 0;
-int g_embedded = 0;
-int g_registry_env = 0;
 
 AlCanonicalLookup g_canonical_lookup = nullptr;
 int64_t (*g_clock)() = nullptr;
@@ -67,7 +63,8 @@ void build_identity(const char* program_text) {
   if (std::strcmp(u, "unknown") == 0) u = "";
   const char* h = al_sys_host_name(host, sizeof host);
   char canonical[1026];
-  if (g_embedded && al_canonical_host(h, family_mode(), canonical, sizeof canonical)) h = canonical;
+  if (al_embedded_mode() && al_canonical_host(h, family_mode(), canonical, sizeof canonical))
+    h = canonical;
   al_identity_format(u, h, log_sys_pid(), g_identity, sizeof g_identity);
 }
 
@@ -178,23 +175,18 @@ const char* al_identity() {
   return g_identity;
 }
 
-// ---- Modes ------------------------------------------------------------------------
+// ---- Language texts ------------------------------------------------------------
 
-void al_set_embedded_mode() {
-  g_embedded = 1;
-#ifdef _WIN32
-  al_set_hosted();
-#endif
+int al_set_text_language(int language) {
+  static bool known = false;
+  static int current = 0;
+  if (known && language == current) return 0;
+  altext_init();
+  int result = altext_load(language);
+  known = true;
+  current = language;
+  return result;
 }
-int al_embedded_mode() { return g_embedded; }
-
-void al_set_registry_env_mode() {
-  g_registry_env = 1;
-#ifdef _WIN32
-  al_set_hosted();
-#endif
-}
-int al_registry_env_mode() { return g_registry_env; }
 
 // ---- Time ------------------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 // Library start: what every program of the system does once before it uses
 // the runtime (error mode, Winsock, the process token, the processor
-// affinity, the program's identity and the crash handling), the client's
-// runtime modes, the current date and time, short sleeps, the emergency
+// affinity, the program's identity and the crash handling), the language
+// of the runtime's texts, the current date and time, short sleeps, the emergency
 // exit with its clean-up functions, signal handling with the names of
 // signals and floating-point codes, and, on Windows, floating-point traps
 // with recovery and the unhandled-exception filter.
@@ -35,19 +35,15 @@ void al_set_program_path(const char* path);
 // with the OS user, "@" when there is a user, the host name (or
 // "unknown_host") and the process id. A program text holding <...@...> or
 // <...:...> gives the text between the angle brackets instead (a started
-// process carries its starter's identity). In client-embedded mode the host
-// is its canonical name.
+// process carries its starter's identity). In client-embedded mode
+// (al_envpath.h) the host is its canonical name.
 const char* al_identity();
 
-// ---- Runtime modes ------------------------------------------------------------
-// Client-embedded mode (the runtime inside the client program) and
-// registry-environment mode (every variable looked up in the registry
-// first). Each is switched on once and never off; both also switch on the
-// hosted mode of the registry layer.
-void al_set_embedded_mode();
-int al_embedded_mode();
-void al_set_registry_env_mode();
-int al_registry_env_mode();
+// ---- Language texts ----------------------------------------------------------
+// Switches the runtime's own texts to LANGUAGE (a language code character)
+// when it differs from the current one: the language text module's result
+// (0, or -1 when the language file cannot be read); 0 when nothing changes.
+int al_set_text_language(int language);
 
 // ---- Time ------------------------------------------------------------------------
 // The current local time, broken down, with tm_mon counted from 1 (January

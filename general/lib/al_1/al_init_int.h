@@ -41,6 +41,9 @@ void al_seam_set_canonical_lookup(AlCanonicalLookup lookup);
 void al_sys_start(int flags);
 // Installs the crash handling where there is one: its result, else 0.
 int al_sys_install_crash_handling();
+// Whether the runtime's crash filter is the unhandled-exception filter
+// (Windows).
+bool al_crash_filter_installed();
 // The host name for the identity text, or "unknown_host".
 const char* al_sys_host_name(char* buffer, std::size_t size);
 // The canonical-name lookup of the platform's name service.

@@ -2,10 +2,11 @@
 // function: the resource settings, the environment root, the user
 // environment, the database error and the XCS text mode. The bodies in
 // al_logenv.cpp are the least that serves until those modules replace
-// them. The library start, the identity text and client-embedded mode are
-// in al_init.h.
+// them. The library start and the identity text are in al_init.h,
+// client-embedded mode in al_envpath.h.
 #pragma once
 
+#include "al_envpath.h"
 #include "al_init.h"
 
 // A setting of the resource files by name, or null when it is not set.

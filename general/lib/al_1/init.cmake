@@ -1,9 +1,8 @@
 # Library start, the program's identity, time, sleeps, the emergency exit
 # and signals; on Windows also the floating-point traps and the crash
-# filter. The tools release of the environment sits beside them.
+# filter.
 list(APPEND AL1_SOURCES
-  al_init.cpp
-  al_release.cpp)
+  al_init.cpp)
 list(APPEND AL1_WIN32_SOURCES
   al_init_win32.cpp
   al_crash_win32.cpp

@@ -25,11 +25,12 @@
 #endif
 
 #include "al_alloc.h"
+#include "al_envpath.h"
 #include "al_init.h"
 #include "al_init_int.h"
 #include "al_log.h"
 #include "al_logsys.h"
-#include "al_release.h"
+#include "al_textinf.h"
 #include "qortest.h"
 
 namespace {
@@ -440,56 +441,79 @@ TEST(Time, AFailingClockStopsTheProcess) {
 
 // ---- Tools release ----------------------------------------------------------------------------
 
+// args: notes, root. Notes: the reports, then the release.
+QORTEST_CHILD(release) {
+  capture_reports(args.at(0));
+  qortest::set_env("QOR", args.at(1));
+  note(std::string("release ") + get_release() + "\n");
+  return 0;
+}
+
 TEST(Release, DecidedByTheTableDefinitionFiles) {
+  const std::string neither =
+      "[get_release] Configuration error: neither tabledef6.1, nor tabledef6.2 was existent in "
+      "this QOR (";
+  const std::string both =
+      "[get_release] Configuration error: both tabledef6.1, and tabledef6.2 exist in this QOR (";
   struct Case {
     bool old_file, new_file;
-    const char* release;
-    bool reported;
+    int exit_code;
+    std::string report;   // "" for none
+    const char* release;  // null: the process ends first
   };
   const Case cases[] = {
-      {true, false, "6.1", false},
-      {false, true, "6.2", false},
-      {false, false, "6.2", true},
+      {true, false, 0, "", "6.1"},
+      {false, true, 0, "", "6.2"},
+      {false, false, 0, neither, "6.2"},
+      {true, true, 1, both, nullptr},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.old_file) + std::to_string(c.new_file));
     qortest::TempDir root;
     fs::create_directories(root.path() / "lib");
     if (c.old_file) write_file(root.path() / "lib" / "tabledef6.1", "");
     if (c.new_file) write_file(root.path() / "lib" / "tabledef6.2", "");
     qortest::TempDir dir;
-    g_notes = (dir.path() / "notes").string();
-    log_set_message_hook(note_message);
-    EXPECT_STREQ(al_release_for_root(root.path().string().c_str()), c.release);
-    log_set_message_hook(nullptr);
-    std::string expected =
-        "[get_release] Configuration error: neither tabledef6.1, nor "
-        "tabledef6.2 was existent in this QOR (" +
-        root.path().string() + ")\n";
-    EXPECT_EQ(read_all(g_notes), c.reported ? expected : "");
+    fs::path notes = dir.path() / "notes";
+    EXPECT_EQ(qortest::run_child("release", {notes.string(), root.path().string()}), c.exit_code);
+    std::string text = read_all(notes);
+    if (c.report.empty()) {
+      EXPECT_EQ(text, std::string("release ") + c.release + "\n");
+    } else {
+      EXPECT_EQ(text.rfind(c.report, 0), 0u) << text;
+      if (c.release) {
+        EXPECT_NE(text.find(std::string("\nrelease ") + c.release + "\n"), std::string::npos)
+            << text;
+      } else {
+        EXPECT_NE(text.find("), but only one is allowed.\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("release "), std::string::npos) << text;
+      }
+    }
   }
 }
 
-QORTEST_CHILD(release_both) {
-  capture_reports(args.at(0));
-  qortest::set_env("QOR", args.at(1));
-  get_release();
+// ---- Language texts
+// ------------------------------------------------------------------------------
+
+// args: root. Exit 0 when the texts switched as they should.
+QORTEST_CHILD(text_language) {
+  qortest::set_env("QOR", args.at(0));
+  qortest::unset_env("AL_TEXT_LANG");
+  if (al_set_text_language('g') != 0) return 10;
+  if (std::strcmp(AL_CANTOPEN, "[AL_CANTOPEN] Kann %s nicht lesen: %d") != 0) return 11;
+  // The same language again reads nothing: the file is gone meanwhile.
+  fs::remove(fs::path(args.at(0)) / "lib" / "textinf" / "altext0g");
+  if (al_set_text_language('g') != 0) return 12;
+  if (al_set_text_language('x') != -1) return 13;  // no such file
   return 0;
 }
 
-TEST(Release, BothFilesEndTheProcess) {
+TEST(TextLanguage, SwitchesOnlyWhenTheLanguageChanges) {
   qortest::TempDir root;
-  fs::create_directories(root.path() / "lib");
-  write_file(root.path() / "lib" / "tabledef6.1", "");
-  write_file(root.path() / "lib" / "tabledef6.2", "");
-  qortest::TempDir dir;
-  fs::path notes = dir.path() / "notes";
-  EXPECT_EQ(qortest::run_child("release_both", {notes.string(), root.path().string()}), 1);
-  std::string text = read_all(notes);
-  EXPECT_NE(text.find("[get_release] Configuration error: both tabledef6.1, and tabledef6.2 "
-                      "exist in this QOR ("),
-            std::string::npos)
-      << text;
-  EXPECT_NE(text.find("), but only one is allowed."), std::string::npos) << text;
+  fs::create_directories(root.path() / "lib" / "textinf");
+  write_file(root.path() / "lib" / "textinf" / "altext0g",
+             "AL_CANTOPEN \"Kann %s nicht lesen: %d\"\n");
+  EXPECT_EQ(qortest::run_child("text_language", {root.path().string()}), 0);
 }
 
 #ifdef _WIN32
