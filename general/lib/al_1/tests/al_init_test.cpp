@@ -245,6 +245,28 @@ TEST(Init, IdentityAndProgramName) {
   }
 }
 
+// args: notes, program name. The reporter's announcement starts the
+// runtime for the program, in event mode and in log-file mode alike.
+QORTEST_CHILD(announce) {
+  log_set_progname(args.at(1).c_str(), LOG_KW_LOG, 0, 1);
+  write_file(args.at(0), al_program_name());
+  return 0;
+}
+
+TEST(Init, TheReporterAnnouncementStartsTheRuntime) {
+  for (const char* use_logfile : {"", "1"}) {
+    SCOPED_TRACE(use_logfile);
+    qortest::TempDir dir;
+    fs::path notes = dir.path() / "notes";
+    qortest::set_env("USE_LOGFILE", use_logfile);
+    qortest::set_env("QOR_LOG", dir.path().string());
+    EXPECT_EQ(qortest::run_child("announce", {notes.string(), "c:\\q\\bin\\reporter.exe"}), 0);
+    qortest::unset_env("USE_LOGFILE");
+    qortest::unset_env("QOR_LOG");
+    EXPECT_EQ(read_all(notes), "reporter");
+  }
+}
+
 // In embedded mode the identity names the host by the lookup's canonical
 // name; the seam answers for the machine's own host name.
 std::string g_real_host;
