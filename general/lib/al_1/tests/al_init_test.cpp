@@ -625,6 +625,15 @@ TEST(FloatingPoint, TrapAndRecovery) {
   }
 }
 
+TEST(FloatingPoint, FilterLeavesOtherExceptionsAlone) {
+  al_clear_fpe_code();
+  for (unsigned long code :
+       {0xC0000005ul, 0x80000003ul, 0xC000008Cul, 0xC0000096ul, 0xC00002B3ul, 0xC00002B6ul}) {
+    EXPECT_EQ(al_fpe_filter(code, 1, nullptr), 0) << std::hex << code;
+    EXPECT_EQ(al_fpe_code(), 0u) << std::hex << code;
+  }
+}
+
 // ---- Crash filter
 // ----------------------------------------------------------------------------------
 
