@@ -9,10 +9,10 @@ namespace {
 AlAbortHook g_abort_hook = nullptr;
 AlAbortHook g_pre_abort_hook = nullptr;
 
-// Stand-ins until the crash reporter and the allocation trace are linked
-// in: the crash-dump abort (al_raise_access_violation) and the closing of
-// the allocation trace take their place here.
-void crash_abort() { std::abort(); }
+// The crash abort hands the stop to the crash filter where there is one.
+void crash_abort() { al_platform_crash_abort(); }
+// Stand-in until the allocation trace is linked in: its closing takes the
+// place here.
 void trace_close() {}
 
 }  // namespace

@@ -5,3 +5,6 @@
 void al_quiet_platform_abort();
 // Ends the process abnormally without the run-time library's abort message.
 [[noreturn]] void al_platform_abort();
+// The crash abort: raises an access violation for the crash filter on
+// Windows; aborts elsewhere.
+void al_platform_crash_abort();

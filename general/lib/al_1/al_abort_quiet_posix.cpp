@@ -10,3 +10,5 @@ void al_platform_abort() {
   std::signal(SIGABRT, SIG_DFL);
   std::abort();
 }
+
+void al_platform_crash_abort() { std::abort(); }

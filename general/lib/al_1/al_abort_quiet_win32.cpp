@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #include "al_abort_quiet.h"
+#include "al_init.h"
+#include "al_init_int.h"
 
 namespace {
 
@@ -34,4 +36,11 @@ void al_platform_abort() {
   std::signal(SIGABRT, SIG_DFL);
   std::raise(SIGABRT);
   _exit(3);
+}
+
+// Without the runtime's crash filter an access violation would end in the
+// system's own fault handling (a debugger or a dialog): abort quietly then.
+void al_platform_crash_abort() {
+  if (al_crash_filter_installed()) al_raise_access_violation();
+  al_platform_abort();
 }

@@ -208,7 +208,9 @@ void log_set_progname(const char* name, int mask, int start_flags, int text_mode
     g_state.flags = mask;
     const char* use = std::getenv("USE_LOGFILE");
     g_state.file_mode = use && std::strtol(use, nullptr, 10) != 0;
-    if (g_state.file_mode) al_init(name, start_flags);
+    // Log-file mode starts the runtime here; in event mode the event
+    // module's start does it, which until that module exists is here too.
+    al_init(name, start_flags);
     std::snprintf(g_state.prefix, sizeof g_state.prefix, "%s", name ? name : "UNKNOWN");
     al_user_env_load();
     if (text_mode == 1 || text_mode == 2) xcs_set_text_mode(text_mode);

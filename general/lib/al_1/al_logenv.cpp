@@ -1,7 +1,6 @@
 // What the reporter needs from the runtime's other modules: the settings
-// come from the resource tables; the rest are interim bodies (environment
-// root, user environment, library start, database errors, XCS text mode),
-// each replaced by its module.
+// come from the resource tables; the rest are interim bodies (user
+// environment, database errors, XCS text mode), each replaced by its module.
 #include "al_logenv.h"
 
 #include <cerrno>
@@ -17,15 +16,14 @@
 namespace {
 char g_user_name[256];
 AlUserEnv g_user = {nullptr, '-', '-', "", "", ""};
-char g_identity[128];
 int g_text_mode = 0;
 }  // namespace
 
 namespace {
 
 // The row of setting NAME and whether its variable holds the value: rows of
-// registered tables (and undefined resources from the files) do; before the
-// library start registers the runtime's table, that table's row gives its
+// registered tables (and undefined resources from the files) do; before
+// load_default_resources registers the runtime's table, that table's row gives its
 // default, or the environment variable where the row allows one.
 const Resource* setting_row(const char* name, bool* live) {
   if (Resource* r = res_find(name, 0, nullptr, 1)) {
@@ -95,20 +93,6 @@ const AlUserEnv* al_user_env() {
   return &g_user;
 }
 
-int al_init(const char*, int) { return 0; }
-
-const char* al_identity() {
-  AlErrorKeeper keep;
-  if (!g_identity[0]) {
-    char user[128], host[128];
-    const char* u = log_sys_os_user(user, sizeof user);
-    if (std::strcmp(u, "unknown") == 0) u = "";
-    std::snprintf(g_identity, sizeof g_identity, "%s%s%s:%d", u, *u ? "@" : "",
-                  log_sys_host_name(host, sizeof host), log_sys_pid());
-  }
-  return g_identity;
-}
-
 int al_db_errno() { return 0; }
 const char* al_db_error_text() { return ""; }
 
@@ -125,4 +109,3 @@ int xcs_log_output_text(const char* text, char* out, unsigned long size) {
   out[n] = '\0';
   return static_cast<int>(n);
 }
-

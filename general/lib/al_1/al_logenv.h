@@ -1,11 +1,13 @@
 // What the reporter needs of the runtime's other modules, each behind one
 // function: the resource settings, the environment root, the user
-// environment, the library start, the identity text, the database error,
-// the XCS text mode and client-embedded mode. The bodies in al_logenv.cpp
-// are the least that serves until those modules replace them.
+// environment, the database error and the XCS text mode. The bodies in
+// al_logenv.cpp are the least that serves until those modules replace
+// them. The library start and the identity text are in al_init.h,
+// client-embedded mode in al_envpath.h.
 #pragma once
 
 #include "al_envpath.h"
+#include "al_init.h"
 
 // A resource setting by name as text, or null when it has no value: the
 // value of its row once the tables are registered and the resource files
@@ -33,11 +35,6 @@ struct AlUserEnv {
 void al_user_env_load();
 const AlUserEnv* al_user_env();
 
-// Starts the runtime for the program (library start); 0 on success.
-int al_init(const char* program_text, int flags);
-// The user-and-host text: "%s%s%s:%d" of OS user, "@", host and process id.
-const char* al_identity();
-
 // The current database error number (0: none) and its text ("" for 0).
 int al_db_errno();
 const char* al_db_error_text();
@@ -53,6 +50,3 @@ void xcs_unprotect_percent(char* text);
 // The message as it is written out (Unicode text mode converts XCS text);
 // at most SIZE - 1 characters. Returns the length.
 int xcs_log_output_text(const char* text, char* out, unsigned long size);
-
-// Client-embedded mode (the runtime inside the client program) is in
-// al_envpath.h.

@@ -14,6 +14,7 @@
 
 #include "al_abort_quiet.h"
 #include "al_alloc_int.h"
+#include "al_init.h"
 #include "al_log.h"
 #include "al_sbrk.h"
 #include "al_system.h"
@@ -24,8 +25,8 @@ namespace {
 
 std::FILE* g_file;
 char g_path[1100];
-MalStopHook g_exit_hook;
-uintptr_t g_prev_gaps;  // gap total of the previous report
+MalStopHook g_exit_hook = do_emergency;  // the runtime's emergency exit
+uintptr_t g_prev_gaps;                   // gap total of the previous report
 
 bool is_dir(const char* path) {
   struct stat st;
