@@ -1,0 +1,2 @@
+# The converter library binding (mbxlate).
+list(APPEND MB_LIBS mbxlate_api)
