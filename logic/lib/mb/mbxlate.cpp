@@ -84,6 +84,7 @@ void MbxlateInitialize(int fatal, int wide_search) {
 }
 
 int MbxlateLoad(int wide_search, char* error) {
+  if (g_handle != nullptr) return 0;
   load(load_flags(wide_search));
   if (error != nullptr) std::memcpy(error, g_error, sizeof g_error);
   return g_handle != nullptr ? 0 : -1;
