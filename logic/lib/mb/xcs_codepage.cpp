@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "mbxlate.h"
 #include "xcs_int.h"
 
 namespace {
@@ -20,23 +19,6 @@ constexpr int kDefaultCharset = 1;
 constexpr int kDefaultLanguage = 0;
 
 const CodePageInfo* g_last_found = nullptr;
-
-// The code page of the converter library's current converter ("CP%u"), 0
-// when its name is not of that form. The last name's answer is kept.
-const CodePageInfo* current_row() {
-  static unsigned last_code_page = 0;
-  static const CodePageInfo* last_row = nullptr;
-  const char* name = XcsGetCurrentConverterName();
-  unsigned code_page = 0;
-  char rest;
-  if (!name || std::sscanf(name, "CP%u%c", &code_page, &rest) != 1) return nullptr;
-  if (code_page != last_code_page) {
-    last_code_page = code_page;
-    last_row = CodePageInfoFind(code_page);
-  }
-  return last_row;
-}
-
 }  // namespace
 
 const CodePageInfo* CodePageInfoFind(unsigned code_page) {
@@ -61,15 +43,5 @@ int CodePageCharset(unsigned code_page) {
 
 int CodePageLanguage(unsigned code_page) {
   const CodePageInfo* row = CodePageInfoFind(code_page);
-  return row ? row->language : kDefaultLanguage;
-}
-
-int CurrentCodePageCharset() {
-  const CodePageInfo* row = current_row();
-  return row ? row->charset : kDefaultCharset;
-}
-
-int CurrentCodePageLanguage() {
-  const CodePageInfo* row = current_row();
   return row ? row->language : kDefaultLanguage;
 }

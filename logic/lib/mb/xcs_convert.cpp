@@ -46,6 +46,16 @@ void set_max_collating_points() {
   if (saved >= 0) XcsSetCurrentConverterIndex(saved);
 }
 
+// The code page of the converter library's current converter ("CP%u"), 0
+// when its name is not of that form (no row has 0: the defaults follow).
+unsigned current_code_page() {
+  const char* name = XcsGetCurrentConverterName();
+  unsigned code_page = 0;
+  char rest;
+  if (!name || std::sscanf(name, "CP%u%c", &code_page, &rest) != 1) return 0;
+  return code_page;
+}
+
 }  // namespace
 
 int xcs_conv_find(const char* name) { return name ? XcsFindConverter(name) : -1; }
@@ -108,3 +118,7 @@ bool XcsConverterInfo(int index, const char** name, const char** description) {
 }
 
 int XcsFindXcs(const char* text) { return XcsFindXcs(text, XcsGetCurrentConverterIndex()); }
+
+// The table's own one-row cache keeps the answer for the last code page.
+int CurrentCodePageCharset() { return CodePageCharset(current_code_page()); }
+int CurrentCodePageLanguage() { return CodePageLanguage(current_code_page()); }

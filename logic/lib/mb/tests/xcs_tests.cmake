@@ -1,6 +1,7 @@
 # Tests of XCS strings and locales, the text mode, the code-page table and
 # the version banner.
 qor_add_gtest(NAME xcs_string_test SOURCES xcs_string_test.cpp xcs_error_test.cpp xcs_test_util.cpp LIBS mb)
+qor_add_gtest(NAME xcs_version_test SOURCES xcs_version_test.cpp LIBS mb)
 
 qor_add_fuzzer(NAME fuzz_xcs_decode SOURCES fuzz_xcs_decode.cpp LIBS mb)
 qor_add_fuzzer(NAME fuzz_xcs_wcstombs SOURCES fuzz_xcs_wcstombs.cpp LIBS mb)
