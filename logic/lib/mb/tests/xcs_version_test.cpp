@@ -26,7 +26,9 @@ TEST(CodePage, TableRowsAndTheDefaultsForOtherPages) {
     const CodePageInfo* info = CodePageInfoFind(r.code_page);
     bool in_table = r.charset != 1;
     ASSERT_EQ(info != nullptr, in_table) << r.code_page;
-    if (info) EXPECT_EQ(info->code_page, r.code_page);
+    if (info) {
+      EXPECT_EQ(info->code_page, r.code_page);
+    }
   }
 }
 
