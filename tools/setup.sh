@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the two builds need on a Debian machine: the i686 mingw-w64
-# cross compilers, Wine with its 32-bit half, Xvfb, the test frameworks and
+# cross compilers (and the x86-64 C compiler for one test fixture), Wine with
+# its 32-bit half, Xvfb, the test frameworks and
 # the native -dev packages. Quick when everything is already there.
 set -euo pipefail
 
@@ -17,6 +18,7 @@ export DEBIAN_FRONTEND=noninteractive
 PACKAGES=(
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   mingw-w64-i686-dev mingw-w64-tools libz-mingw-w64-dev
+  gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine wine64 wine32:i386
   xvfb xauth imagemagick
   cmake ninja-build python3 pkg-config dpkg-dev

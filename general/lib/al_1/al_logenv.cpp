@@ -17,7 +17,6 @@ char g_user_name[256];
 AlUserEnv g_user = {nullptr, '-', '-', "", "", ""};
 char g_identity[128];
 int g_text_mode = 0;
-int g_embedded = 0;
 }  // namespace
 
 const char* al_setting_text(const char* name) { return std::getenv(name); }
@@ -81,5 +80,3 @@ int xcs_log_output_text(const char* text, char* out, unsigned long size) {
   return static_cast<int>(n);
 }
 
-void al_set_embedded_mode() { g_embedded = 1; }
-int al_embedded_mode() { return g_embedded; }

@@ -5,6 +5,8 @@
 // are the least that serves until those modules replace them.
 #pragma once
 
+#include "al_envpath.h"
+
 // A setting of the resource files by name, or null when it is not set.
 // For now: the process environment under the setting's name.
 const char* al_setting_text(const char* name);
@@ -50,6 +52,5 @@ void xcs_unprotect_percent(char* text);
 // at most SIZE - 1 characters. Returns the length.
 int xcs_log_output_text(const char* text, char* out, unsigned long size);
 
-// Client-embedded mode: the runtime inside the client program.
-void al_set_embedded_mode();
-int al_embedded_mode();
+// Client-embedded mode (the runtime inside the client program) is in
+// al_envpath.h.
