@@ -35,6 +35,9 @@ void set_max_collating_points() {
     if (!name || std::strncmp(name, "ISO8859", 7) != 0) continue;
     char resource[128];
     std::snprintf(resource, sizeof resource, "MaximallyCollatingIso8859%sPoint", name + 7);
+    // Resource names are kept in lower case.
+    for (char* c = resource; *c; ++c)
+      if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
     char value[64];
     if (res_get_string(resource, value, sizeof value) < 0 || !value[0]) continue;
     char* end = nullptr;

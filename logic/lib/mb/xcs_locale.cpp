@@ -9,6 +9,7 @@
 
 #include "al_alloc.h"
 #include "al_env.h"
+#include "al_envpath.h"
 #include "al_hash.h"
 #include "al_log.h"
 #include "al_logenv.h"
@@ -33,10 +34,9 @@ int g_high_ascii_tolerance = -1;  // -1: not read yet
 
 bool tracing() { return (al_debug_mask() & XCS_TRACE_BIT) != 0; }
 
-// Registry-environment mode (the environment's settings come from the
-// registry) belongs to the environment paths; until they say otherwise a
-// program runs outside it.
-bool registry_environment_mode() { return false; }
+// In registry-environment mode the locale lines are taken without asking
+// the converter library.
+bool registry_environment_mode() { return al_registry_env_mode() != 0; }
 
 // The porting-set check belongs to the installation identity; until it is
 // there, the installation counts as current.
@@ -244,11 +244,9 @@ bool set_nls_locale(const XcsLocale* locale) {
 bool refresh_mode_values() {
   const XcsLocale* current = XCScurrent_locale();
   const bool unicode = XcsGetMode() == XCS_MODE_UNICODE;
-  int converter = current ? current->converter : xcs_conv_find("ISO-8859-1");
-  if (unicode) {
-    int named = xcs_conv_find(XcsGetConverterName());
-    if (named >= 0) converter = named;
-  }
+  // The locale's converter; without a locale the one the mode names.
+  int converter = current ? current->converter : xcs_conv_find(XcsGetConverterName());
+  if (converter < 0) converter = xcs_conv_find("ISO-8859-1");
   if (converter >= 0 && converter != XCS_NO_CONVERTER) xcs_conv_set_current(converter);
 
   XcsWChar* u = xcs_ultim_state()->value;
@@ -296,7 +294,7 @@ void switch_to_default() {
 int XCSread_locales(int into_shared_memory, int trace) {
   STREAM* s = xcs_open_root_file(kLocaleFile);
   char path[AL_ENV_ROOT_MAX + 64];
-  std::snprintf(path, sizeof path, "%s/%s", get_root_from_module(), kLocaleFile);
+  std::snprintf(path, sizeof path, "%s/%s", get_qor_root(0), kLocaleFile);
   if (!s) {
     xcs_error("XCSread_locales", 1, 23, path);
     return -1;

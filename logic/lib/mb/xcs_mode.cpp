@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "al_env.h"
+#include "al_envpath.h"
 #include "al_log.h"
 #include "al_stream.h"
 #include "xcs_int.h"
@@ -78,14 +78,7 @@ void init_mode() {
 
 }  // namespace
 
-STREAM* xcs_open_root_file(const char* name) {
-  const char* root = get_root_from_module();
-  if (!root || !*root) return nullptr;
-  char path[AL_ENV_ROOT_MAX + 64];
-  if (std::snprintf(path, sizeof path, "%s/%s", root, name) >= static_cast<int>(sizeof path))
-    return nullptr;
-  return sopen(path, "rt", 0);
-}
+STREAM* xcs_open_root_file(const char* name) { return open_qor_file("%s", name); }
 
 const char* XcsModeName(int mode) {
   switch (mode) {
