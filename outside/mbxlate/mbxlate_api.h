@@ -123,65 +123,63 @@ typedef uint32_t (*XcsMetaMaxHandler)(uint32_t value);
 
 // The library's functions, in the order of its binding table:
 // X(result type, name, (parameters), (arguments)).
-#define MBXLATE_FUNCTIONS(X)                                                                     \
-  X(int, MbxlateUtf8ToUtf16, (const char* in, char16_t* out, MbxlateControl* c), (in, out, c))   \
-  X(int, MbxlateUtf8ToUtf16Bytes, (const char* in, char* out, MbxlateControl* c), (in, out, c))  \
-  X(int, MbxlateUtf8ToNative, (const char* in, char* out, MbxlateControl* c), (in, out, c))      \
-  X(int, MbxlateUtf8ToXcs, (const char* in, char* out, MbxlateControl* c), (in, out, c))         \
-  X(int, MbxlateUtf16ToUtf8, (const char16_t* in, char* out, MbxlateControl* c), (in, out, c))   \
-  X(int, MbxlateUtf16BytesToUtf8, (const char* in, char* out, MbxlateControl* c), (in, out, c))  \
-  X(int, MbxlateUtf16ToNative, (const char16_t* in, char* out, MbxlateControl* c), (in, out, c)) \
-  X(int, MbxlateUtf16BytesToNative, (const char* in, char* out, MbxlateControl* c),              \
-    (in, out, c))                                                                                \
-  X(int, MbxlateUtf16ToXcs, (const char16_t* in, char* out, MbxlateControl* c), (in, out, c))    \
-  X(int, MbxlateUtf16BytesToXcs, (const char* in, char* out, MbxlateControl* c), (in, out, c))   \
-  X(int, MbxlateNativeToUtf8, (const char* in, char* out, MbxlateControl* c), (in, out, c))      \
-  X(int, MbxlateNativeToUtf16, (const char* in, char16_t* out, MbxlateControl* c), (in, out, c)) \
-  X(int, MbxlateNativeToUtf16Bytes, (const char* in, char* out, MbxlateControl* c),              \
-    (in, out, c))                                                                                \
-  X(int, MbxlateNativeToXcs, (const char* in, char* out, MbxlateControl* c), (in, out, c))       \
-  X(int, MbxlateXcsToUtf8, (const char* in, char* out, MbxlateControl* c), (in, out, c))         \
-  X(int, MbxlateXcsToUtf16, (const char* in, char16_t* out, MbxlateControl* c), (in, out, c))    \
-  X(int, MbxlateXcsToUtf16Bytes, (const char* in, char* out, MbxlateControl* c), (in, out, c))   \
-  X(int, MbxlateXcsToNative, (const char* in, char* out, MbxlateControl* c), (in, out, c))       \
-  MBXLATE_ITERATOR_FUNCTIONS(X, XcsIteratorXcsToUtf16_)                                          \
-  MBXLATE_ITERATOR_FUNCTIONS(X, XcsIteratorXcsToUtf32_)                                          \
-  X(int, XcsGetConverterCount, (void), ())                                                       \
-  X(int, XcsFindConverter, (const char* name), (name))                                           \
-  X(int, XcsSetCurrentConverterIndex, (int index), (index))                                      \
-  X(int, XcsGetCurrentXcsConverterIndex, (void), ())                                             \
-  X(int, XcsSetCurrentXcsConverterIndex, (int index), (index))                                   \
-  X(int, XcsGetFollowCurrentConverter, (void), ())                                               \
-  X(int, XcsSetFollowCurrentConverter, (int follow), (follow))                                   \
-  X(int, XcsGetCurrentConverterIndex, (void), ())                                                \
-  X(const char*, XcsGetConverterName, (int index), (index))                                      \
-  X(const char*, XcsGetConverterDescription, (int index), (index))                               \
-  X(const char*, XcsGetCurrentConverterName, (void), ())                                         \
-  X(const char*, XcsGetCurrentConverterDescription, (void), ())                                  \
-  X(int, XcsGetWidthOfAmbiguousEastAsianWidth, (void), ())                                       \
-  X(int, XcsGetEbcdicCCSID, (void), ())                                                          \
-  X(int, XcsIsMultibyte, (void), ())                                                             \
-  X(int, XcsIsMultibyteSetno, (int set), (set))                                                  \
-  X(int, XcsGetLanguageGroup, (int index), (index))                                              \
-  X(int, XcsIsHighAsciiCompatible, (int index), (index))                                         \
-  X(uint32_t, XcsSetMaximallyCollatingSingleByteXcsPoint, (uint32_t point), (point))             \
-  X(uint32_t, XcsGetMaximallyCollatingSingleByteXcsPoint, (void), ())                            \
-  X(XcsMetaMaxHandler, XcsSetSingleByteMetaMaxToNativeHandler, (XcsMetaMaxHandler h), (h))       \
-  X(XcsMetaMaxHandler, XcsGetSingleByteMetaMaxToNativeHandler, (void), ())                       \
-  X(XcsMetaMaxHandler, XcsSetMetaMaxToNativeHandler, (XcsMetaMaxHandler h), (h))                 \
-  X(XcsMetaMaxHandler, XcsGetMetaMaxToNativeHandler, (void), ())                                 \
-  X(XcsMetaMaxHandler, XcsSetSingleByteMetaMaxToXcsHandler, (XcsMetaMaxHandler h), (h))          \
-  X(XcsMetaMaxHandler, XcsGetSingleByteMetaMaxToXcsHandler, (void), ())                          \
-  X(XcsMetaMaxHandler, XcsSetMetaMaxToXcsHandler, (XcsMetaMaxHandler h), (h))                    \
-  X(XcsMetaMaxHandler, XcsGetMetaMaxToXcsHandler, (void), ())                                    \
-  X(XcsConversionErrorHandler, XcsSetConversionErrorHandler, (XcsConversionErrorHandler h), (h)) \
-  X(XcsConversionErrorHandler, XcsGetConversionErrorHandler, (void), ())                         \
-  X(XcsUtftModeHandler, XcsSetUtftModeHandler, (XcsUtftModeHandler h), (h))                      \
-  X(XcsUtftModeHandler, XcsGetUtftModeHandler, (void), ())                                       \
-  X(int, XcsSetNormalizationIsEnabled, (int enabled), (enabled))                                 \
-  X(int, XcsGetNormalizationIsEnabled, (void), ())                                               \
-  X(int, XcsCleanNative, (char* text, int length), (text, length))                               \
-  X(int, XcsWcLegacyWidth, (uint32_t c), (c))                                                    \
+#define MBXLATE_FUNCTIONS(X)                                                                      \
+  X(int, MbxlateUtf8ToUtf16, (const char* in, char16_t* out, MbxlateControl* c), (in, out, c))    \
+  X(int, MbxlateUtf8ToUtf16Bytes, (const char* in, char* out, MbxlateControl* c), (in, out, c))   \
+  X(int, MbxlateUtf8ToNative, (const char* in, char* out, MbxlateControl* c), (in, out, c))       \
+  X(int, MbxlateUtf8ToXcs, (const char* in, char* out, MbxlateControl* c), (in, out, c))          \
+  X(int, MbxlateUtf16ToUtf8, (const char16_t* in, char* out, MbxlateControl* c), (in, out, c))    \
+  X(int, MbxlateUtf16BytesToUtf8, (const char* in, char* out, MbxlateControl* c), (in, out, c))   \
+  X(int, MbxlateUtf16ToNative, (const char16_t* in, char* out, MbxlateControl* c), (in, out, c))  \
+  X(int, MbxlateUtf16BytesToNative, (const char* in, char* out, MbxlateControl* c), (in, out, c)) \
+  X(int, MbxlateUtf16ToXcs, (const char16_t* in, char* out, MbxlateControl* c), (in, out, c))     \
+  X(int, MbxlateUtf16BytesToXcs, (const char* in, char* out, MbxlateControl* c), (in, out, c))    \
+  X(int, MbxlateNativeToUtf8, (const char* in, char* out, MbxlateControl* c), (in, out, c))       \
+  X(int, MbxlateNativeToUtf16, (const char* in, char16_t* out, MbxlateControl* c), (in, out, c))  \
+  X(int, MbxlateNativeToUtf16Bytes, (const char* in, char* out, MbxlateControl* c), (in, out, c)) \
+  X(int, MbxlateNativeToXcs, (const char* in, char* out, MbxlateControl* c), (in, out, c))        \
+  X(int, MbxlateXcsToUtf8, (const char* in, char* out, MbxlateControl* c), (in, out, c))          \
+  X(int, MbxlateXcsToUtf16, (const char* in, char16_t* out, MbxlateControl* c), (in, out, c))     \
+  X(int, MbxlateXcsToUtf16Bytes, (const char* in, char* out, MbxlateControl* c), (in, out, c))    \
+  X(int, MbxlateXcsToNative, (const char* in, char* out, MbxlateControl* c), (in, out, c))        \
+  MBXLATE_ITERATOR_FUNCTIONS(X, XcsIteratorXcsToUtf16_)                                           \
+  MBXLATE_ITERATOR_FUNCTIONS(X, XcsIteratorXcsToUtf32_)                                           \
+  X(int, XcsGetConverterCount, (void), ())                                                        \
+  X(int, XcsFindConverter, (const char* name), (name))                                            \
+  X(int, XcsSetCurrentConverterIndex, (int index), (index))                                       \
+  X(int, XcsGetCurrentXcsConverterIndex, (void), ())                                              \
+  X(int, XcsSetCurrentXcsConverterIndex, (int index), (index))                                    \
+  X(int, XcsGetFollowCurrentConverter, (void), ())                                                \
+  X(int, XcsSetFollowCurrentConverter, (int follow), (follow))                                    \
+  X(int, XcsGetCurrentConverterIndex, (void), ())                                                 \
+  X(const char*, XcsGetConverterName, (int index), (index))                                       \
+  X(const char*, XcsGetConverterDescription, (int index), (index))                                \
+  X(const char*, XcsGetCurrentConverterName, (void), ())                                          \
+  X(const char*, XcsGetCurrentConverterDescription, (void), ())                                   \
+  X(int, XcsGetWidthOfAmbiguousEastAsianWidth, (void), ())                                        \
+  X(int, XcsGetEbcdicCCSID, (void), ())                                                           \
+  X(int, XcsIsMultibyte, (void), ())                                                              \
+  X(int, XcsIsMultibyteSetno, (int set), (set))                                                   \
+  X(int, XcsGetLanguageGroup, (int index), (index))                                               \
+  X(int, XcsIsHighAsciiCompatible, (int index), (index))                                          \
+  X(uint32_t, XcsSetMaximallyCollatingSingleByteXcsPoint, (uint32_t point), (point))              \
+  X(uint32_t, XcsGetMaximallyCollatingSingleByteXcsPoint, (void), ())                             \
+  X(XcsMetaMaxHandler, XcsSetSingleByteMetaMaxToNativeHandler, (XcsMetaMaxHandler h), (h))        \
+  X(XcsMetaMaxHandler, XcsGetSingleByteMetaMaxToNativeHandler, (void), ())                        \
+  X(XcsMetaMaxHandler, XcsSetMetaMaxToNativeHandler, (XcsMetaMaxHandler h), (h))                  \
+  X(XcsMetaMaxHandler, XcsGetMetaMaxToNativeHandler, (void), ())                                  \
+  X(XcsMetaMaxHandler, XcsSetSingleByteMetaMaxToXcsHandler, (XcsMetaMaxHandler h), (h))           \
+  X(XcsMetaMaxHandler, XcsGetSingleByteMetaMaxToXcsHandler, (void), ())                           \
+  X(XcsMetaMaxHandler, XcsSetMetaMaxToXcsHandler, (XcsMetaMaxHandler h), (h))                     \
+  X(XcsMetaMaxHandler, XcsGetMetaMaxToXcsHandler, (void), ())                                     \
+  X(XcsConversionErrorHandler, XcsSetConversionErrorHandler, (XcsConversionErrorHandler h), (h))  \
+  X(XcsConversionErrorHandler, XcsGetConversionErrorHandler, (void), ())                          \
+  X(XcsUtftModeHandler, XcsSetUtftModeHandler, (XcsUtftModeHandler h), (h))                       \
+  X(XcsUtftModeHandler, XcsGetUtftModeHandler, (void), ())                                        \
+  X(int, XcsSetNormalizationIsEnabled, (int enabled), (enabled))                                  \
+  X(int, XcsGetNormalizationIsEnabled, (void), ())                                                \
+  X(int, XcsCleanNative, (char* text, int length), (text, length))                                \
+  X(int, XcsWcLegacyWidth, (uint32_t c), (c))                                                     \
   X(int, XcsFindXcs, (const char* name, int index), (name, index))
 
 // The eleven functions of an iterator over one XCS text:
@@ -194,17 +192,17 @@ typedef uint32_t (*XcsMetaMaxHandler)(uint32_t value);
 //   _Reset: back to the start; _Finalize (iterator, consumed out or NULL):
 //     the bytes consumed go to *consumed; the result is the number of
 //     characters that had no equivalent so far.
-#define MBXLATE_ITERATOR_FUNCTIONS(X, P)                                                    \
+#define MBXLATE_ITERATOR_FUNCTIONS(X, P)                                                      \
   X(int, P##Initialize, (XcsIterator * it, const char* text, int length), (it, text, length)) \
-  X(int, P##HasNext, (XcsIterator * it), (it))                                              \
-  X(int, P##SkipCurrent, (XcsIterator * it), (it))                                          \
-  X(uint32_t, P##GetCurrent, (XcsIterator * it), (it))                                      \
-  X(uint32_t, P##GetNext, (XcsIterator * it), (it))                                         \
-  X(int, P##HasNextInputUnit, (XcsIterator * it), (it))                                     \
-  X(int, P##SkipCurrentInputUnit, (XcsIterator * it), (it))                                 \
-  X(uint32_t, P##GetCurrentInputUnit, (XcsIterator * it), (it))                             \
-  X(uint32_t, P##GetNextInputUnit, (XcsIterator * it), (it))                                \
-  X(int, P##Reset, (XcsIterator * it), (it))                                                \
+  X(int, P##HasNext, (XcsIterator * it), (it))                                                \
+  X(int, P##SkipCurrent, (XcsIterator * it), (it))                                            \
+  X(uint32_t, P##GetCurrent, (XcsIterator * it), (it))                                        \
+  X(uint32_t, P##GetNext, (XcsIterator * it), (it))                                           \
+  X(int, P##HasNextInputUnit, (XcsIterator * it), (it))                                       \
+  X(int, P##SkipCurrentInputUnit, (XcsIterator * it), (it))                                   \
+  X(uint32_t, P##GetCurrentInputUnit, (XcsIterator * it), (it))                               \
+  X(uint32_t, P##GetNextInputUnit, (XcsIterator * it), (it))                                  \
+  X(int, P##Reset, (XcsIterator * it), (it))                                                  \
   X(int, P##Finalize, (XcsIterator * it, int* consumed), (it, consumed))
 
 }  // extern "C"
