@@ -372,8 +372,8 @@ int XCSsetlocale(const char* name, XcsErrorCallback callback) {
         if (!set_nls_locale(locale)) result = -1;
         if (tracing()) std::fprintf(stderr, "Current locale = %s\n", locale->name);
       } else {
-        xcs_error("XCSsetlocale", 2, 28, name, kLocaleFile);
         switch_to_default();
+        xcs_error("XCSsetlocale", 2, 28, name, kLocaleFile);
         result = -1;
       }
     } else {

@@ -117,12 +117,11 @@ TEST(XcsLocaleFile, FieldsFactorsAndUltimateCharacters) {
     Root root;
     CaptureErrors errors;
     ASSERT_EQ(read_fixture(std::string(c.line) + "\n", &root), 0);
-    EXPECT_TRUE(errors.all().empty()) << errors.all()[0].text;
-    std::string name(c.line, std::strchr(c.line, ':'));
+    EXPECT_TRUE(errors.all().empty());
+    std::string name(c.line, static_cast<size_t>(std::strchr(c.line, ':') - c.line));
     const XcsLocale* l = XCSfind_locale(name.c_str());
     ASSERT_NE(l, nullptr);
-    EXPECT_STREQ(l->charset,
-                 std::string(c.line).find("ISO88591") != std::string::npos ? "ISO88591" : "");
+    EXPECT_STREQ(l->charset, "ISO88591");
     EXPECT_STREQ(l->nls, "NULL");
     EXPECT_EQ(l->converter, XcsConverterCode("ISO-8859-1"));
     EXPECT_EQ(l->ifactor, c.ifactor);
