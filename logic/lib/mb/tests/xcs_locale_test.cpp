@@ -17,6 +17,7 @@
 #include "al_logenv.h"
 #include "al_resource.h"
 #include "al_stream.h"
+#include "mbxlate.h"
 #include "qortest.h"
 #include "xcs.h"
 #include "xcs_test_util.h"
@@ -485,6 +486,41 @@ TEST_F(XcsSwitch, ConverterCodesAndTheUnsupportedLocaleReport) {
   EXPECT_NE(description, nullptr);
   EXPECT_FALSE(XcsConverterInfo(-1, &name, &description));
   EXPECT_FALSE(XcsConverterInfo(100000, &name, &description));
+}
+
+TEST_F(XcsSwitch, HandlersTellTheLibraryTheModeAndReportReplacements) {
+  ASSERT_EQ(XCSsetlocale("en_US", nullptr), 0);
+  auto utf8_to_xcs = [](const char* in) {
+    char out[16] = {};
+    MbxlateControl c{-1, -1, static_cast<int>(sizeof out) - 1, 0, 0, 0};
+    int n = MbxlateUtf8ToXcs(in, out, &c);
+    return n < 0 ? std::string("error") : std::string(out, static_cast<size_t>(c.capacity));
+  };
+  EXPECT_EQ(utf8_to_xcs("\xC3\xA9"), "\xE9");
+  XcsSetMode(XCS_MODE_UNICODE);
+  EXPECT_EQ(utf8_to_xcs("\xC3\xA9"), "\x9B\xBC\x81\xE9");
+
+  // U+200E has no ISO 8859-1 form: the library reports it through error 21.
+  char out[16];
+  MbxlateControl c{-1, -1, static_cast<int>(sizeof out) - 1, 0, 0, 0};
+  EXPECT_EQ(MbxlateXcsToNative("a\x9B\xBC\xC0\x8E", out, &c), -3);
+  ASSERT_EQ(errors_.all().size(), 1u);
+  EXPECT_EQ(errors_.all()[0].text.rfind("(en_US) *** Error in MbxlateXcsToNative:\n", 0), 0u)
+      << errors_.all()[0].text;
+  EXPECT_NE(errors_.all()[0].text.find("0x9BBCC08E"), std::string::npos);
+}
+
+TEST_F(XcsSwitch, HighAsciiToleranceFromTheResources) {
+  res_set_by_name("high_ascii_tolerance", nullptr, "0", 0, 1, 1);
+  res_set_by_name("high_ascii_tolerance_strict_mode", nullptr, "1", 0, 1, 1);
+  EXPECT_EQ(get_high_ascii_tolerance(), 0);  // read once, here
+  EXPECT_EQ(get_high_ascii_strict(), 0);     // strict mode only with the tolerance on
+  EXPECT_EQ(set_high_ascii_tolerance(1), 0);
+  EXPECT_EQ(get_high_ascii_tolerance(), 1);
+  EXPECT_EQ(get_high_ascii_strict(), 1);
+  res_set_by_name("high_ascii_tolerance", nullptr, "1", 0, 1, 1);
+  EXPECT_EQ(set_high_ascii_tolerance(0), 1);
+  EXPECT_EQ(get_high_ascii_tolerance(), 0);  // not read again
 }
 
 // Embedded mode makes its one locale from the first name asked for.
