@@ -17,6 +17,10 @@ XcsUltimState* xcs_ultim_state();
 // The current locale record (null: the default locale).
 void xcs_set_current_locale(const XcsLocale* locale);
 
+// The locale record of NAME among those that exist; unlike XCSfind_locale
+// it never makes the synthetic locale of embedded mode.
+const XcsLocale* xcs_known_locale(const char* name);
+
 // The name xcs_error shows when no locale is current; null for none.
 const char* xcs_message_locale_name();
 void xcs_set_message_locale_name(const char* name);

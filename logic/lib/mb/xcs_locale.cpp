@@ -331,6 +331,12 @@ int XCSread_locales(int into_shared_memory, int trace) {
   return result;
 }
 
+const XcsLocale* xcs_known_locale(const char* name) {
+  if (!name) return nullptr;
+  if (g_synthetic_made) return std::strcmp(name, g_synthetic.name) == 0 ? &g_synthetic : nullptr;
+  return g_table ? static_cast<const XcsLocale*>(hash_find(g_table, name)) : nullptr;
+}
+
 const XcsLocale* XCSfind_locale(const char* name) {
   if (!name) return nullptr;
   if (al_embedded_mode()) return synthetic_locale(name);

@@ -138,7 +138,7 @@ const char* XcsGetConverterName() {
 }
 
 int XcsGetConverterForLocale(const char* name) {
-  if (const XcsLocale* locale = name ? XCSfind_locale(name) : nullptr) return locale->converter;
+  if (const XcsLocale* locale = name ? xcs_known_locale(name) : nullptr) return locale->converter;
   report_unsupported(name ? name : "");
   return 0;
 }
@@ -146,7 +146,7 @@ int XcsGetConverterForLocale(const char* name) {
 int XcsGetConverter() {
   XcsGetMode();
   if (g_converter_code == XCS_NO_CONVERTER) {
-    const XcsLocale* locale = XCSfind_locale(g_charset);
+    const XcsLocale* locale = xcs_known_locale(g_charset);
     if (locale) {
       g_converter_code = locale->converter;
     } else {
@@ -177,7 +177,7 @@ void XCSstrip_win32_suffix() {
   constexpr std::size_t kSuffix = 6;  // "_WIN32"
   if (n >= kSuffix && std::strcmp(result + n - kSuffix, "_WIN32") == 0) {
     result[n - kSuffix] = '\0';
-    if (const XcsLocale* locale = XCSfind_locale(result)) copy_name(result, locale->charset);
+    if (const XcsLocale* locale = xcs_known_locale(result)) copy_name(result, locale->charset);
   }
   if (std::strcmp(result, g_converter) != 0) {
     copy_name(g_converter, result);

@@ -527,6 +527,8 @@ TEST_F(XcsSwitch, HighAsciiToleranceFromTheResources) {
 QORTEST_CHILD(xcs_embedded_child) {
   al_set_embedded_mode();
   xcs_set_error_callback(xcstest::capture);
+  // Asking for a converter code makes no locale.
+  if (XcsGetConverterForLocale("ISO88595") != 0) return 10;
   if (XCSfind_locale("NOSUCHSET") != nullptr) return 2;
   if (!xcstest::reports().at(0).text.ends_with(
           "Can't find XCS characterset 'NOSUCHSET' for locale 'NOSUCHSET'\n"))
