@@ -77,10 +77,13 @@ bool parse_code(const char* text, std::uint16_t* code) {
   return true;
 }
 
+// A factor; 0 (invalid) for anything but a number of int range.
 long parse_factor(const char* text) {
   char* end = nullptr;
+  errno = 0;
   long value = std::strtol(text, &end, 10);
-  return end == text || *end ? 0 : value;
+  if (end == text || *end || errno || value > 0x7FFFFFFFL || value < -0x7FFFFFFFL) return 0;
+  return value;
 }
 
 // Reads one line into LINE (kLineMax characters); a longer line is read to
@@ -171,13 +174,13 @@ LineResult read_locale_line(char* line, const char* path, bool trace) {
     XcsWChar value = 0;
     if (record.ext_ultim[i]) {
       value = xcs_conv_native_to_xcs(record.ext_ultim[i], converter);
-      if (!value) xcs_error("XCSread_locales", 2, 29, record.ext_ultim[i]);
+      if (!value) xcs_error("XCSread_locales", 2, 29, static_cast<unsigned>(record.ext_ultim[i]));
     }
     record.xcs_ultim[i] = value ? value : XCSdefault_ultim(i);
   }
 
   auto* stored =
-      static_cast<XcsLocale*>(mal_malloc(sizeof(XcsLocale), "logic/lib/mb/xcs_locale@160",
+      static_cast<XcsLocale*>(mal_malloc(sizeof(XcsLocale), "logic/lib/mb/xcs_locale@183",
                                          MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
   if (!stored) return LineResult::kFailed;
   *stored = record;
