@@ -444,6 +444,85 @@ size_t length_to_nul_pairs(const unsigned char* p) {
   return n;
 }
 
+// Bulk loops for the busiest pair, UTF-8 and Unicode-mode XCS: they take
+// the common characters (ASCII without NUL, two- and three-byte UTF-8 of
+// the basic plane) with as few tests as possible and stop at anything else,
+// which the general loop then handles one character at a time.
+template <class Src, class Dst>
+void bulk(const unsigned char*, size_t, unsigned char*, size_t, size_t, size_t&, size_t&, size_t&) {
+}
+
+template <>
+void bulk<Utf8Coder, XcsUnicodeCoder>(const unsigned char* in, size_t n, unsigned char* out,
+                                      size_t cap, size_t limit, size_t& i, size_t& o,
+                                      size_t& chars) {
+  while (i < n && chars < limit) {
+    uint32_t b = in[i];
+    if (b - 1 < 0x7F) {
+      if (o >= cap) return;
+      out[o++] = static_cast<unsigned char>(b);
+      ++i;
+    } else if ((b & 0xF0) == 0xE0) {
+      if (n - i < 3) return;
+      uint32_t b1 = in[i + 1], b2 = in[i + 2];
+      if (((b1 & 0xC0) ^ 0x80) | ((b2 & 0xC0) ^ 0x80)) return;
+      uint32_t cp = (b & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F);
+      if (cp < 0x800 || is_surrogate(cp) || cap - o < 4) return;
+      out[o] = 0x9B;
+      out[o + 1] = static_cast<unsigned char>(0xBC + (cp >> 14));
+      out[o + 2] = static_cast<unsigned char>(0x80 + (cp >> 7 & 0x7F));
+      out[o + 3] = static_cast<unsigned char>(0x80 + (cp & 0x7F));
+      o += 4;
+      i += 3;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      if (n - i < 2 || (in[i + 1] & 0xC0) != 0x80 || cap - o < 4) return;
+      uint32_t cp = (b & 0x1F) << 6 | (in[i + 1] & 0x3F);
+      out[o] = 0x9B;
+      out[o + 1] = 0xBC;
+      out[o + 2] = static_cast<unsigned char>(0x80 + (cp >> 7));
+      out[o + 3] = static_cast<unsigned char>(0x80 + (cp & 0x7F));
+      o += 4;
+      i += 2;
+    } else {
+      return;
+    }
+    ++chars;
+  }
+}
+
+template <>
+void bulk<XcsUnicodeCoder, Utf8Coder>(const unsigned char* in, size_t n, unsigned char* out,
+                                      size_t cap, size_t limit, size_t& i, size_t& o,
+                                      size_t& chars) {
+  while (i < n && chars < limit) {
+    uint32_t b = in[i];
+    if (b - 1 < 0x7F) {
+      if (o >= cap) return;
+      out[o++] = static_cast<unsigned char>(b);
+      ++i;
+    } else if (b == 0x9B) {
+      if (n - i < 4) return;
+      uint32_t b1 = in[i + 1], b2 = in[i + 2], b3 = in[i + 3];
+      if (b1 - 0xBC > 3 || (b2 & b3 & 0x80) == 0) return;
+      uint32_t cp = (b1 - 0xBC) << 14 | (b2 & 0x7F) << 7 | (b3 & 0x7F);
+      if (cp >= 0x800) {
+        if (is_surrogate(cp) || cap - o < 3) return;
+        Utf8Coder::put3(cp, out + o);
+        o += 3;
+      } else {
+        if (cp < 0x80 || cap - o < 2) return;
+        out[o] = static_cast<unsigned char>(0xC0 | cp >> 6);
+        out[o + 1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+        o += 2;
+      }
+      i += 4;
+    } else {
+      return;
+    }
+    ++chars;
+  }
+}
+
 template <class Src, class Dst, Hook kHook = Hook::None, bool kSrcXcs = false>
 int run(const char* function, const Src& src, const void* input, const Dst& dst, void* output,
         MbxlateControl* ctl) {
@@ -473,6 +552,11 @@ int run(const char* function, const Src& src, const void* input, const Dst& dst,
   bool replaced = false;
 
   while (i < n && chars < limit) {
+    if constexpr (kHook == Hook::None) {
+      bulk<Src, Dst>(reinterpret_cast<const unsigned char*>(in), n,
+                     reinterpret_cast<unsigned char*>(out), cap, limit, i, o, chars);
+      if (i >= n || chars >= limit) break;
+    }
     if constexpr (Src::kAscii && Dst::kAscii) {
       // Runs of ASCII are the same units on both sides.
       size_t run_end = i + std::min(n - i, std::min(cap - o, limit - chars));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "mbxlate_api.h"
@@ -31,6 +32,38 @@ void run(int (*f)(const In*, Out*, MbxlateControl*), const uint8_t* data, size_t
     std::abort();
 }
 
+// Converts the whole text with F into a string; false when it fails.
+template <class In, class Out>
+bool whole(int (*f)(const In*, Out*, MbxlateControl*), const In* in, int n,
+           std::basic_string<Out>* out, unsigned flags) {
+  out->assign(static_cast<size_t>(n) * 4 + 4, Out{});
+  MbxlateControl ctl = {n, -1, static_cast<int>(out->size()), flags, 0, 0};
+  int result = f(in, out->data(), &ctl);
+  out->resize(static_cast<size_t>(ctl.capacity));
+  return result >= 0;
+}
+
+// The direct conversion and the one through UTF-16 must agree whenever both
+// succeed: the direct one has loops of its own for the busiest characters.
+void compare_paths(const uint8_t* data, size_t size, bool from_xcs, unsigned flags) {
+  const char* text = reinterpret_cast<const char*>(data);
+  const int n = static_cast<int>(size);
+  std::string direct, indirect;
+  std::u16string utf16;
+  bool ok;
+  if (from_xcs)
+    ok = whole(mbxlate::MbxlateXcsToUtf8, text, n, &direct, flags) &&
+         whole(mbxlate::MbxlateXcsToUtf16, text, n, &utf16, flags) &&
+         whole(mbxlate::MbxlateUtf16ToUtf8, utf16.data(), static_cast<int>(utf16.size()), &indirect,
+               flags);
+  else
+    ok = whole(mbxlate::MbxlateUtf8ToXcs, text, n, &direct, flags) &&
+         whole(mbxlate::MbxlateUtf8ToUtf16, text, n, &utf16, flags) &&
+         whole(mbxlate::MbxlateUtf16ToXcs, utf16.data(), static_cast<int>(utf16.size()), &indirect,
+               flags);
+  if (ok && direct != indirect) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -47,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #if defined(FUZZ_UTF8)
   run(mbxlate::MbxlateUtf8ToXcs, data, size, capacity, limit, flags);
   run(mbxlate::MbxlateUtf8ToUtf16, data, size, capacity, limit, flags);
+  compare_paths(data, size, false, flags);
 #elif defined(FUZZ_UTF16)
   run(mbxlate::MbxlateUtf16ToXcs, data, size, capacity, limit, flags);
   run(mbxlate::MbxlateUtf16ToUtf8, data, size, capacity, limit, flags);
@@ -63,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run(mbxlate::MbxlateXcsToUtf8, data, size, capacity, limit, flags);
   run(mbxlate::MbxlateXcsToNative, data, size, capacity, limit, flags);
   run(mbxlate::MbxlateXcsToUtf16Bytes, data, size, capacity, limit, flags);
+  compare_paths(data, size, true, flags);
   std::vector<char> text(data, data + size);
   text.push_back('\0');
   XcsIterator it;
