@@ -218,21 +218,22 @@ const char* al_getenv_ex(const char* name, bool prefer_registry, int* source) {
     }
   }
   if (g_embedded || g_registry_env || prefer_registry) {
-    static char value[kValueMax];
-    if (al_envpath_registry_value(name, value, sizeof value)) {
+    std::string value(kValueMax, '\0');
+    if (al_envpath_registry_value(name, value.data(), value.size())) {
+      value.resize(std::strlen(value.c_str()));
       if (source) *source = AL_ENV_SRC_REGISTRY;
       if (Var* known = var_entry(name)) return known->value;
-      std::string result = value;
-      if (strncasecmp(value, "%QOR%\\", 6) == 0) {
+      if (strncasecmp(value.c_str(), "%QOR%\\", 6) == 0) {
         char root[kDirMax];
         if (al_envpath_registry_root(root, sizeof root))
-          result = std::string(root) + "\\" + (value + 6);
-      } else if (strncasecmp(value, "%QOR_U%", 7) == 0) {
+          value = std::string(root) + "\\" + value.substr(6);
+      } else if (strncasecmp(value.c_str(), "%QOR_U%", 7) == 0 && strcasecmp(name, "QOR_U") != 0) {
+        // Looked up the same way; QOR_U itself is not rewritten, so that a
+        // value naming itself cannot recurse without end.
         const char* user_root = al_getenv_ex("QOR_U", true, nullptr);
-        if (user_root) result = std::string(user_root) + (value + 7);
+        if (user_root) value = std::string(user_root) + value.substr(7);
       }
-      const char* kept = var_put(name, result.c_str());
-      return kept;
+      return var_put(name, value.c_str());
     }
   }
   if (const char* value = std::getenv(name)) {

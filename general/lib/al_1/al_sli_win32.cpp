@@ -43,8 +43,9 @@ bool is_directory(const char* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Adds the directory of PATH (a file name) and, when it exists, its
-// parent's shlib directory to the search path.
+// Adds DIRECTORY, when it exists, and then its parent's shlib directory,
+// when that exists, to the search path. False once an addition failed for
+// lack of room.
 bool add_directory_and_shlib(const char* directory, char* search) {
   if (!is_directory(directory)) return true;
   if (ExtendPath(directory, search) < 0) return false;
@@ -168,7 +169,7 @@ int SearchAndLoad(const char* file_name, const char* member, SliHandle* handle, 
                   char* error_text, std::size_t size) {
   if (error_text && size) error_text[0] = '\0';
   *handle = nullptr;
-  static char search[SLI_PATH_SIZE];
+  char search[SLI_PATH_SIZE];
   build_search_path(file_name, search);
 
   if ((flags & SLI_SET_PATH) && search[0]) {

@@ -242,6 +242,12 @@ TEST_F(SliLoad, DefaultFormSetsPathToTheSearchPath) {
   std::string path = std::getenv("PATH");
   EXPECT_EQ(path.rfind(fixture("i686_1") + ";", 0), 0u) << path;
   EXPECT_NE(g_trace.find("SearchAndLoad(sliprobe.dll), PATH replaced with: "), std::string::npos);
+
+  sli_prepend_path("C:\\pre");
+  EXPECT_EQ(std::string(std::getenv("PATH")), "C:\\pre;" + path);
+  logtest::unset_env("PATH");
+  sli_prepend_path("C:\\pre");
+  EXPECT_STREQ(std::getenv("PATH"), "C:\\pre");
 }
 
 TEST_F(SliLoad, MemberNameAndVariable) {

@@ -114,6 +114,32 @@ TEST_F(TextFiles, CallbackAnswerAndMissingFile) {
   EXPECT_EQ(hashtext("missing", 'e', collect, &seen), -1);
 }
 
+// ARGS: root, output file. Prints the dump of lib/textinf/demo0e and a
+// table to the output file.
+QORTEST_CHILD(textinf_dump) {
+  set_qor_root(args[0].c_str());
+  if (!std::freopen(args[1].c_str(), "w", stdout)) return 2;
+  textfile_dump("demo", 'e');
+  const TextinfNameValue table[] = {{"NAME", "va\\lue\t"}, {"EMPTY", nullptr}, {nullptr, nullptr}};
+  print_name_values(table);
+  std::fclose(stdout);
+  return 0;
+}
+
+TEST_F(TextFiles, DumpEscapesTheTexts) {
+  write("demo0e", "A \"tab\\there\"\nLONG \"" + std::string(200, 'x') + "\"\n");
+  const std::string out = (root_.path() / "dump.txt").string();
+  ASSERT_EQ(qortest::run_child("textinf_dump", {root_.path().string(), out}), 0);
+  EXPECT_EQ(logtest::read_text(out),
+            "Contents of textfile demo0e\n\n"
+            "A               \"tab\\there\"\n"
+            "LONG            \"" +
+                std::string(110, 'x') +
+                "\"\n"
+                "NAME            \"va\\\\lue\\t\"\n"
+                "EMPTY           \"\"\n");
+}
+
 TEST(TextConversions, SameSequenceOnly) {
   struct Case {
     const char* format;

@@ -2,8 +2,13 @@
 // report of an unknown method.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,7 +46,19 @@ TEST(HalAccess, FilesAndDirectoriesByBothMethods) {
       {"missing folder level, native", "no/such.txt", HAL_ACCESS_EXISTS, HAL_COMPAT_NATIVE, -1,
        ENOENT},
   };
-  for (const AccessCase& c : cases) {
+  std::vector<AccessCase> all(std::begin(cases), std::end(cases));
+#ifdef _WIN32
+  // Access rights count: a read-only file is readable, not writable.
+  std::ofstream(dir.path() / "readonly.txt") << "x";
+  SetFileAttributesA((dir.path() / "readonly.txt").string().c_str(), FILE_ATTRIBUTE_READONLY);
+  all.push_back(
+      {"read-only file read, native", "readonly.txt", HAL_ACCESS_READ, HAL_COMPAT_NATIVE, 0, 0});
+  // The native check of writing is left out: Wine opens a read-only file
+  // for writing with backup semantics, which Windows refuses.
+  all.push_back({"read-only file write, library", "readonly.txt", HAL_ACCESS_WRITE, HAL_COMPAT_CRT,
+                 -1, EACCES});
+#endif
+  for (const AccessCase& c : all) {
     std::string path = (dir.path() / c.name).string();
     if (!*c.name) path = dir.path().string();
     errno = 0;
@@ -50,6 +67,9 @@ TEST(HalAccess, FilesAndDirectoriesByBothMethods) {
       EXPECT_EQ(errno, c.error) << c.what;
     }
   }
+#ifdef _WIN32
+  SetFileAttributesA((dir.path() / "readonly.txt").string().c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
 }
 
 TEST(HalAccess, UnknownMethodIsReported) {
@@ -57,8 +77,9 @@ TEST(HalAccess, UnknownMethodIsReported) {
   qortest::TempDir dir;
   g_reports.clear();
   EXPECT_EQ(HAL_access_ex(dir.path().string().c_str(), HAL_ACCESS_EXISTS, 3), -1);
+  EXPECT_EQ(HAL_access_ex(dir.path().string().c_str(), HAL_ACCESS_EXISTS, 0), -1);
   log_set_message_hook(nullptr);
-  ASSERT_EQ(g_reports.size(), 1u);
+  ASSERT_EQ(g_reports.size(), 2u);
   EXPECT_EQ(g_reports[0], "HAL_access_ex: No valid HAL compat flag specified.");
 }
 }  // namespace
