@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "mbx_internal.h"
 #include "mbx_sbcs_names.h"
@@ -100,7 +101,10 @@ SbcsReverse sbcs_reverse[sizeof kSbcsIconvNames / sizeof kSbcsIconvNames[0]];
 const uint8_t* sbcs_reverse_of(int table) {
   SbcsReverse& r = sbcs_reverse[table];
   std::call_once(r.once, [&] {
-    r.bytes = std::make_unique<uint8_t[]>(65536);
+    // Without memory the converter has no characters above ASCII; nothing
+    // here throws, as the library's callers are plain C.
+    r.bytes.reset(new (std::nothrow) uint8_t[65536]());
+    if (!r.bytes) return;
     for (int b = 0xFF; b >= 0x80; --b) {  // the lowest byte wins
       uint16_t cp = kSbcsTables[table][b - 0x80];
       if (cp != 0xFFFF && cp >= 0x80) r.bytes[cp] = static_cast<uint8_t>(b);
@@ -126,8 +130,13 @@ DbcsTables dbcs_tables[kCount];
 const DbcsTables& dbcs_of(const Converter& c) {
   DbcsTables& t = dbcs_tables[&c - kConverters];
   std::call_once(t.once, [&] {
-    t.decode = std::make_unique<uint16_t[]>(65536);
-    t.encode = std::make_unique<uint16_t[]>(65536);
+    t.decode.reset(new (std::nothrow) uint16_t[65536]());
+    t.encode.reset(new (std::nothrow) uint16_t[65536]());
+    if (!t.decode || !t.encode) {
+      t.decode.reset();
+      t.encode.reset();
+      return;
+    }
     uint8_t bytes[2];
     for (int b = 0x80; b < 0x100; ++b) {
       bytes[0] = static_cast<uint8_t>(b);
@@ -175,7 +184,7 @@ uint32_t native_decode(const Converter& c, uint32_t code) {
       return kNoChar;
     case Kind::Dbcs:
       if (code > 0xFFFF) return kNoChar;
-      if (uint16_t cp = dbcs_of(c).decode[code]; cp != 0) return cp;
+      if (const DbcsTables& t = dbcs_of(c); t.decode && t.decode[code] != 0) return t.decode[code];
       return kNoChar;
     case Kind::Utf8:
       return kNoChar;
@@ -188,10 +197,11 @@ uint32_t native_encode(const Converter& c, uint32_t cp) {
   if (cp > 0xFFFF) return kNoChar;
   switch (c.kind) {
     case Kind::Sbcs:
-      if (uint8_t b = sbcs_reverse_of(c.sbcs)[cp]; b != 0) return b;
+      if (const uint8_t* reverse = sbcs_reverse_of(c.sbcs); reverse != nullptr && reverse[cp] != 0)
+        return reverse[cp];
       return kNoChar;
     case Kind::Dbcs:
-      if (uint16_t code = dbcs_of(c).encode[cp]; code != 0) return code;
+      if (const DbcsTables& t = dbcs_of(c); t.encode && t.encode[cp] != 0) return t.encode[cp];
       return kNoChar;
     case Kind::Utf8:
       return kNoChar;

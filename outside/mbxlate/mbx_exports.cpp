@@ -1,6 +1,6 @@
 // The exports of Mbxlate.dll: plain C functions over the library's code,
 // named by mbxlate.def. No C++ exception leaves the library: nothing the
-// conversions call throws, and the lazily built tables only allocate.
+// functions call throws (the lazily built tables allocate without throwing).
 #include "mbxlate_api.h"
 
 extern "C" {

@@ -1,6 +1,8 @@
 // Double-byte code pages through the Windows conversion functions.
 #include <windows.h>
 
+#include <cstring>
+
 #include "mbx_internal.h"
 
 namespace mbxlate {
@@ -15,7 +17,8 @@ uint32_t platform_dbcs_decode(unsigned codepage, const uint8_t* bytes, int lengt
     char back[2];
     BOOL lost = FALSE;
     int m = WideCharToMultiByte(codepage, WC_NO_BEST_FIT_CHARS, out, 1, back, 2, nullptr, &lost);
-    if (m != length || lost || back[0] != static_cast<char>(bytes[0])) return kNoChar;
+    if (m != length || lost || std::memcmp(back, bytes, static_cast<size_t>(length)) != 0)
+      return kNoChar;
   }
   return out[0];
 }

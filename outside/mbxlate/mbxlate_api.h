@@ -61,14 +61,15 @@
 // produced; a NUL is written behind them when room is left (never counted).
 // Results:
 //   >= 0  the number of units produced;
-//   -1    bad arguments, an unknown converter or malformed input (the output
-//         holds what was converted before the fault);
+//   -1    bad arguments or malformed input (the output holds what was
+//         converted before the fault);
 //   -2    the output is too small: it holds the whole characters that fit;
 //   -3    the whole input was converted but at least one character had no
 //         equivalent in the target and was replaced (U+FFFD in Unicode
 //         targets and Unicode-mode XCS, '?' otherwise); the conversion error
 //         handler, when installed, hears of each.
-// Consumed and converted tell how far the input was taken in every case.
+// Consumed and converted tell how far the input was taken in every case. A
+// character limit ends the conversion early without counting as a failure.
 #pragma once
 
 #include <cstdint>
@@ -114,8 +115,8 @@ struct XcsIterator {
 typedef void (*XcsConversionErrorHandler)(const char* function, const char* message);
 // True when the runtime runs in Unicode mode.
 typedef int (*XcsUtftModeHandler)(void);
-// Meta maximum handlers. Towards native text the library asks the handler
-// for the native code of the highest character (9B BF FF F8); towards XCS it
+// Meta maximum handlers. MbxlateXcsToNative asks the handler for the
+// native code of the highest character (9B BF FF F8); MbxlateNativeToXcs
 // asks for the XCS value of the native maximum byte 0xFF. The single-byte
 // handler serves single-byte converters, the other one multibyte
 // converters. A result of 0 leaves the character to the normal rules.

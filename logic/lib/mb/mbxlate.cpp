@@ -84,15 +84,19 @@ void MbxlateInitialize(int fatal, int wide_search) {
 }
 
 int MbxlateLoad(int wide_search, char* error) {
+  if (g_handle != nullptr) return 0;
   load(load_flags(wide_search));
   if (error != nullptr) std::memcpy(error, g_error, sizeof g_error);
   return g_handle != nullptr ? 0 : -1;
 }
 
+// The cells are emptied as well: a direct call through them after the
+// unload then fails at once instead of running into a freed library.
 void MbxlateUnload(void) {
   if (g_handle != nullptr) mbxlate_platform_free(g_handle);
   g_handle = nullptr;
   g_state = MBXLATE_NOT_LOADED;
+  for (const MbxlateRow* row = mbxlate_table; row->name != nullptr; ++row) row->store(nullptr);
 }
 
 int MbxlateGetState(void) { return g_state; }

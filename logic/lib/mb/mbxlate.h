@@ -40,8 +40,8 @@ void MbxlateInitialize(int fatal, int wide_search);
 // error text goes to ERROR (MBXLATE_ERROR_SIZE bytes, may be NULL). 0 when a
 // handle is held afterwards, else -1.
 int MbxlateLoad(int wide_search, char* error);
-// Frees the library: state 0, no handle. The cells keep their values until
-// the next binding, so nothing may call through them in between.
+// Frees the library: state 0, no handle, every cell empty until the next
+// binding (the stubs bind again).
 void MbxlateUnload(void);
 int MbxlateGetState(void);
 

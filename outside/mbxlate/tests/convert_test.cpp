@@ -311,6 +311,58 @@ TEST(MbxlateNativeSets, DoubleBytesUseTheirSets) {
   EXPECT_EQ(o.ctl.consumed, 1);
 }
 
+// Every character of the East Asian code pages gets an XCS form whose set
+// and bytes lie in the ranges that the set table promises.
+TEST(MbxlateNativeSets, EveryDoubleByteFitsItsSetRanges) {
+  struct Range {
+    unsigned set, b2_from, b2_to, b3_from, b3_to;
+  };
+  const Range ranges[] = {
+      {0x20, 0x21, 0x21, 0x80, 0x9B}, {0x21, 0x21, 0x7E, 0x21, 0x7E},
+      {0x22, 0x81, 0xFC, 0x40, 0xFC}, {0x23, 0x21, 0x21, 0xA1, 0xDF},
+      {0x25, 0xA1, 0xFE, 0xA1, 0xFE}, {0x26, 0x81, 0xFE, 0x31, 0xFE},
+      {0x27, 0xA1, 0xF9, 0x40, 0xFE}, {0x28, 0x81, 0xFE, 0x40, 0xFE},
+  };
+  struct Case {
+    const char* converter;
+    std::vector<unsigned> sets;
+  };
+  const Case cases[] = {
+      {"CP932", {0x20, 0x21, 0x22, 0x23}},
+      {"CP936", {0x20, 0x25, 0x26}},
+      {"CP949", {0x20, 0x25, 0x26}},
+      {"CP950", {0x20, 0x27, 0x28}},
+      {"CP1361", {0x20, 0x26}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.converter);
+    Mode mode(false, c.converter);
+    int escaped = 0, misplaced = 0;
+    for (int code = 0x80; code < 0x10000; ++code) {
+      std::string native =
+          code < 0x100
+              ? std::string(1, static_cast<char>(code))
+              : bytes({static_cast<unsigned>(code >> 8), static_cast<unsigned>(code & 0xFF)});
+      if (code >= 0x100 && (code & 0xFF) < 0x30) continue;
+      Outcome o = convert(mbxlate::MbxlateNativeToXcs, native);
+      if (o.result != 4 || o.ctl.consumed != static_cast<int>(native.size())) continue;
+      ++escaped;
+      const unsigned set = static_cast<unsigned char>(o.out[1]);
+      const unsigned b2 = static_cast<unsigned char>(o.out[2]);
+      const unsigned b3 = static_cast<unsigned char>(o.out[3]);
+      bool fits = false;
+      for (const Range& r : ranges)
+        fits = fits || (r.set == set && b2 >= r.b2_from && b2 <= r.b2_to && b3 >= r.b3_from &&
+                        b3 <= r.b3_to);
+      bool ours = false;
+      for (unsigned s : c.sets) ours = ours || s == set;
+      if (!fits || !ours) ++misplaced;
+    }
+    EXPECT_GT(escaped, 5000);
+    EXPECT_EQ(misplaced, 0);
+  }
+}
+
 struct Report {
   std::string function, message;
 };

@@ -45,7 +45,8 @@ bool whole(int (*f)(const In*, Out*, MbxlateControl*), const In* in, int n,
 
 // The direct conversion and the one through UTF-16 must agree whenever both
 // succeed: the direct one has loops of its own for the busiest characters.
-void compare_paths(const uint8_t* data, size_t size, bool from_xcs, unsigned flags) {
+[[maybe_unused]] void compare_paths(const uint8_t* data, size_t size, bool from_xcs,
+                                    unsigned flags) {
   const char* text = reinterpret_cast<const char*>(data);
   const int n = static_cast<int>(size);
   std::string direct, indirect;

@@ -64,6 +64,7 @@ TEST(MbxlateBinding, StubAfterUnloadBindsAgain) {
   ASSERT_EQ(MbxlateGetState(), MBXLATE_BOUND);
   MbxlateUnload();
   EXPECT_EQ(MbxlateGetState(), MBXLATE_NOT_LOADED);
+  EXPECT_EQ(mbxlate_cells.XcsGetConverterCount, nullptr);
 #ifdef _WIN32
   EXPECT_EQ(GetModuleHandleA("Mbxlate.dll"), nullptr);
 #endif
