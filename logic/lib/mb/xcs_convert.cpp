@@ -19,10 +19,19 @@ void conversion_error(const char* function, const char* message) {
 
 int utft_mode() { return XcsGetMode() == XCS_MODE_UNICODE; }
 
-// The highest character becomes the single-byte native maximum; everything
-// else follows the library's rules.
-uint32_t single_byte_max_to_native(uint32_t) { return 0xFF; }
-uint32_t max_to_native(uint32_t) { return 0; }
+// The highest character becomes the locale's native database maximum (the
+// single-byte one, else 0xFF; the multibyte one when the locale names it).
+// Native text is never read as the highest character: a native 0xFF is a
+// character of its own.
+uint32_t single_byte_max_to_native(uint32_t) {
+  const XcsLocale* l = XCScurrent_locale();
+  uint32_t code = l ? l->ext_ultim[XCS_LOC_SB_DB_MAX] : 0;
+  return code ? code : 0xFF;
+}
+uint32_t max_to_native(uint32_t) {
+  const XcsLocale* l = XCScurrent_locale();
+  return l ? l->ext_ultim[XCS_LOC_MB_DB_MAX] : 0;
+}
 uint32_t max_to_xcs(uint32_t) { return 0; }
 
 // The maximally collating points of the ISO 8859 converters from the

@@ -49,6 +49,7 @@ constexpr const char* kBaseLocales =
     "XL: ISO88595, NULL\n"
     "w1252: CP1252, NULL\n"
     "ja_JP: CP932, NULL, 0x20, 0x7E, 0x20, 0x7E, 0x20, 0x7E, 0x20, 0x7E\n"
+    "maxfe: ISO88591, NULL, 0, 0, 0, 0, 0, 0xFE, 0, 0\n"
     "nls_c: ISO88591, C\n"
     "nls_bad: ISO88591, no_such_nls_locale\n"
 #ifdef _WIN32
@@ -513,6 +514,24 @@ TEST_F(XcsSwitch, HandlersTellTheLibraryTheModeAndReportReplacements) {
   EXPECT_EQ(errors_.all()[0].text.rfind("(en_US) *** Error in MbxlateXcsToNative:\n", 0), 0u)
       << errors_.all()[0].text;
   EXPECT_NE(errors_.all()[0].text.find("0x9BBCC08E"), std::string::npos);
+}
+
+TEST_F(XcsSwitch, TheHighestCharacterBecomesTheNativeDatabaseMaximum) {
+  auto to_native = [](const char* in) {
+    char out[16] = {};
+    MbxlateControl c{-1, -1, static_cast<int>(sizeof out) - 1, 0, 0, 0};
+    MbxlateXcsToNative(in, out, &c);
+    return std::string(out, static_cast<size_t>(c.capacity));
+  };
+  ASSERT_EQ(XCSsetlocale("en_US", nullptr), 0);
+  EXPECT_EQ(to_native("a\x9B\xBF\xFF\xF8"), "a\xFF");
+  ASSERT_EQ(XCSsetlocale("maxfe", nullptr), 0);
+  EXPECT_EQ(to_native("a\x9B\xBF\xFF\xF8"), "a\xFE");
+  // A native 0xFF stays the character it is.
+  char out[16] = {};
+  MbxlateControl c{-1, -1, static_cast<int>(sizeof out) - 1, 0, 0, 0};
+  EXPECT_EQ(MbxlateNativeToXcs("\xFF", out, &c), 1);
+  EXPECT_EQ(std::string(out), "\xFF");
 }
 
 TEST_F(XcsSwitch, HighAsciiToleranceFromTheResources) {
