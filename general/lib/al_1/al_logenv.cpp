@@ -17,6 +17,7 @@ namespace {
 char g_user_name[256];
 AlUserEnv g_user = {nullptr, '-', '-', "", "", ""};
 int g_text_mode = 0;
+XcsPercentProtection g_protection = nullptr;
 }  // namespace
 
 namespace {
@@ -99,8 +100,19 @@ const char* al_db_error_text() { return ""; }
 void xcs_set_text_mode(int mode) { g_text_mode = mode; }
 int xcs_text_mode() { return g_text_mode; }
 
-const char* xcs_protect_percent(const char* format, char*, unsigned long) { return format; }
-void xcs_unprotect_percent(char*) {}
+void xcs_set_percent_protection(XcsPercentProtection protection) { g_protection = protection; }
+
+const char* xcs_protect_percent(const char* format, char* buffer, unsigned long size) {
+  // A format that does not fit is taken as it is rather than cut.
+  if (!g_protection || !format || !buffer || std::strlen(format) >= size) return format;
+  g_protection(buffer, format, static_cast<int>(size), 1);
+  return buffer;
+}
+
+void xcs_unprotect_percent(char* text) {
+  // The protection copies byte by byte, so it may work in place.
+  if (g_protection && text) g_protection(text, text, static_cast<int>(std::strlen(text)) + 1, 0);
+}
 
 int xcs_log_output_text(const char* text, char* out, unsigned long size) {
   if (size == 0) return 0;

@@ -42,6 +42,12 @@ const char* al_db_error_text();
 // The XCS text mode (0 native, 1 and 2 Unicode modes).
 void xcs_set_text_mode(int mode);
 int xcs_text_mode();
+// The character-set layer's percent protection (copies at most SIZE - 1
+// bytes of S to OUT; inside each four-byte XCS character direction 1 turns
+// "%" into 0x01, direction 0 turns it back), installed by that layer when
+// it starts. Until then formats are taken as they are.
+using XcsPercentProtection = int (*)(char* out, const char* s, int size, int direction);
+void xcs_set_percent_protection(XcsPercentProtection protection);
 // Protects the "%" bytes inside four-byte XCS characters of FORMAT so that
 // formatting leaves them alone; returns the format to use (FORMAT itself or
 // BUFFER of SIZE bytes). xcs_unprotect_percent undoes it in the result.

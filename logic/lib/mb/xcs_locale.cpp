@@ -360,6 +360,8 @@ int xcs_old_bidi() { return g_old_bidi; }
 int XCSinitialize(XcsErrorCallback callback) {
   if (callback) xcs_set_error_callback(callback);
   if (g_initialized) return 0;
+  // From now on the runtime's reporter formats XCS text safely.
+  xcs_set_percent_protection(XCSprotect_percent);
   xcs_conv_setup();
   if (tracing()) {
     std::fputs("XCSinitialize: no shared memory available\n", stderr);

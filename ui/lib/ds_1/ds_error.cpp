@@ -3,8 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "al_log.h"
+#include "xcs.h"
 
 namespace {
 
@@ -43,10 +45,20 @@ const char* keyword_of(const char* format) {
   return nullptr;
 }
 
-// Formats into BUF. The percent protection of multibyte characters comes
-// with the character-set layer; until then formats are taken as they are.
+// Formats into BUF with the "%" bytes inside four-byte XCS characters of
+// FORMAT protected, so that only the format's own directives are expanded.
 void format_into(char* buf, size_t size, const char* format, va_list args) {
-  std::vsnprintf(buf, size, format, args);
+  char small[1024];
+  std::string large;
+  size_t length = std::strlen(format);
+  char* protected_format = small;
+  if (length >= sizeof small) {
+    large.resize(length + 1);
+    protected_format = large.data();
+  }
+  XCSprotect_percent(protected_format, format, static_cast<int>(length + 1), 1);
+  std::vsnprintf(buf, size, protected_format, args);
+  XCSprotect_percent(buf, buf, static_cast<int>(std::strlen(buf) + 1), 0);
 }
 
 void format_report(char* buf, size_t size, const char* format, ...) {

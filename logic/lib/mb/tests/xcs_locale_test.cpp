@@ -576,3 +576,25 @@ QORTEST_CHILD(xcs_embedded_child) {
 TEST(XcsEmbedded, SyntheticLocale) { EXPECT_EQ(qortest::run_child("xcs_embedded_child"), 0); }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> g_logged;
+int log_capture(const char*, int, const char*, int, const char* text) {
+  g_logged.push_back(text);
+  return 0;
+}
+
+// Once the layer has started, the runtime's reporter leaves a "%" inside a
+// four-byte XCS character of its format alone.
+TEST(XcsReporter, StartedLayerProtectsPercentInTheReportersFormats) {
+  ASSERT_EQ(XCSinitialize(nullptr), 0);
+  log_set_message_hook(log_capture);
+  const char* format = "\x9b\x21\x25\x64 value %d";
+  log_mesg("logic/lib/mb/xcs_test", __LINE__, "test", LOG_KW_LOG, format, 5);
+  log_set_message_hook(nullptr);
+  ASSERT_EQ(g_logged.size(), 1u);
+  EXPECT_EQ(g_logged[0], "\x9b\x21\x25\x64 value 5");
+}
+
+}  // namespace

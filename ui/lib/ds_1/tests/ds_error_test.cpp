@@ -82,6 +82,20 @@ TEST_F(DsErrorTest, LimitsOfTheFormatterAndTheReport) {
 std::vector<std::string> g_traces;
 void trace_sink(const char* text) { g_traces.push_back(text); }
 
+// A four-byte XCS character may hold the byte "%": formatting must leave
+// it alone and expand only the format's own directives.
+TEST(DsTrace, PercentInsideXcsCharactersIsNotADirective) {
+  const char* format = "\x9b\x21\x25\x64 [%d] \x9b\x21\x25\x73";
+  EXPECT_STREQ(DsFormatMessage(format, 7), "\x9b\x21\x25\x64 [7] \x9b\x21\x25\x73");
+  g_traces.clear();
+  DsOutputSink old = DsSetOutputSink(trace_sink);
+  DsTrace(format, 8);
+  DsSetOutputSink(old);
+  ASSERT_EQ(g_traces.size(), 1u);
+  EXPECT_EQ(g_traces[0], "\x9b\x21\x25\x64 [8] \x9b\x21\x25\x73");
+  g_traces.clear();
+}
+
 TEST(DsTrace, GoesToTheOutputSink) {
   DsOutputSink old = DsSetOutputSink(trace_sink);
   DsTrace("sending signal %s\n", "DsNsync");
