@@ -16,6 +16,11 @@ const char* al_syserr_text(unsigned long number, char* buffer, std::size_t size)
 // error %d".
 const char* al_errno_text(int number, char* buffer, std::size_t size);
 
+// Windows: the errno value that stands for system error NUMBER of a file operation
+// (EINVAL for the ones without a counterpart), so that errno and its text
+// agree with what failed.
+int al_errno_of_syserr(unsigned long number);
+
 // The Windows last-error value of the calling thread, and setting it. Where
 // the platform has none, one process-wide value that only these two touch.
 unsigned long al_get_last_error();

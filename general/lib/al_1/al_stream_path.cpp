@@ -217,105 +217,63 @@ int transfer(const char* from, const char* to, bool move) {
   return stream_transfer(from, to, move);
 }
 
+// Runs LOCAL on the local path of NAME. A name that cannot be resolved
+// fails (-1, errno set); a remote name is refused until the file-server
+// client exists.
+template <typename Local>
+int on_local_name(const char* name, Local local) {
+  char p[kPathMax];
+  switch (resolve(name, p)) {
+    case Where::kBad:
+      return -1;
+    case Where::kRemote:
+      return remote_refused();
+    case Where::kLocal:
+      break;
+  }
+  return local(p);
+}
+
 }  // namespace
 
 int stream_stat(const char* name, al_stat_t* st, int link) {
-  char p[kPathMax];
-  switch (resolve(name, p)) {
-    case Where::kBad:
+  return on_local_name(name, [&](const char* p) {
+    if (!st) {
+      stream_set_errno(EINVAL);
       return -1;
-    case Where::kRemote:
-      return remote_refused();
-    case Where::kLocal:
-      break;
-  }
-  if (!st) {
-    stream_set_errno(EINVAL);
-    return -1;
-  }
-  return link ? stream_local_stat(p, st, 1) : system_stat(p, st);
+    }
+    return link ? stream_local_stat(p, st, 1) : system_stat(p, st);
+  });
 }
 
 int stream_utime(const char* name, struct utimbuf* times) {
-  char p[kPathMax];
-  switch (resolve(name, p)) {
-    case Where::kBad:
+  return on_local_name(name, [&](const char* p) {
+    if (al_utime(p, times) != 0) {
+      stream_set_errno(errno);
       return -1;
-    case Where::kRemote:
-      return remote_refused();
-    case Where::kLocal:
-      break;
-  }
-  if (al_utime(p, times) != 0) {
-    stream_set_errno(errno);
-    return -1;
-  }
-  return 0;
+    }
+    return 0;
+  });
 }
 
 int stream_chmod(const char* name, int mode) {
-  char p[kPathMax];
-  switch (resolve(name, p)) {
-    case Where::kBad:
-      return -1;
-    case Where::kRemote:
-      return remote_refused();
-    case Where::kLocal:
-      break;
-  }
-  return stream_local_chmod(p, mode & 0xFFF);
+  return on_local_name(name, [&](const char* p) { return stream_local_chmod(p, mode & 0xFFF); });
 }
 
 int sremove(const char* name) {
-  char p[kPathMax];
-  switch (resolve(name, p)) {
-    case Where::kBad:
-      return -1;
-    case Where::kRemote:
-      return remote_refused();
-    case Where::kLocal:
-      break;
-  }
-  return stream_local_remove(p);
+  return on_local_name(name, [&](const char* p) { return stream_local_remove(p); });
 }
 
 int srmdir(const char* name) {
-  char p[kPathMax];
-  switch (resolve(name, p)) {
-    case Where::kBad:
-      return -1;
-    case Where::kRemote:
-      return remote_refused();
-    case Where::kLocal:
-      break;
-  }
-  return stream_local_rmdir(p) == 0 ? 1 : -1;
+  return on_local_name(name, [&](const char* p) { return stream_local_rmdir(p) == 0 ? 1 : -1; });
 }
 
 int smkdir(const char* name) {
-  char p[kPathMax];
-  switch (resolve(name, p)) {
-    case Where::kBad:
-      return -1;
-    case Where::kRemote:
-      return remote_refused();
-    case Where::kLocal:
-      break;
-  }
-  return make_dirs(p);
+  return on_local_name(name, [&](const char* p) { return make_dirs(p); });
 }
 
 int saccess_write(const char* name) {
-  char p[kPathMax];
-  switch (resolve(name, p)) {
-    case Where::kBad:
-      return -1;
-    case Where::kRemote:
-      return remote_refused();
-    case Where::kLocal:
-      break;
-  }
-  return stream_local_access(p, 6);
+  return on_local_name(name, [&](const char* p) { return stream_local_access(p, 6); });
 }
 
 int scopy(const char* source, const char* destination) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "al_errtext.h"
 #include "al_stream_int.h"
 
 namespace {
@@ -18,41 +19,8 @@ int checked(int r) {
   return r == 0 ? 0 : -1;
 }
 
-// The errno value of a system error of the file calls below.
-int errno_of(DWORD err) {
-  switch (err) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_NO_MORE_FILES:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-      return EACCES;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return EEXIST;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
-    case ERROR_NOT_SAME_DEVICE:
-      return EXDEV;
-    case ERROR_DIR_NOT_EMPTY:
-      return ENOTEMPTY;
-    case ERROR_DISK_FULL:
-      return ENOSPC;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ENAMETOOLONG;
-    default:
-      return EINVAL;
-  }
-}
-
 int failed() {
-  stream_set_errno(errno_of(GetLastError()));
+  stream_set_errno(al_errno_of_syserr(GetLastError()));
   return -1;
 }
 
@@ -113,7 +81,7 @@ int stream_local_list(const char* path, StreamDirAdd add, void* context) {
   HANDLE h = FindFirstFileA(pattern.c_str(), &data);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD err = GetLastError();
-    int e = errno_of(err);
+    int e = al_errno_of_syserr(err);
     stream_set_errno(e == ENOENT || e == ENOMEM ? e : EINVAL);
     return -1;
   }

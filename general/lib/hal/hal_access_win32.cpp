@@ -6,31 +6,8 @@
 
 #include <cerrno>
 
+#include "al_errtext.h"
 #include "hal_int.h"
-
-namespace {
-// The errno value for a Windows error of an open.
-int errno_of(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH:
-    case ERROR_INVALID_DRIVE:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-      return EACCES;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
-    default:
-      return EINVAL;
-  }
-}
-}  // namespace
 
 int hal_crt_access(const char* path, int mode) { return _access(path, mode); }
 
@@ -42,7 +19,7 @@ int hal_native_access(const char* path, int mode) {
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    errno = errno_of(error);
+    errno = al_errno_of_syserr(error);
     SetLastError(error);
     return -1;
   }
