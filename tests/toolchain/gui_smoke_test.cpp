@@ -67,18 +67,27 @@ TEST(GuiSmoke, ButtonClickedWithSendInputAndScreenshot) {
   ASSERT_NE(button, nullptr);
   SetForegroundWindow(main);
   UpdateWindow(main);
-  pump_until([] { return false; }, 300);  // let the window map and paint
-
   RECT r;
   ASSERT_TRUE(GetWindowRect(button, &r));
-  POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  ASSERT_EQ(WindowFromPoint(centre), button) << "the button is not on screen";
+  static POINT centre;
+  static HWND target;
+  centre = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  target = button;
+  // A loaded machine may take a while to map and paint the window.
+  ASSERT_TRUE(pump_until([] { return WindowFromPoint(centre) == target; }, 10000))
+      << "the button is not on screen";
 
   // Absolute coordinates are 0..65535 across the primary screen.
   LONG ax = MulDiv(centre.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
   LONG ay = MulDiv(centre.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
   send_mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, ax, ay);
-  pump_until([] { return false; }, 100);
+  EXPECT_TRUE(pump_until(
+      [] {
+        POINT at;
+        return GetCursorPos(&at) && at.x == centre.x && at.y == centre.y;
+      },
+      5000))
+      << "the pointer never reached the button";
   send_mouse(MOUSEEVENTF_LEFTDOWN);
   pump_until([] { return false; }, 100);
   send_mouse(MOUSEEVENTF_LEFTUP);
