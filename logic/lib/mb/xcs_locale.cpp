@@ -324,7 +324,9 @@ int XCSread_locales(int into_shared_memory, int trace) {
     while (*p == ' ' || *p == '\t') ++p;
     if (!*p || *p == '!' || *p == '#') continue;
     if (too_long) {
-      p[kLineMax] = '\0';
+      // The report shows the first kLineMax characters of the line (cut in
+      // LINE itself: P is behind its leading blanks).
+      line[kLineMax] = '\0';
       xcs_error("XCSread_locales", 2, 27, path, p);
       continue;
     }
