@@ -42,7 +42,8 @@ struct Utf8Coder {
       if (n < 2 || !cont(p[1])) return {0, 0, 0};
       return {static_cast<uint32_t>((b & 0x1F) << 6 | (p[1] & 0x3F)), b, 2};
     }
-    if (b == 0xC0 && modified && n >= 2 && p[1] == 0x80) return {0, 0, 2};
+    // The NUL of modified UTF-8: a character, never the end of the input.
+    if (b == 0xC0 && modified && n >= 2 && p[1] == 0x80) return {0, b, 2};
     if (b >= 0xE0 && b <= 0xEF) {
       if (n < 3 || !cont(p[1]) || !cont(p[2])) return {0, 0, 0};
       uint32_t cp = (b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);

@@ -78,7 +78,12 @@ int g_exit_depth = 0;
 bool g_abort_read = false;
 long g_abort_left = 0;  // errors left before the abort; 0: no abort mode
 
-bool exit_on_fatal() { return g_exit_depth > 0 && g_exit_stack[g_exit_depth - 1]; }
+// Pushes beyond the stack's room are counted but not kept: the deepest
+// kept switch holds for them.
+bool exit_on_fatal() {
+  if (g_exit_depth <= 0) return false;
+  return g_exit_stack[(g_exit_depth < kExitStackDepth ? g_exit_depth : kExitStackDepth) - 1] != 0;
+}
 
 // Appends the formatted text to TEXT (SIZE bytes) from its current end.
 void append(char* text, std::size_t size, const char* format, va_list args) {

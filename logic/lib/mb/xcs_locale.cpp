@@ -86,18 +86,24 @@ long parse_factor(const char* text) {
   return value;
 }
 
+// Reads up to kLineMax + 1 bytes of a line into BUFFER (kLineMax + 2
+// bytes); true when the buffer was filled, so that the line goes on. Told by
+// the last byte rather than by the text's length: a NUL byte read from the
+// file must not make the rest of its line look like a line of its own.
+bool read_part(STREAM* s, char* buffer, bool* filled) {
+  buffer[kLineMax + 1] = 'x';
+  if (!sgets(buffer, kLineMax + 2, s, 1)) return false;
+  *filled = buffer[kLineMax + 1] == '\0';
+  return true;
+}
+
 // Reads one line into LINE (kLineMax characters); a longer line is read to
 // its end and *TOO_LONG set. False at the end of the file.
 bool read_line(STREAM* s, char* line, bool* too_long) {
-  *too_long = false;
-  if (!sgets(line, kLineMax + 2, s, 1)) return false;
-  std::size_t n = std::strlen(line);
-  if (n > static_cast<std::size_t>(kLineMax)) {
-    *too_long = true;
-    char rest[kLineMax + 2];
-    while (n == static_cast<std::size_t>(kLineMax + 1) && sgets(rest, sizeof rest, s, 1))
-      n = std::strlen(rest);
-  }
+  if (!read_part(s, line, too_long)) return false;
+  char rest[kLineMax + 2];
+  for (bool more = *too_long; more;)
+    if (!read_part(s, rest, &more)) break;
   return true;
 }
 
@@ -324,7 +330,9 @@ int XCSread_locales(int into_shared_memory, int trace) {
     while (*p == ' ' || *p == '\t') ++p;
     if (!*p || *p == '!' || *p == '#') continue;
     if (too_long) {
-      p[kLineMax] = '\0';
+      // The report shows the first kLineMax characters of the line (cut in
+      // LINE itself: P is behind its leading blanks).
+      line[kLineMax] = '\0';
       xcs_error("XCSread_locales", 2, 27, path, p);
       continue;
     }

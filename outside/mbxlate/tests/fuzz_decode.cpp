@@ -45,10 +45,13 @@ bool whole(int (*f)(const In*, Out*, MbxlateControl*), const In* in, int n,
 
 // The direct conversion and the one through UTF-16 must agree whenever both
 // succeed: the direct one has loops of its own for the busiest characters.
+// The UTF-16 leg ends at no NUL: a NUL there is a character of the text (the
+// C0 80 of modified UTF-8), the input's own NUL has ended the first leg.
 [[maybe_unused]] void compare_paths(const uint8_t* data, size_t size, bool from_xcs,
                                     unsigned flags) {
   const char* text = reinterpret_cast<const char*>(data);
   const int n = static_cast<int>(size);
+  const unsigned leg_flags = flags & ~static_cast<unsigned>(MBXLATE_STOP_AT_NUL);
   std::string direct, indirect;
   std::u16string utf16;
   bool ok;
@@ -56,12 +59,12 @@ bool whole(int (*f)(const In*, Out*, MbxlateControl*), const In* in, int n,
     ok = whole(mbxlate::MbxlateXcsToUtf8, text, n, &direct, flags) &&
          whole(mbxlate::MbxlateXcsToUtf16, text, n, &utf16, flags) &&
          whole(mbxlate::MbxlateUtf16ToUtf8, utf16.data(), static_cast<int>(utf16.size()), &indirect,
-               flags);
+               leg_flags);
   else
     ok = whole(mbxlate::MbxlateUtf8ToXcs, text, n, &direct, flags) &&
          whole(mbxlate::MbxlateUtf8ToUtf16, text, n, &utf16, flags) &&
          whole(mbxlate::MbxlateUtf16ToXcs, utf16.data(), static_cast<int>(utf16.size()), &indirect,
-               flags);
+               leg_flags);
   if (ok && direct != indirect) std::abort();
 }
 

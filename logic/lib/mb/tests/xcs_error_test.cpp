@@ -121,6 +121,14 @@ TEST(XcsError, ExitOnFatalNests) {
   xcs_error("XCSfoo", 1, 40);  // the innermost switch is off: the callback hears it
   xcs_pop_exit_on_fatal();
   EXPECT_EQ(errors.all().size(), 1u);
+  // Pushed deeper than the switches are kept: still off, and nothing read
+  // beyond them.
+  for (int depth = 1; depth <= 40; ++depth) {
+    xcs_push_exit_on_fatal(0);
+    xcs_error("XCSfoo", 1, 40);
+  }
+  for (int i = 0; i < 40; ++i) xcs_pop_exit_on_fatal();
+  EXPECT_EQ(errors.all().size(), 41u);
 }
 
 // Children: CASE selects how the error is reported; the exit code tells.

@@ -135,6 +135,13 @@ TEST(XcsLocaleFile, FieldsFactorsAndUltimateCharacters) {
 
 TEST(XcsLocaleFile, BadLinesAreSkippedAndBadFactorsFailTheRead) {
   const std::string long_line = "b9a: ISO88591, NULL," + std::string(300, ' ') + "\n";
+  // A NUL byte read from the file does not end a line: the text behind it
+  // is no line of its own.
+  const std::string nul_line =
+      std::string("b10a: ISO88591, NULL\0", 21) + std::string(235, 'y') + "b10b: ISO88591, NULL\n";
+  // Leading blanks in front of an overlong line.
+  const std::string indented_long_line =
+      "\t\t  b8a: ISO88591, NULL," + std::string(300, 'x') + "\n";
   struct Case {
     std::string text;
     int result;
@@ -173,6 +180,16 @@ TEST(XcsLocaleFile, BadLinesAreSkippedAndBadFactorsFailTheRead) {
        "Bad line in %f (b5a: ISO88591, NULL, zz"},
       {"  # comment\n! also\n\nno colon here\n\t b6a : ISO88591 ; NULL\n", 0, {"b6a"}, {}, ""},
       {long_line + "b9b: ISO88591, NULL\n", 0, {"b9b"}, {"b9a"}, "Bad line in %f (b9a: ISO88591"},
+      {nul_line + "b10c: ISO88591, NULL\n",
+       0,
+       {"b10c"},
+       {"b10a", "b10b"},
+       "Bad line in %f (b10a: ISO88591, NULL)\n"},
+      {indented_long_line + "b8b: ISO88591, NULL\n",
+       0,
+       {"b8b"},
+       {"b8a"},
+       "Bad line in %f (b8a: ISO88591, NULL," + std::string(255 - 24, 'x') + ")\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
