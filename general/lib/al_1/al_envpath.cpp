@@ -491,8 +491,15 @@ STREAM* v_open_qor_file(const char* mode, const char* format, int flags, va_list
   while (*alternative) {
     const char* end = std::strchr(alternative, ';');
     std::string item = end ? std::string(alternative, end) : std::string(alternative);
+    // The remote host is the remote root as the program set it, which need
+    // not be in the variables.
+    static const std::string kRemRef = "${QOR_REM}";
+    if (item.compare(0, kRemRef.size(), kRemRef) == 0) {
+      const char* rem = get_qor_rem();
+      item.replace(0, kRemRef.size(), rem ? rem : "");
+    }
     // The root, landlord and temporary directory as this process chose
-    // them, then any other reference (${QOR_REM}) from the variables.
+    // them, then any other reference from the variables.
     char refs[kValueMax];
     char path[kValueMax];
     int n = expand_qor_refs(refs, sizeof refs, item.data(), item.size());
