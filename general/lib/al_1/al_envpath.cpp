@@ -240,7 +240,9 @@ const char* al_getenv_ex(const char* name, bool prefer_registry, int* source) {
     if (source) *source = AL_ENV_SRC_PROCESS;
     return value;
   }
-  if (!g_vars_read && !g_vars_loading) {
+  // Without a root there is no file to read yet: it is read once one is
+  // known, so that a root set later still brings its variables.
+  if (!g_vars_read && !g_vars_loading && *get_qor_landlord()) {
     g_vars_read = true;
     read_vars(nullptr, false);
   }

@@ -142,6 +142,15 @@ QORTEST_CHILD(env_sources_embedded) {
   return check_sources(rows);
 }
 
+// ARGS: the root. A lookup before the root is known does not use up the
+// one reading of the variables file.
+QORTEST_CHILD(env_vars_after_root) {
+  set_qor_root("");
+  if (al_getenv("ENVT_FILE")) return 2;
+  set_qor_root(args[0].c_str());
+  return check_sources({{"ENVT_FILE", false, "fromfile", AL_ENV_SRC_VARLIST}});
+}
+
 class EnvPath : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -166,6 +175,7 @@ TEST_F(EnvPath, LookupSources) {
   write("lib/qor_vars", "ENVT_FILE=fromfile\nENVT_FILEPROC=fromfile2\n");
   EXPECT_EQ(qortest::run_child("env_sources", {root()}), 0);
   EXPECT_EQ(qortest::run_child("env_sources_embedded", {root()}), 0);
+  EXPECT_EQ(qortest::run_child("env_vars_after_root", {root()}), 0);
   remove_registry();
   for (const char* name : {"ENVT_PROC", "ENVT_BOTH", "ENVT_FILEPROC"}) unset_env(name);
 }
