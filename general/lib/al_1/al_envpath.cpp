@@ -108,6 +108,12 @@ bool usable_dir(const char* path) {
 int make_dirs(const char* path) {
   std::size_t length = std::strlen(path);
   if (length == 0 || length > 1022) return -1;
+  // A name on another host (host!path) is made by the remote file service,
+  // not as local folders named after the host.
+  if (std::strchr(path, '!')) {
+    errno = ENOSYS;
+    return -1;
+  }
   std::string dir = path;
   while (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
   // Scanning back, the first prefix that exists.

@@ -301,6 +301,7 @@ TEST_F(EnvPath, TemporaryDirectoryFallbackChain) {
   std::filesystem::create_directories(root_.path() / "tmp");
   std::filesystem::create_directories(bare);
   const std::string own_tmp = root() + kSep + "tmp";
+  const std::string remote = root() + kSep + "fileserver!" + kSep + "tmp";
   const std::string bare_tmp = bare + kSep + "tmp";
   const std::string p = "get_qor_tmp_dir: ";
   struct Case {
@@ -314,6 +315,10 @@ TEST_F(EnvPath, TemporaryDirectoryFallbackChain) {
        root(),
        unusable,
        {own_tmp, p + unusable + ": not accessible/writable; defaulting to $QOR/tmp"}},
+      {"a QOR_TMP on another host is not made here",
+       root(),
+       remote,
+       {own_tmp, p + remote + ": not accessible/writable; defaulting to $QOR/tmp"}},
       {"unusable QOR_TMP, no tmp under the root: the system's",
        bare,
        unusable,
@@ -333,6 +338,7 @@ TEST_F(EnvPath, TemporaryDirectoryFallbackChain) {
     EXPECT_EQ(logtest::read_text(out), expected) << c.what;
   }
   EXPECT_TRUE(std::filesystem::is_directory(created));
+  EXPECT_FALSE(std::filesystem::exists(root_.path() / "fileserver!"));
 }
 
 // ---- Files under the root ----
