@@ -499,22 +499,29 @@ STREAM* v_open_qor_file(const char* mode, const char* format, int flags, va_list
   while (*alternative) {
     const char* end = std::strchr(alternative, ';');
     std::string item = end ? std::string(alternative, end) : std::string(alternative);
-    // The remote host is the remote root as the program set it, which need
-    // not be in the variables.
-    static const std::string kRemRef = "${QOR_REM}";
+    static const std::string kRemRef = "${QOR_REM}!";
     if (item.compare(0, kRemRef.size(), kRemRef) == 0) {
+      // The remote alternative: the host is the remote root as the program
+      // set it (which need not be in the variables); the name after "!" is
+      // the remote side's to resolve against its own root.
       const char* rem = get_qor_rem();
-      item.replace(0, kRemRef.size(), rem ? rem : "");
-    }
-    // The root, landlord and temporary directory as this process chose
-    // them, then any other reference from the variables.
-    char refs[kValueMax];
-    char path[kValueMax];
-    int n = expand_qor_refs(refs, sizeof refs, item.data(), item.size());
-    if (static_cast<std::size_t>(n) == std::strlen(refs) && n + 1 < static_cast<int>(sizeof refs) &&
-        al_expand_vars(refs, path, sizeof path) >= 0 && !std::strstr(path, "${")) {
-      if (STREAM* s = sopen(path, mode, flags & QOR_FILE_NOERRMSG)) return s;
-      error = errno;
+      if (rem && *rem) {
+        std::string remote = std::string(rem) + "!" + item.substr(kRemRef.size());
+        if (STREAM* s = sopen(remote.c_str(), mode, flags & QOR_FILE_NOERRMSG)) return s;
+        error = errno;
+      }
+    } else {
+      // The root, landlord and temporary directory as this process chose
+      // them, then any other reference from the variables.
+      char refs[kValueMax];
+      char path[kValueMax];
+      int n = expand_qor_refs(refs, sizeof refs, item.data(), item.size());
+      if (static_cast<std::size_t>(n) == std::strlen(refs) &&
+          n + 1 < static_cast<int>(sizeof refs) && al_expand_vars(refs, path, sizeof path) >= 0 &&
+          !std::strstr(path, "${")) {
+        if (STREAM* s = sopen(path, mode, flags & QOR_FILE_NOERRMSG)) return s;
+        error = errno;
+      }
     }
     if (!end) break;
     alternative = end + 1;

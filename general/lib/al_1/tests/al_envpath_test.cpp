@@ -401,13 +401,10 @@ TEST_F(EnvPath, FilesOpenedUnderTheRoot) {
     sclose(s);
   }
   // A remote root the program set names the host of the remote alternative
-  // (no variable QOR_REM exists).
+  // (no variable QOR_REM exists); the root after "!" is the remote side's.
   set_qor_rem("fileserver");
   EXPECT_EQ(open_qor_file_mode("%s", "rt", QOR_FILE_REMOTE, "lib/missing"), nullptr);
-  std::string slashed = root();
-  for (char& c : slashed)
-    if (c == '\\') c = '/';
-  EXPECT_EQ(std::string(sopen_last_path_text()), "fileserver!" + slashed + "/lib/missing");
+  EXPECT_STREQ(sopen_last_path_text(), "fileserver!${QOR}/lib/missing");
   set_qor_rem(nullptr);
 
   STREAM* w = open_qor_file_mode("lib/%s.txt", "w", QOR_FILE_LOCAL, "written");
