@@ -158,6 +158,27 @@ bool put(char* out, std::size_t size, std::size_t* used, const char* text, std::
   return true;
 }
 
+// Replaces every ${NAME} of TEXT by its value into OUT, as for a file name:
+// false when a name has no value or the result does not fit, so that no
+// file is opened under a name with a reference left out. "%" is a plain
+// character of file names.
+bool expand_name_refs(const char* text, std::string& out) {
+  out.clear();
+  for (const char* p = text; *p;) {
+    if (p[0] == '$' && p[1] == '{') {
+      const char* end = std::strchr(p + 2, '}');
+      if (!end || end == p + 2) return false;
+      const char* value = al_getenv_ex(std::string(p + 2, end).c_str(), false, nullptr);
+      if (!value) return false;
+      out += value;
+      p = end + 1;
+      continue;
+    }
+    out += *p++;
+  }
+  return out.size() < kValueMax;
+}
+
 // ---- The variables file ----
 // Strips leading and trailing blanks and tabs.
 std::string trimmed(const std::string& text) {
@@ -514,12 +535,10 @@ STREAM* v_open_qor_file(const char* mode, const char* format, int flags, va_list
       // The root, landlord and temporary directory as this process chose
       // them, then any other reference from the variables.
       char refs[kValueMax];
-      char path[kValueMax];
+      std::string path;
       int n = expand_qor_refs(refs, sizeof refs, item.data(), item.size());
-      if (static_cast<std::size_t>(n) == std::strlen(refs) &&
-          n + 1 < static_cast<int>(sizeof refs) && al_expand_vars(refs, path, sizeof path) >= 0 &&
-          !std::strstr(path, "${")) {
-        if (STREAM* s = sopen(path, mode, flags & QOR_FILE_NOERRMSG)) return s;
+      if (n + 1 < static_cast<int>(sizeof refs) && expand_name_refs(refs, path)) {
+        if (STREAM* s = sopen(path.c_str(), mode, flags & QOR_FILE_NOERRMSG)) return s;
         error = errno;
       }
     }

@@ -377,6 +377,9 @@ TEST_F(EnvPath, FilesOpenedUnderTheRoot) {
   unset_env("QOR_REM");
   set_qor_root(root().c_str());
   write("lib/data.txt", "first line\n");
+  write("lib/50%ENVT_DIR%.txt", "percent\n");
+  set_env("ENVT_DIR", "lib");
+  unset_env("ENVT_NODIR");
   struct Case {
     const char* name;
     const char* line;  // null: does not open
@@ -384,6 +387,10 @@ TEST_F(EnvPath, FilesOpenedUnderTheRoot) {
       {"data.txt", "first line"},
       {"missing;lib/data.txt", "first line"},  // the second alternative
       {"missing", nullptr},
+      {"${ENVT_DIR}/data.txt", "first line"},
+      // An unresolved reference fails the name: it is not opened without it.
+      {"lib/${ENVT_NODIR}data.txt", nullptr},
+      {"lib/50%ENVT_DIR%.txt", "percent"},  // "%" is part of the file's name
   };
   for (const Case& c : cases) {
     std::string name = std::string(c.name) == "data.txt" ? "lib/data.txt" : c.name;
@@ -400,6 +407,7 @@ TEST_F(EnvPath, FilesOpenedUnderTheRoot) {
     EXPECT_STREQ(line, c.line);
     sclose(s);
   }
+  unset_env("ENVT_DIR");
   // A remote root the program set names the host of the remote alternative
   // (no variable QOR_REM exists); the root after "!" is the remote side's.
   set_qor_rem("fileserver");
