@@ -108,6 +108,12 @@ bool usable_dir(const char* path) {
 int make_dirs(const char* path) {
   std::size_t length = std::strlen(path);
   if (length == 0 || length > 1022) return -1;
+  // A name on another host (host!path) is made by the remote file service,
+  // not as local folders named after the host.
+  if (std::strchr(path, '!')) {
+    errno = ENOSYS;
+    return -1;
+  }
   std::string dir = path;
   while (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
   // Scanning back, the first prefix that exists.
@@ -150,6 +156,27 @@ bool put(char* out, std::size_t size, std::size_t* used, const char* text, std::
   *used += length;
   out[*used] = '\0';
   return true;
+}
+
+// Replaces every ${NAME} of TEXT by its value into OUT, as for a file name:
+// false when a name has no value or the result does not fit, so that no
+// file is opened under a name with a reference left out. "%" is a plain
+// character of file names.
+bool expand_name_refs(const char* text, std::string& out) {
+  out.clear();
+  for (const char* p = text; *p;) {
+    if (p[0] == '$' && p[1] == '{') {
+      const char* end = std::strchr(p + 2, '}');
+      if (!end || end == p + 2) return false;
+      const char* value = al_getenv_ex(std::string(p + 2, end).c_str(), false, nullptr);
+      if (!value) return false;
+      out += value;
+      p = end + 1;
+      continue;
+    }
+    out += *p++;
+  }
+  return out.size() < kValueMax;
 }
 
 // ---- The variables file ----
@@ -240,7 +267,9 @@ const char* al_getenv_ex(const char* name, bool prefer_registry, int* source) {
     if (source) *source = AL_ENV_SRC_PROCESS;
     return value;
   }
-  if (!g_vars_read && !g_vars_loading) {
+  // Without a root there is no file to read yet: it is read once one is
+  // known, so that a root set later still brings its variables.
+  if (!g_vars_read && !g_vars_loading && *get_qor_landlord()) {
     g_vars_read = true;
     read_vars(nullptr, false);
   }
@@ -491,15 +520,27 @@ STREAM* v_open_qor_file(const char* mode, const char* format, int flags, va_list
   while (*alternative) {
     const char* end = std::strchr(alternative, ';');
     std::string item = end ? std::string(alternative, end) : std::string(alternative);
-    // The root, landlord and temporary directory as this process chose
-    // them, then any other reference (${QOR_REM}) from the variables.
-    char refs[kValueMax];
-    char path[kValueMax];
-    int n = expand_qor_refs(refs, sizeof refs, item.data(), item.size());
-    if (static_cast<std::size_t>(n) == std::strlen(refs) && n + 1 < static_cast<int>(sizeof refs) &&
-        al_expand_vars(refs, path, sizeof path) >= 0 && !std::strstr(path, "${")) {
-      if (STREAM* s = sopen(path, mode, flags & QOR_FILE_NOERRMSG)) return s;
-      error = errno;
+    static const std::string kRemRef = "${QOR_REM}!";
+    if (item.compare(0, kRemRef.size(), kRemRef) == 0) {
+      // The remote alternative: the host is the remote root as the program
+      // set it (which need not be in the variables); the name after "!" is
+      // the remote side's to resolve against its own root.
+      const char* rem = get_qor_rem();
+      if (rem && *rem) {
+        std::string remote = std::string(rem) + "!" + item.substr(kRemRef.size());
+        if (STREAM* s = sopen(remote.c_str(), mode, flags & QOR_FILE_NOERRMSG)) return s;
+        error = errno;
+      }
+    } else {
+      // The root, landlord and temporary directory as this process chose
+      // them, then any other reference from the variables.
+      char refs[kValueMax];
+      std::string path;
+      int n = expand_qor_refs(refs, sizeof refs, item.data(), item.size());
+      if (n + 1 < static_cast<int>(sizeof refs) && expand_name_refs(refs, path)) {
+        if (STREAM* s = sopen(path.c_str(), mode, flags & QOR_FILE_NOERRMSG)) return s;
+        error = errno;
+      }
     }
     if (!end) break;
     alternative = end + 1;

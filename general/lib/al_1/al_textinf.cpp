@@ -18,6 +18,8 @@ namespace {
 constexpr int kGenericLineMax = 255;
 constexpr int kRuntimeLineMax = 511;
 constexpr int kDumpTextMax = 110;
+// Printable escapes, blanks as they are, other bytes from 127 up in decimal.
+constexpr int kDumpEscapeMode = 110;
 
 // How one kind of file is read and its errors reported.
 struct Reader {
@@ -120,7 +122,7 @@ std::string file_name(const char* base, int language) {
 void print_entry(const char* name, const char* value) {
   // The escaped text, at most kDumpTextMax characters of it.
   char escaped[STR_ESCAPE_MAX];
-  str_escape(value, escaped, 108);
+  str_escape(value, escaped, kDumpEscapeMode);
   std::printf("%-15s \"%.*s\"\n", name, kDumpTextMax, escaped);
 }
 

@@ -142,6 +142,15 @@ QORTEST_CHILD(env_sources_embedded) {
   return check_sources(rows);
 }
 
+// ARGS: the root. A lookup before the root is known does not use up the
+// one reading of the variables file.
+QORTEST_CHILD(env_vars_after_root) {
+  set_qor_root("");
+  if (al_getenv("ENVT_FILE")) return 2;
+  set_qor_root(args[0].c_str());
+  return check_sources({{"ENVT_FILE", false, "fromfile", AL_ENV_SRC_VARLIST}});
+}
+
 class EnvPath : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -166,6 +175,7 @@ TEST_F(EnvPath, LookupSources) {
   write("lib/qor_vars", "ENVT_FILE=fromfile\nENVT_FILEPROC=fromfile2\n");
   EXPECT_EQ(qortest::run_child("env_sources", {root()}), 0);
   EXPECT_EQ(qortest::run_child("env_sources_embedded", {root()}), 0);
+  EXPECT_EQ(qortest::run_child("env_vars_after_root", {root()}), 0);
   remove_registry();
   for (const char* name : {"ENVT_PROC", "ENVT_BOTH", "ENVT_FILEPROC"}) unset_env(name);
 }
@@ -291,6 +301,7 @@ TEST_F(EnvPath, TemporaryDirectoryFallbackChain) {
   std::filesystem::create_directories(root_.path() / "tmp");
   std::filesystem::create_directories(bare);
   const std::string own_tmp = root() + kSep + "tmp";
+  const std::string remote = root() + kSep + "fileserver!" + kSep + "tmp";
   const std::string bare_tmp = bare + kSep + "tmp";
   const std::string p = "get_qor_tmp_dir: ";
   struct Case {
@@ -304,6 +315,10 @@ TEST_F(EnvPath, TemporaryDirectoryFallbackChain) {
        root(),
        unusable,
        {own_tmp, p + unusable + ": not accessible/writable; defaulting to $QOR/tmp"}},
+      {"a QOR_TMP on another host is not made here",
+       root(),
+       remote,
+       {own_tmp, p + remote + ": not accessible/writable; defaulting to $QOR/tmp"}},
       {"unusable QOR_TMP, no tmp under the root: the system's",
        bare,
        unusable,
@@ -323,6 +338,7 @@ TEST_F(EnvPath, TemporaryDirectoryFallbackChain) {
     EXPECT_EQ(logtest::read_text(out), expected) << c.what;
   }
   EXPECT_TRUE(std::filesystem::is_directory(created));
+  EXPECT_FALSE(std::filesystem::exists(root_.path() / "fileserver!"));
 }
 
 // ---- Files under the root ----
@@ -361,6 +377,9 @@ TEST_F(EnvPath, FilesOpenedUnderTheRoot) {
   unset_env("QOR_REM");
   set_qor_root(root().c_str());
   write("lib/data.txt", "first line\n");
+  write("lib/50%ENVT_DIR%.txt", "percent\n");
+  set_env("ENVT_DIR", "lib");
+  unset_env("ENVT_NODIR");
   struct Case {
     const char* name;
     const char* line;  // null: does not open
@@ -368,6 +387,10 @@ TEST_F(EnvPath, FilesOpenedUnderTheRoot) {
       {"data.txt", "first line"},
       {"missing;lib/data.txt", "first line"},  // the second alternative
       {"missing", nullptr},
+      {"${ENVT_DIR}/data.txt", "first line"},
+      // An unresolved reference fails the name: it is not opened without it.
+      {"lib/${ENVT_NODIR}data.txt", nullptr},
+      {"lib/50%ENVT_DIR%.txt", "percent"},  // "%" is part of the file's name
   };
   for (const Case& c : cases) {
     std::string name = std::string(c.name) == "data.txt" ? "lib/data.txt" : c.name;
@@ -384,6 +407,14 @@ TEST_F(EnvPath, FilesOpenedUnderTheRoot) {
     EXPECT_STREQ(line, c.line);
     sclose(s);
   }
+  unset_env("ENVT_DIR");
+  // A remote root the program set names the host of the remote alternative
+  // (no variable QOR_REM exists); the root after "!" is the remote side's.
+  set_qor_rem("fileserver");
+  EXPECT_EQ(open_qor_file_mode("%s", "rt", QOR_FILE_REMOTE, "lib/missing"), nullptr);
+  EXPECT_STREQ(sopen_last_path_text(), "fileserver!${QOR}/lib/missing");
+  set_qor_rem(nullptr);
+
   STREAM* w = open_qor_file_mode("lib/%s.txt", "w", QOR_FILE_LOCAL, "written");
   ASSERT_NE(w, nullptr);
   sputs("new", w);

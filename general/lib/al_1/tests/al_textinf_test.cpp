@@ -127,12 +127,15 @@ QORTEST_CHILD(textinf_dump) {
 }
 
 TEST_F(TextFiles, DumpEscapesTheTexts) {
-  write("demo0e", "A \"tab\\there\"\nLONG \"" + std::string(200, 'x') + "\"\n");
+  // A blank stays; a byte from 128 up is written back in the decimal form
+  // the file can hold.
+  write("demo0e", "A \"tab\\there\"\nHIGH \"a b\\200\"\nLONG \"" + std::string(200, 'x') + "\"\n");
   const std::string out = (root_.path() / "dump.txt").string();
   ASSERT_EQ(qortest::run_child("textinf_dump", {root_.path().string(), out}), 0);
   EXPECT_EQ(logtest::read_text(out),
             "Contents of textfile demo0e\n\n"
             "A               \"tab\\there\"\n"
+            "HIGH            \"a b\\200\"\n"
             "LONG            \"" +
                 std::string(110, 'x') +
                 "\"\n"
