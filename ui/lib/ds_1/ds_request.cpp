@@ -85,6 +85,13 @@ int rows_in_use() {
   return n;
 }
 
+// Whether VALUE points into the small-value pool.
+bool in_pool(intptr_t value) {
+  const auto v = static_cast<uintptr_t>(value);
+  const auto base = reinterpret_cast<uintptr_t>(g_pool);
+  return v >= base && v < base + sizeof g_pool;
+}
+
 bool is_pointer_type(DsDataType t) {
   return t == DS_DATA || t == DS_SHORTARRAY || t == DS_LONGARRAY || t == DS_POINTARRAY;
 }
@@ -527,6 +534,19 @@ int DsGetMessageAttribute(DsAttributeEntry* row, intptr_t* value, int take) {
     case DS_LONGARRAY:
     case DS_POINTARRAY:
       *value = row->value;
+      if (take && row->value && in_pool(row->value)) {
+        // A short value lives in the pool, which the next request reuses:
+        // the taker gets a copy of its own to keep and free.
+        const int32_t n = row->length < 0 ? 0 : row->length;
+        auto* copy = static_cast<char*>(allocate(n + 1L, "ui/lib/ds_1/ds_rreq@take"));
+        if (!copy) {
+          *value = 0;
+          return 0;
+        }
+        std::memcpy(copy, reinterpret_cast<const char*>(row->value), static_cast<size_t>(n));
+        copy[n] = '\0';
+        *value = reinterpret_cast<intptr_t>(copy);
+      }
       if (take) row->owned = 0;
       return 1;
     default:

@@ -177,19 +177,23 @@ TEST_F(DsRequestTest, CapIsASetting) {
 }
 
 TEST_F(DsRequestTest, TakeAndGet) {
-  feed(kind1(3)
+  feed(kind1(4)
            .longs_attr(DsNlongArray, {1, 2, 3})
            .data_attr(DsNdata, std::string(200, 'd'))
            .str_attr(DsNstring, "s")
+           .data_attr(DsNmenuData, "keep")
            .b);
   int type;
   int32_t process, object;
   ASSERT_EQ(DsNextRequest(&type, &process, &object), 1);
 
-  intptr_t got = 0, taken = 0, text = 0;
+  intptr_t got = 0, taken = 0, text = 0, short_data = 0;
   ASSERT_EQ(DsGetAttribute(DsNdata, &got), 1);
   ASSERT_EQ(DsTakeAttribute(DsNlongArray, &taken), 1);
   ASSERT_EQ(DsTakeAttribute(DsNstring, &text), 1);
+  // A short data value sits in the pool; taking it gives a value of the
+  // caller's own.
+  ASSERT_EQ(DsTakeAttribute(DsNmenuData, &short_data), 1);
   EXPECT_EQ(DsRequestAttributeRow(0)->owned, 0) << "the taker owns the array now";
   EXPECT_EQ(DsRequestAttributeRow(1)->owned, 1) << "get leaves the data with the table";
   EXPECT_EQ(DsRequestAttributeRow(2)->owned, 0) << "a short string lives in the pool";
@@ -203,14 +207,18 @@ TEST_F(DsRequestTest, TakeAndGet) {
   EXPECT_EQ(DsTakeAttribute(DsNx, &absent), 0);
   EXPECT_EQ(absent, 77);
 
-  // The next request frees what the table owns; the taken array lives on
-  // (the sanitizers catch a use after free or a leak here).
-  feed(next_request());
+  // The next request frees what the table owns and fills the pool again;
+  // the taken values live on (the sanitizers catch a use after free or a
+  // leak here).
+  feed(kind1(2).data_attr(DsNdata, "XXXX").str_attr(DsNtitle, "YYYY").b);
   ASSERT_EQ(DsNextRequest(&type, &process, &object), 1);
   auto* array = reinterpret_cast<int32_t*>(taken);
   EXPECT_EQ(array[2], 3);
   mal_free(array, "test@taken");
-  EXPECT_EQ(DsFindRequestAttribute(DsNdata), -1);
+  const auto* kept = reinterpret_cast<const char*>(short_data);
+  ASSERT_STREQ(kept, "keep") << "a taken value must not share the pool";
+  mal_free(const_cast<char*>(kept), "test@taken");
+  EXPECT_EQ(DsFindRequestAttribute(DsNlongArray), -1);
 }
 
 // Doubles every byte, so that a text needs twice its room.
