@@ -54,17 +54,18 @@ void register_settings() {
 }
 
 // Big-endian integers through the stream's inline byte reader: false at
-// the end of the data.
+// the end of the data. Every byte is checked: a stream that has nothing
+// for one read may have the next byte for the following one.
 bool get16(STREAM* in, int32_t* value) {
   const int hi = sgetc(in);
   const int lo = sgetc(in);
-  if (lo < 0) return false;
+  if (hi < 0 || lo < 0) return false;
   *value = static_cast<int16_t>(static_cast<uint16_t>(hi << 8 | lo));
   return true;
 }
 bool get32(STREAM* in, int32_t* value) {
   const int b0 = sgetc(in), b1 = sgetc(in), b2 = sgetc(in), b3 = sgetc(in);
-  if (b3 < 0) return false;
+  if (b0 < 0 || b1 < 0 || b2 < 0 || b3 < 0) return false;
   *value = static_cast<int32_t>(static_cast<uint32_t>(b0) << 24 | static_cast<uint32_t>(b1) << 16 |
                                 static_cast<uint32_t>(b2) << 8 | static_cast<uint32_t>(b3));
   return true;

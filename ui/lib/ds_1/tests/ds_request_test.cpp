@@ -146,6 +146,60 @@ TEST_F(DsRequestTest, CutHeaderAndEmptyInput) {
   EXPECT_EQ(my_reports_.at(0).function, "DsReadMessageNumber");
 }
 
+// Server input that has nothing for one read at a given offset and goes on
+// afterwards, as a connection does between two pieces of a frame.
+struct GappedInput {
+  Bytes bytes;
+  size_t at = 0;
+  size_t gap;
+  bool gap_done = false;
+};
+long gapped_read(std::intptr_t handle, void* buffer, long size) {
+  auto* in = reinterpret_cast<GappedInput*>(handle);
+  if (in->at == in->gap && !in->gap_done) {
+    in->gap_done = true;
+    return 0;
+  }
+  size_t n = static_cast<size_t>(size);
+  if (!in->gap_done && in->at + n > in->gap) n = in->gap - in->at;
+  if (in->at + n > in->bytes.size()) n = in->bytes.size() - in->at;
+  std::memcpy(buffer, in->bytes.data() + in->at, n);
+  in->at += n;
+  return static_cast<long>(n);
+}
+
+TEST_F(DsRequestTest, InputThatPausesInsideANumber) {
+  // The pause comes before the first byte of a 16-bit or a 32-bit number:
+  // the number is not made up of the bytes that follow.
+  const Bytes frame = Frame().request(1, kCreateObject, 1, 2, 1).int_attr(DsNx, 7).b;
+  const struct {
+    const char* where;
+    size_t gap;
+    const char* function;
+  } cases[] = {
+      {"message type", 4, "DsReadRequestHeader"},
+      {"process", 6, "DsReadRequestHeader"},
+      {"attribute id", 18, "DsReadAttribute"},
+      {"int value", 20, "DsReadAttribute"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    my_reports_.clear();
+    GappedInput input;
+    input.bytes = Frame().raw(frame).raw(next_request()).b;
+    input.gap = c.gap;
+    STREAM* in = screate(reinterpret_cast<std::intptr_t>(&input), "r", 0, -1, gapped_read, nullptr,
+                         nullptr, nullptr, nullptr);
+    ASSERT_NE(in, nullptr);
+    DsSetServerStreams(in, out_);
+    std::vector<std::string> reports;
+    EXPECT_EQ(read_all(&reports), std::string("-\n") + kNext);
+    EXPECT_EQ(reports, std::vector<std::string>{std::string("DS_NOMESS/3@") + c.function});
+    DsSetServerStreams(in_, out_);
+    sclose(in);
+  }
+}
+
 TEST_F(DsRequestTest, SynchroniseIsAnsweredAtOnce) {
   feed(Frame().marker().u16(7).raw(next_request()).b);
   DsSetRequestError(1);
