@@ -77,6 +77,13 @@ DsTimerRecord* find_or_create(int process) {
   return r;
 }
 
+// Takes timer T out of record R and frees it.
+void kill(DsTimerRecord* r, DsTimer* t) {
+  if (r->signal_timer == t) r->signal_timer = nullptr;
+  DsRemoveAndFreeHashElement(&r->timers, t);
+  if (r->timers.count == 0) r->next_due = kNone;
+}
+
 void fire(int process, const DsTimer* t) {
   if (signals(t->kind)) {
     DsSendSignal(DsNtimerSignal, process, 0);
@@ -100,7 +107,9 @@ void check_timer(void* element, void* argument) {
       // Sending may have ended the process or this timer: then stop here.
       if (DsFindTimerRecord(process) != r || DsFindHashElement(&r->timers, id) != t) return;
       if (once(t->kind)) {
-        DsKillTimer(process, static_cast<int>(t->links.key));
+        // By the timer itself, not by its id: id 0 would name the
+        // signalling timer.
+        kill(r, t);
         return;
       }
       // A timer of interval 0 stays due: it fires once in every pass.
@@ -186,9 +195,7 @@ void DsKillTimer(int process, int timer_id) {
             DsFormatMessage(DsCatalogText(DS_UNKNOWNTIMER), timer_id, process));
     return;
   }
-  if (r->signal_timer == t) r->signal_timer = nullptr;
-  DsRemoveAndFreeHashElement(&r->timers, t);
-  if (r->timers.count == 0) r->next_due = kNone;
+  kill(r, t);
 }
 
 void DsRemoveProcessTimers(int process) {

@@ -54,17 +54,18 @@ void register_settings() {
 }
 
 // Big-endian integers through the stream's inline byte reader: false at
-// the end of the data.
+// the end of the data. Every byte is checked: a stream that has nothing
+// for one read may have the next byte for the following one.
 bool get16(STREAM* in, int32_t* value) {
   const int hi = sgetc(in);
   const int lo = sgetc(in);
-  if (lo < 0) return false;
+  if (hi < 0 || lo < 0) return false;
   *value = static_cast<int16_t>(static_cast<uint16_t>(hi << 8 | lo));
   return true;
 }
 bool get32(STREAM* in, int32_t* value) {
   const int b0 = sgetc(in), b1 = sgetc(in), b2 = sgetc(in), b3 = sgetc(in);
-  if (b3 < 0) return false;
+  if (b0 < 0 || b1 < 0 || b2 < 0 || b3 < 0) return false;
   *value = static_cast<int32_t>(static_cast<uint32_t>(b0) << 24 | static_cast<uint32_t>(b1) << 16 |
                                 static_cast<uint32_t>(b2) << 8 | static_cast<uint32_t>(b3));
   return true;
@@ -83,6 +84,13 @@ int rows_in_use() {
   int n = 0;
   while (n < g_count && n < kDsAttributeRows && g_rows[n].id != 0) ++n;
   return n;
+}
+
+// Whether VALUE points into the small-value pool.
+bool in_pool(intptr_t value) {
+  const auto v = static_cast<uintptr_t>(value);
+  const auto base = reinterpret_cast<uintptr_t>(g_pool);
+  return v >= base && v < base + sizeof g_pool;
 }
 
 bool is_pointer_type(DsDataType t) {
@@ -527,6 +535,19 @@ int DsGetMessageAttribute(DsAttributeEntry* row, intptr_t* value, int take) {
     case DS_LONGARRAY:
     case DS_POINTARRAY:
       *value = row->value;
+      if (take && row->value && in_pool(row->value)) {
+        // A short value lives in the pool, which the next request reuses:
+        // the taker gets a copy of its own to keep and free.
+        const int32_t n = row->length < 0 ? 0 : row->length;
+        auto* copy = static_cast<char*>(allocate(n + 1L, "ui/lib/ds_1/ds_rreq@take"));
+        if (!copy) {
+          *value = 0;
+          return 0;
+        }
+        std::memcpy(copy, reinterpret_cast<const char*>(row->value), static_cast<size_t>(n));
+        copy[n] = '\0';
+        *value = reinterpret_cast<intptr_t>(copy);
+      }
       if (take) row->owned = 0;
       return 1;
     default:

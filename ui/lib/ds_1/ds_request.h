@@ -84,7 +84,8 @@ void DsSetRequestError(int on);
 // 1 and the value when present; else 0 and *VALUE = 0.
 int DsGetAttribute(int id, intptr_t* value);
 // As DsGetAttribute, but data and array values now belong to the caller
-// (free them with mal_free); strings stay with the table. Absent: 0 and
+// (free them with mal_free; a short data value from the small-value pool is
+// handed over as a copy); strings stay with the table. Absent: 0 and
 // *VALUE untouched.
 int DsTakeAttribute(int id, intptr_t* value);
 int DsGetMessageAttribute(DsAttributeEntry* row, intptr_t* value, int take);

@@ -146,6 +146,60 @@ TEST_F(DsRequestTest, CutHeaderAndEmptyInput) {
   EXPECT_EQ(my_reports_.at(0).function, "DsReadMessageNumber");
 }
 
+// Server input that has nothing for one read at a given offset and goes on
+// afterwards, as a connection does between two pieces of a frame.
+struct GappedInput {
+  Bytes bytes;
+  size_t at = 0;
+  size_t gap;
+  bool gap_done = false;
+};
+long gapped_read(std::intptr_t handle, void* buffer, long size) {
+  auto* in = reinterpret_cast<GappedInput*>(handle);
+  if (in->at == in->gap && !in->gap_done) {
+    in->gap_done = true;
+    return 0;
+  }
+  size_t n = static_cast<size_t>(size);
+  if (!in->gap_done && in->at + n > in->gap) n = in->gap - in->at;
+  if (in->at + n > in->bytes.size()) n = in->bytes.size() - in->at;
+  std::memcpy(buffer, in->bytes.data() + in->at, n);
+  in->at += n;
+  return static_cast<long>(n);
+}
+
+TEST_F(DsRequestTest, InputThatPausesInsideANumber) {
+  // The pause comes before the first byte of a 16-bit or a 32-bit number:
+  // the number is not made up of the bytes that follow.
+  const Bytes frame = Frame().request(1, kCreateObject, 1, 2, 1).int_attr(DsNx, 7).b;
+  const struct {
+    const char* where;
+    size_t gap;
+    const char* function;
+  } cases[] = {
+      {"message type", 4, "DsReadRequestHeader"},
+      {"process", 6, "DsReadRequestHeader"},
+      {"attribute id", 18, "DsReadAttribute"},
+      {"int value", 20, "DsReadAttribute"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    my_reports_.clear();
+    GappedInput input;
+    input.bytes = Frame().raw(frame).raw(next_request()).b;
+    input.gap = c.gap;
+    STREAM* in = screate(reinterpret_cast<std::intptr_t>(&input), "r", 0, -1, gapped_read, nullptr,
+                         nullptr, nullptr, nullptr);
+    ASSERT_NE(in, nullptr);
+    DsSetServerStreams(in, out_);
+    std::vector<std::string> reports;
+    EXPECT_EQ(read_all(&reports), std::string("-\n") + kNext);
+    EXPECT_EQ(reports, std::vector<std::string>{std::string("DS_NOMESS/3@") + c.function});
+    DsSetServerStreams(in_, out_);
+    sclose(in);
+  }
+}
+
 TEST_F(DsRequestTest, SynchroniseIsAnsweredAtOnce) {
   feed(Frame().marker().u16(7).raw(next_request()).b);
   DsSetRequestError(1);
@@ -177,19 +231,23 @@ TEST_F(DsRequestTest, CapIsASetting) {
 }
 
 TEST_F(DsRequestTest, TakeAndGet) {
-  feed(kind1(3)
+  feed(kind1(4)
            .longs_attr(DsNlongArray, {1, 2, 3})
            .data_attr(DsNdata, std::string(200, 'd'))
            .str_attr(DsNstring, "s")
+           .data_attr(DsNmenuData, "keep")
            .b);
   int type;
   int32_t process, object;
   ASSERT_EQ(DsNextRequest(&type, &process, &object), 1);
 
-  intptr_t got = 0, taken = 0, text = 0;
+  intptr_t got = 0, taken = 0, text = 0, short_data = 0;
   ASSERT_EQ(DsGetAttribute(DsNdata, &got), 1);
   ASSERT_EQ(DsTakeAttribute(DsNlongArray, &taken), 1);
   ASSERT_EQ(DsTakeAttribute(DsNstring, &text), 1);
+  // A short data value sits in the pool; taking it gives a value of the
+  // caller's own.
+  ASSERT_EQ(DsTakeAttribute(DsNmenuData, &short_data), 1);
   EXPECT_EQ(DsRequestAttributeRow(0)->owned, 0) << "the taker owns the array now";
   EXPECT_EQ(DsRequestAttributeRow(1)->owned, 1) << "get leaves the data with the table";
   EXPECT_EQ(DsRequestAttributeRow(2)->owned, 0) << "a short string lives in the pool";
@@ -203,14 +261,18 @@ TEST_F(DsRequestTest, TakeAndGet) {
   EXPECT_EQ(DsTakeAttribute(DsNx, &absent), 0);
   EXPECT_EQ(absent, 77);
 
-  // The next request frees what the table owns; the taken array lives on
-  // (the sanitizers catch a use after free or a leak here).
-  feed(next_request());
+  // The next request frees what the table owns and fills the pool again;
+  // the taken values live on (the sanitizers catch a use after free or a
+  // leak here).
+  feed(kind1(2).data_attr(DsNdata, "XXXX").str_attr(DsNtitle, "YYYY").b);
   ASSERT_EQ(DsNextRequest(&type, &process, &object), 1);
   auto* array = reinterpret_cast<int32_t*>(taken);
   EXPECT_EQ(array[2], 3);
   mal_free(array, "test@taken");
-  EXPECT_EQ(DsFindRequestAttribute(DsNdata), -1);
+  const auto* kept = reinterpret_cast<const char*>(short_data);
+  ASSERT_STREQ(kept, "keep") << "a taken value must not share the pool";
+  mal_free(const_cast<char*>(kept), "test@taken");
+  EXPECT_EQ(DsFindRequestAttribute(DsNlongArray), -1);
 }
 
 // Doubles every byte, so that a text needs twice its room.

@@ -50,8 +50,9 @@ void take_apart(DsAttributeEntry** tmpl, int* tmpl_count) {
   }
   // A taken value is the caller's; the row still points at it, so it is
   // freed only when the request is done with.
-  intptr_t taken = 0;
+  intptr_t taken = 0, taken_data = 0;
   const bool took = DsTakeAttribute(DsNlongArray, &taken) && taken;
+  const bool took_data = DsTakeAttribute(DsNdata, &taken_data) && taken_data;
   if (!*tmpl) {
     DsCopyRequestAttributes(tmpl, tmpl_count);
   } else {
@@ -59,6 +60,7 @@ void take_apart(DsAttributeEntry** tmpl, int* tmpl_count) {
     DsAddMissingAttributes(*tmpl, *tmpl_count);
   }
   if (took) mal_free(reinterpret_cast<void*>(taken), "fuzz@taken");
+  if (took_data) mal_free(reinterpret_cast<void*>(taken_data), "fuzz@taken");
 }
 
 void run(const uint8_t* data, size_t size, bool check) {
