@@ -40,7 +40,10 @@ int keep_ready(AlSocketSet* set, const std::vector<pollfd>& polls, short events)
 
 int al_select(std::int32_t timeout_us) {
   AlSelectRegistry* r = sel_registry_mut();
-  int wait_ms = timeout_us < 0 ? -1 : (timeout_us + 999) / 1000;
+  // Rounded up in 64 bits: the longest wait (INT32_MAX microseconds) must
+  // not overflow into a negative count, which poll takes as no limit.
+  int wait_ms =
+      timeout_us < 0 ? -1 : static_cast<int>((static_cast<std::int64_t>(timeout_us) + 999) / 1000);
   std::vector<pollfd> polls;
   sel_copy_set(&r->read_result, &r->read_registered);
   add_polls(&polls, &r->read_result, POLLIN);
