@@ -21,15 +21,6 @@
 
 namespace {
 
-// fpe_strict_enable: which exceptions trap (octal bits 1 zero divide, 2
-// underflow, 4 overflow, 8 invalid operation).
-int32_t g_strict = 017;
-Resource g_fpe_table[] = {
-    {"fpe_strict_enable", &g_strict, RES_INT | RES_OCT | RES_ENV, 0, "017", nullptr,
-     "FPE_STRICT_ENABLE", nullptr},
-    {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr},
-};
-
 bool g_loaded = false;
 unsigned g_unmask = 0;  // the _EM_ bits the traps unmask
 volatile bool g_traps_on = false;
@@ -125,9 +116,10 @@ LONG CALLBACK vectored_filter(EXCEPTION_POINTERS* pointers) {
 void al_fpe_enable() {
   if (!g_loaded) {
     g_loaded = true;
-    res_register_table(g_fpe_table);
-    res_load_file("lib/defaults/all", g_fpe_table, 0, 0);
-    g_unmask = trap_bits(g_strict);
+    // fpe_strict_enable: which exceptions trap (octal bits 1 zero divide, 2
+    // underflow, 4 overflow, 8 invalid operation). Its one-row table is the
+    // resource module's, registered once for the process.
+    g_unmask = trap_bits(al_fpe_strict_mask());
     if (g_unmask) {
       AddVectoredExceptionHandler(1, vectored_filter);
       arm_signal();

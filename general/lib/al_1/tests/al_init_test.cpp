@@ -30,6 +30,7 @@
 #include "al_init_int.h"
 #include "al_log.h"
 #include "al_logsys.h"
+#include "al_resource.h"
 #include "al_textinf.h"
 #include "qortest.h"
 
@@ -590,6 +591,11 @@ QORTEST_CHILD(fpe) {
     divide_by_zero();
     return g_handler_calls == 0 && std::isinf(g_result) && al_fpe_code() == 0 ? 0 : 30;
   }
+  if (what == "one_table") {
+    // The setting's row is the resource module's own: a second table would
+    // take one of the few table places and hold the name twice.
+    return res_find("fpe_strict_enable", 0, nullptr, 0) == &g_fpe_resources[0] ? 0 : 50;
+  }
   if (what == "unarmed") {
     al_clear_fpe_handler();
     divide_by_zero();
@@ -608,6 +614,7 @@ TEST(FloatingPoint, TrapAndRecovery) {
       {"recover", 0, nullptr},
       {"declined", 0, nullptr},
       {"strict_off", 0, nullptr},
+      {"one_table", 0, nullptr},
       {"unarmed", 1, "[al_fpe_filter] Signal SIGFPE raised, code EXCEPTION_FLT_DIVIDE_BY_ZERO"},
   };
   for (const Case& c : cases) {
