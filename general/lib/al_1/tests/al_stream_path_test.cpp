@@ -270,6 +270,18 @@ TEST_F(PathOps, CopyAndMove) {
   }
 }
 
+// A directory is no file to copy: the refusal comes before the target is
+// touched, so an existing target keeps its data.
+TEST_F(PathOps, CopyOfADirectoryLeavesTheTarget) {
+  fs::create_directory(at("d"));
+  spit(at("b"), "old");
+  errno = 0;
+  EXPECT_EQ(scopy(at("d").c_str(), at("b").c_str()), -1);
+  EXPECT_NE(errno, 0);
+  EXPECT_EQ(slurp(at("b")), "old");
+  EXPECT_TRUE(fs::is_directory(at("d")));
+}
+
 TEST_F(PathOps, ListingInNameOrderWithTypesAndModes) {
   for (const char* f : {"b.txt", "a.exe", "C.BAT", "x.tar.exe", "ro.txt"}) spit(at(f), "12345");
   spit(at("big.cmd"), pattern(70000));
