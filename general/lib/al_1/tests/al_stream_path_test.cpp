@@ -3,6 +3,7 @@
 // exists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -352,6 +353,25 @@ TEST_F(PathOps, ListingDropsNamesThatDifferOnlyInCase) {
   EXPECT_TRUE(std::string(n) == "a.txt" || std::string(n) == "A.txt");
   EXPECT_EQ(sreaddir(d, 0, nullptr, nullptr, nullptr), nullptr);
   sclosedir(d);
+}
+#endif
+
+#ifdef _WIN32
+// The name \\. lists the drive roots as directories.
+TEST(Listing, DriveRoots) {
+  SDIR* d = sopendir("\\\\.");
+  ASSERT_NE(d, nullptr) << "errno " << errno;
+  std::vector<std::string> roots;
+  int type = 0, mode = 0;
+  long size = -1;
+  while (const char* n = sreaddir(d, 0, &type, &size, &mode)) {
+    roots.push_back(n);
+    EXPECT_EQ(type, SDIR_TYPE_DIR) << n;
+    EXPECT_EQ(size, 0) << n;
+    EXPECT_EQ(mode, SDIR_MODE_READ | SDIR_MODE_WRITE) << n;
+  }
+  EXPECT_EQ(sclosedir(d), 0);
+  EXPECT_NE(std::find(roots.begin(), roots.end(), "C:\\"), roots.end());
 }
 #endif
 
