@@ -105,11 +105,15 @@ std::uint32_t timer_now() {
     // stands still instead of going back.
     al_debug_trace(kTraceTimers, "Timer, detected system time shift, adjusting startup time.\n");
     g_start += now.tv_sec - g_last;
+    // The last reading belongs to the old clock: the run time it stood for
+    // is now's, or the rebase below would take the shift for run time and
+    // move the start past now.
+    g_last = now.tv_sec;
   }
-  if (g_last - g_start > kRebaseSeconds)
-    rebase(g_last);
-  else if (now.tv_sec - g_start > kWrapGuardSeconds)
-    rebase(now.tv_sec);  // a long quiet spell: this very reading would wrap
+  if (g_last - g_start > kRebaseSeconds) rebase(g_last);
+  // A long quiet spell (also right after a rebase): this very reading would
+  // wrap.
+  if (now.tv_sec - g_start > kWrapGuardSeconds) rebase(now.tv_sec);
   g_last = now.tv_sec;
   return static_cast<std::uint32_t>((now.tv_sec - g_start) * 1000 + now.tv_nsec / 1000000);
 }
@@ -252,9 +256,12 @@ std::int32_t timer_next_timeout() {
   std::uint32_t first = static_cast<AlTimer*>(g_list->head->data)->expiry;
   // Unsigned on purpose: a due time more than 2^31 ms ahead is still ahead.
   std::int64_t left = static_cast<std::int64_t>(first) - now;
-  std::int32_t timeout = left <= 0 ? 0 : left > INT32_MAX ? INT32_MAX : static_cast<int>(left);
-  al_debug_trace(kTraceTimers, "alarm_time - current_time %d\n", timeout);
-  return timeout;
+  std::int32_t difference = left > INT32_MAX   ? INT32_MAX
+                            : left < INT32_MIN ? INT32_MIN
+                                               : static_cast<std::int32_t>(left);
+  // The trace shows how late an overdue timer is.
+  al_debug_trace(kTraceTimers, "alarm_time - current_time %d\n", difference);
+  return difference < 0 ? 0 : difference;
 }
 
 std::int32_t timer_clip_wait(std::int32_t timeout_us) {

@@ -232,6 +232,40 @@ const FiringCase kFiringCases[] = {
        timer_expire();
      },
      "a"},
+    {"a long spell right after a due rebase does not wrap the clock",
+     [](TimerFixture& f) {
+       // The last reading is past the rebase limit; the next comes 60 days
+       // later. The rebase to the last reading alone would leave the new
+       // reading beyond the 32-bit clock.
+       set_clock(kStart + 4200000, 0);
+       timer_expire();
+       set_clock(kStart + 4200000 + 60 * 86400, 0);
+       f.make(5000, AL_TIMER_ALARM);
+       EXPECT_EQ(timer_next_timeout(), 5000);
+       set_clock(kStart + 4200000 + 60 * 86400 + 4, 999);
+       timer_expire();
+       EXPECT_EQ(g_fired, "");
+       set_clock(kStart + 4200000 + 60 * 86400 + 5, 0);
+       timer_expire();
+     },
+     "a"},
+    {"the clock set back close to the rebase limit",
+     [](TimerFixture& f) {
+       // The shift is no run time: it must neither rebase early nor move the
+       // start past now.
+       set_clock(kStart + 3999990, 0);
+       f.make(10000, AL_TIMER_ALARM);
+       set_clock(kStart + 3999990 - 3600, 0);
+       EXPECT_EQ(timer_next_timeout(), 10000);
+       timer_expire();
+       EXPECT_EQ(g_fired, "");
+       set_clock(kStart + 3999990 - 3600 + 9, 999);
+       timer_expire();
+       EXPECT_EQ(g_fired, "");
+       set_clock(kStart + 3999990 - 3600 + 10, 0);
+       timer_expire();
+     },
+     "a"},
     {"ids count from 1 and are never reused (in a fresh process)",
      [](TimerFixture&) { EXPECT_EQ(qortest::run_child("timer_ids"), 0); }, ""},
 };
@@ -268,6 +302,26 @@ TEST_F(TimerFixture, TracesNameTheTypes) {
   EXPECT_NE(g_traces.find("Timer " + std::to_string(ids[0]) +
                           ": killed (type: Repeating Timer, interval: 10, process 7)\n"),
             std::string::npos);
+}
+
+TEST_F(TimerFixture, NextTimeoutTracesTheSignedDifference) {
+  make(100, AL_TIMER_ALARM);
+  struct Case {
+    std::int64_t at_ms;
+    std::int32_t timeout;
+    const char* trace;
+  };
+  const Case cases[] = {
+      {40, 60, "alarm_time - current_time 60\n"},
+      {130, 0, "alarm_time - current_time -30\n"},  // overdue: no wait, the lateness traced
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at_ms);
+    set_clock(kStart + c.at_ms / 1000, c.at_ms % 1000);
+    g_traces.clear();
+    EXPECT_EQ(timer_next_timeout(), c.timeout);
+    EXPECT_EQ(g_traces, c.trace);
+  }
 }
 
 TEST_F(TimerFixture, CreateRefusesTimersThatCouldNotWork) {
