@@ -67,7 +67,12 @@ void __cdecl fpe_signal(int signal, int code) {
   std::signal(SIGFPE, SIG_IGN);
   al_fpe_enable();
   if (AlFpeProgramHandler handler = al_fpe_program_handler())
-    if (handler(signal, code) == 0) return;
+    if (handler(signal, code) == 0) {
+      // Declined: the work goes on, and the next trap is the program's
+      // again instead of being ignored for the rest of the process.
+      arm_signal();
+      return;
+    }
   if (!al_fpe_jump_is_armed()) exit_with_report(signal, code, nullptr);
   al_clear_fpe_code();
   g_declined_at = nullptr;
@@ -127,6 +132,9 @@ void al_fpe_enable() {
   }
   _fpreset();
   _clearfp();
+  // Traps switched on again: a trap where one was declined before is a new
+  // one, not the same fault repeating.
+  g_declined_at = nullptr;
   if (g_unmask) {
     _controlfp(_controlfp(0, 0) & ~g_unmask, _MCW_EM);
     g_traps_on = true;

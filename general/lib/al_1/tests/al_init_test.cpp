@@ -585,7 +585,11 @@ QORTEST_CHILD(fpe) {
     al_fpe_jump_buffer();
     divide_by_zero();  // the handler declines: the work goes on
     if (g_handler_calls != 1) return 20;
-    return al_fpe_code() == 0xC000008E ? 0 : 21;
+    if (al_fpe_code() != 0xC000008E) return 21;
+    // A later trap, once the traps are on again, is the handler's again.
+    al_fpe_enable();
+    divide_by_zero();
+    return g_handler_calls == 2 ? 0 : 22;
   }
   if (what == "strict_off") {
     divide_by_zero();
