@@ -217,6 +217,7 @@ TEST(SelectRegistry, WaitOnANonSocketIsReported) {
   log_set_message_hook(capture_report);
   EXPECT_EQ(al_select(0), -1);
   log_set_message_hook(nullptr);
+  EXPECT_FALSE(sel_is_readable(0x7FF0));  // the failed wait found nothing ready
   EXPECT_EQ(g_reported.rfind(
                 "al_select: The select() call returned with error. The error number is: ", 0),
             0u)
