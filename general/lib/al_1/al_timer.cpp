@@ -26,6 +26,10 @@ std::int32_t g_last_id = 0;  // never reset, so ids are not reused
 bool g_in_expire = false;
 std::int64_t g_start = 0;  // wall-clock seconds the timer clock counts from
 std::int64_t g_last = 0;   // wall-clock seconds of the last reading
+// Milliseconds every due time was moved down by rebases so far, so that a
+// pass of timer_expire can move its reading along when a callback's clock
+// reading rebased.
+std::uint64_t g_rebased_ms = 0;
 
 void wall_clock(AlTimeSpec* now) {
   if (g_wall_clock)
@@ -93,6 +97,7 @@ void rebase(std::int64_t base) {
     t->expiry = t->expiry < elapsed ? 0 : static_cast<std::uint32_t>(t->expiry - elapsed);
     trace("reset", t);
   }
+  g_rebased_ms += elapsed;
   g_start = base;
 }
 
@@ -287,8 +292,14 @@ void timer_expire() {
     trace("expired, handle it", t);
     if (t->callback) {
       trace("executing callback", t);
+      std::uint64_t rebased = g_rebased_ms;
       t->callback(t);
       if (!g_list) break;  // the callback ended the timers
+      // A timer the callback created read the clock, which may have moved
+      // every due time down: the pass's reading moves with them, or every
+      // timer would seem due.
+      std::uint64_t moved = g_rebased_ms - rebased;
+      now = moved > now ? 0 : static_cast<std::uint32_t>(now - moved);
     }
     // The callback may have killed this timer or others: look it up again.
     ListScope scope;

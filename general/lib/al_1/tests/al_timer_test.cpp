@@ -266,6 +266,24 @@ const FiringCase kFiringCases[] = {
        timer_expire();
      },
      "a"},
+    {"a rebase inside a callback moves the pass along",
+     [](TimerFixture& f) {
+       // The pass reads the clock just past the rebase limit without
+       // rebasing; the callback's new timer reads it again and rebases.
+       // The other timers must not then look due.
+       g_action = [&f](AlTimer* t) {
+         if (t->interval == 2000) f.make(10000, AL_TIMER_ALARM);
+       };
+       set_clock(kStart + 3999999, 0);
+       f.make(2000, AL_TIMER_ALARM);
+       f.make(3000000, AL_TIMER_ALARM);
+       set_clock(kStart + 4000001, 0);
+       timer_expire();
+       EXPECT_EQ(f.named(g_fired), "a");
+       set_clock(kStart + 4000011, 0);
+       timer_expire();
+     },
+     "ac"},
     {"ids count from 1 and are never reused (in a fresh process)",
      [](TimerFixture&) { EXPECT_EQ(qortest::run_child("timer_ids"), 0); }, ""},
 };
