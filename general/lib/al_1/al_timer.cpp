@@ -59,8 +59,7 @@ void trace(const char* what, const AlTimer* t) {
                  type_name(t->type), static_cast<int>(t->interval), t->process);
 }
 
-// A due time past the clock's range is held at its end; the next rebase
-// brings it into range again.
+// A due time past the clock's range is held at its end (see due_after).
 std::uint32_t add_ms(std::uint32_t at, std::uint32_t ms) {
   std::uint64_t sum = static_cast<std::uint64_t>(at) + ms;
   return sum > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(sum);
@@ -99,6 +98,21 @@ void rebase(std::int64_t base) {
   }
   g_rebased_ms += elapsed;
   g_start = base;
+}
+
+// The due time MS after AT (a reading of the timer clock or a due time on
+// the list). When that would pass the clock's range, every due time moves
+// down first (a rebase to the last reading) and AT with them, so that a
+// long interval near the end of a rebase period keeps its length; only an
+// interval of nearly the whole range is still held at the end.
+std::uint32_t due_after(std::uint32_t at, std::uint32_t ms) {
+  if (static_cast<std::uint64_t>(at) + ms > UINT32_MAX && g_last > g_start) {
+    std::uint64_t before = g_rebased_ms;
+    rebase(g_last);
+    std::uint64_t moved = g_rebased_ms - before;
+    at = moved > at ? 0 : static_cast<std::uint32_t>(at - moved);
+  }
+  return add_ms(at, ms);
 }
 
 // The timer clock: milliseconds since the start time.
@@ -201,7 +215,7 @@ int timer_create(int process, std::uint32_t interval, int type, std::intptr_t us
   if (!t) return -1;
   t->process = process;
   t->interval = interval;
-  t->expiry = add_ms(timer_now(), interval);
+  t->expiry = due_after(timer_now(), interval);
   t->callback = callback;
   t->type = type;
   t->user_value = user_value;
@@ -281,7 +295,14 @@ void timer_expire() {
   if (!g_list || g_in_expire) return;
   g_in_expire = true;
   std::uint32_t now = timer_now();
+  std::uint64_t rebased = g_rebased_ms;
   while (g_list) {
+    // A rebase during the pass (a callback's new timer read the clock, or a
+    // long interval made room) moved every due time down: the pass's
+    // reading moves with them, or every timer would seem due.
+    std::uint64_t moved = g_rebased_ms - rebased;
+    rebased = g_rebased_ms;
+    now = moved > now ? 0 : static_cast<std::uint32_t>(now - moved);
     AlTimer* t;
     {
       ListScope scope;
@@ -292,21 +313,17 @@ void timer_expire() {
     trace("expired, handle it", t);
     if (t->callback) {
       trace("executing callback", t);
-      std::uint64_t rebased = g_rebased_ms;
       t->callback(t);
       if (!g_list) break;  // the callback ended the timers
-      // A timer the callback created read the clock, which may have moved
-      // every due time down: the pass's reading moves with them, or every
-      // timer would seem due.
-      std::uint64_t moved = g_rebased_ms - rebased;
-      now = moved > now ? 0 : static_cast<std::uint32_t>(now - moved);
     }
     // The callback may have killed this timer or others: look it up again.
     ListScope scope;
     t = static_cast<AlTimer*>(olist_find(&id));
     if (!t) continue;
     if (repeats(t->type)) {
-      t->expiry = add_ms(t->expiry, t->interval);
+      std::uint32_t due = due_after(t->expiry, t->interval);
+      t = static_cast<AlTimer*>(olist_find(&id));  // a rebase moved the cursor
+      t->expiry = due;
       if (olist_count() > 1) olist_resort();
     } else {
       trace("killed", t);

@@ -284,6 +284,30 @@ const FiringCase kFiringCases[] = {
        timer_expire();
      },
      "ac"},
+    {"a long interval late in a rebase period keeps its length",
+     [](TimerFixture& f) {
+       // 3,900,000 s of run time plus almost six days is past the 32-bit
+       // clock: the due time must not be held at the clock's end.
+       set_clock(kStart + 3900000, 0);
+       f.make(500000000, AL_TIMER_ALARM);
+       EXPECT_EQ(timer_next_timeout(), 500000000);
+       set_clock(kStart + 3900000 + 499999, 999);
+       timer_expire();
+       EXPECT_EQ(g_fired, "");
+       set_clock(kStart + 3900000 + 500000, 0);
+       timer_expire();
+     },
+     "a"},
+    {"a long repeating interval across the rebase fires once per interval",
+     [](TimerFixture& f) {
+       f.make(400000000, AL_TIMER_REPEATING);  // 400,000 s
+       for (std::int64_t k = 1; k <= 11; ++k) {
+         SCOPED_TRACE(k);
+         f.poll_at_ms(k * 400000000);
+         EXPECT_EQ(timer_next_timeout(), 400000000);
+       }
+     },
+     "aaaaaaaaaaa"},
     {"ids count from 1 and are never reused (in a fresh process)",
      [](TimerFixture&) { EXPECT_EQ(qortest::run_child("timer_ids"), 0); }, ""},
 };
