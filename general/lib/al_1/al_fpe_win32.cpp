@@ -152,10 +152,12 @@ long al_fpe_filter(unsigned long code, int with_pointers, EXCEPTION_POINTERS* po
   if (!is_filter_code(code)) return 0;
   void* address =
       pointers && pointers->ExceptionRecord ? pointers->ExceptionRecord->ExceptionAddress : nullptr;
+  // Remembered first: pointers kept from an earlier exception lie in a
+  // stack frame that is gone by now.
+  g_pointers = with_pointers ? pointers : nullptr;
   // The same fault again right after it was declined: it cannot go on.
   if (address && address == g_declined_at) exit_with_report(SIGFPE, AL_FPE_EXPLICITGEN, pointers);
   al_set_fpe_code(code);
-  g_pointers = with_pointers ? pointers : nullptr;
   std::raise(SIGFPE);
   // Here the handling ended without the jump back. A floating-point trap
   // goes on with the exceptions masked; an integer fault would only repeat.

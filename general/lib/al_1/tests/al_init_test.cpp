@@ -595,6 +595,22 @@ QORTEST_CHILD(fpe) {
     divide_by_zero();
     return g_handler_calls == 0 && std::isinf(g_result) && al_fpe_code() == 0 ? 0 : 30;
   }
+  if (what == "repeated") {
+    // The same fault twice without the traps switched on in between: the
+    // second ends the process, reported from its own exception record. The
+    // first record is changed meanwhile, as a stack frame that was given up
+    // would be.
+    g_handler_answer = 0;
+    EXCEPTION_RECORD first{}, second{};
+    CONTEXT context{};
+    first.ExceptionCode = second.ExceptionCode = 0xC000008E;
+    first.ExceptionAddress = second.ExceptionAddress = reinterpret_cast<void*>(&divide_by_zero);
+    EXCEPTION_POINTERS p1{&first, &context}, p2{&second, &context};
+    if (al_fpe_filter(first.ExceptionCode, 1, &p1) != -1) return 60;
+    first.ExceptionCode = 0xC0000090;
+    al_fpe_filter(second.ExceptionCode, 1, &p2);
+    return 61;  // the process should have ended
+  }
   if (what == "one_table") {
     // The setting's row is the resource module's own: a second table would
     // take one of the few table places and hold the name twice.
@@ -619,6 +635,7 @@ TEST(FloatingPoint, TrapAndRecovery) {
       {"declined", 0, nullptr},
       {"strict_off", 0, nullptr},
       {"one_table", 0, nullptr},
+      {"repeated", 1, "[al_fpe_filter] Signal SIGFPE raised, code EXCEPTION_FLT_DIVIDE_BY_ZERO"},
       {"unarmed", 1, "[al_fpe_filter] Signal SIGFPE raised, code EXCEPTION_FLT_DIVIDE_BY_ZERO"},
   };
   for (const Case& c : cases) {
