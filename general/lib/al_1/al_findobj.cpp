@@ -17,8 +17,11 @@ bool opens_for_reading(const char* path) {
   }
   int fd = stream_open_path(path, SO_RDONLY | SO_BINARY);
   if (fd < 0) return false;
+  // Some systems open a directory for reading too; it is no object.
+  al_stat_t st;
+  bool directory = al_fstat(fd, &st) == 0 && (st.st_mode & S_IFMT) == S_IFDIR;
   stream_fd_close(fd);
-  return true;
+  return !directory;
 }
 
 }  // namespace

@@ -21,15 +21,6 @@
 
 namespace {
 
-// fpe_strict_enable: which exceptions trap (octal bits 1 zero divide, 2
-// underflow, 4 overflow, 8 invalid operation).
-int32_t g_strict = 017;
-Resource g_fpe_table[] = {
-    {"fpe_strict_enable", &g_strict, RES_INT | RES_OCT | RES_ENV, 0, "017", nullptr,
-     "FPE_STRICT_ENABLE", nullptr},
-    {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr},
-};
-
 bool g_loaded = false;
 unsigned g_unmask = 0;  // the _EM_ bits the traps unmask
 volatile bool g_traps_on = false;
@@ -76,7 +67,12 @@ void __cdecl fpe_signal(int signal, int code) {
   std::signal(SIGFPE, SIG_IGN);
   al_fpe_enable();
   if (AlFpeProgramHandler handler = al_fpe_program_handler())
-    if (handler(signal, code) == 0) return;
+    if (handler(signal, code) == 0) {
+      // Declined: the work goes on, and the next trap is the program's
+      // again instead of being ignored for the rest of the process.
+      arm_signal();
+      return;
+    }
   if (!al_fpe_jump_is_armed()) exit_with_report(signal, code, nullptr);
   al_clear_fpe_code();
   g_declined_at = nullptr;
@@ -125,9 +121,10 @@ LONG CALLBACK vectored_filter(EXCEPTION_POINTERS* pointers) {
 void al_fpe_enable() {
   if (!g_loaded) {
     g_loaded = true;
-    res_register_table(g_fpe_table);
-    res_load_file("lib/defaults/all", g_fpe_table, 0, 0);
-    g_unmask = trap_bits(g_strict);
+    // fpe_strict_enable: which exceptions trap (octal bits 1 zero divide, 2
+    // underflow, 4 overflow, 8 invalid operation). Its one-row table is the
+    // resource module's, registered once for the process.
+    g_unmask = trap_bits(al_fpe_strict_mask());
     if (g_unmask) {
       AddVectoredExceptionHandler(1, vectored_filter);
       arm_signal();
@@ -135,6 +132,9 @@ void al_fpe_enable() {
   }
   _fpreset();
   _clearfp();
+  // Traps switched on again: a trap where one was declined before is a new
+  // one, not the same fault repeating.
+  g_declined_at = nullptr;
   if (g_unmask) {
     _controlfp(_controlfp(0, 0) & ~g_unmask, _MCW_EM);
     g_traps_on = true;
@@ -152,10 +152,12 @@ long al_fpe_filter(unsigned long code, int with_pointers, EXCEPTION_POINTERS* po
   if (!is_filter_code(code)) return 0;
   void* address =
       pointers && pointers->ExceptionRecord ? pointers->ExceptionRecord->ExceptionAddress : nullptr;
+  // Remembered first: pointers kept from an earlier exception lie in a
+  // stack frame that is gone by now.
+  g_pointers = with_pointers ? pointers : nullptr;
   // The same fault again right after it was declined: it cannot go on.
   if (address && address == g_declined_at) exit_with_report(SIGFPE, AL_FPE_EXPLICITGEN, pointers);
   al_set_fpe_code(code);
-  g_pointers = with_pointers ? pointers : nullptr;
   std::raise(SIGFPE);
   // Here the handling ended without the jump back. A floating-point trap
   // goes on with the exceptions masked; an integer fault would only repeat.

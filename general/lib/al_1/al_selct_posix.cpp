@@ -40,7 +40,10 @@ int keep_ready(AlSocketSet* set, const std::vector<pollfd>& polls, short events)
 
 int al_select(std::int32_t timeout_us) {
   AlSelectRegistry* r = sel_registry_mut();
-  int wait_ms = timeout_us < 0 ? -1 : (timeout_us + 999) / 1000;
+  // Rounded up in 64 bits: the longest wait (INT32_MAX microseconds) must
+  // not overflow into a negative count, which poll takes as no limit.
+  int wait_ms =
+      timeout_us < 0 ? -1 : static_cast<int>((static_cast<std::int64_t>(timeout_us) + 999) / 1000);
   std::vector<pollfd> polls;
   sel_copy_set(&r->read_result, &r->read_registered);
   add_polls(&polls, &r->read_result, POLLIN);
@@ -63,6 +66,10 @@ int al_select(std::int32_t timeout_us) {
       err = EBADF;
     }
   if (n < 0) {
+    // A failed wait found nothing: no socket may look ready from it.
+    sel_zero_read_result();
+    if (with_writes) sel_zero_write_result();
+    if (with_excepts) sel_zero_except_result();
     if (err != EINTR)
       log_mesg(__FILE__, __LINE__, "al_select", 0,
                "The select() call returned with error. The error number is: %d", err);

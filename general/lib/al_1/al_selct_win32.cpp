@@ -60,6 +60,10 @@ int al_select(std::int32_t timeout_us) {
                  limit);
   if (n == SOCKET_ERROR) {
     int err = WSAGetLastError();
+    // A failed wait found nothing: no socket may look ready from it.
+    sel_zero_read_result();
+    if (with_writes) sel_zero_write_result();
+    if (with_excepts) sel_zero_except_result();
     if (err != WSAEINTR)
       log_mesg(__FILE__, __LINE__, "al_select", 0,
                "The select() call returned with error. The error number is: %d", err);

@@ -98,7 +98,14 @@ int local_copy(const char* from, const char* to) {
   int in = stream_open_path(from, SO_RDONLY | SO_BINARY);
   if (in < 0) return -1;
   // Checked before the target is truncated: another spelling of the source
-  // would otherwise empty it.
+  // would otherwise empty it, and a directory (which opens for reading on
+  // some systems) fails only at its first read.
+  al_stat_t st;
+  if (al_fstat(in, &st) == 0 && (st.st_mode & S_IFMT) == S_IFDIR) {
+    stream_fd_close(in);
+    stream_set_errno(EISDIR);
+    return -1;
+  }
   if (stream_local_same_file(from, to)) {
     stream_fd_close(in);
     stream_set_errno(EPERM);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "al_errtext.h"
@@ -74,6 +75,19 @@ int stream_local_rename(const char* from, const char* to) {
 }
 
 int stream_local_list(const char* path, StreamDirAdd add, void* context) {
+  // The name \\. lists the drives: each root (C:\) as a directory.
+  if (std::strcmp(path, "\\\\.") == 0) {
+    char roots[128];
+    DWORD n = GetLogicalDriveStringsA(sizeof roots, roots);
+    if (n == 0) return failed();
+    if (n >= sizeof roots) {  // more roots than the list holds
+      stream_set_errno(ENOMEM);
+      return -1;
+    }
+    for (const char* root = roots; *root; root += std::strlen(root) + 1)
+      add(context, root, true, 0, false);
+    return 0;
+  }
   std::string pattern = path;
   if (!pattern.empty() && pattern.back() != '/' && pattern.back() != '\\') pattern += '\\';
   pattern += '*';

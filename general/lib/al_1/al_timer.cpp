@@ -26,6 +26,10 @@ std::int32_t g_last_id = 0;  // never reset, so ids are not reused
 bool g_in_expire = false;
 std::int64_t g_start = 0;  // wall-clock seconds the timer clock counts from
 std::int64_t g_last = 0;   // wall-clock seconds of the last reading
+// Milliseconds every due time was moved down by rebases so far, so that a
+// pass of timer_expire can move its reading along when a callback's clock
+// reading rebased.
+std::uint64_t g_rebased_ms = 0;
 
 void wall_clock(AlTimeSpec* now) {
   if (g_wall_clock)
@@ -55,8 +59,7 @@ void trace(const char* what, const AlTimer* t) {
                  type_name(t->type), static_cast<int>(t->interval), t->process);
 }
 
-// A due time past the clock's range is held at its end; the next rebase
-// brings it into range again.
+// A due time past the clock's range is held at its end (see due_after).
 std::uint32_t add_ms(std::uint32_t at, std::uint32_t ms) {
   std::uint64_t sum = static_cast<std::uint64_t>(at) + ms;
   return sum > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(sum);
@@ -93,7 +96,23 @@ void rebase(std::int64_t base) {
     t->expiry = t->expiry < elapsed ? 0 : static_cast<std::uint32_t>(t->expiry - elapsed);
     trace("reset", t);
   }
+  g_rebased_ms += elapsed;
   g_start = base;
+}
+
+// The due time MS after AT (a reading of the timer clock or a due time on
+// the list). When that would pass the clock's range, every due time moves
+// down first (a rebase to the last reading) and AT with them, so that a
+// long interval near the end of a rebase period keeps its length; only an
+// interval of nearly the whole range is still held at the end.
+std::uint32_t due_after(std::uint32_t at, std::uint32_t ms) {
+  if (static_cast<std::uint64_t>(at) + ms > UINT32_MAX && g_last > g_start) {
+    std::uint64_t before = g_rebased_ms;
+    rebase(g_last);
+    std::uint64_t moved = g_rebased_ms - before;
+    at = moved > at ? 0 : static_cast<std::uint32_t>(at - moved);
+  }
+  return add_ms(at, ms);
 }
 
 // The timer clock: milliseconds since the start time.
@@ -105,11 +124,15 @@ std::uint32_t timer_now() {
     // stands still instead of going back.
     al_debug_trace(kTraceTimers, "Timer, detected system time shift, adjusting startup time.\n");
     g_start += now.tv_sec - g_last;
+    // The last reading belongs to the old clock: the run time it stood for
+    // is now's, or the rebase below would take the shift for run time and
+    // move the start past now.
+    g_last = now.tv_sec;
   }
-  if (g_last - g_start > kRebaseSeconds)
-    rebase(g_last);
-  else if (now.tv_sec - g_start > kWrapGuardSeconds)
-    rebase(now.tv_sec);  // a long quiet spell: this very reading would wrap
+  if (g_last - g_start > kRebaseSeconds) rebase(g_last);
+  // A long quiet spell (also right after a rebase): this very reading would
+  // wrap.
+  if (now.tv_sec - g_start > kWrapGuardSeconds) rebase(now.tv_sec);
   g_last = now.tv_sec;
   return static_cast<std::uint32_t>((now.tv_sec - g_start) * 1000 + now.tv_nsec / 1000000);
 }
@@ -192,7 +215,7 @@ int timer_create(int process, std::uint32_t interval, int type, std::intptr_t us
   if (!t) return -1;
   t->process = process;
   t->interval = interval;
-  t->expiry = add_ms(timer_now(), interval);
+  t->expiry = due_after(timer_now(), interval);
   t->callback = callback;
   t->type = type;
   t->user_value = user_value;
@@ -252,9 +275,12 @@ std::int32_t timer_next_timeout() {
   std::uint32_t first = static_cast<AlTimer*>(g_list->head->data)->expiry;
   // Unsigned on purpose: a due time more than 2^31 ms ahead is still ahead.
   std::int64_t left = static_cast<std::int64_t>(first) - now;
-  std::int32_t timeout = left <= 0 ? 0 : left > INT32_MAX ? INT32_MAX : static_cast<int>(left);
-  al_debug_trace(kTraceTimers, "alarm_time - current_time %d\n", timeout);
-  return timeout;
+  std::int32_t difference = left > INT32_MAX   ? INT32_MAX
+                            : left < INT32_MIN ? INT32_MIN
+                                               : static_cast<std::int32_t>(left);
+  // The trace shows how late an overdue timer is.
+  al_debug_trace(kTraceTimers, "alarm_time - current_time %d\n", difference);
+  return difference < 0 ? 0 : difference;
 }
 
 std::int32_t timer_clip_wait(std::int32_t timeout_us) {
@@ -269,7 +295,14 @@ void timer_expire() {
   if (!g_list || g_in_expire) return;
   g_in_expire = true;
   std::uint32_t now = timer_now();
+  std::uint64_t rebased = g_rebased_ms;
   while (g_list) {
+    // A rebase during the pass (a callback's new timer read the clock, or a
+    // long interval made room) moved every due time down: the pass's
+    // reading moves with them, or every timer would seem due.
+    std::uint64_t moved = g_rebased_ms - rebased;
+    rebased = g_rebased_ms;
+    now = moved > now ? 0 : static_cast<std::uint32_t>(now - moved);
     AlTimer* t;
     {
       ListScope scope;
@@ -288,7 +321,9 @@ void timer_expire() {
     t = static_cast<AlTimer*>(olist_find(&id));
     if (!t) continue;
     if (repeats(t->type)) {
-      t->expiry = add_ms(t->expiry, t->interval);
+      std::uint32_t due = due_after(t->expiry, t->interval);
+      t = static_cast<AlTimer*>(olist_find(&id));  // a rebase moved the cursor
+      t->expiry = due;
       if (olist_count() > 1) olist_resort();
     } else {
       trace("killed", t);

@@ -40,6 +40,7 @@ class FindObject : public ::testing::Test {
     g_asked.clear();
     previous_ = stream_set_explode(fake_explode);
     for (const char* f : {"second", "third"}) std::ofstream(dir.path() / f) << "x";
+    fs::create_directory(dir.path() / "folder");
   }
   void TearDown() override { stream_set_explode(previous_); }
   std::string at(const char* name) { return (dir.path() / name).string(); }
@@ -59,6 +60,7 @@ TEST_F(FindObject, FirstCandidateThatOpens) {
   const Case cases[] = {
       {"the first that opens", {at("missing"), at("second"), at("third")}, 1024, 1, at("second")},
       {"none opens", {at("missing"), at("gone")}, 1024, 0, ""},
+      {"a directory is no object", {at("folder"), at("third")}, 1024, 1, at("third")},
       {"no candidate at all", {}, 1024, 0, ""},
       // A path that does not fit is refused, never cut into another name.
       {"too long for the buffer", {at("second")}, 8, 0, ""},

@@ -30,6 +30,7 @@
 #include "al_init_int.h"
 #include "al_log.h"
 #include "al_logsys.h"
+#include "al_resource.h"
 #include "al_textinf.h"
 #include "qortest.h"
 
@@ -584,11 +585,36 @@ QORTEST_CHILD(fpe) {
     al_fpe_jump_buffer();
     divide_by_zero();  // the handler declines: the work goes on
     if (g_handler_calls != 1) return 20;
-    return al_fpe_code() == 0xC000008E ? 0 : 21;
+    if (al_fpe_code() != 0xC000008E) return 21;
+    // A later trap, once the traps are on again, is the handler's again.
+    al_fpe_enable();
+    divide_by_zero();
+    return g_handler_calls == 2 ? 0 : 22;
   }
   if (what == "strict_off") {
     divide_by_zero();
     return g_handler_calls == 0 && std::isinf(g_result) && al_fpe_code() == 0 ? 0 : 30;
+  }
+  if (what == "repeated") {
+    // The same fault twice without the traps switched on in between: the
+    // second ends the process, reported from its own exception record. The
+    // first record is changed meanwhile, as a stack frame that was given up
+    // would be.
+    g_handler_answer = 0;
+    EXCEPTION_RECORD first{}, second{};
+    CONTEXT context{};
+    first.ExceptionCode = second.ExceptionCode = 0xC000008E;
+    first.ExceptionAddress = second.ExceptionAddress = reinterpret_cast<void*>(&divide_by_zero);
+    EXCEPTION_POINTERS p1{&first, &context}, p2{&second, &context};
+    if (al_fpe_filter(first.ExceptionCode, 1, &p1) != -1) return 60;
+    first.ExceptionCode = 0xC0000090;
+    al_fpe_filter(second.ExceptionCode, 1, &p2);
+    return 61;  // the process should have ended
+  }
+  if (what == "one_table") {
+    // The setting's row is the resource module's own: a second table would
+    // take one of the few table places and hold the name twice.
+    return res_find("fpe_strict_enable", 0, nullptr, 0) == &g_fpe_resources[0] ? 0 : 50;
   }
   if (what == "unarmed") {
     al_clear_fpe_handler();
@@ -608,6 +634,8 @@ TEST(FloatingPoint, TrapAndRecovery) {
       {"recover", 0, nullptr},
       {"declined", 0, nullptr},
       {"strict_off", 0, nullptr},
+      {"one_table", 0, nullptr},
+      {"repeated", 1, "[al_fpe_filter] Signal SIGFPE raised, code EXCEPTION_FLT_DIVIDE_BY_ZERO"},
       {"unarmed", 1, "[al_fpe_filter] Signal SIGFPE raised, code EXCEPTION_FLT_DIVIDE_BY_ZERO"},
   };
   for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -165,6 +166,8 @@ TEST_F(SocketPair, PollReturnsAtOnce) {
   EXPECT_EQ(al_select(5000000), 1);
   EXPECT_TRUE(sel_is_readable(b));
   EXPECT_EQ(al_select(0), 1);  // still unread
+  // The longest wait the timers can ask for still sees the ready socket.
+  EXPECT_EQ(al_select(INT32_MAX), 1);
 }
 
 TEST_F(SocketPair, TimedWaitEndsWithZero) {
@@ -214,6 +217,7 @@ TEST(SelectRegistry, WaitOnANonSocketIsReported) {
   log_set_message_hook(capture_report);
   EXPECT_EQ(al_select(0), -1);
   log_set_message_hook(nullptr);
+  EXPECT_FALSE(sel_is_readable(0x7FF0));  // the failed wait found nothing ready
   EXPECT_EQ(g_reported.rfind(
                 "al_select: The select() call returned with error. The error number is: ", 0),
             0u)

@@ -3,6 +3,7 @@
 // exists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -270,6 +271,18 @@ TEST_F(PathOps, CopyAndMove) {
   }
 }
 
+// A directory is no file to copy: the refusal comes before the target is
+// touched, so an existing target keeps its data.
+TEST_F(PathOps, CopyOfADirectoryLeavesTheTarget) {
+  fs::create_directory(at("d"));
+  spit(at("b"), "old");
+  errno = 0;
+  EXPECT_EQ(scopy(at("d").c_str(), at("b").c_str()), -1);
+  EXPECT_NE(errno, 0);
+  EXPECT_EQ(slurp(at("b")), "old");
+  EXPECT_TRUE(fs::is_directory(at("d")));
+}
+
 TEST_F(PathOps, ListingInNameOrderWithTypesAndModes) {
   for (const char* f : {"b.txt", "a.exe", "C.BAT", "x.tar.exe", "ro.txt"}) spit(at(f), "12345");
   spit(at("big.cmd"), pattern(70000));
@@ -340,6 +353,25 @@ TEST_F(PathOps, ListingDropsNamesThatDifferOnlyInCase) {
   EXPECT_TRUE(std::string(n) == "a.txt" || std::string(n) == "A.txt");
   EXPECT_EQ(sreaddir(d, 0, nullptr, nullptr, nullptr), nullptr);
   sclosedir(d);
+}
+#endif
+
+#ifdef _WIN32
+// The name \\. lists the drive roots as directories.
+TEST(Listing, DriveRoots) {
+  SDIR* d = sopendir("\\\\.");
+  ASSERT_NE(d, nullptr) << "errno " << errno;
+  std::vector<std::string> roots;
+  int type = 0, mode = 0;
+  long size = -1;
+  while (const char* n = sreaddir(d, 0, &type, &size, &mode)) {
+    roots.push_back(n);
+    EXPECT_EQ(type, SDIR_TYPE_DIR) << n;
+    EXPECT_EQ(size, 0) << n;
+    EXPECT_EQ(mode, SDIR_MODE_READ | SDIR_MODE_WRITE) << n;
+  }
+  EXPECT_EQ(sclosedir(d), 0);
+  EXPECT_NE(std::find(roots.begin(), roots.end(), "C:\\"), roots.end());
 }
 #endif
 

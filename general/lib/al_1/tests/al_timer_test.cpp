@@ -232,6 +232,82 @@ const FiringCase kFiringCases[] = {
        timer_expire();
      },
      "a"},
+    {"a long spell right after a due rebase does not wrap the clock",
+     [](TimerFixture& f) {
+       // The last reading is past the rebase limit; the next comes 60 days
+       // later. The rebase to the last reading alone would leave the new
+       // reading beyond the 32-bit clock.
+       set_clock(kStart + 4200000, 0);
+       timer_expire();
+       set_clock(kStart + 4200000 + 60 * 86400, 0);
+       f.make(5000, AL_TIMER_ALARM);
+       EXPECT_EQ(timer_next_timeout(), 5000);
+       set_clock(kStart + 4200000 + 60 * 86400 + 4, 999);
+       timer_expire();
+       EXPECT_EQ(g_fired, "");
+       set_clock(kStart + 4200000 + 60 * 86400 + 5, 0);
+       timer_expire();
+     },
+     "a"},
+    {"the clock set back close to the rebase limit",
+     [](TimerFixture& f) {
+       // The shift is no run time: it must neither rebase early nor move the
+       // start past now.
+       set_clock(kStart + 3999990, 0);
+       f.make(10000, AL_TIMER_ALARM);
+       set_clock(kStart + 3999990 - 3600, 0);
+       EXPECT_EQ(timer_next_timeout(), 10000);
+       timer_expire();
+       EXPECT_EQ(g_fired, "");
+       set_clock(kStart + 3999990 - 3600 + 9, 999);
+       timer_expire();
+       EXPECT_EQ(g_fired, "");
+       set_clock(kStart + 3999990 - 3600 + 10, 0);
+       timer_expire();
+     },
+     "a"},
+    {"a rebase inside a callback moves the pass along",
+     [](TimerFixture& f) {
+       // The pass reads the clock just past the rebase limit without
+       // rebasing; the callback's new timer reads it again and rebases.
+       // The other timers must not then look due.
+       g_action = [&f](AlTimer* t) {
+         if (t->interval == 2000) f.make(10000, AL_TIMER_ALARM);
+       };
+       set_clock(kStart + 3999999, 0);
+       f.make(2000, AL_TIMER_ALARM);
+       f.make(3000000, AL_TIMER_ALARM);
+       set_clock(kStart + 4000001, 0);
+       timer_expire();
+       EXPECT_EQ(f.named(g_fired), "a");
+       set_clock(kStart + 4000011, 0);
+       timer_expire();
+     },
+     "ac"},
+    {"a long interval late in a rebase period keeps its length",
+     [](TimerFixture& f) {
+       // 3,900,000 s of run time plus almost six days is past the 32-bit
+       // clock: the due time must not be held at the clock's end.
+       set_clock(kStart + 3900000, 0);
+       f.make(500000000, AL_TIMER_ALARM);
+       EXPECT_EQ(timer_next_timeout(), 500000000);
+       set_clock(kStart + 3900000 + 499999, 999);
+       timer_expire();
+       EXPECT_EQ(g_fired, "");
+       set_clock(kStart + 3900000 + 500000, 0);
+       timer_expire();
+     },
+     "a"},
+    {"a long repeating interval across the rebase fires once per interval",
+     [](TimerFixture& f) {
+       f.make(400000000, AL_TIMER_REPEATING);  // 400,000 s
+       for (std::int64_t k = 1; k <= 11; ++k) {
+         SCOPED_TRACE(k);
+         f.poll_at_ms(k * 400000000);
+         EXPECT_EQ(timer_next_timeout(), 400000000);
+       }
+     },
+     "aaaaaaaaaaa"},
     {"ids count from 1 and are never reused (in a fresh process)",
      [](TimerFixture&) { EXPECT_EQ(qortest::run_child("timer_ids"), 0); }, ""},
 };
@@ -268,6 +344,26 @@ TEST_F(TimerFixture, TracesNameTheTypes) {
   EXPECT_NE(g_traces.find("Timer " + std::to_string(ids[0]) +
                           ": killed (type: Repeating Timer, interval: 10, process 7)\n"),
             std::string::npos);
+}
+
+TEST_F(TimerFixture, NextTimeoutTracesTheSignedDifference) {
+  make(100, AL_TIMER_ALARM);
+  struct Case {
+    std::int64_t at_ms;
+    std::int32_t timeout;
+    const char* trace;
+  };
+  const Case cases[] = {
+      {40, 60, "alarm_time - current_time 60\n"},
+      {130, 0, "alarm_time - current_time -30\n"},  // overdue: no wait, the lateness traced
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at_ms);
+    set_clock(kStart + c.at_ms / 1000, c.at_ms % 1000);
+    g_traces.clear();
+    EXPECT_EQ(timer_next_timeout(), c.timeout);
+    EXPECT_EQ(g_traces, c.trace);
+  }
 }
 
 TEST_F(TimerFixture, CreateRefusesTimersThatCouldNotWork) {
