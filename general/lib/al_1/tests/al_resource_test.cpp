@@ -10,6 +10,7 @@
 #include <string>
 
 #include "al_env.h"
+#include "al_envpath.h"
 #include "al_log.h"
 #include "al_logenv.h"
 #include "al_resource.h"
@@ -93,6 +94,7 @@ class ResTest : public ::testing::Test {
     table = test_table();
     ASSERT_EQ(res_register_table(table), 0);
     set_root_candidate(dir.path().string().c_str());
+    set_qor_root(dir.path().string().c_str());
     fs::create_directories(dir.path() / "lib" / "defaults");
     res_set_program_name("Q.v*");
   }
@@ -218,6 +220,20 @@ TEST_F(ResTest, FileGrammarClassesCommentsAndErrors) {
   EXPECT_EQ(get("unknown_two"), "<none>");
   EXPECT_EQ(res_load_file("lib/defaults/missing", nullptr, 0, 0), -1);
   EXPECT_EQ(res_load_file(("@" + (dir.path() / "lib/defaults/all").string()).c_str(), nullptr, 0, 0), 8);
+}
+
+// Files are opened under the root the path layer resolves (the one a
+// program sets, the remote root, the landlord's tree), not under the
+// registry's candidate alone.
+TEST_F(ResTest, FilesOpenUnderThePathLayersRoot) {
+  qortest::TempDir other;
+  fs::create_directories(other.path() / "lib" / "defaults");
+  logtest::write_file(other.path() / "lib/defaults/all", "i: 12\n");
+  write("lib/defaults/all", "i: 99\n");
+  set_qor_root(other.path().string().c_str());
+  EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 0), 1);
+  EXPECT_EQ(v.i, 12);
+  set_qor_root(dir.path().string().c_str());
 }
 
 TEST_F(ResTest, UndefinedResourcesGrowInSteps) {
@@ -422,6 +438,7 @@ TEST(ReporterSettings, ComeFromTheResourceRows) {
                       "log_size: 64\nuse_extra_logging: no\ndebug_level: 010\n"
                       "log_errorhook: /bin/hook\nmy_setting: abc\n");
   set_root_candidate(dir.path().string().c_str());
+  set_qor_root(dir.path().string().c_str());
   ASSERT_EQ(res_register_table(g_runtime_resources), 0);
   EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 1), 5);
   for (const auto& c : cases) EXPECT_EQ(al_setting_int(c.name, -7), c.after) << c.name;
