@@ -328,7 +328,7 @@ TEST_F(ResTest, AtMostFiveTables) {
 
 TEST_F(ResTest, ListingFormats) {
   static int32_t o = 010, h = 0x1f, n = -3;
-  static int32_t lo = 8;
+  static int32_t lo = 8, nl = -1;
   static float f = 1.5f;
   static double d = 2.5;
   static char t[8] = "ab";
@@ -336,6 +336,7 @@ TEST_F(ResTest, ListingFormats) {
   static Resource list[] = {
       make_row("o", &o, RES_INT | RES_OCT), make_row("h", &h, RES_INT | RES_HEX),
       make_row("n", &n, RES_INT | RES_SET), make_row("lo", &lo, RES_LONG | RES_OCT),
+      make_row("nl", &nl, RES_LONG | RES_HEX),
       make_row("f", &f, RES_FLOAT),        make_row("d", &d, RES_DOUBLE),
       make_row("t", &t, RES_BUF, 8),       make_row("secret", &secret, RES_BUF | RES_HIDDEN, 8),
       make_row("e", &n, RES_INT | RES_ENV, 0, nullptr, "RESTEST_OCT"),
@@ -349,6 +350,7 @@ TEST_F(ResTest, ListingFormats) {
                      "\n  h                                D    0x1f (hex)" +
                      "\n  n                                     -3" +
                      "\n  lo                               D    010 (oct)" +
+                     "\n  nl                               D    0xffffffff (hex)" +
                      "\n  f                                D    <1.500000>" +
                      "\n  d                                D    <       2.50000000>" +
                      "\n  t                                D    \"ab\"" +
