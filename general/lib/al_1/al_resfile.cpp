@@ -56,6 +56,13 @@ int res_load_file(const char* path, Resource* table, int open_flags, int insert_
         continue;
       }
     }
+    if (!*name) {
+      // A row without a name would end the table of undefined resources
+      // and hide every one inserted after it.
+      log_mesg(__FILE__, __LINE__, "resource", LOG_KW_STDERR,
+               "Missing resource name at line %d of %s\n", number, path);
+      continue;
+    }
     char* value = colon + 1;
     while (blank(*value)) ++value;
     size_t n = std::strlen(value);

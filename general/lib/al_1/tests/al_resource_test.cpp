@@ -243,6 +243,15 @@ TEST_F(ResTest, UndefinedResourcesGrowInSteps) {
   EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 1), 40);
   EXPECT_EQ(get("undef0"), "v0");
   EXPECT_EQ(get("undef39"), "v39");
+
+  // A line without a name is reported and inserts nothing, so that the
+  // undefined resources after it stay reachable.
+  write("lib/defaults/qv", ": nameless\nqv.: nameless\nafter_nameless: v\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(res_load_file("lib/defaults/qv", nullptr, 0, 1), 1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get("after_nameless"), "v");
+  EXPECT_NE(err.find("Missing resource name at line 2 of lib/defaults/qv"), std::string::npos) << err;
   EXPECT_EQ(res_find("undef5", 0, nullptr, 0), nullptr) << "only with include_undefined";
 }
 
