@@ -312,6 +312,8 @@ TEST_F(ResTest, UpdateCommands) {
 
 TEST_F(ResTest, AddUsesReservedRows) {
   static int32_t added = 0;
+  Resource nameless = make_row("", &added, RES_INT);
+  EXPECT_EQ(res_add(&nameless, nullptr), -1) << "an empty name would end the table";
   Resource row = make_row("added", &added, RES_INT);
   EXPECT_EQ(res_add(&row, nullptr), 0);
   EXPECT_EQ(res_set_by_name("added", nullptr, "5", 1, 0, 0), 0);
