@@ -5,6 +5,7 @@
 #include <string>
 
 #include "al_env.h"
+#include "al_envpath.h"
 #include "al_log.h"
 #include "al_resource_int.h"
 #include "al_stream.h"
@@ -21,8 +22,9 @@ int res_load_file(const char* path, Resource* table, int open_flags, int insert_
   if (path[0] == '@') {
     s = sopen(path + 1, "r", 0);
   } else {
-    std::string full = std::string(get_root_from_module()) + "/" + path;
-    s = sopen(full.c_str(), "r", open_flags);
+    // The root's own opener: it knows the remote root and the landlord's
+    // tree in tenant mode, and what OPEN_FLAGS ask of them.
+    s = open_qor_file_mode("%s", "r", open_flags, path);
   }
   if (!s) return -1;
   if (res_tracing()) std::fprintf(stderr, "Loading %s\n", path);
@@ -53,6 +55,13 @@ int res_load_file(const char* path, Resource* table, int open_flags, int insert_
         if (res_tracing()) std::fprintf(stderr, "Skip %s.%s\n", p, name);
         continue;
       }
+    }
+    if (!*name) {
+      // A row without a name would end the table of undefined resources
+      // and hide every one inserted after it.
+      log_mesg(__FILE__, __LINE__, "resource", LOG_KW_STDERR,
+               "Missing resource name at line %d of %s\n", number, path);
+      continue;
     }
     char* value = colon + 1;
     while (blank(*value)) ++value;

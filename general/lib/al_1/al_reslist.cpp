@@ -21,7 +21,14 @@ void res_print_table(const Resource* table, const char* class_name) {
         else if (hex) std::fprintf(stderr, "%#x (hex)", static_cast<unsigned>(v));
         else std::fprintf(stderr, "%d", static_cast<int>(v));
         break;
-      case RES_LONG: case RES_ULONG: case RES_INT64:
+      case RES_LONG: case RES_ULONG:
+        // 32-bit values: a negative one shows its own 32 bits, as a 32-bit
+        // long prints, whatever width long has here.
+        if (oct) std::fprintf(stderr, "%#lo (oct)", static_cast<unsigned long>(static_cast<uint32_t>(v)));
+        else if (hex) std::fprintf(stderr, "%#lx (hex)", static_cast<unsigned long>(static_cast<uint32_t>(v)));
+        else std::fprintf(stderr, "%lld", static_cast<long long>(v));
+        break;
+      case RES_INT64:
         if (oct) std::fprintf(stderr, "%#llo (oct)", static_cast<unsigned long long>(v));
         else if (hex) std::fprintf(stderr, "%#llx (hex)", static_cast<unsigned long long>(v));
         else std::fprintf(stderr, "%lld", static_cast<long long>(v));

@@ -228,6 +228,8 @@ int res_set(Resource* row, const char* text, int run_convert, int ignore_env) {
 }
 
 Resource* res_insert_undefined(const char* name) {
+  // An empty name would read as the end row of the table.
+  if (!name || !*name) return nullptr;
   if (g_undef_count + 1 >= g_undef_room) {
     int room = g_undef_room + RES_UNDEF_STEP;
     auto* rows = static_cast<Resource*>(

@@ -100,7 +100,8 @@ int res_update(const char* commands, Resource* table) {
 }
 
 int res_add(const Resource* row, Resource* table) {
-  if (!row || !row->name) return -1;
+  // A row without a name would end the table it is copied into.
+  if (!row || !row->name || !row->name[0]) return -1;
   if (res_find(row->name, 0, table, 0)) {
     log_mesg(__FILE__, __LINE__, "add resource", LOG_KW_STDERR | LOG_KW_WARNING,
              "Resource '%s' already exists (ignored)", row->name);

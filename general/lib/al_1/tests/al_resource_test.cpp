@@ -10,6 +10,7 @@
 #include <string>
 
 #include "al_env.h"
+#include "al_envpath.h"
 #include "al_log.h"
 #include "al_logenv.h"
 #include "al_resource.h"
@@ -93,6 +94,7 @@ class ResTest : public ::testing::Test {
     table = test_table();
     ASSERT_EQ(res_register_table(table), 0);
     set_root_candidate(dir.path().string().c_str());
+    set_qor_root(dir.path().string().c_str());
     fs::create_directories(dir.path() / "lib" / "defaults");
     res_set_program_name("Q.v*");
   }
@@ -220,6 +222,20 @@ TEST_F(ResTest, FileGrammarClassesCommentsAndErrors) {
   EXPECT_EQ(res_load_file(("@" + (dir.path() / "lib/defaults/all").string()).c_str(), nullptr, 0, 0), 8);
 }
 
+// Files are opened under the root the path layer resolves (the one a
+// program sets, the remote root, the landlord's tree), not under the
+// registry's candidate alone.
+TEST_F(ResTest, FilesOpenUnderThePathLayersRoot) {
+  qortest::TempDir other;
+  fs::create_directories(other.path() / "lib" / "defaults");
+  logtest::write_file(other.path() / "lib/defaults/all", "i: 12\n");
+  write("lib/defaults/all", "i: 99\n");
+  set_qor_root(other.path().string().c_str());
+  EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 0), 1);
+  EXPECT_EQ(v.i, 12);
+  set_qor_root(dir.path().string().c_str());
+}
+
 TEST_F(ResTest, UndefinedResourcesGrowInSteps) {
   std::string text;
   for (int k = 0; k < 40; ++k) text += "undef" + std::to_string(k) + ": v" + std::to_string(k) + "\n";
@@ -227,6 +243,15 @@ TEST_F(ResTest, UndefinedResourcesGrowInSteps) {
   EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 1), 40);
   EXPECT_EQ(get("undef0"), "v0");
   EXPECT_EQ(get("undef39"), "v39");
+
+  // A line without a name is reported and inserts nothing, so that the
+  // undefined resources after it stay reachable.
+  write("lib/defaults/qv", ": nameless\nqv.: nameless\nafter_nameless: v\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(res_load_file("lib/defaults/qv", nullptr, 0, 1), 1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get("after_nameless"), "v");
+  EXPECT_NE(err.find("Missing resource name at line 2 of lib/defaults/qv"), std::string::npos) << err;
   EXPECT_EQ(res_find("undef5", 0, nullptr, 0), nullptr) << "only with include_undefined";
 }
 
@@ -287,6 +312,8 @@ TEST_F(ResTest, UpdateCommands) {
 
 TEST_F(ResTest, AddUsesReservedRows) {
   static int32_t added = 0;
+  Resource nameless = make_row("", &added, RES_INT);
+  EXPECT_EQ(res_add(&nameless, nullptr), -1) << "an empty name would end the table";
   Resource row = make_row("added", &added, RES_INT);
   EXPECT_EQ(res_add(&row, nullptr), 0);
   EXPECT_EQ(res_set_by_name("added", nullptr, "5", 1, 0, 0), 0);
@@ -312,7 +339,7 @@ TEST_F(ResTest, AtMostFiveTables) {
 
 TEST_F(ResTest, ListingFormats) {
   static int32_t o = 010, h = 0x1f, n = -3;
-  static int32_t lo = 8;
+  static int32_t lo = 8, nl = -1;
   static float f = 1.5f;
   static double d = 2.5;
   static char t[8] = "ab";
@@ -320,6 +347,7 @@ TEST_F(ResTest, ListingFormats) {
   static Resource list[] = {
       make_row("o", &o, RES_INT | RES_OCT), make_row("h", &h, RES_INT | RES_HEX),
       make_row("n", &n, RES_INT | RES_SET), make_row("lo", &lo, RES_LONG | RES_OCT),
+      make_row("nl", &nl, RES_LONG | RES_HEX),
       make_row("f", &f, RES_FLOAT),        make_row("d", &d, RES_DOUBLE),
       make_row("t", &t, RES_BUF, 8),       make_row("secret", &secret, RES_BUF | RES_HIDDEN, 8),
       make_row("e", &n, RES_INT | RES_ENV, 0, nullptr, "RESTEST_OCT"),
@@ -333,6 +361,7 @@ TEST_F(ResTest, ListingFormats) {
                      "\n  h                                D    0x1f (hex)" +
                      "\n  n                                     -3" +
                      "\n  lo                               D    010 (oct)" +
+                     "\n  nl                               D    0xffffffff (hex)" +
                      "\n  f                                D    <1.500000>" +
                      "\n  d                                D    <       2.50000000>" +
                      "\n  t                                D    \"ab\"" +
@@ -422,6 +451,7 @@ TEST(ReporterSettings, ComeFromTheResourceRows) {
                       "log_size: 64\nuse_extra_logging: no\ndebug_level: 010\n"
                       "log_errorhook: /bin/hook\nmy_setting: abc\n");
   set_root_candidate(dir.path().string().c_str());
+  set_qor_root(dir.path().string().c_str());
   ASSERT_EQ(res_register_table(g_runtime_resources), 0);
   EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 1), 5);
   for (const auto& c : cases) EXPECT_EQ(al_setting_int(c.name, -7), c.after) << c.name;
