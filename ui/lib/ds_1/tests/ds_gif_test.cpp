@@ -146,6 +146,33 @@ TEST(DsGif, CodesBeyondTheTableFail) {
   EXPECT_EQ(px[1], 1);
 }
 
+TEST(DsGif, LargestImageIntoASmallBuffer) {
+  // A 65535 x 65535 image (more pixels than a 32-bit long counts) whose
+  // codes give two pixels: clear, 1, 1, end. Decoding fills the two-byte
+  // buffer and stops, in either row order.
+  for (unsigned char flags : {0x00, 0x40}) {
+    const unsigned char data[] = {'G',    'I',  'F',
+                                  '8',    '7',  'a',
+                                  0xFF,   0xFF, 0xFF,
+                                  0xFF,   0x80, 0,
+                                  0,      0,    0,
+                                  0,      255,  255,
+                                  255,  // 2 colours
+                                  0x2C,   0,    0,
+                                  0,      0,    0xFF,
+                                  0xFF,   0xFF, 0xFF,
+                                  flags,  // descriptor
+                                  2,      2,    4 | 1 << 3 | 1 << 6,
+                                  5 << 1, 0,    0x3B};
+    unsigned char px[2] = {0xEE, 0xEE};
+    uint32_t table[4];
+    int tr;
+    EXPECT_EQ(DsDecodeGif(data, sizeof data, 0, table, 4, px, 2, &tr), 1) << int(flags);
+    EXPECT_EQ(px[0], 1) << int(flags);
+    EXPECT_EQ(px[1], 1) << int(flags);
+  }
+}
+
 TEST(DsGif, WorkingMemoryComesFromTheOwnerAndGoesBack) {
   auto data = read_gif_fixture("colours256.gif");
   std::vector<unsigned char> pixels(64 * 48);
@@ -215,6 +242,12 @@ TEST(DsGif, EncoderColourTableAndBounds) {
   long l = sizeof out;
   EXPECT_EQ(DsEncodeGif8(px, 0, two, 2, 2, out, &l), 0);
   EXPECT_EQ(l, static_cast<long>(sizeof out));
+  // Where a long is 32 bits, 65535 x 65535 pixels cannot be counted, nor
+  // held: refused before any pixel is read.
+  if (sizeof(long) == 4) {
+    EXPECT_EQ(DsEncodeGif8(px, 2, two, 0xFFFF, 0xFFFF, out, &l), 0);
+    EXPECT_EQ(l, static_cast<long>(sizeof out));
+  }
 }
 
 }  // namespace
