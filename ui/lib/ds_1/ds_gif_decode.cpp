@@ -261,7 +261,10 @@ class StringTable {
 
 bool decode_lzw(Reader* r, PixelSink* sink, long owner) {
   unsigned min_size;
-  if (!r->byte(&min_size) || min_size < 1 || min_size > 8) return false;
+  // 2 to 8: a size of 1 would start with the table already at its first
+  // power of two, so the width would never grow; above 8 the literals do
+  // not fit the one-byte pixels.
+  if (!r->byte(&min_size) || min_size < 2 || min_size > 8) return false;
   if (sink->done()) return true;
   const int clear = 1 << min_size, end = clear + 1;
   StringTable table(clear, owner);

@@ -112,11 +112,11 @@ TEST(DsGif, Failures) {
   // An unknown block in front of the image.
   auto junk = with([](auto& d) { d.insert(d.begin() + 13 + 48, 0x42); });
   EXPECT_EQ(dec(junk), 0);
-  // A minimum code size outside 1..8.
+  // A minimum code size outside 2..8.
   size_t lzw = 13 + 48 + 10;  // screen, 16 colours, image descriptor
   ASSERT_EQ(good[lzw - 10], 0x2C);
-  EXPECT_EQ(dec(with([&](auto& d) { d[lzw] = 12; })), 0);
-  EXPECT_EQ(dec(with([&](auto& d) { d[lzw] = 0; })), 0);
+  for (unsigned char size : {0, 1, 9, 12})
+    EXPECT_EQ(dec(with([&](auto& d) { d[lzw] = size; })), 0) << int(size);
   // An image taller than its codes: the end code ends decoding, with the
   // rows that arrived in place.
   auto taller = with([&](auto& d) { d[lzw - 3] = 40; });
