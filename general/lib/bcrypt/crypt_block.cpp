@@ -3,6 +3,7 @@
 // times in a row, written as upper-case hexadecimal digits.
 #include <cstring>
 
+#include "crypt_internal.h"
 #include "tolm_crypt.h"
 #include "twofish.h"
 
@@ -32,7 +33,7 @@ bool key_bytes(const char* key_text, unsigned char out[32]) {
 bool setup(const char* key_text, BcrTwofishKey* key) {
   unsigned char bytes[32];
   bool ok = key_bytes(key_text, bytes) && bcr_twofish_set_key(key, bytes, sizeof bytes);
-  std::memset(bytes, 0, sizeof bytes);
+  crypt_wipe(bytes, sizeof bytes);
   return ok;
 }
 
@@ -41,11 +42,17 @@ bool setup(const char* key_text, BcrTwofishKey* key) {
 extern "C" int BlockCipherEncrypt(const char* plain, char* out, int out_size,
                                   const char* key_text) {
   if (!key_text || std::strlen(key_text) != 64) return -1;
-  BcrTwofishKey key;
-  if (!setup(key_text, &key)) return -3;
   const size_t len = plain ? std::strlen(plain) : 0;
   const size_t blocks = len == 0 ? 1 : (len + kBlock - 1) / kBlock;
-  if (!out || out_size < 0 || static_cast<size_t>(out_size) < 2 * kBlock * blocks + 1) return -4;
+  BcrTwofishKey key;
+  if (!setup(key_text, &key)) {
+    crypt_wipe(&key, sizeof key);
+    return -3;
+  }
+  if (!out || out_size < 0 || static_cast<size_t>(out_size) < 2 * kBlock * blocks + 1) {
+    crypt_wipe(&key, sizeof key);
+    return -4;
+  }
   char* o = out;
   for (size_t b = 0; b < blocks; ++b) {
     unsigned char block[kBlock] = {};
@@ -56,7 +63,9 @@ extern "C" int BlockCipherEncrypt(const char* plain, char* out, int out_size,
       *o++ = kHex[byte >> 4];
       *o++ = kHex[byte & 15];
     }
+    crypt_wipe(block, sizeof block);
   }
+  crypt_wipe(&key, sizeof key);
   *o = '\0';
   return static_cast<int>(o - out);
 }
@@ -67,10 +76,16 @@ extern "C" int BlockCipherDecrypt(const char* hex, char* out, int out_size, cons
   for (size_t i = 0; i < hex_len; ++i)
     if (hex_value(hex[i]) < 0) return -2;
   if (!key_text || std::strlen(key_text) != 64) return -3;
-  BcrTwofishKey key;
-  if (!setup(key_text, &key)) return -5;
   const size_t blocks = hex_len / (2 * kBlock);
-  if (!out || out_size < 0 || static_cast<size_t>(out_size) < kBlock * blocks + 1) return -6;
+  BcrTwofishKey key;
+  if (!setup(key_text, &key)) {
+    crypt_wipe(&key, sizeof key);
+    return -5;
+  }
+  if (!out || out_size < 0 || static_cast<size_t>(out_size) < kBlock * blocks + 1) {
+    crypt_wipe(&key, sizeof key);
+    return -6;
+  }
   for (size_t b = 0; b < blocks; ++b) {
     unsigned char block[kBlock];
     for (int i = 0; i < kBlock; ++i) {
@@ -79,7 +94,9 @@ extern "C" int BlockCipherDecrypt(const char* hex, char* out, int out_size, cons
     }
     for (int r = 0; r < kRounds; ++r) bcr_twofish_decrypt(&key, block, block);
     std::memcpy(out + b * kBlock, block, kBlock);
+    crypt_wipe(block, sizeof block);
   }
+  crypt_wipe(&key, sizeof key);
   out[kBlock * blocks] = '\0';
   const char* last = out + kBlock * (blocks - 1);
   size_t last_len = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "crypt_internal.h"
 #include "tolm_crypt.h"
 
 #ifdef _WIN32
@@ -24,18 +25,21 @@ constexpr int kFirst = 33;  // printable range 33..126
 constexpr int kSpan = 94;
 constexpr int kValues = 93;  // the sequence gives 0..92
 
-// The legacy sequence: one process-wide generator, reseeded for every text,
-// so that a seed always gives the same values.
-unsigned g_state;
+// The legacy sequence, started afresh from the seed for every text so that
+// a seed always gives the same values. Each text has a generator of its
+// own: encoding takes no lock, and a shared one would let two threads
+// interleave their sequences and write texts that never decode.
+class Sequence {
+ public:
+  explicit Sequence(int seed) : state_(0x9E3779B9u ^ (static_cast<unsigned>(seed) * 0x01000193u)) {}
+  int next() {
+    state_ = state_ * 1103515245u + 12345u;
+    return static_cast<int>((state_ >> 16) % kValues);
+  }
 
-void seed_sequence(int seed) {
-  g_state = 0x9E3779B9u ^ (static_cast<unsigned>(seed) * 0x01000193u);
-}
-
-int next_value() {
-  g_state = g_state * 1103515245u + 12345u;
-  return static_cast<int>((g_state >> 16) % kValues);
-}
+ private:
+  unsigned state_;
+};
 
 // A character the escaped text carries as ">" "<" value "}": control
 // characters, space and DEL as always, bytes above 127 (which the shift
@@ -63,20 +67,24 @@ int crypt_legacy_encode_seeded(const char* plain, char* out, int seed) {
       piece[0] = static_cast<char>(*p);
       len = 1;
     }
-    if (n + len >= kLength) return -1;
+    if (n + len >= kLength) {
+      crypt_wipe(body, sizeof body);
+      return -1;
+    }
     std::memcpy(body + n, piece, static_cast<size_t>(len));
     n += len;
   }
   while (n < kBody) body[n++] = '\\';
 
   out[0] = static_cast<char>(seed + kFirst);
-  seed_sequence(seed);
+  Sequence sequence(seed);
   for (int i = 0; i < kBody; ++i) {
-    int c = next_value();
+    int c = sequence.next();
     int d = static_cast<unsigned char>(body[i]);
     out[i + 1] = static_cast<char>(c + d < 127 ? c + d : c + d - kSpan);
   }
   out[kLength] = '\0';
+  crypt_wipe(body, sizeof body);
   return kLength;
 }
 
@@ -89,9 +97,9 @@ int crypt_legacy_encode(const char* plain, char* out) {
 int crypt_legacy_decode(const char* text, char* out, int out_size) {
   if (!text || std::strlen(text) != kLength || !out || out_size <= kBody - 1) return -1;
   char body[kBody + 1];
-  seed_sequence(static_cast<unsigned char>(text[0]) - kFirst);
+  Sequence sequence(static_cast<unsigned char>(text[0]) - kFirst);
   for (int i = 0; i < kBody; ++i) {
-    int c = next_value();
+    int c = sequence.next();
     int ch = static_cast<unsigned char>(text[i + 1]);
     body[i] = static_cast<char>(ch - c > 32 ? ch - c : ch - c + kSpan);
   }
@@ -102,7 +110,12 @@ int crypt_legacy_decode(const char* text, char* out, int out_size) {
   // Undo the escapes; a "><" without a number and "}" stays as it is.
   int o = 0;
   for (int i = 0; i < n;) {
-    if (o >= out_size - 1) return -1;  // never a silently shortened password
+    if (o >= out_size - 1) {  // never a silently shortened password, nor a part of one
+      crypt_wipe(out, static_cast<size_t>(o));
+      out[0] = '\0';
+      crypt_wipe(body, sizeof body);
+      return -1;
+    }
     if (body[i] == '>' && body[i + 1] == '<') {
       int j = i + 2, value = 0, digits = 0;
       while (j < n && body[j] >= '0' && body[j] <= '9' && digits < 3)
@@ -116,5 +129,6 @@ int crypt_legacy_decode(const char* text, char* out, int out_size) {
     out[o++] = body[i++];
   }
   out[o] = '\0';
+  crypt_wipe(body, sizeof body);
   return o;
 }

@@ -146,8 +146,10 @@ class PixelSink {
  public:
   PixelSink(unsigned char* pixels, long length, unsigned width, unsigned height, bool interlaced)
       : pixels_(pixels), length_(length), width_(width), height_(height), interlaced_(interlaced) {
-    long total = static_cast<long>(width) * static_cast<long>(height);
-    limit_ = interlaced ? total : (total < length ? total : length);
+    // Up to 65535 x 65535 pixels: more than a 32-bit long holds, so the
+    // product is taken in 64 bits before it meets the buffer's length.
+    const int64_t total = static_cast<int64_t>(width) * height;
+    limit_ = interlaced || total < length ? total : length;
     if (total == 0) done_ = true;
   }
   bool done() const { return done_; }
@@ -163,7 +165,7 @@ class PixelSink {
     }
     for (long i = 0; i < n; ++i) {
       if (done_) return false;
-      long at = static_cast<long>(row_) * static_cast<long>(width_) + x_;
+      const int64_t at = static_cast<int64_t>(row_) * width_ + x_;
       if (at >= length_) return false;
       pixels_[at] = s[i];
       if (++x_ == width_) {
@@ -185,7 +187,8 @@ class PixelSink {
   static constexpr unsigned kStart[4] = {0, 4, 2, 1};
   static constexpr unsigned kStep[4] = {8, 8, 4, 2};
   unsigned char* pixels_;
-  long length_, limit_ = 0, pos_ = 0;
+  long length_;
+  int64_t limit_ = 0, pos_ = 0;
   unsigned width_, height_;
   bool interlaced_;
   bool done_ = false;
@@ -258,7 +261,10 @@ class StringTable {
 
 bool decode_lzw(Reader* r, PixelSink* sink, long owner) {
   unsigned min_size;
-  if (!r->byte(&min_size) || min_size < 1 || min_size > 8) return false;
+  // 2 to 8: a size of 1 would start with the table already at its first
+  // power of two, so the width would never grow; above 8 the literals do
+  // not fit the one-byte pixels.
+  if (!r->byte(&min_size) || min_size < 2 || min_size > 8) return false;
   if (sink->done()) return true;
   const int clear = 1 << min_size, end = clear + 1;
   StringTable table(clear, owner);

@@ -2,6 +2,7 @@
 // LZW with an open-addressing hash of 5003 entries, codes of 9 to 12 bits,
 // a clear code whenever the table is full, packed into sub-blocks of at
 // most 254 bytes. Every byte is checked against the output's length.
+#include <climits>
 #include <cstring>
 
 #include "ds_gif.h"
@@ -147,7 +148,11 @@ int DsEncodeGif8(const unsigned char* pixels, int colour_count, const uint32_t* 
   if (!out || !out_length || !colours || colour_count < 1 || width < 0 || height < 0 ||
       width > 0xFFFF || height > 0xFFFF)
     return 0;
-  const long n = static_cast<long>(width) * height;
+  // 65535 x 65535 pixels overflow a 32-bit long; no buffer that large can
+  // exist where a long is 32 bits, so such a size is refused.
+  const long long pixel_count = static_cast<long long>(width) * height;
+  if (pixel_count > LONG_MAX) return 0;
+  const long n = static_cast<long>(pixel_count);
   if (n > 0 && !pixels) return 0;
   Writer w(out, *out_length);
   w.bytes(reinterpret_cast<const unsigned char*>("GIF87a"), 6);

@@ -194,6 +194,15 @@ TEST(Legacy, EverySeedRoundTrips) {
   }
 }
 
+TEST(Legacy, FailedDecodeLeavesNoPartOfThePassword) {
+  char text[33], back[40];
+  ASSERT_EQ(crypt_legacy_encode_seeded("1234567890123456789012345678901", text, 5), 32);
+  std::memset(back, 'x', sizeof back);
+  EXPECT_EQ(crypt_legacy_decode(text, back, 31), -1);
+  // The 30 characters written before the buffer ran out are cleared.
+  EXPECT_EQ(std::string(back, 30), std::string(30, '\0'));
+}
+
 TEST(Legacy, LimitsAndErrors) {
   char text[33], back[64];
   // 32 printable characters do not fit; one escape costs up to five.

@@ -112,11 +112,11 @@ TEST(DsGif, Failures) {
   // An unknown block in front of the image.
   auto junk = with([](auto& d) { d.insert(d.begin() + 13 + 48, 0x42); });
   EXPECT_EQ(dec(junk), 0);
-  // A minimum code size outside 1..8.
+  // A minimum code size outside 2..8.
   size_t lzw = 13 + 48 + 10;  // screen, 16 colours, image descriptor
   ASSERT_EQ(good[lzw - 10], 0x2C);
-  EXPECT_EQ(dec(with([&](auto& d) { d[lzw] = 12; })), 0);
-  EXPECT_EQ(dec(with([&](auto& d) { d[lzw] = 0; })), 0);
+  for (unsigned char size : {0, 1, 9, 12})
+    EXPECT_EQ(dec(with([&](auto& d) { d[lzw] = size; })), 0) << int(size);
   // An image taller than its codes: the end code ends decoding, with the
   // rows that arrived in place.
   auto taller = with([&](auto& d) { d[lzw - 3] = 40; });
@@ -144,6 +144,33 @@ TEST(DsGif, CodesBeyondTheTableFail) {
   EXPECT_EQ(DsDecodeGif(good.data(), static_cast<long>(good.size()), 0, table, 4, px, 2, &tr), 1);
   EXPECT_EQ(px[0], 1);
   EXPECT_EQ(px[1], 1);
+}
+
+TEST(DsGif, LargestImageIntoASmallBuffer) {
+  // A 65535 x 65535 image (more pixels than a 32-bit long counts) whose
+  // codes give two pixels: clear, 1, 1, end. Decoding fills the two-byte
+  // buffer and stops, in either row order.
+  for (unsigned char flags : {0x00, 0x40}) {
+    const unsigned char data[] = {'G',    'I',  'F',
+                                  '8',    '7',  'a',
+                                  0xFF,   0xFF, 0xFF,
+                                  0xFF,   0x80, 0,
+                                  0,      0,    0,
+                                  0,      255,  255,
+                                  255,  // 2 colours
+                                  0x2C,   0,    0,
+                                  0,      0,    0xFF,
+                                  0xFF,   0xFF, 0xFF,
+                                  flags,  // descriptor
+                                  2,      2,    4 | 1 << 3 | 1 << 6,
+                                  5 << 1, 0,    0x3B};
+    unsigned char px[2] = {0xEE, 0xEE};
+    uint32_t table[4];
+    int tr;
+    EXPECT_EQ(DsDecodeGif(data, sizeof data, 0, table, 4, px, 2, &tr), 1) << int(flags);
+    EXPECT_EQ(px[0], 1) << int(flags);
+    EXPECT_EQ(px[1], 1) << int(flags);
+  }
 }
 
 TEST(DsGif, WorkingMemoryComesFromTheOwnerAndGoesBack) {
@@ -215,6 +242,12 @@ TEST(DsGif, EncoderColourTableAndBounds) {
   long l = sizeof out;
   EXPECT_EQ(DsEncodeGif8(px, 0, two, 2, 2, out, &l), 0);
   EXPECT_EQ(l, static_cast<long>(sizeof out));
+  // Where a long is 32 bits, 65535 x 65535 pixels cannot be counted, nor
+  // held: refused before any pixel is read.
+  if (sizeof(long) == 4) {
+    EXPECT_EQ(DsEncodeGif8(px, 2, two, 0xFFFF, 0xFFFF, out, &l), 0);
+    EXPECT_EQ(l, static_cast<long>(sizeof out));
+  }
 }
 
 }  // namespace
