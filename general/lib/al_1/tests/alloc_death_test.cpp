@@ -60,6 +60,15 @@ QORTEST_CHILD(misuse) {
   } else if (what == "realloc_freed") {
     mal_free(p, "first/free@2");
     mal_realloc(p, 100, "realloc/site@7");
+  } else if (what == "foreign_free" || what == "foreign_realloc") {
+    // Memory that never came from the allocator, zeros in front of it as
+    // in most fresh memory: the header it seems to have names base group 0.
+    alignas(16) static unsigned char outside[128];
+    void* q = outside + 64;
+    if (what == "foreign_free")
+      mal_free(q, "foreign/free@8");
+    else
+      mal_realloc(q, 100, "foreign/realloc@9");
   } else if (what == "sbrk_zero") {
     size_t zero = 0;
     mal_own_sbrk(&zero);
@@ -121,6 +130,11 @@ TEST(AllocDeath, MisuseWritesTheReportAndStops) {
        true},
       {"realloc_freed",
        "realloc/site@7 ERROR:realloc: id not found: bad memory <P> id 268435455 in free.\n", true},
+      {"foreign_free",
+       "foreign/free@8 ERROR:entry_p->prev->next != entry_p: bad memory <P> id 0 in free.\n", true},
+      {"foreign_realloc",
+       "foreign/realloc@9 ERROR:entry_p->prev->next != entry_p: bad memory <P> id 0 in free.\n",
+       true},
       {"negative_freeable", "huge/alloc@5 ERROR:Negative memory allocation\n", false},
       {"negative_permanent", "huge/alloc@6 ERROR:Negative memory allocation\n", false},
       {"selftest0", " ERROR:id not found: bad memory <P> id 3 in free.\n", true},
