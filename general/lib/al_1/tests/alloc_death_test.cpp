@@ -14,6 +14,7 @@
 
 #include "al_alloc.h"
 #include "al_alloc_int.h"
+#include "al_log.h"
 #include "al_system.h"
 #include "qortest.h"
 
@@ -29,11 +30,27 @@ void mark(const char* what) {
   }
 }
 void exit_hook() { mark("exit\n"); }
+int fatal_text(const char*, int, const char* function, int, const char* text) {
+  if (std::string(function) != "Fatal") return 0;
+  std::FILE* f = std::fopen("fatal", "ab");
+  if (f) {
+    std::fputs(text, f);
+    std::fclose(f);
+  }
+  return 0;
+}
 void abort_hook() { mark("abort\n"); }
 
 // args: the folder, the misuse, and "hooks" to install the hooks.
 QORTEST_CHILD(misuse) {
-  if (args.size() > 2 && args[2] == "root") {
+  if (args.size() > 2 && args[2] == "cwd") {
+    // No usable folder: the report goes to the working directory, and the
+    // fatal message, which the message hook writes to <folder>/fatal, names
+    // that file.
+    std::filesystem::current_path(args.at(0));
+    qortest::set_env("QOR_LOG", (args.at(0) + "/missing").c_str());
+    log_set_message_hook(fatal_text);
+  } else if (args.size() > 2 && args[2] == "root") {
     // No QOR_LOG: the log folder of the environment root takes the report.
     qortest::set_env("QOR", args.at(0).c_str());
     qortest::unset_env("QOR_LOG");
@@ -186,6 +203,19 @@ TEST(AllocDeath, ReportGoesToTheRootsLogFolderWithoutQorLog) {
     ++found;
   }
   EXPECT_EQ(found, 1);
+}
+
+TEST(AllocDeath, ReportInTheWorkingDirectoryIsTheFileTheFatalMessageNames) {
+  qortest::TempDir dir;
+  int code = qortest::run_child("misuse", {dir.path().string(), "double_free", "cwd"});
+  EXPECT_NE(code, 0);
+  std::string fatal = read_all(dir.path() / "fatal");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      fatal, m, std::regex("^Memory error - more information is in file \"([^\"]*)\"$")))
+      << fatal;
+  EXPECT_TRUE(std::regex_match(m[1].str(), std::regex("m_help\\.[0-9]+\\.mlog"))) << m[1];
+  EXPECT_NE(read_all(dir.path() / m[1].str()).find("ERROR:entry_p freed twice"), std::string::npos);
 }
 
 TEST(AllocDeath, StopPathRunsTheExitHookThenTheAbortHook) {
