@@ -30,6 +30,9 @@ constexpr const char* kBase1Names[6] = {"general",
                                         "ipc_dir combo buffer",
                                         "compnr mapping"};
 constexpr const char* kIllegal = "<<illegal color>>";
+// The name of an id without one; a copied name is freed with its id, this
+// one never (a copy may hold the same text).
+constexpr const char* kNoName = "<none>";
 
 const char* base0_names(int index, int* count) {
   if (count) *count = 16;
@@ -315,6 +318,20 @@ MemId* owner_of(uint32_t idbits) { return idbits == 0 ? &mal_base0 : mal_find_id
   mal_stop();
 }
 
+// The links of a block in use must point back to it. A block without a
+// previous block heads its id's used list: any other header (a pointer that
+// never came from here, or one freed twice whose memory was given out again)
+// would otherwise empty that list, or hand free and realloc a size read from
+// foreign bytes.
+void check_links(const char* tag, const MemId* r, MemEntry* e, void* p, uint32_t idbits) {
+  MemEntry* next = peek_next(e);
+  MemEntry* prev = peek_prev(e);
+  if (next && (wild(next) || peek_prev(next) != e))
+    bad_memory(tag, "entry_p->next->prev <> entry_p", p, idbits);
+  if (prev ? wild(prev) || peek_next(prev) != e : r->used_head != e)
+    bad_memory(tag, "entry_p->prev->next != entry_p", p, idbits);
+}
+
 MemEntry* best_fit(MemId* r, uint32_t need) {
   for (int attempt = 0;; ++attempt) {
     int c = size_class(need);
@@ -594,14 +611,14 @@ long mal_vnew_id(long requested, const char* location, long chunk, MalColourName
     std::vsnprintf(name, sizeof name, name_format, args);
   }
   if (!text || !*text) {
-    r->name = "<none>";
+    r->name = kNoName;
   } else {
     size_t len = std::strlen(text);
     char* copy =
         static_cast<char*>(mal_malloc_color(2, static_cast<long>(len + 1), take_tag(AL_TAG(1069)),
                                             MAL_BASE1 | MAL_FREEABLE, 0, nullptr));
     if (copy) std::memcpy(copy, text, len + 1);
-    r->name = copy ? copy : "<none>";
+    r->name = copy ? copy : kNoName;
   }
   r->location = location;
   r->colour_names = colour_names;
@@ -653,7 +670,7 @@ int mal_delete_id(long id, const char* tag) {
     }
   mal_free(r->stats->colours, AL_TAG(1167));
   mal_free(r->stats, AL_TAG(1168));
-  if (std::strcmp(r->name, "<none>") != 0) mal_free(const_cast<char*>(r->name), AL_TAG(1171));
+  if (r->name != kNoName) mal_free(const_cast<char*>(r->name), AL_TAG(1171));
   release_areas(r);
   std::memset(r, 0, sizeof *r);
   r->hash_next = mal_g.spare;
@@ -715,12 +732,9 @@ void mal_free(void* p, const char* tag) {
   MemId* r = idbits == MAL_FREED_ID ? nullptr : owner_of(idbits);
   if (!r)
     bad_memory(tag, idbits == MAL_FREED_ID ? "entry_p freed twice" : "id not found", p, idbits);
-  MemEntry* next = peek_next(e);
-  MemEntry* prev = peek_prev(e);
-  if (next && (wild(next) || peek_prev(next) != e))
-    bad_memory(tag, "entry_p->next->prev <> entry_p", p, idbits);
-  if (prev && (wild(prev) || peek_next(prev) != e))
-    bad_memory(tag, "entry_p->prev->next != entry_p", p, idbits);
+  check_links(tag, r, e, p, idbits);
+  MemEntry* next = e->next;
+  MemEntry* prev = e->prev;
   if (long_form()) e->free_tag = tag;
   if (prev)
     prev->next = next;
@@ -774,6 +788,7 @@ void* mal_realloc(void* p, long size, const char* tag) {
   uint32_t idbits = peek_idc(e) & MAL_FREED_ID;
   MemId* r = idbits == MAL_FREED_ID ? nullptr : owner_of(idbits);
   if (!r) bad_memory(tag, "realloc: id not found", p, idbits);
+  check_links(tag, r, e, p, idbits);
   if (size < 0) return nullptr;
   int64_t need64 = round8(size) + static_cast<int64_t>(hdr());
   if (need64 > 0x7FFFFFFF) negative_allocation(tag);

@@ -58,6 +58,13 @@ bool log_sys_windows_temp(char* buffer, std::size_t size) {
   return std::snprintf(buffer, size, "%s\\temp", dir) < static_cast<int>(size);
 }
 
+namespace {
+bool is_directory(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+}  // namespace
+
 int log_sys_make_dir(const char* path) {
   char part[1024];
   std::size_t len = std::strlen(path);
@@ -65,6 +72,9 @@ int log_sys_make_dir(const char* path) {
     errno = ENAMETOOLONG;
     return -1;
   }
+  // A folder that exists is used as it is: the leading parts of a share
+  // ("\\host\share") or of a "\\?\" name are no folders to create.
+  if (is_directory(path)) return 0;
   std::memcpy(part, path, len + 1);
   for (std::size_t i = 1; i <= len; ++i) {
     if (part[i] != '/' && part[i] != '\\' && part[i] != '\0') continue;
@@ -79,8 +89,7 @@ int log_sys_make_dir(const char* path) {
     }
     part[i] = c;
   }
-  DWORD attributes = GetFileAttributesA(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (!is_directory(path)) {
     errno = ENOTDIR;
     return -1;
   }

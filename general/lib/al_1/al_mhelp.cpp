@@ -310,12 +310,15 @@ void mal_memory_error(const char* tag, int flags, const char* format, ...) {
   mal_report_open();
   mal_report_line("%s ERROR:%s", tag, message);
   mal_report_close();
+  // The file that took the report, which is the working directory's when
+  // neither folder was usable.
+  char where[sizeof g_path];
+  std::memcpy(where, g_path, sizeof where);
   // With the allocation trace on, "Memory error - see %s" and "Memory
   // error - %s" would go to the trace here.
   if (flags & 2) m_help(7, AL_TAG(3387), "called from m_help");
   if (flags & 1) {
-    Fatal(__FILE__, __LINE__, "Memory error - more information is in file \"%s\"",
-          mal_report_path());
+    Fatal(__FILE__, __LINE__, "Memory error - more information is in file \"%s\"", where);
     mal_stop();
   }
 }

@@ -1,6 +1,7 @@
 // The allocator's own sbrk: large ranges of address space are reserved in
 // one piece and committed as areas are needed, so that the areas of one id
 // tend to be contiguous and can grow in place.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,10 +48,14 @@ size_t page_size() {
   if (!g_page) {
     size_t gran = al_vm_granularity();
     uintptr_t want = 0;
-    if (kb_setting("TOLM_ALLOC_PAGE_SIZE", &want) && want > 0)
-      g_page = (want + gran - 1) / gran * gran;
-    else
+    if (kb_setting("TOLM_ALLOC_PAGE_SIZE", &want) && want > 0) {
+      // Rounded up in 64 bits; a size that would pass the end of the
+      // address space is rounded down instead of wrapping to nothing.
+      uint64_t up = (uint64_t{want} + gran - 1) / gran * gran;
+      g_page = up <= SIZE_MAX ? static_cast<size_t>(up) : want / gran * gran;
+    } else {
       g_page = gran;
+    }
   }
   return g_page;
 }
@@ -79,7 +84,13 @@ void* mal_own_sbrk(size_t* size) {
   size_t page = page_size();
   if (!g_reserve_known) mal_set_reserve_size(-1);
   size_t want = *size;
-  size_t n = (want + page - 1) / page * page;
+  uint64_t n64 = (uint64_t{want} + page - 1) / page * page;
+  if (n64 > SIZE_MAX) {
+    Fatal(__FILE__, __LINE__, "Can't reserve virtual memory of %llu bytes, error = %lu",
+          static_cast<unsigned long long>(n64), 0ul);
+    mal_exit1();
+  }
+  size_t n = static_cast<size_t>(n64);
   unsigned long err = 0;
   char* mem;
   if (g_reserve == 0) {

@@ -271,6 +271,22 @@ TEST_F(LogFile, LogDirectoryFromTheEnvironmentRoot) {
   EXPECT_EQ(errno, EDOM);
 }
 
+#ifdef _WIN32
+// A log folder that exists is used whatever its name starts with: none of
+// the leading parts of a share (\\host\share\...) or of a \\?\ name
+// can be created, and the folder is not refused for that.
+TEST(LogFolder, ExistingFolderIsUsedWhateverItsLeadingParts) {
+  qortest::TempDir dir;
+  std::string whole = "\\\\?\\" + fs::absolute(dir.path()).string();
+  for (char& c : whole)
+    if (c == '/') c = '\\';
+  EXPECT_EQ(log_sys_make_dir(whole.c_str()), 0) << whole;
+  errno = 0;
+  EXPECT_EQ(log_sys_make_dir((whole + "\\not here").c_str()), -1);
+  EXPECT_NE(errno, 0);
+}
+#endif
+
 // Holds the lock file of "logtest" until told to let go.
 QORTEST_CHILD(lock_file_holder) {
   std::filesystem::path dir = args.at(0);

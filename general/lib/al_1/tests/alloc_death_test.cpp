@@ -14,6 +14,7 @@
 
 #include "al_alloc.h"
 #include "al_alloc_int.h"
+#include "al_log.h"
 #include "al_system.h"
 #include "qortest.h"
 
@@ -29,11 +30,27 @@ void mark(const char* what) {
   }
 }
 void exit_hook() { mark("exit\n"); }
+int fatal_text(const char*, int, const char* function, int, const char* text) {
+  if (std::string(function) != "Fatal") return 0;
+  std::FILE* f = std::fopen("fatal", "ab");
+  if (f) {
+    std::fputs(text, f);
+    std::fclose(f);
+  }
+  return 0;
+}
 void abort_hook() { mark("abort\n"); }
 
 // args: the folder, the misuse, and "hooks" to install the hooks.
 QORTEST_CHILD(misuse) {
-  if (args.size() > 2 && args[2] == "root") {
+  if (args.size() > 2 && args[2] == "cwd") {
+    // No usable folder: the report goes to the working directory, and the
+    // fatal message, which the message hook writes to <folder>/fatal, names
+    // that file.
+    std::filesystem::current_path(args.at(0));
+    qortest::set_env("QOR_LOG", (args.at(0) + "/missing").c_str());
+    log_set_message_hook(fatal_text);
+  } else if (args.size() > 2 && args[2] == "root") {
     // No QOR_LOG: the log folder of the environment root takes the report.
     qortest::set_env("QOR", args.at(0).c_str());
     qortest::unset_env("QOR_LOG");
@@ -60,6 +77,15 @@ QORTEST_CHILD(misuse) {
   } else if (what == "realloc_freed") {
     mal_free(p, "first/free@2");
     mal_realloc(p, 100, "realloc/site@7");
+  } else if (what == "foreign_free" || what == "foreign_realloc") {
+    // Memory that never came from the allocator, zeros in front of it as
+    // in most fresh memory: the header it seems to have names base group 0.
+    alignas(16) static unsigned char outside[128];
+    void* q = outside + 64;
+    if (what == "foreign_free")
+      mal_free(q, "foreign/free@8");
+    else
+      mal_realloc(q, 100, "foreign/realloc@9");
   } else if (what == "sbrk_zero") {
     size_t zero = 0;
     mal_own_sbrk(&zero);
@@ -121,6 +147,11 @@ TEST(AllocDeath, MisuseWritesTheReportAndStops) {
        true},
       {"realloc_freed",
        "realloc/site@7 ERROR:realloc: id not found: bad memory <P> id 268435455 in free.\n", true},
+      {"foreign_free",
+       "foreign/free@8 ERROR:entry_p->prev->next != entry_p: bad memory <P> id 0 in free.\n", true},
+      {"foreign_realloc",
+       "foreign/realloc@9 ERROR:entry_p->prev->next != entry_p: bad memory <P> id 0 in free.\n",
+       true},
       {"negative_freeable", "huge/alloc@5 ERROR:Negative memory allocation\n", false},
       {"negative_permanent", "huge/alloc@6 ERROR:Negative memory allocation\n", false},
       {"selftest0", " ERROR:id not found: bad memory <P> id 3 in free.\n", true},
@@ -172,6 +203,19 @@ TEST(AllocDeath, ReportGoesToTheRootsLogFolderWithoutQorLog) {
     ++found;
   }
   EXPECT_EQ(found, 1);
+}
+
+TEST(AllocDeath, ReportInTheWorkingDirectoryIsTheFileTheFatalMessageNames) {
+  qortest::TempDir dir;
+  int code = qortest::run_child("misuse", {dir.path().string(), "double_free", "cwd"});
+  EXPECT_NE(code, 0);
+  std::string fatal = read_all(dir.path() / "fatal");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      fatal, m, std::regex("^Memory error - more information is in file \"([^\"]*)\"$")))
+      << fatal;
+  EXPECT_TRUE(std::regex_match(m[1].str(), std::regex("m_help\\.[0-9]+\\.mlog"))) << m[1];
+  EXPECT_NE(read_all(dir.path() / m[1].str()).find("ERROR:entry_p freed twice"), std::string::npos);
 }
 
 TEST(AllocDeath, StopPathRunsTheExitHookThenTheAbortHook) {

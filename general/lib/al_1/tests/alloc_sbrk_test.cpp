@@ -76,6 +76,24 @@ TEST(AllocSbrk, ReserveCommitAndRelease) {
     EXPECT_EQ(qortest::run_child("own_sbrk", {c.reserve, c.page}), 0) << c.reserve << " " << c.page;
 }
 
+// The largest page size setting (0xFFFFFC00 bytes) on a 32-bit address
+// space: rounding it up to the granularity must not wrap to a page of 0
+// bytes. Such pages cannot be had, so the process ends through the fatal
+// reserve error (exit 1), not through a fault.
+QORTEST_CHILD(huge_page) {
+  qortest::set_env("TOLM_ALLOC_PAGE_SIZE", "4194303");
+  long id = mal_new_id(0, 0, nullptr, "huge page");
+  void* p = mal_malloc(64, kTag, MAL_BY_ID | MAL_FREEABLE, id, nullptr);
+  size_t page = mal_test_page_size();
+  return p && page != 0 && page % al_vm_granularity() == 0 ? 0 : 10;
+}
+
+TEST(AllocSbrk, LargestPageSizeSettingDoesNotWrap) {
+  if (sizeof(size_t) > 4) GTEST_SKIP() << "the setting cannot wrap a 64-bit size";
+  int code = qortest::run_child("huge_page");
+  EXPECT_TRUE(code == 0 || code == 1) << code;
+}
+
 #ifdef MAL_ASAN
 // A block freed inside a memory id stays poisoned: reading it is caught.
 QORTEST_CHILD(use_after_free) {

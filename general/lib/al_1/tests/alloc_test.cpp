@@ -418,6 +418,22 @@ TEST(AllocIds, XmlNames) {
   mal_delete_id(hooked, kTag);
 }
 
+// An id's record, statistics and name live in base group 1, colour 2;
+// deleting the id gives all of them back, whatever its name reads.
+TEST(AllocIds, DeleteGivesBackTheNameWhateverItReads) {
+  const MemColour& c = mal_base1.stats->colours[2];
+  for (const char* name : {"plain", "<none>", ""}) {
+    SCOPED_TRACE(name);
+    uint32_t blocks = c.blocks, bytes = c.freeable;
+    long id = mal_new_id(0, 0, nullptr, "%s", name);
+    ASSERT_NE(id, 0);
+    EXPECT_STREQ(mal_id_record(id)->name, *name ? name : "<none>");
+    EXPECT_EQ(mal_delete_id(id, kTag), 0);
+    EXPECT_EQ(c.blocks, blocks);
+    EXPECT_EQ(c.freeable, bytes);
+  }
+}
+
 TEST(AllocIds, BaseGroupsAndUnknownIds) {
   void* keep = mal_malloc(32, kTag, MAL_BASE1 | MAL_FREEABLE, 0, nullptr);
   std::memset(keep, 7, 32);
