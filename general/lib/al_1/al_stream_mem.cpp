@@ -69,6 +69,10 @@ long mem_write(std::intptr_t handle, const void* buffer, long length) {
     if (n <= 0) return -1;
     if (n > length) n = length;
   }
+  // A write after a seek past the data end: the bytes between read as
+  // zeros, not as whatever the buffer held before.
+  if (m->current > m->end)
+    std::memset(m->start + m->end, 0, static_cast<std::size_t>(m->current - m->end));
   std::memcpy(m->start + m->current, buffer, static_cast<std::size_t>(n));
   m->current += n;
   if (m->end < m->current) m->end = m->current;

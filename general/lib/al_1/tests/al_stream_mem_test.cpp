@@ -102,6 +102,27 @@ TEST(MemStream, SeekGrowsAndReadsBack) {
   EXPECT_EQ(sclose(s), 0);
 }
 
+TEST(MemStream, GapAfterSeekPastTheEndReadsAsZeros) {
+  // A buffer freed with other bytes in it is what the next stream gets.
+  STREAM* old = smemcreate("w+", 4096, 0);
+  std::string fill(4000, 'x');
+  ASSERT_EQ(swrite(fill.data(), 4000, old), 4000);
+  EXPECT_EQ(sclose(old), 0);
+  struct Case {
+    long initial, target;  // the seek past the end grows the buffer or not
+  };
+  const Case cases[] = {{4096, 10}, {16, 100}, {4096, 5000}};
+  for (const Case& c : cases) {
+    STREAM* s = smemcreate("w+", c.initial, 0);
+    ASSERT_EQ(sputs("ab", s), 2);
+    EXPECT_EQ(sseek(s, c.target, 0), c.target);
+    EXPECT_EQ(sputc('!', s), '!');
+    std::string want = "ab" + std::string(static_cast<size_t>(c.target - 2), '\0') + "!";
+    EXPECT_TRUE(contents(s) == want) << c.initial << "/" << c.target;
+    EXPECT_EQ(sclose(s), 0);
+  }
+}
+
 TEST(MemStream, BufferQueriesRefuseOtherStreams) {
   STREAM* s = screate(
       0, "r", 0, -1, [](std::intptr_t, void*, long) -> long { return 0; }, nullptr, nullptr,
