@@ -72,6 +72,11 @@ long fill(STREAM* s, long want) {
 
 long sread(void* buffer, long length, STREAM* s) {
   if (!(s->flags & SF_READ)) return stream_refuse(s);
+  // A length taken from the data itself may be negative: no byte moves.
+  if (length < 0) {
+    stream_set_errno(EINVAL);
+    return -1;
+  }
   auto* out = static_cast<unsigned char*>(buffer);
   long got = 0;
   if (s->bufsize == 0) {
@@ -134,6 +139,10 @@ long sread(void* buffer, long length, STREAM* s) {
 
 long swrite(const void* buffer, long length, STREAM* s) {
   if (!check_write(s, length)) return stream_refuse(s);
+  if (length < 0) {
+    stream_set_errno(EINVAL);
+    return -1;
+  }
   auto* in = static_cast<const unsigned char*>(buffer);
   if (s->bufsize == 0) {
     long n = s->write(s->handle, in, length);

@@ -260,6 +260,26 @@ TEST(StreamWrite, RefusedWhereNotAllowed) {
   sclose(w);
 }
 
+TEST(StreamReadWrite, NegativeLengthsMoveNothing) {
+  // Buffered with read data, buffered with unwritten data, and unbuffered
+  // after a read.
+  for (int kind = 0; kind < 3; ++kind) {
+    Source src;
+    src.data = "0123456789";
+    STREAM* s = kind == 2 ? src.open("r+", 0) : src.open("r+");
+    if (kind != 1) EXPECT_EQ(sgetc(s), '0');
+    if (kind == 1) EXPECT_EQ(sputc('A', s), 'A');
+    char buf[8] = {};
+    errno = 0;
+    EXPECT_EQ(sread(buf, -5, s), -1) << kind;
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(swrite(buf, -5, s), -1) << kind;
+    EXPECT_EQ(sgetc(s), '1') << kind;
+    EXPECT_EQ(sclose(s), 0);
+    EXPECT_EQ(src.data, kind == 1 ? "A123456789" : "0123456789");
+  }
+}
+
 TEST(StreamPut, LineAndCharacterFlushing) {
   Source src;
   STREAM* s = screate(reinterpret_cast<std::intptr_t>(&src), "w", SF_LINE, -1, Source::read,
