@@ -68,6 +68,15 @@ long fill(STREAM* s, long want) {
   return s->rcnt;
 }
 
+// Unwritten data goes out before reading. In append mode the file, not the
+// stream, decides where it went, so the position is asked afterwards.
+int flush_before_read(STREAM* s) {
+  if (!(s->flags & SF_WDATA)) return 0;
+  if (sflush(s) != 0) return -1;
+  stream_sync_pos(s);
+  return 0;
+}
+
 }  // namespace
 
 long sread(void* buffer, long length, STREAM* s) {
@@ -95,7 +104,7 @@ long sread(void* buffer, long length, STREAM* s) {
     }
     return got;
   }
-  if ((s->flags & SF_WDATA) && sflush(s) != 0) return -1;
+  if (flush_before_read(s) != 0) return -1;
   s->wcnt = 0;
   if ((s->flags & SF_RDATA) && s->rcnt > 0) {
     long n = min_long(s->rcnt, length);
@@ -188,7 +197,7 @@ long swrite(const void* buffer, long length, STREAM* s) {
 
 int sfilbuf(STREAM* s) {
   if (!(s->flags & SF_READ)) return static_cast<int>(stream_refuse(s));
-  if ((s->flags & SF_WDATA) && sflush(s) != 0) return -1;
+  if (flush_before_read(s) != 0) return -1;
   if (s->bufsize == 0) {
     unsigned char c;
     long n = s->read(s->handle, &c, 1);
@@ -343,7 +352,7 @@ int sskip(STREAM* s, long count) {
     }
     return 0;
   }
-  if ((s->flags & SF_WDATA) && sflush(s) != 0) return -1;
+  if (flush_before_read(s) != 0) return -1;
   if ((s->flags & SF_RDATA) && s->rcnt > 0) {
     long n = min_long(s->rcnt, count);
     s->ptr += n;

@@ -188,6 +188,23 @@ TEST(StreamSeek, DirectReadsLeaveNoStaleBuffer) {
   sclose(s);
 }
 
+TEST(StreamSeek, HandleThatDoesNotStartAtZero) {
+  // A wrapped handle already moved into its file: the buffered bytes are
+  // those after that place, and so are the positions inside them.
+  Source src;
+  src.data = pattern(1000);
+  src.at = 100;
+  STREAM* s = src.open("r");
+  EXPECT_EQ(stell(s), 100);
+  EXPECT_EQ(sgetc(s), static_cast<unsigned char>(src.data[100]));
+  EXPECT_EQ(sseek(s, 150, 0), 150);
+  EXPECT_EQ(sgetc(s), static_cast<unsigned char>(src.data[150]));
+  EXPECT_EQ(sseek(s, 50, 0), 50);  // before the buffered bytes: the callback's
+  EXPECT_EQ(src.seeks, std::vector<long>{50});
+  EXPECT_EQ(sgetc(s), static_cast<unsigned char>(src.data[50]));
+  EXPECT_EQ(sclose(s), 0);
+}
+
 TEST(StreamFlush, DroppedReadAheadKeepsTheLogicalPosition) {
   Source src;
   src.data = "0123456789";
