@@ -1,6 +1,7 @@
 // Memory streams over caller buffers and owned, growing buffers.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -119,6 +120,20 @@ TEST(MemStream, GapAfterSeekPastTheEndReadsAsZeros) {
     EXPECT_EQ(sputc('!', s), '!');
     std::string want = "ab" + std::string(static_cast<size_t>(c.target - 2), '\0') + "!";
     EXPECT_TRUE(contents(s) == want) << c.initial << "/" << c.target;
+    EXPECT_EQ(sclose(s), 0);
+  }
+}
+
+TEST(MemStream, PositionsFarOutAreRefused) {
+  // A target no buffer can reach fails; the stream stays usable.
+  for (long step : {0L, 1000L}) {
+    STREAM* s = smemcreate("w+", 16, step);
+    ASSERT_EQ(sputs("ab", s), 2);
+    EXPECT_EQ(sseek(s, LONG_MAX - 10, 0), -1) << step;
+    EXPECT_EQ(sseek(s, LONG_MAX, 1), -1) << step;
+    EXPECT_EQ(sseek(s, 1, 0), 1);
+    EXPECT_EQ(sputc('B', s), 'B');
+    EXPECT_EQ(contents(s), "aB");
     EXPECT_EQ(sclose(s), 0);
   }
 }
