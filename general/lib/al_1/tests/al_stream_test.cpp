@@ -284,8 +284,11 @@ TEST(StreamReadWrite, NegativeLengthsMoveNothing) {
     Source src;
     src.data = "0123456789";
     STREAM* s = kind == 2 ? src.open("r+", 0) : src.open("r+");
-    if (kind != 1) EXPECT_EQ(sgetc(s), '0');
-    if (kind == 1) EXPECT_EQ(sputc('A', s), 'A');
+    if (kind == 1) {
+      EXPECT_EQ(sputc('A', s), 'A');
+    } else {
+      EXPECT_EQ(sgetc(s), '0');
+    }
     char buf[8] = {};
     errno = 0;
     EXPECT_EQ(sread(buf, -5, s), -1) << kind;
