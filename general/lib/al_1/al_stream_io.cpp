@@ -309,7 +309,8 @@ long sseek(STREAM* s, long offset, int whence) {
     if (whence == 0) target = offset;
     if (whence == 1) target = logical + offset;
     // A fill that stopped short of a full buffer ended at the end of data.
-    if (whence == 2 && offset == 0 && filled(s) < s->bufsize) target = s->pos;
+    // One that found nothing may have stood past the end: the callback says.
+    if (whence == 2 && offset == 0 && filled(s) > 0 && filled(s) < s->bufsize) target = s->pos;
     if (target >= start && target <= s->pos) {
       s->ptr = s->base + (target - start);
       s->rcnt = s->pos - target;

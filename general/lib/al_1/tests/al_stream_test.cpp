@@ -174,6 +174,20 @@ TEST(StreamSeek, TargetsInsideTheBufferMoveOnlyThePointer) {
   sclose(b);
 }
 
+TEST(StreamSeek, EndAfterReadingPastIt) {
+  // A read past the end finds nothing: that says nothing about where the
+  // end is.
+  Source src;
+  src.data = "abc";
+  STREAM* s = src.open("r");
+  EXPECT_EQ(sseek(s, 10, 0), 10);
+  char buf[4];
+  EXPECT_EQ(sread(buf, 4, s), 0);
+  EXPECT_EQ(sseek(s, 0, 2), 3);
+  EXPECT_EQ(stell(s), 3);
+  EXPECT_EQ(sclose(s), 0);
+}
+
 TEST(StreamSeek, DirectReadsLeaveNoStaleBuffer) {
   // After whole buffers went straight to the caller, a seek just behind the
   // position must not be served from the older bytes still in the buffer.
