@@ -67,6 +67,13 @@ bool stream_no_handle(const STREAM* s) {
   return s->handle == -1;
 }
 
+void stream_sync_pos(STREAM* s) {
+  if (!s->seek || (s->flags & SF_CHANNEL)) return;
+  AlErrorKeeper keep;
+  long r = s->seek(s->handle, 0, 1);
+  if (r >= 0) s->pos = r;
+}
+
 STREAM* stream_new(std::intptr_t handle, unsigned long flags, long bufsize, StreamReadFn read,
                    StreamWriteFn write, StreamSeekFn seek, StreamCloseFn close) {
   auto* s = static_cast<STREAM*>(mal_malloc(sizeof(STREAM), "general/lib/al_1/al_strm@734",
@@ -98,7 +105,11 @@ STREAM* screate(std::intptr_t handle, const char* mode, unsigned long extra_flag
     return nullptr;
   }
   STREAM* s = stream_new(handle, sflags | extra_flags, bufsize, read, write, seek, close);
-  if (s && open_flags) *open_flags = oflags;
+  if (!s) return nullptr;
+  // The handle may stand anywhere in its file: a seek inside the buffer and
+  // stell count from there.
+  stream_sync_pos(s);
+  if (open_flags) *open_flags = oflags;
   return s;
 }
 

@@ -12,6 +12,9 @@ STREAM* stream_new(std::intptr_t handle, unsigned long flags, long bufsize, Stre
                    StreamWriteFn write, StreamSeekFn seek, StreamCloseFn close);
 // True when the stream's handle value means "no handle" for its kind.
 bool stream_no_handle(const STREAM* stream);
+// Sets pos from the seek callback's current position, where the stream can
+// tell it; errno and the last-error value are kept.
+void stream_sync_pos(STREAM* stream);
 // The descriptor callbacks.
 long stream_fd_read(std::intptr_t handle, void* buffer, long length);
 long stream_fd_write(std::intptr_t handle, const void* buffer, long length);

@@ -68,10 +68,24 @@ long fill(STREAM* s, long want) {
   return s->rcnt;
 }
 
+// Unwritten data goes out before reading. In append mode the file, not the
+// stream, decides where it went, so the position is asked afterwards.
+int flush_before_read(STREAM* s) {
+  if (!(s->flags & SF_WDATA)) return 0;
+  if (sflush(s) != 0) return -1;
+  stream_sync_pos(s);
+  return 0;
+}
+
 }  // namespace
 
 long sread(void* buffer, long length, STREAM* s) {
   if (!(s->flags & SF_READ)) return stream_refuse(s);
+  // A length taken from the data itself may be negative: no byte moves.
+  if (length < 0) {
+    stream_set_errno(EINVAL);
+    return -1;
+  }
   auto* out = static_cast<unsigned char*>(buffer);
   long got = 0;
   if (s->bufsize == 0) {
@@ -90,7 +104,7 @@ long sread(void* buffer, long length, STREAM* s) {
     }
     return got;
   }
-  if ((s->flags & SF_WDATA) && sflush(s) != 0) return -1;
+  if (flush_before_read(s) != 0) return -1;
   s->wcnt = 0;
   if ((s->flags & SF_RDATA) && s->rcnt > 0) {
     long n = min_long(s->rcnt, length);
@@ -134,6 +148,10 @@ long sread(void* buffer, long length, STREAM* s) {
 
 long swrite(const void* buffer, long length, STREAM* s) {
   if (!check_write(s, length)) return stream_refuse(s);
+  if (length < 0) {
+    stream_set_errno(EINVAL);
+    return -1;
+  }
   auto* in = static_cast<const unsigned char*>(buffer);
   if (s->bufsize == 0) {
     long n = s->write(s->handle, in, length);
@@ -179,7 +197,7 @@ long swrite(const void* buffer, long length, STREAM* s) {
 
 int sfilbuf(STREAM* s) {
   if (!(s->flags & SF_READ)) return static_cast<int>(stream_refuse(s));
-  if ((s->flags & SF_WDATA) && sflush(s) != 0) return -1;
+  if (flush_before_read(s) != 0) return -1;
   if (s->bufsize == 0) {
     unsigned char c;
     long n = s->read(s->handle, &c, 1);
@@ -291,7 +309,8 @@ long sseek(STREAM* s, long offset, int whence) {
     if (whence == 0) target = offset;
     if (whence == 1) target = logical + offset;
     // A fill that stopped short of a full buffer ended at the end of data.
-    if (whence == 2 && offset == 0 && filled(s) < s->bufsize) target = s->pos;
+    // One that found nothing may have stood past the end: the callback says.
+    if (whence == 2 && offset == 0 && filled(s) > 0 && filled(s) < s->bufsize) target = s->pos;
     if (target >= start && target <= s->pos) {
       s->ptr = s->base + (target - start);
       s->rcnt = s->pos - target;
@@ -334,7 +353,7 @@ int sskip(STREAM* s, long count) {
     }
     return 0;
   }
-  if ((s->flags & SF_WDATA) && sflush(s) != 0) return -1;
+  if (flush_before_read(s) != 0) return -1;
   if ((s->flags & SF_RDATA) && s->rcnt > 0) {
     long n = min_long(s->rcnt, count);
     s->ptr += n;

@@ -1,6 +1,7 @@
 // Memory streams: unbuffered streams whose handle is a memory record over
 // a caller buffer or an owned, growing one.
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "al_alloc.h"
@@ -23,27 +24,33 @@ struct MemRecord {
 
 MemRecord* rec_of(std::intptr_t handle) { return reinterpret_cast<MemRecord*>(handle); }
 
-long round_past(long n, long step) { return (n / step + 1) * step; }
+// The largest owned buffer: far below what stops the allocator, so that a
+// seek or write far out fails instead of ending the process.
+constexpr long long kMaxBuffer = 0x7FFF0000;
+
+long long round_past(long long n, long long step) { return (n / step + 1) * step; }
 
 // Grows an owned buffer to hold at least N bytes; false when it cannot.
 bool grow(MemRecord* m, long n) {
-  if (!(m->mode & MEM_OWNED)) return false;
-  long size;
+  if (!(m->mode & MEM_OWNED) || n < 0 || n > kMaxBuffer) return false;
+  long long size;
   if (!m->start) {
     size = m->initial;
     if (size < n) size = round_past(n, m->step > 0 ? m->step : 4096);
   } else if (m->step > 0) {
     size = round_past(n, m->step);
   } else {
-    size = m->limit * 2;
+    size = static_cast<long long>(m->limit) * 2;
     if (size < n) size = n / 4096 * 4096 + 4096;
   }
-  void* p = m->start ? mal_realloc(m->start, size, "general/lib/al_1/al_strm@4455")
-                     : mal_malloc(size, "general/lib/al_1/al_strm@4455", MAL_BASE1 | MAL_FREEABLE,
+  if (size > kMaxBuffer) size = kMaxBuffer;
+  auto bytes = static_cast<long>(size);
+  void* p = m->start ? mal_realloc(m->start, bytes, "general/lib/al_1/al_strm@4455")
+                     : mal_malloc(bytes, "general/lib/al_1/al_strm@4455", MAL_BASE1 | MAL_FREEABLE,
                                   0, nullptr);
   if (!p) return false;
   m->start = static_cast<char*>(p);
-  m->limit = size;
+  m->limit = bytes;
   return true;
 }
 
@@ -63,12 +70,18 @@ long mem_write(std::intptr_t handle, const void* buffer, long length) {
   if (!(m->mode & MEM_WRITE) || length < 0) return -1;
   if (!m->start && !grow(m, length > 0 ? length : 1)) return -1;
   long n = length;
-  if (m->current + length > m->limit && !grow(m, m->current + length)) {
+  // current + length, where that does not overflow; grow refuses it then.
+  long want = m->current > LONG_MAX - length ? -1 : m->current + length;
+  if (length > m->limit - m->current && !grow(m, want)) {
     // A caller buffer takes what fits before its data end.
     n = m->end - m->current;
     if (n <= 0) return -1;
     if (n > length) n = length;
   }
+  // A write after a seek past the data end: the bytes between read as
+  // zeros, not as whatever the buffer held before.
+  if (m->current > m->end)
+    std::memset(m->start + m->end, 0, static_cast<std::size_t>(m->current - m->end));
   std::memcpy(m->start + m->current, buffer, static_cast<std::size_t>(n));
   m->current += n;
   if (m->end < m->current) m->end = m->current;
@@ -92,6 +105,7 @@ long mem_seek(std::intptr_t handle, long offset, int whence) {
     default:
       return -1;
   }
+  if (offset > 0 && base > LONG_MAX - offset) return -1;
   long target = base + offset;
   if (target < 0) return -1;
   if (target >= m->limit) {

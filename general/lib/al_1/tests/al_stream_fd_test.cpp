@@ -79,6 +79,24 @@ TEST(FdStream, WriteReadAppendAndReopen) {
   EXPECT_EQ(slurp(other), "reopened");
 }
 
+TEST(FdStream, ReadAfterAppendingKnowsWhereTheDataWent) {
+  // The written bytes went to the end of the file, not to where the stream
+  // stood; the reads and positions after them must know.
+  qortest::TempDir dir;
+  std::string path = (dir.path() / "append.txt").string();
+  spit(path, "0123456789");
+  STREAM* s = sopen(path.c_str(), "a+", 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(sputs("AB", s), 2);
+  char c;
+  EXPECT_EQ(sread(&c, 1, s), 0);
+  EXPECT_EQ(stell(s), 12);
+  EXPECT_EQ(sseek(s, 2, 0), 2);
+  EXPECT_EQ(sgetc(s), '2');
+  EXPECT_EQ(sclose(s), 0);
+  EXPECT_EQ(slurp(path), "0123456789AB");
+}
+
 TEST(FdStream, FailedOpensSetErrnoAndLastError) {
   qortest::TempDir dir;
   std::string missing = (dir.path() / "missing.txt").string();

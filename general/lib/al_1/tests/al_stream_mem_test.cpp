@@ -1,6 +1,7 @@
 // Memory streams over caller buffers and owned, growing buffers.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -100,6 +101,41 @@ TEST(MemStream, SeekGrowsAndReadsBack) {
   EXPECT_EQ(contents(s).size(), 101u);
   EXPECT_EQ(sseek(s, 0, 3), -1);
   EXPECT_EQ(sclose(s), 0);
+}
+
+TEST(MemStream, GapAfterSeekPastTheEndReadsAsZeros) {
+  // A buffer freed with other bytes in it is what the next stream gets.
+  STREAM* old = smemcreate("w+", 4096, 0);
+  std::string fill(4000, 'x');
+  ASSERT_EQ(swrite(fill.data(), 4000, old), 4000);
+  EXPECT_EQ(sclose(old), 0);
+  struct Case {
+    long initial, target;  // the seek past the end grows the buffer or not
+  };
+  const Case cases[] = {{4096, 10}, {16, 100}, {4096, 5000}};
+  for (const Case& c : cases) {
+    STREAM* s = smemcreate("w+", c.initial, 0);
+    ASSERT_EQ(sputs("ab", s), 2);
+    EXPECT_EQ(sseek(s, c.target, 0), c.target);
+    EXPECT_EQ(sputc('!', s), '!');
+    std::string want = "ab" + std::string(static_cast<size_t>(c.target - 2), '\0') + "!";
+    EXPECT_TRUE(contents(s) == want) << c.initial << "/" << c.target;
+    EXPECT_EQ(sclose(s), 0);
+  }
+}
+
+TEST(MemStream, PositionsFarOutAreRefused) {
+  // A target no buffer can reach fails; the stream stays usable.
+  for (long step : {0L, 1000L}) {
+    STREAM* s = smemcreate("w+", 16, step);
+    ASSERT_EQ(sputs("ab", s), 2);
+    EXPECT_EQ(sseek(s, LONG_MAX - 10, 0), -1) << step;
+    EXPECT_EQ(sseek(s, LONG_MAX, 1), -1) << step;
+    EXPECT_EQ(sseek(s, 1, 0), 1);
+    EXPECT_EQ(sputc('B', s), 'B');
+    EXPECT_EQ(contents(s), "aB");
+    EXPECT_EQ(sclose(s), 0);
+  }
 }
 
 TEST(MemStream, BufferQueriesRefuseOtherStreams) {

@@ -174,6 +174,20 @@ TEST(StreamSeek, TargetsInsideTheBufferMoveOnlyThePointer) {
   sclose(b);
 }
 
+TEST(StreamSeek, EndAfterReadingPastIt) {
+  // A read past the end finds nothing: that says nothing about where the
+  // end is.
+  Source src;
+  src.data = "abc";
+  STREAM* s = src.open("r");
+  EXPECT_EQ(sseek(s, 10, 0), 10);
+  char buf[4];
+  EXPECT_EQ(sread(buf, 4, s), 0);
+  EXPECT_EQ(sseek(s, 0, 2), 3);
+  EXPECT_EQ(stell(s), 3);
+  EXPECT_EQ(sclose(s), 0);
+}
+
 TEST(StreamSeek, DirectReadsLeaveNoStaleBuffer) {
   // After whole buffers went straight to the caller, a seek just behind the
   // position must not be served from the older bytes still in the buffer.
@@ -186,6 +200,23 @@ TEST(StreamSeek, DirectReadsLeaveNoStaleBuffer) {
   EXPECT_EQ(sseek(s, 5, 0), 5);
   EXPECT_EQ(sgetc(s), static_cast<unsigned char>(src.data[5]));
   sclose(s);
+}
+
+TEST(StreamSeek, HandleThatDoesNotStartAtZero) {
+  // A wrapped handle already moved into its file: the buffered bytes are
+  // those after that place, and so are the positions inside them.
+  Source src;
+  src.data = pattern(1000);
+  src.at = 100;
+  STREAM* s = src.open("r");
+  EXPECT_EQ(stell(s), 100);
+  EXPECT_EQ(sgetc(s), static_cast<unsigned char>(src.data[100]));
+  EXPECT_EQ(sseek(s, 150, 0), 150);
+  EXPECT_EQ(sgetc(s), static_cast<unsigned char>(src.data[150]));
+  EXPECT_EQ(sseek(s, 50, 0), 50);  // before the buffered bytes: the callback's
+  EXPECT_EQ(src.seeks, std::vector<long>{50});
+  EXPECT_EQ(sgetc(s), static_cast<unsigned char>(src.data[50]));
+  EXPECT_EQ(sclose(s), 0);
 }
 
 TEST(StreamFlush, DroppedReadAheadKeepsTheLogicalPosition) {
@@ -258,6 +289,29 @@ TEST(StreamWrite, RefusedWhereNotAllowed) {
   EXPECT_EQ(swrite("abc", 3, w), 3);
   EXPECT_EQ(swrite("abcd", 4, w), -1);
   sclose(w);
+}
+
+TEST(StreamReadWrite, NegativeLengthsMoveNothing) {
+  // Buffered with read data, buffered with unwritten data, and unbuffered
+  // after a read.
+  for (int kind = 0; kind < 3; ++kind) {
+    Source src;
+    src.data = "0123456789";
+    STREAM* s = kind == 2 ? src.open("r+", 0) : src.open("r+");
+    if (kind == 1) {
+      EXPECT_EQ(sputc('A', s), 'A');
+    } else {
+      EXPECT_EQ(sgetc(s), '0');
+    }
+    char buf[8] = {};
+    errno = 0;
+    EXPECT_EQ(sread(buf, -5, s), -1) << kind;
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(swrite(buf, -5, s), -1) << kind;
+    EXPECT_EQ(sgetc(s), '1') << kind;
+    EXPECT_EQ(sclose(s), 0);
+    EXPECT_EQ(src.data, kind == 1 ? "A123456789" : "0123456789");
+  }
 }
 
 TEST(StreamPut, LineAndCharacterFlushing) {

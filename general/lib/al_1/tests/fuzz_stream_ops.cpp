@@ -37,7 +37,8 @@ struct Model {
   long pos = 0;
   long read(char* out, long n) {
     long have = static_cast<long>(data.size()) - pos;
-    if (n > have) n = have < 0 ? 0 : have;
+    if (have <= 0) return 0;
+    if (n > have) n = have;
     std::memcpy(out, data.data() + pos, static_cast<size_t>(n));
     pos += n;
     return n;
@@ -114,6 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 3: {  // swrite
+        // Past the end, an empty write moves the end of a memory stream's
+        // data but not that of a file: the two kinds differ there.
+        if (n == 0 && model.pos > static_cast<long>(model.data.size())) break;
         for (long i = 0; i < n; ++i) a[i] = static_cast<char>(in.byte());
         model.write(a, n);
         for (STREAM* s : both) CHECK(swrite(a, n, s) == n);
@@ -121,9 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 4:
       case 5:
-      case 6: {  // sseek to a target inside the data
+      case 6: {  // sseek to a target inside the data or a little past its end
         long size_now = static_cast<long>(model.data.size());
-        long target = size_now ? n % (size_now + 1) : 0;
+        long target = n % (size_now + 17);
         int whence = op - 4;
         long offset = whence == 0 ? target : whence == 1 ? target - model.pos : target - size_now;
         model.pos = target;
@@ -131,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 7: {  // sungetc of the byte just read, where the stream allows it
-        if (model.pos == 0) break;
+        if (model.pos == 0 || model.pos > static_cast<long>(model.data.size())) break;
         int c = static_cast<unsigned char>(model.data[static_cast<size_t>(model.pos - 1)]);
         if (sungetc(c, cb) == c && (cb->flags & SF_RDATA)) {
           CHECK(sungetc(c, mem) == -1);  // unbuffered: refused
