@@ -19,6 +19,7 @@
 #include "al_semaphore.h"
 #include "al_shm.h"
 #include "al_shm_int.h"
+#include "al_shmobj.h"
 #include "mt_wrappers_alloc.h"
 #include "qortest.h"
 
@@ -503,6 +504,46 @@ TEST(ShmSegments, DumpOfTheLiveSegments) {
             std::string::npos);
   EXPECT_NE(out.find("Qorshell Cmd        \t0x00000090 version 0x00000000 pid 0"),
             std::string::npos);
+}
+
+void* brk_alloc(size_t size, const char* tag) { return shm_brk(size, tag); }
+
+QORTEST_CHILD(shm_objects_reader) {
+  use_root(args[0]);
+  if (shm_link(nullptr) != 0) return 50;
+  shm_obj_set_alloc(brk_alloc);
+  if (ShmInitGlobals() != 0) return 51;
+  al_stat_t st{};
+  st.st_ino = 77;
+  st.st_mtime = 1234;
+  st.st_dev = 2;
+  st.st_size = 1;
+  auto* text = static_cast<const char*>(sds_search(&st, "pkg!lib/shared", nullptr));
+  if (!text || std::strcmp(text, "in the segment") != 0) return 52;
+  st.st_mtime = 1235;
+  if (sds_search(&st, "pkg!lib/shared", nullptr)) return 53;  // stale
+  unlink_shm();
+  return 0;
+}
+
+TEST(ShmSegments, ObjectDirectoryInARealSegment) {
+  Service& s = service();
+  ASSERT_TRUE(s.created);
+  qortest::set_env("SHMSDS", "1");
+  shm_type_reset();
+  shm_obj_set_alloc(brk_alloc);
+  ASSERT_EQ(ShmInitGlobals(), 0);
+  al_stat_t st{};
+  st.st_ino = 77;
+  st.st_mtime = 1234;
+  st.st_dev = 2;
+  st.st_size = 1;
+  ASSERT_EQ(ShmAddOrReplaceObject("pkg!lib/shared", shm_strdup("in the segment"), &st), 0);
+  EXPECT_NE(shm_slot(SHM_SLOT_OBJECTS), nullptr);
+  EXPECT_EQ(qortest::run_child("shm_objects_reader", {s.root()}), 0);
+  ShmSetAlloc();
+  qortest::unset_env("SHMSDS");
+  shm_type_reset();
 }
 
 // Last: creating again reuses the base and makes the next data segment.
