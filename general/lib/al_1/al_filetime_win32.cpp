@@ -23,6 +23,11 @@ bool correct_stat_timestamps(HANDLE h, al_stat_t* st) {
                    static_cast<void*>(h), GetLastError());
     return false;
   }
+  // The run-time library leaves the inode 0 on Windows; the file index
+  // stands in for it (its low 16 bits, the width of the field), so that
+  // files can be told apart by identity.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(h, &info)) st->st_ino = static_cast<_ino_t>(info.nFileIndexLow);
   st->st_atime = al_filetime_to_unix(as_u64(accessed));
   st->st_mtime = al_filetime_to_unix(as_u64(written));
   st->st_ctime = al_filetime_to_unix(as_u64(created));

@@ -3,6 +3,7 @@
 // every system. The platform's own steps are in al_init_win32.cpp and
 // al_init_posix.cpp.
 #include "al_init.h"
+#include "al_shm.h"
 
 #include <cerrno>
 #include <csignal>
@@ -192,9 +193,14 @@ int al_set_text_language(int language) {
 
 int64_t al_time() { return now_or_stop(); }
 
-// No shared time record exists yet: the shared-memory segment that carries
-// it comes with the shared memory layer.
-int64_t al_time_shared() { return al_time(); }
+// The environment's shared time: the timer record of shared memory while a
+// timer process keeps it (its process id set), looked up once; else ours.
+int64_t al_time_shared() {
+  static const ShmTimerRecord* record = shm_not_linked() ? nullptr : shm_timer_record();
+  if (record && record->pid != 0)
+    return static_cast<int64_t>(static_cast<uint64_t>(record->time_high) << 32 | record->time_low);
+  return al_time();
+}
 
 // Local time is the platform's local time; the user's own zone takes its
 // place once the zone files are read.

@@ -1,13 +1,53 @@
+// Multi-thread mode: the process-wide sync object as the runtime's lock.
 #include "al_mt.h"
 
+#include <atomic>
+
+#include "al_semaphore.h"
+
 namespace {
-bool g_enabled = false;
-int g_nesting = 0;
+std::atomic<unsigned long> g_mode_thread{0};  // the enabling thread; 0 while off
+std::atomic<int> g_nesting{0};
 }  // namespace
 
-bool mt_enabled() { return g_enabled; }
-void mt_lock_get() {}
-void mt_lock_release() {}
+// ---- multi-thread mode ----------------------------------------------------------------
+
+void mt_enable() {
+  if (g_mode_thread.load()) return;
+  if (al_so_create() != 0) return;
+  g_mode_thread.store(al_so_os_thread_id());
+}
+
+bool mt_enabled() { return g_mode_thread.load() != 0; }
+
+void mt_lock_get() {
+  if (AlSyncObject* so = al_so_process()) so->get(so);
+}
+
+void mt_lock_release() {
+  if (AlSyncObject* so = al_so_process()) so->release(so);
+}
+
+void mt_lock_always() {
+  mt_lock_get();
+  ++g_nesting;
+}
+
+void mt_unlock() {
+  if (!mt_enabled()) return;
+  --g_nesting;
+  mt_lock_release();
+}
+
+int mt_lock_raw() {
+  AlSyncObject* so = al_so_process();
+  return so ? so->get(so) : -2;
+}
+
+int mt_unlock_raw() {
+  AlSyncObject* so = al_so_process();
+  return so ? so->release(so) : -2;
+}
 
 void mt_nesting_raise() { ++g_nesting; }
 void mt_nesting_lower() {

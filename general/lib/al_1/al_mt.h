@@ -1,12 +1,21 @@
 // The runtime's process-wide lock of multi-thread mode. The mode is off
-// until the shared-memory layer switches it on (mt_enable); while it is off,
-// getting and releasing the lock do nothing and the nesting counter stays
-// untouched by the wrappers.
+// until mt_enable switches it on (creating the process-wide sync object of
+// al_semaphore.h and recording the enabling thread); while it is off the
+// wrappers call straight through and leave the nesting counter untouched.
 #pragma once
 
+void mt_enable();
 bool mt_enabled();
+// The sync object's get and release operations (nothing without one).
 void mt_lock_get();
 void mt_lock_release();
+// Get (when the object exists) and raise the counter, without testing the
+// mode; mt_unlock lowers the counter and releases, in multi-thread mode.
+void mt_lock_always();
+void mt_unlock();
+// The get or release operation's result, -2 without a sync object.
+int mt_lock_raw();
+int mt_unlock_raw();
 
 // The nesting counter that the mt_ wrappers raise after getting the lock
 // and lower before releasing it.
