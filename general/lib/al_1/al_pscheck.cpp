@@ -213,7 +213,6 @@ bool determine_DT_version(const char* version, bool keep) {
     g_ps.version_kept = true;
   }
   bool valid = true;
-  bool oldest_valid = false;  // step 4's code that is valid at once
   bool unknown = false;
   Compat& c = g_ps;
   if (std::strcmp(version, "Install") != 0 && std::strncmp(version, "tt", 2) == 0) {
@@ -229,7 +228,6 @@ bool determine_DT_version(const char* version, bool keep) {
       if (std::strncmp(version, kOldestCurrent, 3) == 0) {
         c.f71 = c.f73 = c.f76 = false;
         c.current = true;
-        oldest_valid = true;
       } else if (std::strncmp(version, kOldestBase, 3) == 0) {
         c.f71 = c.f73 = c.f76 = c.current = false;
       } else {
@@ -265,7 +263,6 @@ bool determine_DT_version(const char* version, bool keep) {
     report("'%s' is an unknown Development Tools version", version);
     valid = false;
   }
-  (void)oldest_valid;
   if (valid) {
     const char* release = get_release();
     const char* want = c.current ? "6.2" : "6.1";
@@ -358,9 +355,11 @@ int ps_porting_set_check() { return g_ps.legacy > 0 ? 1 : 0; }
 
 // ---- the local-time callback ----------------------------------------------------------
 
+// The number helpers ask the same question for their legacy powers of ten.
 PsLocaltimeFn ps_set_localtime_callback(PsLocaltimeFn fn) {
   PsLocaltimeFn old = g_localtime;
   g_localtime = fn;
+  pow10_set_compat_query(fn ? ps_localtime_answer : nullptr);
   return old;
 }
 void ps_localtime_always() { ps_set_localtime_callback(answer_always); }
