@@ -1,7 +1,9 @@
 // The porting set's Windows parts: the event configuration file through the
 // profile functions, the login name, the last errors, the directory.
-#include <windows.h>
+// Winsock's header comes before the rest of the system's.
 #include <winsock2.h>
+
+#include <windows.h>
 
 #include <cctype>
 #include <cstdio>
