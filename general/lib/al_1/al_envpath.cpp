@@ -1,6 +1,7 @@
 // The environment's directories, the runtime's variable lookup, the
 // variables file and reference expansion, and opening files under the root.
 #include "al_envpath.h"
+#include "al_porting.h"
 
 #include <strings.h>
 
@@ -447,8 +448,8 @@ const char* get_release() {
   }
   if (old) return release = "6.1";
   if (current) return release = "6.2";
-  // The porting-set check answers 0 (the current set) until porting sets
-  // are supported.
+  // Without either file the porting set decides: the legacy tools have 6.1.
+  if (ps_porting_set_check()) return release = "6.1";
   log_mesg(__FILE__, __LINE__, "get_release", 0,
            "Configuration error: neither tabledef6.1, nor tabledef6.2 was existent in this QOR "
            "(%s)",

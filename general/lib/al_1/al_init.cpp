@@ -4,6 +4,7 @@
 // al_init_posix.cpp.
 #include "al_init.h"
 #include "al_shm.h"
+#include "al_tz.h"
 
 #include <cerrno>
 #include <csignal>
@@ -82,7 +83,9 @@ int64_t now_or_stop() {
 
 std::tm broken_down(bool utc) {
   std::tm out{};
-  if (!al_sys_break_down(now_or_stop(), utc, &out)) std::memset(&out, 0, sizeof out);
+  // Local dates follow the chooser: the user's zone or the platform's time.
+  int64_t now = now_or_stop();
+  if (!(utc ? al_gmtime(now, &out) : al_localtime(now, &out))) std::memset(&out, 0, sizeof out);
   out.tm_mon += 1;
   return out;
 }

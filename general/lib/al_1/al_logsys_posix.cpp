@@ -11,19 +11,6 @@
 
 #include "al_logsys.h"
 
-void log_sys_local_time(LogClock* clock) {
-  time_t now = time(nullptr);
-  struct tm local {};
-  localtime_r(&now, &local);
-  clock->year = local.tm_year + 1900;
-  clock->month = local.tm_mon + 1;
-  clock->day = local.tm_mday;
-  clock->hour = local.tm_hour;
-  clock->minute = local.tm_min;
-  clock->second = local.tm_sec;
-  clock->utc_offset_minutes = static_cast<int>(local.tm_gmtoff / 60);
-}
-
 int log_sys_pid() { return static_cast<int>(getpid()); }
 
 const char* log_sys_os_user(char* buffer, std::size_t size) {

@@ -11,27 +11,6 @@
 
 #include "al_logsys.h"
 
-void log_sys_local_time(LogClock* clock) {
-  __time64_t now = _time64(nullptr);
-  struct tm local {
-  }, utc{};
-  _localtime64_s(&local, &now);
-  _gmtime64_s(&utc, &now);
-  clock->year = local.tm_year + 1900;
-  clock->month = local.tm_mon + 1;
-  clock->day = local.tm_mday;
-  clock->hour = local.tm_hour;
-  clock->minute = local.tm_min;
-  clock->second = local.tm_sec;
-  // The offset from the two broken-down forms of one instant; they differ
-  // by less than a day.
-  int days = local.tm_yday - utc.tm_yday;
-  if (days > 1) days = -1;
-  if (days < -1) days = 1;
-  clock->utc_offset_minutes =
-      days * 24 * 60 + (local.tm_hour - utc.tm_hour) * 60 + (local.tm_min - utc.tm_min);
-}
-
 int log_sys_pid() { return static_cast<int>(GetCurrentProcessId()); }
 
 const char* log_sys_os_user(char* buffer, std::size_t size) {

@@ -26,3 +26,9 @@ int init_restricted_security_attributes(AlSecurityAttributes* out);
 constexpr DWORD kAlSecFullAccess =
     GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | DELETE | READ_CONTROL | SYNCHRONIZE;
 constexpr DWORD kAlSecUserAccess = GENERIC_READ | GENERIC_WRITE | SYNCHRONIZE;
+
+// Security attributes whose descriptor has no DACL at all: everyone may do
+// everything with the object. Kept for callers that create objects only
+// their own processes use; named objects of the environment use the
+// restricted form above. 1, or 0 after a report.
+int init_open_security_attributes(SECURITY_ATTRIBUTES* attributes, SECURITY_DESCRIPTOR* descriptor);

@@ -66,3 +66,21 @@ int init_restricted_security_attributes(AlSecurityAttributes* out) {
   out->sa.bInheritHandle = FALSE;
   return 1;
 }
+
+int init_open_security_attributes(SECURITY_ATTRIBUTES* attributes,
+                                  SECURITY_DESCRIPTOR* descriptor) {
+  if (!InitializeSecurityDescriptor(descriptor, SECURITY_DESCRIPTOR_REVISION)) {
+    log_mesg(__FILE__, __LINE__, "ipc", 0, "InitializeSecurityDescriptor failed: error %d",
+             static_cast<int>(GetLastError()));
+    return 0;
+  }
+  if (!SetSecurityDescriptorDacl(descriptor, TRUE, nullptr, FALSE)) {
+    log_mesg(__FILE__, __LINE__, "ipc", 0, "SetSecurityDescriptorDacl failed: error %d",
+             static_cast<int>(GetLastError()));
+    return 0;
+  }
+  attributes->nLength = sizeof *attributes;
+  attributes->lpSecurityDescriptor = descriptor;
+  attributes->bInheritHandle = FALSE;
+  return 1;
+}

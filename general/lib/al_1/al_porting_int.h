@@ -1,0 +1,9 @@
+// The platform's part of the porting set and the message variables.
+#pragma once
+
+#include <cstddef>
+
+long al_last_system_error();
+long al_last_socket_error();
+// The current directory into BUFFER ("" when unknown); BUFFER.
+const char* al_current_directory(char* buffer, size_t size);
