@@ -3,6 +3,7 @@
 #include "al_resource.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,15 +128,35 @@ void res_store_integer(Resource* row, int64_t v) {
   }
 }
 
-int64_t res_parse_integer(const Resource* row, const char* text) {
-  int base = base_of(row->flags);
-  switch (row->flags & RES_TYPE_MASK) {
-    case RES_BYTE: return base == 10 ? std::atoi(text) : std::strtol(text, nullptr, base);
-    case RES_INT64: return std::strtoll(text, nullptr, base);
-    // Both unsigned types read the full 32-bit range on every platform.
-    case RES_UINT: case RES_ULONG: return static_cast<int64_t>(std::strtoul(text, nullptr, base));
-    default: return std::strtol(text, nullptr, base);
+bool res_parse_integer(const Resource* row, const char* text, int64_t* value) {
+  // The range of the row's variable. Octal and hexadecimal rows hold bit
+  // masks: their values may use every bit of a signed variable.
+  int64_t low, high;
+  uint32_t type = row->flags & RES_TYPE_MASK;
+  bool bits = base_of(row->flags) != 10;
+  switch (type) {
+    case RES_BYTE: low = INT8_MIN, high = bits ? UINT8_MAX : INT8_MAX; break;
+    case RES_SHORT: low = INT16_MIN, high = bits ? UINT16_MAX : INT16_MAX; break;
+    case RES_INT: case RES_LONG: low = INT32_MIN, high = bits ? UINT32_MAX : INT32_MAX; break;
+    case RES_UINT: case RES_ULONG: low = 0, high = UINT32_MAX; break;
+    case RES_INT64: low = INT64_MIN, high = INT64_MAX; break;
+    default: return false;
   }
+  if (!text) return false;
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p == '-' && low == 0) return false;  // a negative count would wrap
+  char* end = nullptr;
+  int saved = errno;
+  errno = 0;
+  long long v = std::strtoll(p, &end, base_of(row->flags));
+  bool overflow = errno == ERANGE;
+  errno = saved;
+  if (end == p || overflow) return false;
+  while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n') ++end;
+  if (*end || v < low || v > high) return false;
+  *value = v;
+  return true;
 }
 
 int res_register_table(Resource* table) {
@@ -185,8 +206,16 @@ int res_set(Resource* row, const char* text, int run_convert, int ignore_env) {
   }
   uint32_t type = row->flags & RES_TYPE_MASK;
   if (!is_text_type(type)) text = keyword_value(text);
+  bool convert = run_convert && (row->flags & RES_CONV) && row->convert;
+  int64_t number = 0;
+  if (!convert && res_is_integer(type) && !res_parse_integer(row, text, &number)) {
+    // A number cut to fit, or read up to a unit, would be another value
+    // than the one written: the row keeps the value it has.
+    log_mesg(__FILE__, __LINE__, "resource", LOG_KW_STDERR, RES_MSG_BADNUMBER, text, row->name);
+    return -1;
+  }
   if (!row->default_text || std::strcmp(text, row->default_text)) row->flags |= RES_SET;
-  if (run_convert && (row->flags & RES_CONV) && row->convert) {
+  if (convert) {
     row->convert(row, text);
     return 0;
   }
@@ -219,7 +248,7 @@ int res_set(Resource* row, const char* text, int run_convert, int ignore_env) {
     }
     default:
       if (res_is_integer(type)) {
-        res_store_integer(row, res_parse_integer(row, text));
+        res_store_integer(row, number);
         return 0;
       }
       log_mesg(__FILE__, __LINE__, "resource", LOG_KW_STDERR, RES_MSG_BADRESTYPE, row->name);

@@ -44,8 +44,13 @@ bool apply(const std::string& name, char op, std::string value, Resource* table)
     if (res_tracing()) std::fprintf(stderr, "Starting resource conversion function for resource '%s'\n", r->name);
     r->convert(r, value.c_str());
   } else if (res_is_integer(type)) {
+    int64_t v = 0;
+    if (!res_parse_integer(r, value.c_str(), &v)) {
+      log_mesg(__FILE__, __LINE__, "resource update", LOG_KW_STDERR, RES_MSG_BADNUMBER,
+               value.c_str(), r->name);
+      return false;
+    }
     if ((r->flags & (RES_OCT | RES_HEX)) && !(r->flags & RES_SET)) res_store_integer(r, 0);
-    int64_t v = res_parse_integer(r, value.c_str());
     int64_t cur = res_integer_value(r);
     if (op == '=') res_store_integer(r, v);
     else if (op == '+') res_store_integer(r, cur | v);

@@ -125,7 +125,7 @@ TEST_F(ResTest, ValuesAreParsedByTypeAndPrintedAsText) {
   } cases[] = {
       {"c", "xyz", "x"},          {"c", "\\65", "A"},        {"c", "yes", "1"},
       {"s", "-12", "-12"},        {"s", "true", "1"},         {"i", "no", "0"},
-      {"i", "FALSE", "0"},        {"i", "abc", "0"},          {"l", "123456", "123456"},
+      {"i", "FALSE", "0"},        {"i", " 42 ", "42"},        {"l", "123456", "123456"},
       {"oct", "0777", "511"},     {"hex", "ff", "255"},       {"f", "1.5", "1.500000"},
       {"d", "2.25", "2.250000"},  {"buf", "abcdefgh", "abcde"}, {"buf", "yes", "yes"},
       {"str", "a\\tb", "a\tb"},   {"str", "no", "no"},        {"raw", "a\\tb", "a\\tb"},
@@ -139,6 +139,69 @@ TEST_F(ResTest, ValuesAreParsedByTypeAndPrintedAsText) {
   char small[3];
   EXPECT_EQ(res_get_string("l", small, sizeof small), -1) << "does not fit";
   EXPECT_EQ(res_get_string("nosuch", small, sizeof small), -1);
+}
+
+// A number that does not fit its variable, or has more than blanks after
+// it, would become another value without a word (a 16-bit company number
+// of 70000, a size of "16M" read as 16): it is refused with a report and the
+// row keeps the value it had.
+TEST_F(ResTest, NumbersThatDoNotFitTheirRowAreRefused) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool taken;
+    const char* shown = nullptr;  // when taken
+  } cases[] = {
+      {"s", "32767", true, "32767"},      {"s", "-32768", true, "-32768"},
+      {"s", "70000", false},              {"s", "-40000", false},
+      {"i", "2147483647", true, "2147483647"}, {"i", "2147483648", false},
+      {"i", "99999999999999999999", false}, {"i", "16M", false},
+      {"i", "12 x", false},               {"i", "abc", false},
+      {"i", "0x10", false},               {"i", "", false},
+      {"b", "127", true, "127"},          {"b", "200", false},
+      {"b", "-129", false},               {"u", "4294967295", true, "4294967295"},
+      {"u", "4294967296", false},         {"u", "-1", false},
+      {"ul", "-5", false},                {"ll", "9223372036854775808", false},
+      // Bit masks in octal or hexadecimal may use all 32 bits.
+      {"oct", "037777777777", true, "-1"}, {"oct", "040000000000", false},
+      {"oct", "8", false},                {"hex", "ffffffff", true, "-1"},
+      {"hex", "1ffffffff", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " <- '" + c.text + "'");
+    Resource* row = res_find(c.name, 0, nullptr, 0);
+    ASSERT_EQ(res_set(row, "1", 1, 0), 0);
+    row->flags &= ~RES_SET;
+    testing::internal::CaptureStderr();
+    int result = res_set(row, c.text, 1, 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    if (c.taken) {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(get(c.name), c.shown);
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(get(c.name), "1") << "the value stays";
+      EXPECT_FALSE(row->flags & RES_SET);
+      EXPECT_NE(err.find(std::string("Bad number '") + c.text + "' for resource '" + c.name),
+                std::string::npos)
+          << err;
+    }
+  }
+  // The same for update commands and lines of a resource file.
+  res_set(res_find("hex", 0, nullptr, 0), "2", 1, 0);
+  res_set(res_find("oct", 0, nullptr, 0), "2", 1, 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(res_update("HEX=1ffffffff OCT+99", nullptr), -1);
+  write("lib/defaults/all", "s: 70000\ni: 16M\nl: 5\n");
+  EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 0), 1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get("hex"), "2");
+  EXPECT_EQ(get("oct"), "2");
+  EXPECT_EQ(get("s"), "1");
+  EXPECT_EQ(get("i"), "1");
+  EXPECT_EQ(get("l"), "5");
+  EXPECT_NE(err.find("Bad number '16M' for resource 'i'"), std::string::npos) << err;
 }
 
 TEST_F(ResTest, DefaultsAreSetAtRegistrationAndOnlyOtherTextsMarkTheRow) {
@@ -458,6 +521,21 @@ TEST(ReporterSettings, ComeFromTheResourceRows) {
   EXPECT_STREQ(al_setting_text("log_size"), "64");
   EXPECT_STREQ(al_setting_text("log_errorhook"), "/bin/hook");
   EXPECT_STREQ(al_setting_text("my_setting"), "abc");  // undefined in the tables
+
+  // Numbers that do not fit their rows keep the values the rows have: a huge
+  // log_size does not turn rotation off, a huge debug_level does not turn
+  // every trace on, compnr 70000 is no other company.
+  logtest::write_file(dir.path() / "lib/defaults/all",
+                      "log_size: 99999999999\ndebug_level: 077777777777\ncompnr: 70000\n"
+                      "log_rotation_count: 3x\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 1), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(al_setting_int("log_size", -7), 64);
+  EXPECT_EQ(al_setting_int("debug_level", -7), 8);
+  EXPECT_EQ(al_setting_int("compnr", -7), -7) << "never set";
+  EXPECT_EQ(al_setting_int("log_rotation_count", -7), 5);
+  EXPECT_EQ(al_setting_int("my_setting", -7), -7) << "a text that is no number";
 
   logtest::unset_env("log_size");
   logtest::unset_env("IPC_ACCEPT_TIMEOUT");
