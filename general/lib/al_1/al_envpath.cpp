@@ -201,22 +201,30 @@ int read_vars(const char* root, bool force) {
   int result = 0;
   static char line[kValueMax];
   int number = 0;
-  while (std::fgets(line, sizeof line, file)) {
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
     ++number;
-    std::size_t n = std::strlen(line);
-    if (n > 0 && line[n - 1] != '\n' && !std::feof(file)) {
-      // Longer than a line may be: the rest is skipped, not read as a line
-      // of its own, and the entry counts as failed.
-      int c;
-      while ((c = std::fgetc(file)) != EOF && c != '\n') {
-      }
+    // One line, read to its end whatever it holds, so that no part of it
+    // is taken for a line of its own. A NUL byte would hide the rest of the
+    // line from the parsing below: such a line is refused too.
+    std::size_t n = 0;
+    bool nul = false, too_long = false;
+    for (; c != EOF && c != '\n'; c = std::fgetc(file)) {
+      if (c == 0) nul = true;
+      if (n < sizeof line - 1)
+        line[n++] = static_cast<char>(c);
+      else
+        too_long = true;
+    }
+    line[n] = '\0';
+    if (too_long || nul) {
       log_mesg(__FILE__, __LINE__, "load_qor_vars", LOG_KW_LOG | LOG_KW_WARNING,
-               "%s: line %d longer than %d bytes, ignored", path, number,
-               static_cast<int>(kValueMax - 1));
+               too_long ? "%s: line %d longer than %d bytes, ignored"
+                        : "%s: line %d holds a NUL byte, ignored",
+               path, number, static_cast<int>(kValueMax - 1));
       result = -1;
+      if (c == EOF) break;
       continue;
     }
-    if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
     if (n > 0 && line[n - 1] == '\r') line[--n] = '\0';
     if (line[0] == '#') continue;
     char* eq = std::strchr(line, '=');

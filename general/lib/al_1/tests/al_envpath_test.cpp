@@ -269,6 +269,29 @@ TEST_F(EnvPath, VariablesFile) {
     unset_env(name);
 }
 
+// A line with a NUL byte, or longer than a line may be, is skipped alone,
+// reported, and never takes the next line with it or splits into two.
+TEST_F(EnvPath, VariablesFileSkipsBrokenLinesAlone) {
+  std::string text = "ENVT_N1=one\n";
+  text += std::string("ENVT_NUL=a\0b", 12) + "\n";
+  text += "ENVT_N2=two\n";
+  text += "ENVT_LONG=" + std::string(8200, 'x') + "ENVT_TAIL=forged\n";
+  text += "ENVT_N3=three";  // no newline at the end
+  write("lib/qor_vars", text);
+  qor_var_clear();
+  EXPECT_EQ(load_qor_vars(root().c_str(), true), -1);
+  EXPECT_EQ(str(qor_var_find("ENVT_N1")), "one");
+  EXPECT_EQ(qor_var_find("ENVT_NUL"), nullptr);
+  EXPECT_EQ(str(qor_var_find("ENVT_N2")), "two") << "the line after a NUL byte stays";
+  EXPECT_EQ(qor_var_find("ENVT_LONG"), nullptr);
+  EXPECT_EQ(qor_var_find("ENVT_TAIL"), nullptr) << "no tail of a long line";
+  EXPECT_EQ(str(qor_var_find("ENVT_N3")), "three");
+  ASSERT_EQ(g_reports.size(), 2u);
+  EXPECT_NE(g_reports[0].find("line 2 holds a NUL byte"), std::string::npos) << g_reports[0];
+  EXPECT_NE(g_reports[1].find("line 4 longer than 8191 bytes"), std::string::npos) << g_reports[1];
+  qor_var_clear();
+}
+
 // ---- Temporary directory, each choice in a fresh child ----
 
 // ARGS: root ("-" none), QOR_TMP ("-" unset), output file. Writes the

@@ -204,6 +204,33 @@ TEST_F(ResTest, NumbersThatDoNotFitTheirRowAreRefused) {
   EXPECT_NE(err.find("Bad number '16M' for resource 'i'"), std::string::npos) << err;
 }
 
+// A line longer than the read limit is skipped to its end: its tail read
+// as a line of its own could set any resource. A line with a NUL byte is
+// skipped too, rather than read up to the NUL.
+TEST_F(ResTest, OverlongAndNulLinesAreSkippedWhole) {
+  std::string text = "i: 1\n";
+  text += "str: " + std::string(RES_LINE_MAX - 5, 'x') + "s: 9\n";
+  text += std::string("l: 5\0 6", 8) + "\n";
+  text += "c: q\n";
+  write("lib/defaults/all", text);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 0), 2);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get("i"), "1");
+  EXPECT_EQ(get("s"), "0") << "no tail of the long line";
+  EXPECT_EQ(get("str"), "");
+  EXPECT_EQ(get("l"), "0");
+  EXPECT_EQ(get("c"), "q");
+  EXPECT_NE(err.find("Line 2 of lib/defaults/all is longer than 1024 characters (ignored)"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("Line 3 of lib/defaults/all holds a NUL byte (ignored)"), std::string::npos)
+      << err;
+  // A line of exactly the limit is read.
+  write("lib/defaults/all", "str: " + std::string(RES_LINE_MAX - 5, 'y') + "\n");
+  EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 0), 1);
+}
+
 TEST_F(ResTest, DefaultsAreSetAtRegistrationAndOnlyOtherTextsMarkTheRow) {
   Resource* i = res_find("i", 0, nullptr, 0);
   EXPECT_EQ(v.i, 7);
