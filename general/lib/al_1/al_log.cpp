@@ -152,15 +152,21 @@ int log_vmesg(const char* file, int line, const char* function, int keyword, con
     if (g_state.file_mode) {
       if (record.log_fd >= 0 && (g_state.flags & LOG_KW_LOG)) {
         // The "Log_mesg: " line: prefix, the text as its continuation, and
-        // the newline kept even when the text is cut.
-        static char out[64 + 16 + kLogTextMax + 2];
+        // the newline kept even when the text is cut. Every further line of
+        // the text starts with a tab, so that none can pass for a record
+        // header (which starts with the date) whatever the text holds.
+        static char out[64 + 16 + 2 * kLogTextMax + 2];
         char prefix[64];
         int n = std::snprintf(out, sizeof out,
                               "%sLog_mesg: ", log_record_prefix(g_state.flags, prefix));
         std::size_t body = static_cast<std::size_t>(length);
         if (body > kLogTextMax - 1) body = kLogTextMax - 1;
-        std::memcpy(out + n, text, body);
-        std::size_t total = static_cast<std::size_t>(n) + body;
+        std::size_t total = static_cast<std::size_t>(n);
+        for (std::size_t i = 0; i < body; ++i) {
+          out[total++] = text[i];
+          bool line_end = text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n');
+          if (line_end && i + 1 < body) out[total++] = '\t';
+        }
         if (body == 0 || text[body - 1] != '\n') out[total++] = '\n';
         result = log_sys_write(record.log_fd, out, total);
       }
