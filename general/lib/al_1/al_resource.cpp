@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "al_alloc.h"
 #include "al_log.h"
@@ -95,6 +96,22 @@ void res_variable_name(const Resource* row, char* buffer) {
 }
 
 bool res_tracing() { return (g_res.debug_level & RES_DEBUG_TRACE) != 0; }
+
+bool res_is_secret_name(const char* name) {
+  if (!name) return false;
+  for (const char* p = name; *p; ++p)
+    if (strncasecmp(p, "passw", 5) == 0) return true;
+  return false;
+}
+
+bool res_is_secret(const Resource* row) {
+  return (row->flags & RES_HIDDEN) || res_is_secret_name(row->name);
+}
+
+const char* res_shown(const Resource* row, const char* name, const char* text) {
+  bool secret = row ? res_is_secret(row) : res_is_secret_name(name);
+  return secret ? RES_MASK : text;
+}
 
 bool res_is_integer(uint32_t type) {
   switch (type) {
@@ -211,7 +228,8 @@ int res_set(Resource* row, const char* text, int run_convert, int ignore_env) {
   if (!convert && res_is_integer(type) && !res_parse_integer(row, text, &number)) {
     // A number cut to fit, or read up to a unit, would be another value
     // than the one written: the row keeps the value it has.
-    log_mesg(__FILE__, __LINE__, "resource", LOG_KW_STDERR, RES_MSG_BADNUMBER, text, row->name);
+    log_mesg(__FILE__, __LINE__, "resource", LOG_KW_STDERR, RES_MSG_BADNUMBER,
+             res_shown(row, nullptr, text), row->name);
     return -1;
   }
   if (!row->default_text || std::strcmp(text, row->default_text)) row->flags |= RES_SET;
@@ -296,7 +314,7 @@ int res_set_by_name(const char* name, Resource* table, const char* text, int run
   Resource* r = res_find(name, 0, table, 1);
   if (!r && insert_undefined) r = res_insert_undefined(name);
   if (!r) return -1;
-  if (res_tracing()) std::fprintf(stderr, "Setting %s: %s\n", name, text);
+  if (res_tracing()) std::fprintf(stderr, "Setting %s: %s\n", name, res_shown(r, name, text));
   return res_set(r, text, run_convert, ignore_env);
 }
 

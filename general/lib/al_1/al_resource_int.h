@@ -16,6 +16,14 @@
 // The row's variable name whether or not it may override (RES_ENV_NAME_MAX).
 void res_variable_name(const Resource* row, char* buffer);
 bool res_tracing();
+// Whether the row's value is a secret: a hidden row, or one whose name
+// marks a password ("passw" in it, any case). Traces and listings show a
+// secret's value as RES_MASK.
+bool res_is_secret(const Resource* row);
+bool res_is_secret_name(const char* name);
+constexpr const char* RES_MASK = "********";
+// TEXT, or RES_MASK when the row (or the name, when ROW is null) is secret.
+const char* res_shown(const Resource* row, const char* name, const char* text);
 bool res_is_integer(uint32_t type);
 int64_t res_integer_value(const Resource* row);
 void res_store_integer(Resource* row, int64_t value);

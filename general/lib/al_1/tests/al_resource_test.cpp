@@ -465,6 +465,39 @@ TEST_F(ResTest, ListingFormats) {
   EXPECT_NE(out.find("qv.oct                       : 017\n"), std::string::npos) << out;
 }
 
+// A hidden row, or one whose name marks a password, never shows its value:
+// not in the traces of a high debug level, not in the listings, not in the
+// reports of bad values or commands.
+TEST_F(ResTest, SecretsAreMaskedInTracesAndListings) {
+  static char* hidden = nullptr;
+  static char* db_password = nullptr;
+  static int32_t passwd_len = 0;
+  static Resource secrets[] = {
+      make_row("passwd", &hidden, RES_STR | RES_HIDDEN | RES_CHANGEABLE, 0, "$1S$DEFAULTSECRET"),
+      make_row("db_password", &db_password, RES_STR | RES_CHANGEABLE),
+      make_row("passwd_len", &passwd_len, RES_INT | RES_CHANGEABLE),
+      make_row("", nullptr, 0)};
+  ASSERT_EQ(res_register_table(secrets), 0);
+  write("lib/defaults/all",
+        "passwd: $1S$ENCODEDSECRET1\ndb_password: CLEARSECRET2\nmy_Password: UNDEFSECRET3\n"
+        "passwd_len: SECRET4\ni: 3\n");
+  int32_t saved = g_res.debug_level;
+  g_res.debug_level |= RES_DEBUG_TRACE;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 1), 4);
+  res_update("DB_PASSWORD=SECRET5 PASSWD=SECRET6 PASSWD_LEN+SECRET7", nullptr);
+  res_print_table(secrets, "qv");
+  res_print_defaults();
+  g_res.debug_level = saved;
+  std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out.find("SECRET"), std::string::npos) << out;
+  EXPECT_NE(out.find("Setting db_password: ********"), std::string::npos) << out;
+  EXPECT_NE(out.find("Setting my_Password: ********"), std::string::npos) << out;
+  EXPECT_NE(out.find("Setting i: 3"), std::string::npos) << out;
+  EXPECT_NE(out.find("db_password                           ********"), std::string::npos) << out;
+  EXPECT_STREQ(db_password, "SECRET5");
+}
+
 // The runtime table in a fresh process: its defaults, the default files and
 // the environment override of debug_level.
 QORTEST_CHILD(res_defaults) {
