@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <strings.h>
 
 #include "al_alloc.h"
@@ -25,6 +27,12 @@ int g_table_count = 0;
 Resource* g_undef = nullptr;
 int g_undef_count = 0;
 int g_undef_room = 0;
+// The undefined rows by name, so that loading many of them takes linear
+// time rather than a search of all the others for each.
+std::unordered_map<std::string, int>& undef_index() {
+  static std::unordered_map<std::string, int> index;
+  return index;
+}
 char** g_undef_block = nullptr;
 int g_undef_block_used = RES_UNDEF_STEP;
 
@@ -198,7 +206,13 @@ Resource* res_find(const char* name, int by_env_name, Resource* table, int inclu
   } else {
     for (int i = 0; i < g_table_count && !r; ++i) r = find_in(g_tables[i], name, by_env_name);
   }
-  if (!r && include_undefined && g_undef) r = find_in(g_undef, name, by_env_name);
+  if (!r && include_undefined && g_undef) {
+    if (by_env_name) {
+      r = find_in(g_undef, name, by_env_name);
+    } else if (auto it = undef_index().find(name); it != undef_index().end()) {
+      r = &g_undef[it->second];
+    }
+  }
   return r;
 }
 
@@ -278,7 +292,9 @@ Resource* res_insert_undefined(const char* name) {
   // An empty name would read as the end row of the table.
   if (!name || !*name) return nullptr;
   if (g_undef_count + 1 >= g_undef_room) {
-    int room = g_undef_room + RES_UNDEF_STEP;
+    // The room doubles: growing by a fixed step copies the table again for
+    // every few rows.
+    int room = g_undef_room < RES_UNDEF_STEP ? RES_UNDEF_STEP : g_undef_room * 2;
     auto* rows = static_cast<Resource*>(
         mal_malloc(static_cast<long>(sizeof(Resource)) * room, "resource", MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
     if (!rows) return nullptr;
@@ -289,7 +305,7 @@ Resource* res_insert_undefined(const char* name) {
     if (res_tracing())
       std::fprintf(stderr, g_undef_room ? "Created space for %d extra undefined resources\n"
                                         : "Created space for %d undefined resources\n",
-                   RES_UNDEF_STEP);
+                   room - g_undef_room);
     g_undef = rows;
     g_undef_room = room;
   }
@@ -302,9 +318,14 @@ Resource* res_insert_undefined(const char* name) {
   Resource* r = &g_undef[g_undef_count++];
   std::memset(r, 0, sizeof *r);
   r->name = mal_strdup_base(name);
+  if (!r->name) {
+    --g_undef_count;
+    return nullptr;
+  }
   r->value = &g_undef_block[g_undef_block_used++];
   r->flags = RES_STR;
   std::memset(&g_undef[g_undef_count], 0, sizeof(Resource));  // the end row
+  undef_index().emplace(r->name, g_undef_count - 1);
   if (res_tracing()) std::fprintf(stderr, "Inserted undefined resource '%s'\n", name);
   return r;
 }
@@ -375,6 +396,7 @@ void res_reset_registry() {
   g_table_count = 0;
   g_undef = nullptr;  // undefined rows are never freed
   g_undef_count = g_undef_room = 0;
+  undef_index().clear();
   g_undef_block = nullptr;
   g_undef_block_used = RES_UNDEF_STEP;
 }

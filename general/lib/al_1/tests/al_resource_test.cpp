@@ -231,6 +231,32 @@ TEST_F(ResTest, OverlongAndNulLinesAreSkippedWhole) {
   EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 0), 1);
 }
 
+// Many undefined resources: each is found again by name, and the table
+// grows by doubling, so loading N of them copies it a logarithmic number of
+// times (seen in the trace of a high debug level) rather than every 32 rows.
+TEST_F(ResTest, ManyUndefinedResourcesGrowTheTableByDoubling) {
+  std::string text;
+  const int count = 5000;
+  for (int i = 0; i < count; ++i) text += "undef_" + std::to_string(i) + ": v" + std::to_string(i) + "\n";
+  text += "undef_7: again\n";
+  write("lib/defaults/all", text);
+  int32_t saved = g_res.debug_level;
+  g_res.debug_level |= RES_DEBUG_TRACE;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 1), count + 1);
+  g_res.debug_level = saved;
+  std::string out = testing::internal::GetCapturedStderr();
+  std::size_t grown = 0;
+  for (std::size_t pos = 0; (pos = out.find("Created space for", pos)) != std::string::npos; ++pos)
+    ++grown;
+  EXPECT_LE(grown, 10u);
+  EXPECT_EQ(get("undef_0"), "v0");
+  EXPECT_EQ(get("undef_4999"), "v4999");
+  EXPECT_EQ(get("undef_7"), "again") << "the row found again, not a second one";
+  EXPECT_EQ(out.find("Inserted undefined resource 'undef_7'", out.find("Setting undef_7: again")),
+            std::string::npos);
+}
+
 TEST_F(ResTest, DefaultsAreSetAtRegistrationAndOnlyOtherTextsMarkTheRow) {
   Resource* i = res_find("i", 0, nullptr, 0);
   EXPECT_EQ(v.i, 7);
