@@ -312,6 +312,21 @@ TEST(MbxlateNativeSets, DoubleBytesUseTheirSets) {
   o = convert(mbxlate::MbxlateNativeToXcs, std::string("a\xB0"));
   EXPECT_EQ(o.result, -1);
   EXPECT_EQ(o.ctl.consumed, 1);
+  // A lead byte before a byte that is never a trail byte is lost alone; the
+  // digit or delimiter after it stays.
+  const struct {
+    const char* converter;
+    std::string native, after;
+  } broken[] = {{"CP932", "\x88" "1", "1"}, {"CP936", "\x81:", ":"}, {"CP950", "\xA4?", "?"},
+                {"CP949", "\xB0\\", "\\"}, {"CP949", "\xB0{", "{"}};
+  for (const auto& b : broken) {
+    SCOPED_TRACE(b.converter + (" " + b.after));
+    Mode m(false, b.converter);
+    o = convert(mbxlate::MbxlateNativeToXcs, b.native);
+    ASSERT_GE(o.out.size(), 1u);
+    EXPECT_EQ(o.out.substr(o.out.size() - 1), b.after);
+    EXPECT_EQ(o.ctl.consumed, 2);
+  }
 }
 
 // Every character of the East Asian code pages gets an XCS form whose set
