@@ -276,6 +276,35 @@ TEST(MbxlateRoundTrip, EveryCharacterOfEachCodePageInNativeMode) {
   }
 }
 
+// Both builds convert the double-byte code pages as the Windows conversion
+// does: a few codes that another converter maps otherwise, in both ways.
+TEST(MbxlateDoubleByte, MappingsOfTheWindowsConversion) {
+  const struct {
+    const char* converter;
+    std::string native;
+    char16_t unit;
+  } cases[] = {
+      {"CP932", "\x80", u'\u0080'},
+      {"CP932", "\x88\x9F", u'\u4E9C'},
+      {"CP1361", "\x84\x42", u'\u11A8'},  // a conjoining jamo, not U+3131
+      {"CP1361", "\x88\x61", u'\uAC00'},
+      {"CP936", "\x80", u'\u20AC'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.converter + (" " + std::to_string(static_cast<unsigned char>(c.native[0]))));
+    Mode mode(false, c.converter);
+    char16_t u[4] = {};
+    MbxlateControl ctl = {static_cast<int>(c.native.size()), -1, 4, 0, 0, 0};
+    EXPECT_EQ(mbxlate::MbxlateNativeToUtf16(c.native.c_str(), u, &ctl), 1);
+    EXPECT_EQ(u[0], c.unit);
+    char16_t in[2] = {c.unit, 0};
+    char back[4] = {};
+    MbxlateControl bctl = {1, -1, 4, 0, 0, 0};
+    EXPECT_EQ(mbxlate::MbxlateUtf16ToNative(in, back, &bctl), static_cast<int>(c.native.size()));
+    EXPECT_EQ(std::string(back, c.native.size()), c.native);
+  }
+}
+
 // The double bytes of the East Asian code pages land in the sets that the
 // runtime's range tables expect.
 TEST(MbxlateNativeSets, DoubleBytesUseTheirSets) {
