@@ -188,6 +188,16 @@ TEST_F(ResTest, NumbersThatDoNotFitTheirRowAreRefused) {
           << err;
     }
   }
+  // The same for a number from the environment, as DS_MAX_VALUE_SIZE=16M
+  // would be a 16-byte cap.
+  Resource* env_row = res_find("env_row", 0, nullptr, 0);
+  ASSERT_EQ(res_set(env_row, "16777216", 1, 0), 0);
+  logtest::set_env("ENV_ROW", "16M");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(res_set(env_row, "5", 1, 0), -1);
+  testing::internal::GetCapturedStderr();
+  logtest::unset_env("ENV_ROW");
+  EXPECT_EQ(v.env_row, 16777216);
   // The same for update commands and lines of a resource file.
   res_set(res_find("hex", 0, nullptr, 0), "2", 1, 0);
   res_set(res_find("oct", 0, nullptr, 0), "2", 1, 0);
