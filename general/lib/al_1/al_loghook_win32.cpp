@@ -52,9 +52,10 @@ bool ends_with_no_case(const std::string& text, const char* tail) {
 bool log_sys_hook_is_script(const char* command) {
   // Windows runs a .bat or .cmd file through cmd.exe whatever it is given,
   // and it drops trailing dots and blanks from a file name: "hook.bat. "
-  // is the script too.
+  // is the script too (and so is a name the setting put in quotes).
   std::string name = command;
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ' || name.back() == '"'))
+    name.pop_back();
   return ends_with_no_case(name, ".bat") || ends_with_no_case(name, ".cmd");
 }
 

@@ -254,7 +254,8 @@ TEST_F(ErrorHook, CommandScriptIsRefused) {
   const std::filesystem::path script = dir_.path() / "hook.bat";
   logtest::write_file(script, "@echo ran> \"" + ran.string() + "\"\r\n");
   const std::string names[] = {script.string(), (dir_.path() / "HOOK.CMD").string(),
-                               script.string() + ".", script.string() + ". "};
+                               script.string() + ".", script.string() + ". ",
+                               "\"" + script.string() + "\""};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     g_messages.clear();
