@@ -571,7 +571,8 @@ bool stays_under_root(const char* name, const char* format, int flags) {
     TmpLookOnly look(true);
     for (const char* alternative = name;;) {
       const char* end = std::strchr(alternative, ';');
-      std::size_t length = end ? static_cast<std::size_t>(end - alternative) : std::strlen(alternative);
+      std::size_t length =
+          end ? static_cast<std::size_t>(end - alternative) : std::strlen(alternative);
       char refs[kValueMax];
       std::string path;
       int n = expand_qor_refs(refs, sizeof refs, alternative, length);

@@ -180,7 +180,8 @@ void log_run_error_hook(const char* command, const char* file, int line, const c
   int error = log_sys_run_hook(program, fields, 11);
   set_hook_mark(false);
   if (error != 0)
-    std::snprintf(problem, kLogHookProblemMax, "The error hook \"%s\" could not be started (error %d)",
+    std::snprintf(problem, kLogHookProblemMax,
+                  "The error hook \"%s\" could not be started (error %d)",
                   shown_command(program).c_str(), error);
 }
 

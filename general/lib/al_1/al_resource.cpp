@@ -2,6 +2,8 @@
 // environment override and the undefined resources.
 #include "al_resource.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
-#include <strings.h>
 
 #include "al_alloc.h"
 #include "al_log.h"
@@ -160,12 +161,25 @@ bool res_parse_integer(const Resource* row, const char* text, int64_t* value) {
   uint32_t type = row->flags & RES_TYPE_MASK;
   bool bits = base_of(row->flags) != 10;
   switch (type) {
-    case RES_BYTE: low = INT8_MIN, high = bits ? UINT8_MAX : INT8_MAX; break;
-    case RES_SHORT: low = INT16_MIN, high = bits ? UINT16_MAX : INT16_MAX; break;
-    case RES_INT: case RES_LONG: low = INT32_MIN, high = bits ? UINT32_MAX : INT32_MAX; break;
-    case RES_UINT: case RES_ULONG: low = 0, high = UINT32_MAX; break;
-    case RES_INT64: low = INT64_MIN, high = INT64_MAX; break;
-    default: return false;
+    case RES_BYTE:
+      low = INT8_MIN, high = bits ? UINT8_MAX : INT8_MAX;
+      break;
+    case RES_SHORT:
+      low = INT16_MIN, high = bits ? UINT16_MAX : INT16_MAX;
+      break;
+    case RES_INT:
+    case RES_LONG:
+      low = INT32_MIN, high = bits ? UINT32_MAX : INT32_MAX;
+      break;
+    case RES_UINT:
+    case RES_ULONG:
+      low = 0, high = UINT32_MAX;
+      break;
+    case RES_INT64:
+      low = INT64_MIN, high = INT64_MAX;
+      break;
+    default:
+      return false;
   }
   if (!text) return false;
   const char* p = text;
@@ -303,8 +317,9 @@ Resource* res_insert_undefined(const char* name) {
       mal_free(g_undef, "resource");
     }
     if (res_tracing())
-      std::fprintf(stderr, g_undef_room ? "Created space for %d extra undefined resources\n"
-                                        : "Created space for %d undefined resources\n",
+      std::fprintf(stderr,
+                   g_undef_room ? "Created space for %d extra undefined resources\n"
+                                : "Created space for %d undefined resources\n",
                    room - g_undef_room);
     g_undef = rows;
     g_undef_room = room;

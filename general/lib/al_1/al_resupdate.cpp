@@ -103,8 +103,9 @@ int res_update(const char* commands, Resource* table) {
     }
     if (!apply(name, op, value, table)) {
       const Resource* row = res_find(name.c_str(), 1, table, 0);
-      log_mesg(__FILE__, __LINE__, "resource update", LOG_KW_STDERR, "Command \"%s%c%s\" failed. (ignored)",
-               name.c_str(), op, res_shown(row, name.c_str(), value.c_str()));
+      log_mesg(__FILE__, __LINE__, "resource update", LOG_KW_STDERR,
+               "Command \"%s%c%s\" failed. (ignored)", name.c_str(), op,
+               res_shown(row, name.c_str(), value.c_str()));
       result = -1;
     }
   }

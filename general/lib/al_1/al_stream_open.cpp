@@ -138,8 +138,8 @@ STREAM* sopen(const char* name, const char* mode, int /*flags*/) {
       s->handle = reinterpret_cast<std::intptr_t>(s);
       int r = stream_remote_open(s, explode_name == name ? candidate : name, mode);
       err = errno;
-      al_debug_trace(1024, "r_open(%s, \"%-3.3s\"), fd %d errno %d\n", shown_candidate(), mode,
-                     r, r < 0 ? err : 0);
+      al_debug_trace(1024, "r_open(%s, \"%-3.3s\"), fd %d errno %d\n", shown_candidate(), mode, r,
+                     r < 0 ? err : 0);
       if (r < 0) {
         s->handle = 0;  // nothing to close
         sclose(s);

@@ -284,11 +284,9 @@ TEST(MbxlateDoubleByte, MappingsOfTheWindowsConversion) {
     std::string native;
     char16_t unit;
   } cases[] = {
-      {"CP932", "\x80", u'\u0080'},
-      {"CP932", "\x88\x9F", u'\u4E9C'},
+      {"CP932", "\x80", u'\u0080'},      {"CP932", "\x88\x9F", u'\u4E9C'},
       {"CP1361", "\x84\x42", u'\u11A8'},  // a conjoining jamo, not U+3131
-      {"CP1361", "\x88\x61", u'\uAC00'},
-      {"CP936", "\x80", u'\u20AC'},
+      {"CP1361", "\x88\x61", u'\uAC00'}, {"CP936", "\x80", u'\u20AC'},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.converter + (" " + std::to_string(static_cast<unsigned char>(c.native[0]))));
@@ -346,8 +344,14 @@ TEST(MbxlateNativeSets, DoubleBytesUseTheirSets) {
   const struct {
     const char* converter;
     std::string native, after;
-  } broken[] = {{"CP932", "\x88" "1", "1"}, {"CP936", "\x81:", ":"}, {"CP950", "\xA4?", "?"},
-                {"CP949", "\xB0\\", "\\"}, {"CP949", "\xB0{", "{"}};
+  } broken[] = {{"CP932",
+                 "\x88"
+                 "1",
+                 "1"},
+                {"CP936", "\x81:", ":"},
+                {"CP950", "\xA4?", "?"},
+                {"CP949", "\xB0\\", "\\"},
+                {"CP949", "\xB0{", "{"}};
   for (const auto& b : broken) {
     SCOPED_TRACE(b.converter + (" " + b.after));
     Mode m(false, b.converter);

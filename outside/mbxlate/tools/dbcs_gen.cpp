@@ -39,7 +39,8 @@ int main() {
     uint8_t bytes[2];
     for (int b = 0x80; b < 0x100; ++b) {
       bytes[0] = static_cast<uint8_t>(b);
-      uint32_t cp = is_lead_byte(c, bytes[0]) ? kNoChar : platform_dbcs_decode(c.codepage, bytes, 1);
+      uint32_t cp =
+          is_lead_byte(c, bytes[0]) ? kNoChar : platform_dbcs_decode(c.codepage, bytes, 1);
       put(cp == kNoChar || cp >= 0x10000 ? 0 : cp, column);
     }
     for (int b = 0x80; b < 0x100; ++b) {

@@ -458,9 +458,14 @@ TEST_F(EnvPath, NamesUnderTheRootStayUnderIt) {
   set_qor_root((root_.path() / "env").string().c_str());
   set_env("ENVT_UP", "..");
   const char* refused[] = {
-      "../secret.txt",         "lib/../../secret.txt", "lib\\..\\..\\secret.txt",
-      "${ENVT_UP}/secret.txt", "lib/in.txt;../secret.txt", "lib/.. /../secret.txt",
-      "lib/in.txt;x",          "lib/..",
+      "../secret.txt",
+      "lib/../../secret.txt",
+      "lib\\..\\..\\secret.txt",
+      "${ENVT_UP}/secret.txt",
+      "lib/in.txt;../secret.txt",
+      "lib/.. /../secret.txt",
+      "lib/in.txt;x",
+      "lib/..",
   };
   for (const char* name : refused) {
     SCOPED_TRACE(name);

@@ -123,14 +123,28 @@ TEST_F(ResTest, ValuesAreParsedByTypeAndPrintedAsText) {
     const char* text;
     const char* shown;
   } cases[] = {
-      {"c", "xyz", "x"},          {"c", "\\65", "A"},        {"c", "yes", "1"},
-      {"s", "-12", "-12"},        {"s", "true", "1"},         {"i", "no", "0"},
-      {"i", "FALSE", "0"},        {"i", " 42 ", "42"},        {"l", "123456", "123456"},
-      {"oct", "0777", "511"},     {"hex", "ff", "255"},       {"f", "1.5", "1.500000"},
-      {"d", "2.25", "2.250000"},  {"buf", "abcdefgh", "abcde"}, {"buf", "yes", "yes"},
-      {"str", "a\\tb", "a\tb"},   {"str", "no", "no"},        {"raw", "a\\tb", "a\\tb"},
-      {"b", "100", "100"},        {"ul", "4000000000", "4000000000"},
-      {"u", "4000000000", "4000000000"}, {"ll", "-9000000000", "-9000000000"},
+      {"c", "xyz", "x"},
+      {"c", "\\65", "A"},
+      {"c", "yes", "1"},
+      {"s", "-12", "-12"},
+      {"s", "true", "1"},
+      {"i", "no", "0"},
+      {"i", "FALSE", "0"},
+      {"i", " 42 ", "42"},
+      {"l", "123456", "123456"},
+      {"oct", "0777", "511"},
+      {"hex", "ff", "255"},
+      {"f", "1.5", "1.500000"},
+      {"d", "2.25", "2.250000"},
+      {"buf", "abcdefgh", "abcde"},
+      {"buf", "yes", "yes"},
+      {"str", "a\\tb", "a\tb"},
+      {"str", "no", "no"},
+      {"raw", "a\\tb", "a\\tb"},
+      {"b", "100", "100"},
+      {"ul", "4000000000", "4000000000"},
+      {"u", "4000000000", "4000000000"},
+      {"ll", "-9000000000", "-9000000000"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(res_set(res_find(c.name, 0, nullptr, 0), c.text, 1, 0), 0) << c.name;
@@ -152,19 +166,31 @@ TEST_F(ResTest, NumbersThatDoNotFitTheirRowAreRefused) {
     bool taken;
     const char* shown = nullptr;  // when taken
   } cases[] = {
-      {"s", "32767", true, "32767"},      {"s", "-32768", true, "-32768"},
-      {"s", "70000", false},              {"s", "-40000", false},
-      {"i", "2147483647", true, "2147483647"}, {"i", "2147483648", false},
-      {"i", "99999999999999999999", false}, {"i", "16M", false},
-      {"i", "12 x", false},               {"i", "abc", false},
-      {"i", "0x10", false},               {"i", "", false},
-      {"b", "127", true, "127"},          {"b", "200", false},
-      {"b", "-129", false},               {"u", "4294967295", true, "4294967295"},
-      {"u", "4294967296", false},         {"u", "-1", false},
-      {"ul", "-5", false},                {"ll", "9223372036854775808", false},
+      {"s", "32767", true, "32767"},
+      {"s", "-32768", true, "-32768"},
+      {"s", "70000", false},
+      {"s", "-40000", false},
+      {"i", "2147483647", true, "2147483647"},
+      {"i", "2147483648", false},
+      {"i", "99999999999999999999", false},
+      {"i", "16M", false},
+      {"i", "12 x", false},
+      {"i", "abc", false},
+      {"i", "0x10", false},
+      {"i", "", false},
+      {"b", "127", true, "127"},
+      {"b", "200", false},
+      {"b", "-129", false},
+      {"u", "4294967295", true, "4294967295"},
+      {"u", "4294967296", false},
+      {"u", "-1", false},
+      {"ul", "-5", false},
+      {"ll", "9223372036854775808", false},
       // Bit masks in octal or hexadecimal may use all 32 bits.
-      {"oct", "037777777777", true, "-1"}, {"oct", "040000000000", false},
-      {"oct", "8", false},                {"hex", "ffffffff", true, "-1"},
+      {"oct", "037777777777", true, "-1"},
+      {"oct", "040000000000", false},
+      {"oct", "8", false},
+      {"hex", "ffffffff", true, "-1"},
       {"hex", "1ffffffff", false},
   };
   for (const Case& c : cases) {
@@ -247,7 +273,8 @@ TEST_F(ResTest, OverlongAndNulLinesAreSkippedWhole) {
 TEST_F(ResTest, ManyUndefinedResourcesGrowTheTableByDoubling) {
   std::string text;
   const int count = 5000;
-  for (int i = 0; i < count; ++i) text += "undef_" + std::to_string(i) + ": v" + std::to_string(i) + "\n";
+  for (int i = 0; i < count; ++i)
+    text += "undef_" + std::to_string(i) + ": v" + std::to_string(i) + "\n";
   text += "undef_7: again\n";
   write("lib/defaults/all", text);
   int32_t saved = g_res.debug_level;
@@ -511,8 +538,7 @@ TEST_F(ResTest, SecretsAreMaskedInTracesAndListings) {
   static Resource secrets[] = {
       make_row("passwd", &hidden, RES_STR | RES_HIDDEN | RES_CHANGEABLE, 0, "$1S$DEFAULTSECRET"),
       make_row("db_password", &db_password, RES_STR | RES_CHANGEABLE),
-      make_row("passwd_len", &passwd_len, RES_INT | RES_CHANGEABLE),
-      make_row("", nullptr, 0)};
+      make_row("passwd_len", &passwd_len, RES_INT | RES_CHANGEABLE), make_row("", nullptr, 0)};
   ASSERT_EQ(res_register_table(secrets), 0);
   write("lib/defaults/all",
         "passwd: $1S$ENCODEDSECRET1\ndb_password: CLEARSECRET2\nmy_Password: UNDEFSECRET3\n"

@@ -132,8 +132,7 @@ TEST(FdStream, LogonPasswordIsMaskedInTheRememberedPathAndTraces) {
       {":u:pw:env@h!/x", ":u:" + stars},
       {":u:1234567890123456789012345678901234:e@h!/x", ":u:" + stars + ":e@h!/x"},  // runs on
       // Context prefixes before the logon form hide nothing.
-      {"{ctx}:u:12345678901234567890123456789012:env@h!/x",
-       "{ctx}:u:" + stars + ":env@h!/x"},
+      {"{ctx}:u:12345678901234567890123456789012:env@h!/x", "{ctx}:u:" + stars + ":env@h!/x"},
       {"{a}{b=c}:u:12345678901234567890123456789012:e@h!/x", "{a}{b=c}:u:" + stars + ":e@h!/x"},
       {"plain/name", "plain/name"},
   };

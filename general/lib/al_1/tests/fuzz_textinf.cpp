@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       },
       nullptr);
   altext_load('z');
-  static const char* const keys[] = {
-      "AL_CANTOPEN", "AL_UNEXEOL", "AL_BADSETNO", "AL_DISCARD", "AL_IDENTICAL",
-      "AL_OVERLAP",  "AL_UNEXPEOF", "AL_EMPTYSTR", "AL_UNKENT", "AL_RESNOTFND",
-      "AL_BADRESTYPE", "AL_VRCN",   "AL_MAXVRC",   "AL_MAXRES"};
+  static const char* const keys[] = {"AL_CANTOPEN",  "AL_UNEXEOL",   "AL_BADSETNO",   "AL_DISCARD",
+                                     "AL_IDENTICAL", "AL_OVERLAP",   "AL_UNEXPEOF",   "AL_EMPTYSTR",
+                                     "AL_UNKENT",    "AL_RESNOTFND", "AL_BADRESTYPE", "AL_VRCN",
+                                     "AL_MAXVRC",    "AL_MAXRES"};
   for (const char* key : keys) {
     const AltextEntry* entry = altext_find(key);
     if (!entry || textinf_same_conversions(entry->default_text, *entry->text) != 1) std::abort();

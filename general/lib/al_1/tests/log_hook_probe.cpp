@@ -10,6 +10,7 @@
 #include <vector>
 #ifdef _WIN32
 #include <windows.h>
+// After windows.h, whose types it uses.
 #include <shellapi.h>
 #endif
 
