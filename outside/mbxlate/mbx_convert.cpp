@@ -202,7 +202,10 @@ struct NativeCoder {
     if (b < 0x80) return {b, b, 1};
     if (!is_lead_byte(*c, b)) return {native_decode(*c, b), b, 1};
     if (n < 2) return {0, 0, 0};
-    if (p[1] < 0x30) return {kNoChar, b, 1};  // no trail byte: the lead alone is lost
+    // A byte that is no trail byte of the page (a control, a digit, ":;<=>?",
+    // for 949 also "[\\]{}"): the lead alone is lost and the byte is read
+    // as itself, as the encoding standard's decoders do.
+    if (p[1] < 0x30 || !is_trail_byte(*c, p[1])) return {kNoChar, b, 1};
     uint32_t code = static_cast<uint32_t>(b) << 8 | p[1];
     return {native_decode(*c, code), code, 2};
   }

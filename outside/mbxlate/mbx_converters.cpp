@@ -121,6 +121,7 @@ struct DbcsTables {
   std::once_flag once;
   std::unique_ptr<uint16_t[]> decode;  // 65536 entries, 0: undefined
   std::unique_ptr<uint16_t[]> encode;  // 65536 entries, 0: none
+  bool trail[256] = {};                // a byte that is the trail of some code
 };
 
 namespace {
@@ -144,8 +145,10 @@ const DbcsTables& dbcs_of(const Converter& c) {
         for (int trail = 0x30; trail < 0xFF; ++trail) {
           bytes[1] = static_cast<uint8_t>(trail);
           uint32_t cp = platform_dbcs_decode(c.codepage, bytes, 2);
-          if (cp != kNoChar && cp != 0 && cp < 0x10000)
+          if (cp != kNoChar && cp != 0 && cp < 0x10000) {
             t.decode[b << 8 | trail] = static_cast<uint16_t>(cp);
+            t.trail[trail] = true;
+          }
         }
       } else {
         uint32_t cp = platform_dbcs_decode(c.codepage, bytes, 1);
@@ -173,6 +176,12 @@ bool is_lead_byte(const Converter& c, uint8_t b) {
   for (int i = 0; i < 2; ++i)
     if (c.lead_from[i] != 0 && b >= c.lead_from[i] && b <= c.lead_to[i]) return true;
   return false;
+}
+
+bool is_trail_byte(const Converter& c, uint8_t b) {
+  if (c.kind != Kind::Dbcs) return false;
+  const DbcsTables& t = dbcs_of(c);
+  return t.decode && t.trail[b];
 }
 
 uint32_t native_decode(const Converter& c, uint32_t code) {

@@ -60,6 +60,8 @@ uint32_t native_decode(const Converter& c, uint32_t code);
 uint32_t native_encode(const Converter& c, uint32_t cp);
 // A lead byte of a double-byte converter.
 bool is_lead_byte(const Converter& c, uint8_t b);
+// A byte that is the trail byte of some code of a double-byte converter.
+bool is_trail_byte(const Converter& c, uint8_t b);
 
 // Code point of one character of a double-byte code page (1 or 2 bytes),
 // by the platform's converters; kNoChar when undefined. Used once per code

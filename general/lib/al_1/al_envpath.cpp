@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +82,9 @@ char* g_root = nullptr;
 bool g_root_cached = false;
 char* g_tmp = nullptr;
 bool g_tmp_chosen = false;
+// While set, ${QOR_TMP} is answered without choosing (and so creating) the
+// temporary directory: a name that is only looked at or read makes nothing.
+bool g_tmp_look_only = false;
 char* g_bin = nullptr;
 bool g_bin_chosen = false;
 char* g_rem = nullptr;
@@ -202,22 +206,30 @@ int read_vars(const char* root, bool force) {
   int result = 0;
   static char line[kValueMax];
   int number = 0;
-  while (std::fgets(line, sizeof line, file)) {
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
     ++number;
-    std::size_t n = std::strlen(line);
-    if (n > 0 && line[n - 1] != '\n' && !std::feof(file)) {
-      // Longer than a line may be: the rest is skipped, not read as a line
-      // of its own, and the entry counts as failed.
-      int c;
-      while ((c = std::fgetc(file)) != EOF && c != '\n') {
-      }
+    // One line, read to its end whatever it holds, so that no part of it
+    // is taken for a line of its own. A NUL byte would hide the rest of the
+    // line from the parsing below: such a line is refused too.
+    std::size_t n = 0;
+    bool nul = false, too_long = false;
+    for (; c != EOF && c != '\n'; c = std::fgetc(file)) {
+      if (c == 0) nul = true;
+      if (n < sizeof line - 1)
+        line[n++] = static_cast<char>(c);
+      else
+        too_long = true;
+    }
+    line[n] = '\0';
+    if (too_long || nul) {
       log_mesg(__FILE__, __LINE__, "load_qor_vars", LOG_KW_LOG | LOG_KW_WARNING,
-               "%s: line %d longer than %d bytes, ignored", path, number,
-               static_cast<int>(kValueMax - 1));
+               too_long ? "%s: line %d longer than %d bytes, ignored"
+                        : "%s: line %d holds a NUL byte, ignored",
+               path, number, static_cast<int>(kValueMax - 1));
       result = -1;
+      if (c == EOF) break;
       continue;
     }
-    if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
     if (n > 0 && line[n - 1] == '\r') line[--n] = '\0';
     if (line[0] == '#') continue;
     char* eq = std::strchr(line, '=');
@@ -332,8 +344,30 @@ const char* get_qor_root_ref() { return al_tenant_mode() ? "${QOR}" : get_qor_ro
 
 const char* get_qor_landlord() { return get_qor_root(0); }
 
+// The directory get_qor_tmp_dir would choose, without creating it or
+// choosing for good: QOR_TMP when it is set (a missing one would be created
+// empty, so nothing could be read in it), else the root's tmp, else the
+// system's.
+const char* peek_tmp_dir() {
+  static std::string peek;
+  const char* value = al_getenv("QOR_TMP");
+  const char* root = get_qor_root(0);
+  char system[kDirMax];
+  if (value && *value)
+    peek = value;
+  else if (*root && usable_dir(joined(root, "tmp").c_str()))
+    peek = joined(root, "tmp");
+  else if (al_envpath_system_tmp(system, sizeof system))
+    peek = system;
+  else
+    return nullptr;
+  while (peek.size() > 1 && (peek.back() == '/' || peek.back() == '\\')) peek.pop_back();
+  return peek.c_str();
+}
+
 const char* get_qor_tmp_dir() {
   if (g_tmp_chosen) return g_tmp;
+  if (g_tmp_look_only) return peek_tmp_dir();
   g_tmp_chosen = true;
   const char* value = al_getenv("QOR_TMP");
   if (value && *value) {
@@ -502,6 +536,66 @@ int qor_file_list(const char* name, int flags, char* out, std::size_t size) {
   return static_cast<int>(used);
 }
 
+namespace {
+
+// Whether PATH has a component that climbs: "..", or (as Windows drops
+// trailing dots and blanks of a name) dots and blanks beginning with "..".
+bool climbs(const std::string& path) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/' && path[i] != '\\') continue;
+    if (i - start >= 2 && path.compare(start, 2, "..") == 0 &&
+        path.find_first_not_of(". ", start) >= i)
+      return true;
+    start = i + 1;
+  }
+  return false;
+}
+
+// Sets g_tmp_look_only for a scope.
+struct TmpLookOnly {
+  explicit TmpLookOnly(bool on) : before(g_tmp_look_only) { g_tmp_look_only = on || before; }
+  ~TmpLookOnly() { g_tmp_look_only = before; }
+  bool before;
+};
+
+// Whether NAME, formatted from FORMAT, names files under the root only: no
+// alternative of it climbs out once its references are expanded, and the
+// arguments brought no ";" of their own, which would add alternatives the
+// caller never wrote. Refusals are reported and set errno.
+bool stays_under_root(const char* name, const char* format, int flags) {
+  const char* problem = nullptr;
+  if (std::count(name, name + std::strlen(name), ';') !=
+      std::count(format, format + std::strlen(format), ';')) {
+    problem = "holds the alternative separator ';' inside a name";
+  } else {
+    TmpLookOnly look(true);
+    for (const char* alternative = name;;) {
+      const char* end = std::strchr(alternative, ';');
+      std::size_t length =
+          end ? static_cast<std::size_t>(end - alternative) : std::strlen(alternative);
+      char refs[kValueMax];
+      std::string path;
+      int n = expand_qor_refs(refs, sizeof refs, alternative, length);
+      if (climbs(std::string(alternative, length)) ||
+          (n + 1 < static_cast<int>(sizeof refs) && expand_name_refs(refs, path) && climbs(path))) {
+        problem = "leaves the environment root (a \"..\" component)";
+        break;
+      }
+      if (!end) break;
+      alternative = end + 1;
+    }
+  }
+  if (!problem) return true;
+  if (!(flags & QOR_FILE_NOERRMSG))
+    log_mesg(__FILE__, __LINE__, "v_open_qor_file", LOG_KW_LOG | LOG_KW_WARNING,
+             "The file name '%s' %s; not opened", name, problem);
+  errno = EINVAL;
+  return false;
+}
+
+}  // namespace
+
 STREAM* v_open_qor_file(const char* mode, const char* format, int flags, va_list args) {
   char name[kDirMax];
   if (al_vsnprintf(name, sizeof name, format, args) >= static_cast<int>(sizeof name)) {
@@ -509,6 +603,10 @@ STREAM* v_open_qor_file(const char* mode, const char* format, int flags, va_list
     return nullptr;
   }
   al_debug_trace(1024, "v_open_qor_file(\"%s\",\"%s\",%d)\n", name, mode, flags);
+  if (!stays_under_root(name, format, flags)) return nullptr;
+  // Reading makes no directory: a file in a directory that is not there yet
+  // cannot be read anyway.
+  TmpLookOnly look(!std::strpbrk(mode, "wa+"));
   char list[2048];
   if (qor_file_list(name, flags, list, sizeof list) < 0) {
     errno = ENAMETOOLONG;

@@ -120,10 +120,12 @@ void log_write_stderr(const char* line, std::size_t length) {
   std::fflush(stderr);
 }
 
-int log_vmesg(const char* file, int line, const char* function, int keyword, const char* format,
-              va_list args) {
-  AlErrorKeeper keep;
-  if (g_state.suppress == 1 || g_state.busy) return 0;
+namespace {
+
+// One message to every sink; HOOK_PROBLEM receives why the error hook did
+// not run for it.
+int report_message(const char* file, int line, const char* function, int keyword,
+                   const char* format, va_list args, AlErrorKeeper& keep, char* hook_problem) {
   LogBusyScope busy;
   int flags = log_effective_flags(keyword, g_state.mask);
   char text[kLogTextMax + 1];
@@ -136,7 +138,8 @@ int log_vmesg(const char* file, int line, const char* function, int keyword, con
       window_line(text);
   } else {
     const char* hook = al_setting_text("log_errorhook");
-    if (hook && *hook) log_run_error_hook(hook, file, line, function, keep.saved_errno(), text);
+    if (hook && *hook)
+      log_run_error_hook(hook, file, line, function, keep.saved_errno(), text, hook_problem);
     if ((flags & LOG_KW_HOST) && g_state.host_callback)
       result = g_state.host_callback(file, line, function, flags, text);
     if (g_state.message_hook) result = g_state.message_hook(file, line, function, flags, text);
@@ -152,15 +155,21 @@ int log_vmesg(const char* file, int line, const char* function, int keyword, con
     if (g_state.file_mode) {
       if (record.log_fd >= 0 && (g_state.flags & LOG_KW_LOG)) {
         // The "Log_mesg: " line: prefix, the text as its continuation, and
-        // the newline kept even when the text is cut.
-        static char out[64 + 16 + kLogTextMax + 2];
+        // the newline kept even when the text is cut. Every further line of
+        // the text starts with a tab, so that none can pass for a record
+        // header (which starts with the date) whatever the text holds.
+        static char out[64 + 16 + 2 * kLogTextMax + 2];
         char prefix[64];
         int n = std::snprintf(out, sizeof out,
                               "%sLog_mesg: ", log_record_prefix(g_state.flags, prefix));
         std::size_t body = static_cast<std::size_t>(length);
         if (body > kLogTextMax - 1) body = kLogTextMax - 1;
-        std::memcpy(out + n, text, body);
-        std::size_t total = static_cast<std::size_t>(n) + body;
+        std::size_t total = static_cast<std::size_t>(n);
+        for (std::size_t i = 0; i < body; ++i) {
+          out[total++] = text[i];
+          bool line_end = text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n');
+          if (line_end && i + 1 < body) out[total++] = '\t';
+        }
         if (body == 0 || text[body - 1] != '\n') out[total++] = '\n';
         result = log_sys_write(record.log_fd, out, total);
       }
@@ -170,6 +179,21 @@ int log_vmesg(const char* file, int line, const char* function, int keyword, con
     if (g_state.record_text) g_state.record_text(text, length);
     log_end_record(record);
   }
+  return result;
+}
+
+}  // namespace
+
+int log_vmesg(const char* file, int line, const char* function, int keyword, const char* format,
+              va_list args) {
+  AlErrorKeeper keep;
+  if (g_state.suppress == 1 || g_state.busy) return 0;
+  char hook_problem[kLogHookProblemMax];
+  hook_problem[0] = '\0';
+  int result = report_message(file, line, function, keyword, format, args, keep, hook_problem);
+  // Reported as a message of its own once this one is done (and no longer
+  // busy), without the hook.
+  if (hook_problem[0]) log_report_hook_problem(hook_problem);
   return result;
 }
 
@@ -288,4 +312,5 @@ void log_seam_reset() {
   g_clock_seam = nullptr;
   g_user_seam_set = false;
   log_seam_set_event_sink(nullptr);
+  log_hook_forget_problems();
 }

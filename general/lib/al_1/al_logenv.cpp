@@ -64,16 +64,26 @@ long al_setting_int(const char* name, long fallback) {
   const Resource* r = setting_row(name, &live);
   if (r && res_is_integer(r->flags & RES_TYPE_MASK)) {
     if (live) return has_value(r) ? static_cast<long>(res_integer_value(r)) : fallback;
+    // The row's default when its variable holds no number that fits.
+    int64_t value = 0;
     const char* text = pending_text(r);
-    return text && *text ? static_cast<long>(res_parse_integer(r, text)) : fallback;
+    if (text && *text && res_parse_integer(r, text, &value)) return static_cast<long>(value);
+    if (r->default_text && res_parse_integer(r, r->default_text, &value))
+      return static_cast<long>(value);
+    return fallback;
   }
   const char* text = al_setting_text(name);
   if (!text || !*text) return fallback;
+  // A text row read as a number: all of it, and within range.
   char* end = nullptr;
   int saved = errno;
+  errno = 0;
   long value = std::strtol(text, &end, 10);
+  bool overflow = errno == ERANGE;
   errno = saved;
-  return end == text ? fallback : value;
+  if (end == text || overflow) return fallback;
+  while (*end == ' ' || *end == '\t') ++end;
+  return *end ? fallback : value;
 }
 
 const char* al_env_root() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "al_log.h"
 #include "al_log_internal.h"
@@ -69,9 +70,59 @@ void set_hook_mark(bool on) {
 
 }  // namespace
 
+namespace {
+
+bool g_reporting_problem = false;  // a hook problem is being reported
+constexpr int kProblemsKept = 8;
+char g_problems[kProblemsKept][kLogHookProblemMax];
+int g_problem_count = 0;
+
+// COMMAND as a report shows it: control characters as "\ooo", at most 1024
+// characters.
+std::string shown_command(const char* command) {
+  std::string out;
+  for (const char* p = command; *p && out.size() < 1024; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F) {
+      char octal[8];
+      std::snprintf(octal, sizeof octal, "\\%03o", c);
+      out += octal;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+bool has_control_character(const char* text) {
+  for (const char* p = text; *p; ++p)
+    if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) return true;
+  return false;
+}
+
+}  // namespace
+
 void log_run_error_hook(const char* command, const char* file, int line, const char* function,
-                        int error_number, const char* text) {
+                        int error_number, const char* text, char* problem) {
+  problem[0] = '\0';
+  if (g_reporting_problem) return;
   if (const char* mark = std::getenv(kHookMark); mark && *mark) return;
+  // A path whose backslashes a resource file decoded as escapes ("C:\tmp\new"
+  // holds a tab and a newline) names no program the administrator meant.
+  if (has_control_character(command)) {
+    std::snprintf(problem, kLogHookProblemMax,
+                  "The error hook \"%s\" holds control characters (a backslash in a resource "
+                  "file starts an escape: write \\\\); it is not run",
+                  shown_command(command).c_str());
+    return;
+  }
+  if (log_sys_hook_is_script(command)) {
+    std::snprintf(problem, kLogHookProblemMax,
+                  "The error hook \"%s\" is a command script, which would run the report texts "
+                  "as commands; it is not run (name a program)",
+                  shown_command(command).c_str());
+    return;
+  }
   char line_text[16], pid_text[16], errno_text[16], db_text[16];
   std::snprintf(line_text, sizeof line_text, "%d", line);
   std::snprintf(pid_text, sizeof pid_text, "%d", log_sys_pid());
@@ -100,7 +151,13 @@ void log_run_error_hook(const char* command, const char* file, int line, const c
     return fixed + 1 + log_quoted_length(text, n) <= kLogHookCommandMax;
   };
   if (!fits(length)) {
-    if (fixed + 3 > kLogHookCommandMax) return;
+    if (fixed + 3 > kLogHookCommandMax) {
+      std::snprintf(problem, kLogHookProblemMax,
+                    "The error hook \"%s\" was not run for a message whose fields (a function or "
+                    "file name) do not fit its command line of %d characters",
+                    shown_command(command).c_str(), static_cast<int>(kLogHookCommandMax));
+      return;
+    }
     std::size_t lo = 0, hi = length;  // fits(lo) holds
     while (hi - lo > 1) {
       std::size_t mid = lo + (hi - lo) / 2;
@@ -120,6 +177,22 @@ void log_run_error_hook(const char* command, const char* file, int line, const c
   if (command_length == sizeof program) return;
   std::memcpy(program, command, command_length + 1);
   set_hook_mark(true);
-  log_sys_run_hook(program, fields, 11);
+  int error = log_sys_run_hook(program, fields, 11);
   set_hook_mark(false);
+  if (error != 0)
+    std::snprintf(problem, kLogHookProblemMax,
+                  "The error hook \"%s\" could not be started (error %d)",
+                  shown_command(program).c_str(), error);
 }
+
+void log_report_hook_problem(const char* problem) {
+  for (int i = 0; i < g_problem_count && i < kProblemsKept; ++i)
+    if (std::strcmp(g_problems[i], problem) == 0) return;
+  std::snprintf(g_problems[g_problem_count++ % kProblemsKept], kLogHookProblemMax, "%s", problem);
+  // The report itself does not start the hook: it would fail again.
+  g_reporting_problem = true;
+  log_mesg(__FILE__, __LINE__, "log_errorhook", 0, "%s", problem);
+  g_reporting_problem = false;
+}
+
+void log_hook_forget_problems() { g_problem_count = 0; }

@@ -16,9 +16,13 @@ int log_sys_run_hook(const char* command, const char* const* args, int argc) {
   for (int i = 0; i < argc; ++i) argv[i + 1] = const_cast<char*>(args[i]);
   argv[argc + 1] = nullptr;
   pid_t pid;
-  if (posix_spawnp(&pid, command, nullptr, nullptr, argv, environ) != 0) return -1;
+  if (int error = posix_spawnp(&pid, command, nullptr, nullptr, argv, environ)) return error;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return 0;
 }
+
+// posix_spawn starts what it is given with the argument vector as it
+// stands; a script's interpreter gets the fields as arguments too.
+bool log_sys_hook_is_script(const char*) { return false; }

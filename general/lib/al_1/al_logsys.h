@@ -39,6 +39,11 @@ int log_sys_read(int fd, char* buffer, int size);
 int log_sys_write(int fd, const char* data, std::size_t length);
 
 // Runs the error-hook program COMMAND with ARGC arguments and waits for it.
-// Each argument reaches the program as exactly one argument. 0, or -1 when
-// it could not be started.
+// Each argument reaches the program as exactly one argument. 0, or the
+// system's error number when it could not be started (-1 when there is
+// none).
 int log_sys_run_hook(const char* command, const char* const* args, int argc);
+// True when the system would run COMMAND through its command interpreter
+// (a command script), whatever arguments it is given: report texts must
+// never reach it.
+bool log_sys_hook_is_script(const char* command);

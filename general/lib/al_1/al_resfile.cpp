@@ -14,6 +14,28 @@ namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+enum class Line { kRead, kTooLong, kNul, kEnd };
+
+// Reads one line without its newline into LINE (RES_LINE_MAX bytes at
+// most). A longer line, or one with a NUL byte, is read to its end and
+// refused whole: a part of it read as a line of its own could set any
+// resource.
+Line read_line(STREAM* s, char* line) {
+  int c = sgetc(s);
+  if (c < 0) return Line::kEnd;
+  int n = 0;
+  bool nul = false, too_long = false;
+  for (; c >= 0 && c != '\n'; c = sgetc(s)) {
+    if (c == 0) nul = true;
+    if (n < RES_LINE_MAX)
+      line[n++] = static_cast<char>(c);
+    else
+      too_long = true;
+  }
+  line[n] = '\0';
+  return too_long ? Line::kTooLong : nul ? Line::kNul : Line::kRead;
+}
+
 }  // namespace
 
 int res_load_file(const char* path, Resource* table, int open_flags, int insert_undefined) {
@@ -31,8 +53,15 @@ int res_load_file(const char* path, Resource* table, int open_flags, int insert_
   const char* cls = res_program_class();
   char line[RES_LINE_MAX + 1];
   int number = 0, count = 0;
-  while (sgets(line, sizeof line, s, 1)) {
+  for (Line got; (got = read_line(s, line)) != Line::kEnd;) {
     ++number;
+    if (got != Line::kRead) {
+      log_mesg(__FILE__, __LINE__, "resource", LOG_KW_STDERR,
+               got == Line::kTooLong ? "Line %d of %s is longer than %d characters (ignored)\n"
+                                     : "Line %d of %s holds a NUL byte (ignored)\n",
+               number, path, RES_LINE_MAX);
+      continue;
+    }
     char* p = line;
     while (blank(*p)) ++p;
     if (!*p || *p == '!' || *p == '#') continue;

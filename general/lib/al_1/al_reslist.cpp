@@ -12,6 +12,10 @@ void res_print_table(const Resource* table, const char* class_name) {
     const char* env = res_getenv(r);
     std::fprintf(stderr, "\n  %-31s ", r->name);
     std::fprintf(stderr, "%c%c%c   ", env && *env ? 'E' : ' ', r->flags & RES_SET ? ' ' : 'D', ' ');
+    if (res_is_secret(r)) {
+      std::fprintf(stderr, "%s", RES_MASK);
+      continue;
+    }
     uint32_t type = r->flags & RES_TYPE_MASK;
     bool oct = r->flags & RES_OCT, hex = r->flags & RES_HEX;
     int64_t v = res_integer_value(r);
@@ -58,7 +62,8 @@ void res_print_defaults() {
     for (const Resource* r = res_table(i); r->name && r->name[0]; ++r) {
       char key[512];
       std::snprintf(key, sizeof key, "%s.%s", cls, r->name);
-      std::fprintf(stderr, "%-29s: %s\n", key, r->default_text ? r->default_text : "");
+      std::fprintf(stderr, "%-29s: %s\n", key,
+                   res_shown(r, nullptr, r->default_text ? r->default_text : ""));
     }
   }
 }

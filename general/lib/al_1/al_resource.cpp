@@ -2,10 +2,15 @@
 // environment override and the undefined resources.
 #include "al_resource.h"
 
+#include <strings.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "al_alloc.h"
 #include "al_log.h"
@@ -23,6 +28,12 @@ int g_table_count = 0;
 Resource* g_undef = nullptr;
 int g_undef_count = 0;
 int g_undef_room = 0;
+// The undefined rows by name, so that loading many of them takes linear
+// time rather than a search of all the others for each.
+std::unordered_map<std::string, int>& undef_index() {
+  static std::unordered_map<std::string, int> index;
+  return index;
+}
 char** g_undef_block = nullptr;
 int g_undef_block_used = RES_UNDEF_STEP;
 
@@ -95,6 +106,22 @@ void res_variable_name(const Resource* row, char* buffer) {
 
 bool res_tracing() { return (g_res.debug_level & RES_DEBUG_TRACE) != 0; }
 
+bool res_is_secret_name(const char* name) {
+  if (!name) return false;
+  for (const char* p = name; *p; ++p)
+    if (strncasecmp(p, "passw", 5) == 0) return true;
+  return false;
+}
+
+bool res_is_secret(const Resource* row) {
+  return (row->flags & RES_HIDDEN) || res_is_secret_name(row->name);
+}
+
+const char* res_shown(const Resource* row, const char* name, const char* text) {
+  bool secret = row ? res_is_secret(row) : res_is_secret_name(name);
+  return secret ? RES_MASK : text;
+}
+
 bool res_is_integer(uint32_t type) {
   switch (type) {
     case RES_SHORT: case RES_INT: case RES_LONG: case RES_BYTE:
@@ -127,15 +154,48 @@ void res_store_integer(Resource* row, int64_t v) {
   }
 }
 
-int64_t res_parse_integer(const Resource* row, const char* text) {
-  int base = base_of(row->flags);
-  switch (row->flags & RES_TYPE_MASK) {
-    case RES_BYTE: return base == 10 ? std::atoi(text) : std::strtol(text, nullptr, base);
-    case RES_INT64: return std::strtoll(text, nullptr, base);
-    // Both unsigned types read the full 32-bit range on every platform.
-    case RES_UINT: case RES_ULONG: return static_cast<int64_t>(std::strtoul(text, nullptr, base));
-    default: return std::strtol(text, nullptr, base);
+bool res_parse_integer(const Resource* row, const char* text, int64_t* value) {
+  // The range of the row's variable. Octal and hexadecimal rows hold bit
+  // masks: their values may use every bit of a signed variable.
+  int64_t low, high;
+  uint32_t type = row->flags & RES_TYPE_MASK;
+  bool bits = base_of(row->flags) != 10;
+  switch (type) {
+    case RES_BYTE:
+      low = INT8_MIN, high = bits ? UINT8_MAX : INT8_MAX;
+      break;
+    case RES_SHORT:
+      low = INT16_MIN, high = bits ? UINT16_MAX : INT16_MAX;
+      break;
+    case RES_INT:
+    case RES_LONG:
+      low = INT32_MIN, high = bits ? UINT32_MAX : INT32_MAX;
+      break;
+    case RES_UINT:
+    case RES_ULONG:
+      low = 0, high = UINT32_MAX;
+      break;
+    case RES_INT64:
+      low = INT64_MIN, high = INT64_MAX;
+      break;
+    default:
+      return false;
   }
+  if (!text) return false;
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p == '-' && low == 0) return false;  // a negative count would wrap
+  char* end = nullptr;
+  int saved = errno;
+  errno = 0;
+  long long v = std::strtoll(p, &end, base_of(row->flags));
+  bool overflow = errno == ERANGE;
+  errno = saved;
+  if (end == p || overflow) return false;
+  while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n') ++end;
+  if (*end || v < low || v > high) return false;
+  *value = v;
+  return true;
 }
 
 int res_register_table(Resource* table) {
@@ -160,7 +220,13 @@ Resource* res_find(const char* name, int by_env_name, Resource* table, int inclu
   } else {
     for (int i = 0; i < g_table_count && !r; ++i) r = find_in(g_tables[i], name, by_env_name);
   }
-  if (!r && include_undefined && g_undef) r = find_in(g_undef, name, by_env_name);
+  if (!r && include_undefined && g_undef) {
+    if (by_env_name) {
+      r = find_in(g_undef, name, by_env_name);
+    } else if (auto it = undef_index().find(name); it != undef_index().end()) {
+      r = &g_undef[it->second];
+    }
+  }
   return r;
 }
 
@@ -185,8 +251,17 @@ int res_set(Resource* row, const char* text, int run_convert, int ignore_env) {
   }
   uint32_t type = row->flags & RES_TYPE_MASK;
   if (!is_text_type(type)) text = keyword_value(text);
+  bool convert = run_convert && (row->flags & RES_CONV) && row->convert;
+  int64_t number = 0;
+  if (!convert && res_is_integer(type) && !res_parse_integer(row, text, &number)) {
+    // A number cut to fit, or read up to a unit, would be another value
+    // than the one written: the row keeps the value it has.
+    log_mesg(__FILE__, __LINE__, "resource", LOG_KW_STDERR, RES_MSG_BADNUMBER,
+             res_shown(row, nullptr, text), row->name);
+    return -1;
+  }
   if (!row->default_text || std::strcmp(text, row->default_text)) row->flags |= RES_SET;
-  if (run_convert && (row->flags & RES_CONV) && row->convert) {
+  if (convert) {
     row->convert(row, text);
     return 0;
   }
@@ -219,7 +294,7 @@ int res_set(Resource* row, const char* text, int run_convert, int ignore_env) {
     }
     default:
       if (res_is_integer(type)) {
-        res_store_integer(row, res_parse_integer(row, text));
+        res_store_integer(row, number);
         return 0;
       }
       log_mesg(__FILE__, __LINE__, "resource", LOG_KW_STDERR, RES_MSG_BADRESTYPE, row->name);
@@ -231,7 +306,9 @@ Resource* res_insert_undefined(const char* name) {
   // An empty name would read as the end row of the table.
   if (!name || !*name) return nullptr;
   if (g_undef_count + 1 >= g_undef_room) {
-    int room = g_undef_room + RES_UNDEF_STEP;
+    // The room doubles: growing by a fixed step copies the table again for
+    // every few rows.
+    int room = g_undef_room < RES_UNDEF_STEP ? RES_UNDEF_STEP : g_undef_room * 2;
     auto* rows = static_cast<Resource*>(
         mal_malloc(static_cast<long>(sizeof(Resource)) * room, "resource", MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
     if (!rows) return nullptr;
@@ -240,9 +317,10 @@ Resource* res_insert_undefined(const char* name) {
       mal_free(g_undef, "resource");
     }
     if (res_tracing())
-      std::fprintf(stderr, g_undef_room ? "Created space for %d extra undefined resources\n"
-                                        : "Created space for %d undefined resources\n",
-                   RES_UNDEF_STEP);
+      std::fprintf(stderr,
+                   g_undef_room ? "Created space for %d extra undefined resources\n"
+                                : "Created space for %d undefined resources\n",
+                   room - g_undef_room);
     g_undef = rows;
     g_undef_room = room;
   }
@@ -255,9 +333,14 @@ Resource* res_insert_undefined(const char* name) {
   Resource* r = &g_undef[g_undef_count++];
   std::memset(r, 0, sizeof *r);
   r->name = mal_strdup_base(name);
+  if (!r->name) {
+    --g_undef_count;
+    return nullptr;
+  }
   r->value = &g_undef_block[g_undef_block_used++];
   r->flags = RES_STR;
   std::memset(&g_undef[g_undef_count], 0, sizeof(Resource));  // the end row
+  undef_index().emplace(r->name, g_undef_count - 1);
   if (res_tracing()) std::fprintf(stderr, "Inserted undefined resource '%s'\n", name);
   return r;
 }
@@ -267,7 +350,7 @@ int res_set_by_name(const char* name, Resource* table, const char* text, int run
   Resource* r = res_find(name, 0, table, 1);
   if (!r && insert_undefined) r = res_insert_undefined(name);
   if (!r) return -1;
-  if (res_tracing()) std::fprintf(stderr, "Setting %s: %s\n", name, text);
+  if (res_tracing()) std::fprintf(stderr, "Setting %s: %s\n", name, res_shown(r, name, text));
   return res_set(r, text, run_convert, ignore_env);
 }
 
@@ -328,6 +411,7 @@ void res_reset_registry() {
   g_table_count = 0;
   g_undef = nullptr;  // undefined rows are never freed
   g_undef_count = g_undef_room = 0;
+  undef_index().clear();
   g_undef_block = nullptr;
   g_undef_block_used = RES_UNDEF_STEP;
 }

@@ -39,13 +39,20 @@ bool apply(const std::string& name, char op, std::string value, Resource* table)
   }
   uint32_t type = r->flags & RES_TYPE_MASK;
   if (type != RES_BUF && type != RES_STR) value = keyword_value(value);
-  if (res_tracing()) std::fprintf(stderr, "Updating resource '%s' ('%c''%s')\n", r->name, op, value.c_str());
+  if (res_tracing())
+    std::fprintf(stderr, "Updating resource '%s' ('%c''%s')\n", r->name, op,
+                 res_shown(r, nullptr, value.c_str()));
   if ((r->flags & RES_CONV) && r->convert) {
     if (res_tracing()) std::fprintf(stderr, "Starting resource conversion function for resource '%s'\n", r->name);
     r->convert(r, value.c_str());
   } else if (res_is_integer(type)) {
+    int64_t v = 0;
+    if (!res_parse_integer(r, value.c_str(), &v)) {
+      log_mesg(__FILE__, __LINE__, "resource update", LOG_KW_STDERR, RES_MSG_BADNUMBER,
+               res_shown(r, nullptr, value.c_str()), r->name);
+      return false;
+    }
     if ((r->flags & (RES_OCT | RES_HEX)) && !(r->flags & RES_SET)) res_store_integer(r, 0);
-    int64_t v = res_parse_integer(r, value.c_str());
     int64_t cur = res_integer_value(r);
     if (op == '=') res_store_integer(r, v);
     else if (op == '+') res_store_integer(r, cur | v);
@@ -66,7 +73,10 @@ bool apply(const std::string& name, char op, std::string value, Resource* table)
 
 int res_update(const char* commands, Resource* table) {
   if (!commands) return 0;
-  if (res_tracing()) std::fprintf(stderr, "Updating resources with command '%s'\n", commands);
+  // The commands may set a secret: the whole text is traced only without one.
+  if (res_tracing())
+    std::fprintf(stderr, "Updating resources with command '%s'\n",
+                 res_is_secret_name(commands) ? RES_MASK : commands);
   int result = 0;
   const char* p = commands;
   while (*p) {
@@ -86,13 +96,16 @@ int res_update(const char* commands, Resource* table) {
     }
     if (name.empty() || !op || value.empty()) {
       log_mesg(__FILE__, __LINE__, "resource update", LOG_KW_STDERR,
-               "Command \"%s%c%s\" not correct. (ignored)", name.c_str(), op ? op : ' ', value.c_str());
+               "Command \"%s%c%s\" not correct. (ignored)", name.c_str(), op ? op : ' ',
+               res_shown(nullptr, name.c_str(), value.c_str()));
       while (*p && !blank(*p)) ++p;
       continue;
     }
     if (!apply(name, op, value, table)) {
-      log_mesg(__FILE__, __LINE__, "resource update", LOG_KW_STDERR, "Command \"%s%c%s\" failed. (ignored)",
-               name.c_str(), op, value.c_str());
+      const Resource* row = res_find(name.c_str(), 1, table, 0);
+      log_mesg(__FILE__, __LINE__, "resource update", LOG_KW_STDERR,
+               "Command \"%s%c%s\" failed. (ignored)", name.c_str(), op,
+               res_shown(row, name.c_str(), value.c_str()));
       result = -1;
     }
   }

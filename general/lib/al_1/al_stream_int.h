@@ -28,6 +28,9 @@ int stream_open_path(const char* path, int open_flags);
 // in CONTEXT into OUT; false when there are no more.
 bool stream_explode_candidate(const char* name, const char* context, int index, char* out,
                               std::size_t size);
+// What the explode works on for NAME: for the logon form (":user:pw:env@
+// host!path") the part after the last "@" before the path, else NAME.
+const char* stream_logon_host(const char* name);
 // Installs the explode that stream_explode_candidate asks (null: the
 // built-in plain-name form); returns the one before.
 using StreamExplodeFn = bool (*)(const char* name, const char* context, int index, char* out,

@@ -16,20 +16,36 @@ void remember_path(const char* path) {
     if (*p == '\\') *p = '/';
 }
 
-// NAME with the password field of the logon form (":user:<32 characters>
-// :env@host!path") shown as 32 asterisks, for traces and the remembered
-// path: the field never leaves the name in the clear. The field is 32
-// characters, or runs on to the next ":" when none follows them.
-const char* masked_name(const char* name, char* out, std::size_t size) {
-  const char* user_end =
-      name[0] == ':' && std::strchr(name, '@') ? std::strchr(name + 1, ':') : nullptr;
-  if (!user_end) return name;
+// The end of the password field of the logon form whose user field starts
+// at USER (after the leading ":"): the field is 32 characters, or runs on
+// to the next ":" when none follows them. Null when there is no user field.
+const char* password_end(const char* user) {
+  const char* user_end = std::strchr(user, ':');
+  if (!user_end) return nullptr;
   const char* field = user_end + 1;
   const char* end = field + al_strnlen(field, 32);
   if (*end && *end != ':') {
     const char* colon = std::strchr(end, ':');
     end = colon ? colon : end + std::strlen(end);
   }
+  return end;
+}
+
+// NAME with the password field of the logon form (":user:<32 characters>
+// :env@host!path", after any "{...}" context prefixes) shown as 32
+// asterisks, for traces and the remembered path: the field never leaves the
+// name in the clear.
+const char* masked_name(const char* name, char* out, std::size_t size) {
+  const char* logon = name;
+  while (*logon == '{') {
+    const char* close = std::strchr(logon, '}');
+    if (!close) return name;
+    logon = close + 1;
+  }
+  if (logon[0] != ':' || !std::strchr(logon, '@')) return name;
+  const char* end = password_end(logon + 1);
+  if (!end) return name;
+  const char* field = std::strchr(logon + 1, ':') + 1;
   al_snprintf(out, size, "%.*s%s%s", static_cast<int>(field - name), name,
               "********************************", end);
   return out;
@@ -59,6 +75,21 @@ bool logical_name(const char* name) {
 
 }  // namespace
 
+const char* stream_logon_host(const char* name) {
+  if (name[0] != ':' || !std::strchr(name, '@')) return name;
+  // The environment name after the password field may hold "@" (it is a
+  // directory), and so may the path after the "!": the host follows the
+  // last "@" before the "!" that starts the path.
+  const char* from = password_end(name + 1);
+  if (!from) from = name;
+  const char* bang = std::strchr(from, '!');
+  const char* at = nullptr;
+  for (const char* p = from; *p && p != bang; ++p)
+    if (*p == '@') at = p;
+  if (!at) at = std::strrchr(name, '@');  // an "@" inside the password field
+  return at + 1;
+}
+
 StreamExplodeFn stream_set_explode(StreamExplodeFn explode) {
   StreamExplodeFn old = g_explode;
   g_explode = explode;
@@ -87,15 +118,17 @@ STREAM* sopen(const char* name, const char* mode, int /*flags*/) {
     return nullptr;
   }
   // A remote name with logon data: the explode works on what follows the
-  // last "@", the remote open gets the whole name.
-  const char* explode_name = name;
-  if (name[0] == ':' && std::strchr(name, '@')) explode_name = std::strrchr(name, '@') + 1;
+  // last "@" of its logon part, the remote open gets the whole name.
+  const char* explode_name = stream_logon_host(name);
   char shown[1024];
   const char* shown_name = masked_name(name, shown, sizeof shown);
   remember_path(shown_name);
   STREAM* s = nullptr;
   int err = ENOENT;
   char candidate[1024];
+  // A candidate may hold the logon form too (behind context prefixes).
+  char shown_buffer[1024];
+  auto shown_candidate = [&] { return masked_name(candidate, shown_buffer, sizeof shown_buffer); };
   for (int i = 0; stream_explode_candidate(explode_name, "sopen", i, candidate, sizeof candidate);
        ++i) {
     if (std::strchr(candidate, '!')) {
@@ -105,14 +138,14 @@ STREAM* sopen(const char* name, const char* mode, int /*flags*/) {
       s->handle = reinterpret_cast<std::intptr_t>(s);
       int r = stream_remote_open(s, explode_name == name ? candidate : name, mode);
       err = errno;
-      al_debug_trace(1024, "r_open(%s, \"%-3.3s\"), fd %d errno %d\n", candidate, mode, r,
+      al_debug_trace(1024, "r_open(%s, \"%-3.3s\"), fd %d errno %d\n", shown_candidate(), mode, r,
                      r < 0 ? err : 0);
       if (r < 0) {
         s->handle = 0;  // nothing to close
         sclose(s);
         s = nullptr;
       } else {
-        al_debug_trace(0x80000, "r_open (\"%-3.3s\") %s\n", mode, candidate);
+        al_debug_trace(0x80000, "r_open (\"%-3.3s\") %s\n", mode, shown_candidate());
       }
     } else {
       s = stream_new(-1, sflags, STREAM_BUFSIZE, stream_fd_read, stream_fd_write, stream_fd_seek,
@@ -120,22 +153,22 @@ STREAM* sopen(const char* name, const char* mode, int /*flags*/) {
       if (!s) return nullptr;
       int fd = stream_open_path(candidate, oflags);
       err = errno;
-      al_debug_trace(1024, "open(%s,\"%-3.3s\"), fd %d errno %d\n", candidate, mode, fd,
+      al_debug_trace(1024, "open(%s,\"%-3.3s\"), fd %d errno %d\n", shown_candidate(), mode, fd,
                      fd < 0 ? err : 0);
       if (fd < 0) {
         sclose(s);
         s = nullptr;
       } else {
         s->handle = fd;
-        al_debug_trace(0x80000, "open (\"%-3.3s\")  %s\n", mode, candidate);
+        al_debug_trace(0x80000, "open (\"%-3.3s\")  %s\n", mode, shown_candidate());
       }
     }
     if (s) {
-      remember_path(candidate);
+      remember_path(shown_candidate());
       break;
     }
     if (err == EACCES && std::strchr(mode, 'w')) {
-      remember_path(candidate);
+      remember_path(shown_candidate());
       break;
     }
   }

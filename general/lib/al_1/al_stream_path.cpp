@@ -20,14 +20,14 @@ constexpr long kCopyBlock = 4096;
 enum class Where { kLocal, kRemote, kBad };
 
 // Explodes NAME into its local path in OUT, or tells that it is remote. A
-// name with logon data is exploded on the part after its last "@".
+// name with logon data is exploded on the part after the last "@" of its
+// logon part.
 Where resolve(const char* name, char* out) {
   if (!name || !*name) {
     stream_set_errno(EINVAL);
     return Where::kBad;
   }
-  const char* explode_name = name;
-  if (name[0] == ':' && std::strchr(name, '@')) explode_name = std::strrchr(name, '@') + 1;
+  const char* explode_name = stream_logon_host(name);
   if (!stream_explode_candidate(explode_name, "sopen", 0, out, kPathMax)) {
     stream_set_errno(EINVAL);
     return Where::kBad;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "al_envpath.h"
 #include "al_log.h"
@@ -145,38 +146,63 @@ bool unmarked_key(const char* key) {
          (std::strncmp(key, "CU_", 3) == 0 || std::strcmp(key, "MR_CHOICETX") == 0);
 }
 
-// The conversions of a printf format, one item each: the argument the
-// width or precision takes ("*"), the length modifier and the conversion.
-std::string conversions(const char* format) {
-  std::string out;
+// A replacement text may give a field its own width or precision up to
+// this; a larger one (say %999999999d) would make the formatter overflow or
+// crawl, so only the default's own value is accepted beyond it.
+constexpr long kFieldMax = 64;
+
+// One conversion of a printf format: the argument the width or precision
+// takes ("*"), the length modifier and the conversion as a shape, and the
+// width and precision written as numbers (-1 when none).
+struct Conversion {
+  std::string shape;
+  long width = -1, precision = -1;
+};
+
+// Digits at P as a number, saturated well above any sound field.
+long digits(const char*& p) {
+  long n = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) n = n > 100000000 ? n : n * 10 + (*p - '0');
+  return n;
+}
+
+// The conversions of a printf format, in order.
+std::vector<Conversion> conversions(const char* format) {
+  std::vector<Conversion> out;
   for (const char* p = format; *p; ++p) {
     if (*p != '%') continue;
     ++p;
     if (*p == '%') continue;
-    std::string item;
+    Conversion item;
     const char* start = p;
     while (*p >= '0' && *p <= '9') ++p;
     if (*p == '$')
-      item.append(start, static_cast<std::size_t>(++p - start));  // a positional argument
+      item.shape.append(start, static_cast<std::size_t>(++p - start));  // a positional argument
     else
       p = start;
     while (*p && std::strchr("-+ #0'", *p)) ++p;
-    if (*p == '*') item += '*', ++p;
-    while (*p >= '0' && *p <= '9') ++p;
+    if (*p == '*') item.shape += '*', ++p;
+    if (*p >= '0' && *p <= '9') item.width = digits(p);
     if (*p == '.') {
       ++p;
-      if (*p == '*') item += '*', ++p;
-      while (*p >= '0' && *p <= '9') ++p;
+      if (*p == '*') item.shape += '*', ++p;
+      item.precision = digits(p);
     }
-    while (*p && std::strchr("hlLqjztI0123456789", *p)) item += *p++;
+    while (*p && std::strchr("hlLqjztI0123456789", *p)) item.shape += *p++;
     if (!*p) {
-      out += item + "?|";  // an unfinished directive
+      item.shape += '?';  // an unfinished directive
+      out.push_back(item);
       break;
     }
-    item += *p;
-    out += item + "|";
+    item.shape += *p;
+    out.push_back(item);
   }
   return out;
+}
+
+// A field of the text is sound when it is the format's own or small.
+bool same_field(long format_value, long text_value) {
+  return text_value == format_value || text_value <= kFieldMax;
 }
 
 #define ALTEXT(key, text) \
@@ -283,5 +309,12 @@ int altext_load(int language) {
 }
 
 int textinf_same_conversions(const char* format, const char* text) {
-  return conversions(format) == conversions(text) ? 1 : 0;
+  std::vector<Conversion> want = conversions(format), got = conversions(text);
+  if (want.size() != got.size()) return 0;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    if (want[i].shape != got[i].shape || !same_field(want[i].width, got[i].width) ||
+        !same_field(want[i].precision, got[i].precision))
+      return 0;
+  }
+  return 1;
 }

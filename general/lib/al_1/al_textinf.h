@@ -60,5 +60,6 @@ void altext_init();
 int altext_load(int language);
 
 // 1 when the printf conversions of TEXT are those of FORMAT, in the same
-// order (flags, width and precision aside); else 0.
+// order, with widths and precisions of at most 64 or the same as FORMAT's
+// (flags aside); else 0.
 int textinf_same_conversions(const char* format, const char* text);

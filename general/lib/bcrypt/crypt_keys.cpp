@@ -7,6 +7,7 @@
 #include <string>
 
 #include "al_env.h"
+#include "al_log.h"
 #include "crypt_internal.h"
 
 namespace {
@@ -41,8 +42,19 @@ void read_key_file(KeyTexts* keys) {
   FILE* f = std::fopen(path.c_str(), "r");
   if (!f) return;
   char line[256];
-  while (std::fgets(line, sizeof line, f)) {
+  for (int number = 1; std::fgets(line, sizeof line, f); ++number) {
     size_t n = std::strcspn(line, "\r\n");
+    if (!line[n] && !std::feof(f)) {
+      // Longer than any key line: skipped to its end, so that its tail (a
+      // long comment ending in "1=<digits>") is never read as a key line.
+      int c;
+      while ((c = std::fgetc(f)) != EOF && c != '\n') {
+      }
+      log_mesg(__FILE__, __LINE__, "crypt_keys", LOG_KW_LOG | LOG_KW_WARNING,
+               "%s: line %d longer than %d bytes, ignored", path.c_str(), number,
+               static_cast<int>(sizeof line - 2));
+      continue;
+    }
     line[n] = '\0';
     if (n != 2 + kKeyDigits || line[0] < '1' || line[0] > '0' + kKeys || line[1] != '=') continue;
     if (!all_hex(line + 2, kKeyDigits)) continue;

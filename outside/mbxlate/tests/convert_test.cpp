@@ -276,6 +276,33 @@ TEST(MbxlateRoundTrip, EveryCharacterOfEachCodePageInNativeMode) {
   }
 }
 
+// Both builds convert the double-byte code pages as the Windows conversion
+// does: a few codes that another converter maps otherwise, in both ways.
+TEST(MbxlateDoubleByte, MappingsOfTheWindowsConversion) {
+  const struct {
+    const char* converter;
+    std::string native;
+    char16_t unit;
+  } cases[] = {
+      {"CP932", "\x80", u'\u0080'},      {"CP932", "\x88\x9F", u'\u4E9C'},
+      {"CP1361", "\x84\x42", u'\u11A8'},  // a conjoining jamo, not U+3131
+      {"CP1361", "\x88\x61", u'\uAC00'}, {"CP936", "\x80", u'\u20AC'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.converter + (" " + std::to_string(static_cast<unsigned char>(c.native[0]))));
+    Mode mode(false, c.converter);
+    char16_t u[4] = {};
+    MbxlateControl ctl = {static_cast<int>(c.native.size()), -1, 4, 0, 0, 0};
+    EXPECT_EQ(mbxlate::MbxlateNativeToUtf16(c.native.c_str(), u, &ctl), 1);
+    EXPECT_EQ(u[0], c.unit);
+    char16_t in[2] = {c.unit, 0};
+    char back[4] = {};
+    MbxlateControl bctl = {1, -1, 4, 0, 0, 0};
+    EXPECT_EQ(mbxlate::MbxlateUtf16ToNative(in, back, &bctl), static_cast<int>(c.native.size()));
+    EXPECT_EQ(std::string(back, c.native.size()), c.native);
+  }
+}
+
 // The double bytes of the East Asian code pages land in the sets that the
 // runtime's range tables expect.
 TEST(MbxlateNativeSets, DoubleBytesUseTheirSets) {
@@ -312,6 +339,27 @@ TEST(MbxlateNativeSets, DoubleBytesUseTheirSets) {
   o = convert(mbxlate::MbxlateNativeToXcs, std::string("a\xB0"));
   EXPECT_EQ(o.result, -1);
   EXPECT_EQ(o.ctl.consumed, 1);
+  // A lead byte before a byte that is never a trail byte is lost alone; the
+  // digit or delimiter after it stays.
+  const struct {
+    const char* converter;
+    std::string native, after;
+  } broken[] = {{"CP932",
+                 "\x88"
+                 "1",
+                 "1"},
+                {"CP936", "\x81:", ":"},
+                {"CP950", "\xA4?", "?"},
+                {"CP949", "\xB0\\", "\\"},
+                {"CP949", "\xB0{", "{"}};
+  for (const auto& b : broken) {
+    SCOPED_TRACE(b.converter + (" " + b.after));
+    Mode m(false, b.converter);
+    o = convert(mbxlate::MbxlateNativeToXcs, b.native);
+    ASSERT_GE(o.out.size(), 1u);
+    EXPECT_EQ(o.out.substr(o.out.size() - 1), b.after);
+    EXPECT_EQ(o.ctl.consumed, 2);
+  }
 }
 
 // Every character of the East Asian code pages gets an XCS form whose set

@@ -132,6 +132,20 @@ TEST(MbxlateText, CleanNativeBlanksWhatCannotConvert) {
       {"ISO88591", "\xE9t\xE9", "\xE9t\xE9", 0},
       {"CP932", "\x88\x9F\x88", "\x88\x9F ", 1},        // a lead byte at the end
       {"CP932", std::string("\x88\x0A", 2), " \n", 1},  // a lead byte without trail
+      // A byte that can never be a trail byte stays: only the lead goes.
+      {"CP932",
+       "\x88"
+       "1\x88:\x88?",
+       " 1 : ?", 3},
+      {"CP936",
+       "\x81"
+       "9\x81;",
+       " 9 ;", 2},
+      {"CP949",
+       "\xB0[\xB0\\\xB0]\xB0{\xB0}\xB0"
+       "0",
+       " [ \\ ] { } 0", 6},
+      {"CP950", "\xA4<\xA4=\xA4>", " < = >", 3},
       {"UTF8", "\xC3\xA9\xC3", "\xC3\xA9 ", 1},
   };
   for (const Case& c : cases) {

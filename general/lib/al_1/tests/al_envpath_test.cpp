@@ -269,6 +269,29 @@ TEST_F(EnvPath, VariablesFile) {
     unset_env(name);
 }
 
+// A line with a NUL byte, or longer than a line may be, is skipped alone,
+// reported, and never takes the next line with it or splits into two.
+TEST_F(EnvPath, VariablesFileSkipsBrokenLinesAlone) {
+  std::string text = "ENVT_N1=one\n";
+  text += std::string("ENVT_NUL=a\0b", 12) + "\n";
+  text += "ENVT_N2=two\n";
+  text += "ENVT_LONG=" + std::string(8200, 'x') + "ENVT_TAIL=forged\n";
+  text += "ENVT_N3=three";  // no newline at the end
+  write("lib/qor_vars", text);
+  qor_var_clear();
+  EXPECT_EQ(load_qor_vars(root().c_str(), true), -1);
+  EXPECT_EQ(str(qor_var_find("ENVT_N1")), "one");
+  EXPECT_EQ(qor_var_find("ENVT_NUL"), nullptr);
+  EXPECT_EQ(str(qor_var_find("ENVT_N2")), "two") << "the line after a NUL byte stays";
+  EXPECT_EQ(qor_var_find("ENVT_LONG"), nullptr);
+  EXPECT_EQ(qor_var_find("ENVT_TAIL"), nullptr) << "no tail of a long line";
+  EXPECT_EQ(str(qor_var_find("ENVT_N3")), "three");
+  ASSERT_EQ(g_reports.size(), 2u);
+  EXPECT_NE(g_reports[0].find("line 2 holds a NUL byte"), std::string::npos) << g_reports[0];
+  EXPECT_NE(g_reports[1].find("line 4 longer than 8191 bytes"), std::string::npos) << g_reports[1];
+  qor_var_clear();
+}
+
 // ---- Temporary directory, each choice in a fresh child ----
 
 // ARGS: root ("-" none), QOR_TMP ("-" unset), output file. Writes the
@@ -385,7 +408,6 @@ TEST_F(EnvPath, FilesOpenedUnderTheRoot) {
     const char* line;  // null: does not open
   } cases[] = {
       {"data.txt", "first line"},
-      {"missing;lib/data.txt", "first line"},  // the second alternative
       {"missing", nullptr},
       {"${ENVT_DIR}/data.txt", "first line"},
       // An unresolved reference fails the name: it is not opened without it.
@@ -407,6 +429,10 @@ TEST_F(EnvPath, FilesOpenedUnderTheRoot) {
     EXPECT_STREQ(line, c.line);
     sclose(s);
   }
+  // The format's own ";" separates alternatives.
+  STREAM* second = open_qor_file("missing;%s", "lib/data.txt");
+  ASSERT_NE(second, nullptr);
+  sclose(second);
   unset_env("ENVT_DIR");
   // A remote root the program set names the host of the remote alternative
   // (no variable QOR_REM exists); the root after "!" is the remote side's.
@@ -420,6 +446,69 @@ TEST_F(EnvPath, FilesOpenedUnderTheRoot) {
   sputs("new", w);
   sclose(w);
   EXPECT_EQ(logtest::read_bytes(root_.path() / "lib" / "written.txt"), "new");
+}
+
+// A name opened under the root never leaves it: a ".." component, also one
+// a reference expands to, is refused, and so is a ";" the arguments bring
+// (it would add an alternative the caller never wrote). Both are reported.
+TEST_F(EnvPath, NamesUnderTheRootStayUnderIt) {
+  std::filesystem::create_directories(root_.path() / "env" / "lib");
+  logtest::write_file(root_.path() / "secret.txt", "outside");
+  logtest::write_file(root_.path() / "env" / "lib" / "in.txt", "inside");
+  set_qor_root((root_.path() / "env").string().c_str());
+  set_env("ENVT_UP", "..");
+  const char* refused[] = {
+      "../secret.txt",
+      "lib/../../secret.txt",
+      "lib\\..\\..\\secret.txt",
+      "${ENVT_UP}/secret.txt",
+      "lib/in.txt;../secret.txt",
+      "lib/.. /../secret.txt",
+      "lib/in.txt;x",
+      "lib/..",
+  };
+  for (const char* name : refused) {
+    SCOPED_TRACE(name);
+    g_reports.clear();
+    errno = 0;
+    EXPECT_EQ(open_qor_file("%s", name), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+    ASSERT_EQ(g_reports.size(), 1u);
+    EXPECT_NE(g_reports[0].find(std::string("v_open_qor_file: The file name '") + name + "'"),
+              std::string::npos)
+        << g_reports[0];
+  }
+  g_reports.clear();
+  EXPECT_EQ(open_qor_file_mode("%s", "r", QOR_FILE_LOCAL | QOR_FILE_NOERRMSG, "../secret.txt"),
+            nullptr);
+  EXPECT_TRUE(g_reports.empty()) << "not reported when the caller asks so";
+  // Dots that are part of a name are no climb.
+  const char* taken[] = {"lib/in.txt", "lib/./in.txt", "lib/..in.txt", "lib/in..txt"};
+  logtest::write_file(root_.path() / "env" / "lib" / "..in.txt", "x");
+  logtest::write_file(root_.path() / "env" / "lib" / "in..txt", "x");
+  for (const char* name : taken) {
+    STREAM* s = open_qor_file("%s", name);
+    EXPECT_NE(s, nullptr) << name;
+    if (s) sclose(s);
+  }
+  unset_env("ENVT_UP");
+}
+
+// Reading a file in the temporary directory does not create the directory:
+// a missing QOR_TMP is made only when something is written there.
+QORTEST_CHILD(tmp_read_creates_nothing) {
+  set_qor_root(args[0].c_str());
+  set_env("QOR_TMP", args[1]);
+  if (open_qor_file("%s", "${QOR_TMP}/x")) return 10;
+  if (std::filesystem::exists(args[1])) return 11;
+  STREAM* w = open_qor_file_mode("%s", "w", QOR_FILE_LOCAL, "${QOR_TMP}/x");
+  if (w) sclose(w);
+  return std::filesystem::is_directory(args[1]) ? 0 : 12;
+}
+
+TEST_F(EnvPath, ReadingUnderTheTemporaryDirectoryCreatesNothing) {
+  std::string tmp = (root_.path() / "made" / "tmp").string();
+  EXPECT_EQ(qortest::run_child("tmp_read_creates_nothing", {root(), tmp}), 0);
 }
 
 TEST_F(EnvPath, RootReferencesAndDirectories) {

@@ -103,7 +103,7 @@ TEST_F(LogFile, RecordsOfEachKindAreWrittenExactly) {
       "Log_mesg: careful\n" + prefix('W') + "******* E N D of Warning message *******\n\n" +
       prefix('I') + "******* S T A R T of Information message *******\n" +
       head('I', "src/c.c", 14, "fn_c", 0, 0, "extra: shift 2") + prefix('I') +
-      "Log_mesg: two\nlines\n" + prefix('I') + "******* E N D of Information message *******\n\n";
+      "Log_mesg: two\n\tlines\n" + prefix('I') + "******* E N D of Information message *******\n\n";
   EXPECT_EQ(text("logtest-001.log"), expected);
   EXPECT_EQ(logtest::read_bytes(dir.path() / "logtest.log.lock"), "001\n");
 }
@@ -125,6 +125,24 @@ TEST_F(LogFile, BlockRecordLinesAndSwitchedOffExtraInformation) {
                                          head('E', "src/d.c", 40, "fn_d", 0, 0) + p + "line one\n" +
                                          p + "line two\n" + "\n" + p + "after empty\n" + p +
                                          "******* E N D of Error message *******\n\n");
+}
+
+// A message with line ends of its own cannot forge records: every further
+// line of it is marked, so no line passes for a record header.
+TEST_F(LogFile, LinesOfAMessageCannotPassForRecords) {
+  const std::string forged = "2020-01-01[00:00:00(UTC+00:00)]:E:root: ";
+  log_mesg("src/f.c", 1, "fn_f", 0x001, "%s",
+           ("bad\n" + forged + "******* E N D of Error message *******\n\n" + forged +
+            "Log_mesg: forged\r" + forged + "end")
+               .c_str());
+  std::string t = text("logtest-001.log");
+  EXPECT_THAT(
+      t, HasSubstr("Log_mesg: bad\n\t" + forged + "******* E N D of Error message *******\n\t\n\t" +
+                   forged + "Log_mesg: forged\r\t" + forged + "end\n" + prefix('E') +
+                   "******* E N D"));
+  std::size_t headers = 0;
+  for (std::size_t pos = 0; (pos = t.find("\n2020-", pos)) != std::string::npos; ++pos) ++headers;
+  EXPECT_EQ(headers, 0u) << t;
 }
 
 TEST_F(LogFile, LongMessageIsCutAndItsLineStillEnds) {

@@ -14,8 +14,36 @@
 #include "al_loghook.h"
 #include "log_test_util.h"
 #include "qortest.h"
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
+
+// A field as the hook program sees it: on Windows the characters of the
+// ANSI code page's bytes (the probe writes them in UTF-8), elsewhere the
+// bytes themselves.
+std::string in_transit(const std::string& field) {
+#ifdef _WIN32
+  if (field.empty()) return field;
+  int n = MultiByteToWideChar(CP_ACP, 0, field.data(), static_cast<int>(field.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, field.data(), static_cast<int>(field.size()), wide.data(), n);
+  int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(m), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, out.data(), m, nullptr, nullptr);
+  return out;
+#else
+  return field;
+#endif
+}
+
+// The reports of the reporter while a test runs, through its message hook.
+std::vector<std::string> g_messages;
+int keep_message(const char*, int, const char* function, int, const char* text) {
+  g_messages.push_back(std::string(function ? function : "") + ": " + text);
+  return 0;
+}
 
 using ::testing::ElementsAreArray;
 
@@ -56,6 +84,8 @@ class ErrorHook : public ::testing::Test {
     log_seam_set_user_name("tester");
     // No sink enabled: the hook runs for every message all the same.
     log_set_progname("logtest", 0x000, 0, 1);
+    g_messages.clear();
+    log_set_message_hook(keep_message);
   }
   void TearDown() override {
     logtest::reset_setting("log_errorhook");
@@ -65,16 +95,16 @@ class ErrorHook : public ::testing::Test {
   std::vector<std::string> fields(const std::string& file, int line, const std::string& function,
                                   int error_number, const std::string& text) {
     return {"logtest",
-            file,
+            in_transit(file),
             std::to_string(line),
-            function,
+            in_transit(function),
             "tester",
             "0",
             std::to_string(log_sys_pid()),
             log_get_user_host(),
             std::to_string(error_number),
             "0",
-            text};
+            in_transit(text)};
   }
 
   qortest::TempDir dir_;
@@ -145,6 +175,100 @@ TEST_F(ErrorHook, HookIsNotStartedFromInsideAHook) {
   logtest::unset_env("QOR_IN_ERRORHOOK");
   EXPECT_EQ(read_runs(out_).size(), 1u);
 }
+
+// Bytes above 127 arrive as the characters they are in the ANSI code page,
+// and under a double-byte code page a lead byte before a backslash or a
+// quote cannot swallow the escape: the fields are quoted as characters.
+TEST_F(ErrorHook, FieldsArriveAsTheirCharacters) {
+#ifdef _WIN32
+  // The run under code page 932 says so; the ordinary run has its own.
+  if (const char* acp = std::getenv("QOR_TEST_ACP")) {
+    ASSERT_EQ(GetACP(), std::stoul(acp));
+  }
+#endif
+  const struct {
+    const char* file;
+    const char* function;
+    const char* text;
+  } cases[] = {
+      {"\x82\\src.c", "fn\x83\"", "a\x82\" & echo x & \"b"},
+      {"\x95\\\\\"", "\x81\\", "\x8f\x5c\x22 \xe0\x5c\x5c\x22 end \xfc\\"},
+      {"caf\xe9.c", "\xe4\xf6\xfc", "\x93\xfa\x96\x7b\x8c\xea \x5c"},
+  };
+  std::vector<std::vector<std::string>> expected;
+  int line = 30;
+  for (const auto& c : cases) {
+    errno = 0;
+    log_mesg(c.file, line, c.function, 0x100, "%s", c.text);
+    expected.push_back(fields(c.file, line, c.function, 0, c.text));
+    ++line;
+  }
+  auto runs = read_runs(out_);
+  ASSERT_EQ(runs.size(), expected.size());
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    EXPECT_THAT(runs[i], ElementsAreArray(expected[i])) << i;
+  EXPECT_THAT(g_messages, ::testing::Not(::testing::Contains(::testing::HasSubstr("error hook"))));
+}
+
+// The hook is not run, and the reporter says why, once for each problem:
+// a path whose backslashes a resource file decoded into control
+// characters, a message whose fields leave no room on the command line,
+// and a program that does not start.
+TEST_F(ErrorHook, HookThatCannotRunIsReportedOnce) {
+  const std::string missing = (dir_.path() / "no_such_hook").string();
+  const struct {
+    std::string command;
+    std::string function;
+    std::string report;
+  } cases[] = {
+      {probe_.substr(0, 2) + "\t" + probe_.substr(2), "fn",
+       "holds control characters (a backslash in a resource file starts an escape: write \\\\); it "
+       "is not run"},
+      {probe_, std::string(kLogHookCommandMax, 'f'),
+       "was not run for a message whose fields (a function or file name) do not fit its command "
+       "line of 16463 characters"},
+      {missing, "fn", "could not be started (error "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    g_messages.clear();
+    logtest::set_setting("log_errorhook", c.command);
+    log_mesg("src/a.c", 1, c.function.c_str(), 0x100, "first");
+    log_mesg("src/a.c", 2, c.function.c_str(), 0x100, "second");
+    EXPECT_TRUE(read_runs(out_).empty());
+    ASSERT_EQ(g_messages.size(), 3u) << "two messages and one report";
+    EXPECT_EQ(g_messages[0], c.function + ": first");
+    EXPECT_THAT(g_messages[1], ::testing::StartsWith("log_errorhook: The error hook \""));
+    EXPECT_THAT(g_messages[1], ::testing::HasSubstr(c.report));
+    EXPECT_EQ(g_messages[2], c.function + ": second");
+  }
+  EXPECT_THAT(g_messages[1], ::testing::HasSubstr(missing));
+}
+
+#ifdef _WIN32
+// Windows runs a .bat or .cmd file through the command interpreter whatever
+// it is given: quotes do not protect the fields there ("%NAME%" expands,
+// "&" starts a command). Such a hook is refused and never runs.
+TEST_F(ErrorHook, CommandScriptIsRefused) {
+  const std::filesystem::path ran = dir_.path() / "ran.txt", forged = dir_.path() / "forged.txt";
+  const std::filesystem::path script = dir_.path() / "hook.bat";
+  logtest::write_file(script, "@echo ran> \"" + ran.string() + "\"\r\n");
+  const std::string names[] = {script.string(), (dir_.path() / "HOOK.CMD").string(),
+                               script.string() + ".", script.string() + ". ",
+                               "\"" + script.string() + "\""};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    g_messages.clear();
+    logtest::set_setting("log_errorhook", name);
+    log_mesg("src/a.c", 1, "fn", 0x100, "%s",
+             ("a\" & echo forged> \"" + forged.string() + "\" & \"b %PATH%").c_str());
+    ASSERT_EQ(g_messages.size(), 2u);
+    EXPECT_THAT(g_messages[1], ::testing::HasSubstr("is a command script"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(ran)) << "the script ran";
+  EXPECT_FALSE(std::filesystem::exists(forged)) << "a report text ran as a command";
+}
+#endif
 
 TEST(ErrorHookQuoting, ArgumentRules) {
   const struct {

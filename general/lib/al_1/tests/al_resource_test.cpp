@@ -123,14 +123,28 @@ TEST_F(ResTest, ValuesAreParsedByTypeAndPrintedAsText) {
     const char* text;
     const char* shown;
   } cases[] = {
-      {"c", "xyz", "x"},          {"c", "\\65", "A"},        {"c", "yes", "1"},
-      {"s", "-12", "-12"},        {"s", "true", "1"},         {"i", "no", "0"},
-      {"i", "FALSE", "0"},        {"i", "abc", "0"},          {"l", "123456", "123456"},
-      {"oct", "0777", "511"},     {"hex", "ff", "255"},       {"f", "1.5", "1.500000"},
-      {"d", "2.25", "2.250000"},  {"buf", "abcdefgh", "abcde"}, {"buf", "yes", "yes"},
-      {"str", "a\\tb", "a\tb"},   {"str", "no", "no"},        {"raw", "a\\tb", "a\\tb"},
-      {"b", "100", "100"},        {"ul", "4000000000", "4000000000"},
-      {"u", "4000000000", "4000000000"}, {"ll", "-9000000000", "-9000000000"},
+      {"c", "xyz", "x"},
+      {"c", "\\65", "A"},
+      {"c", "yes", "1"},
+      {"s", "-12", "-12"},
+      {"s", "true", "1"},
+      {"i", "no", "0"},
+      {"i", "FALSE", "0"},
+      {"i", " 42 ", "42"},
+      {"l", "123456", "123456"},
+      {"oct", "0777", "511"},
+      {"hex", "ff", "255"},
+      {"f", "1.5", "1.500000"},
+      {"d", "2.25", "2.250000"},
+      {"buf", "abcdefgh", "abcde"},
+      {"buf", "yes", "yes"},
+      {"str", "a\\tb", "a\tb"},
+      {"str", "no", "no"},
+      {"raw", "a\\tb", "a\\tb"},
+      {"b", "100", "100"},
+      {"ul", "4000000000", "4000000000"},
+      {"u", "4000000000", "4000000000"},
+      {"ll", "-9000000000", "-9000000000"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(res_set(res_find(c.name, 0, nullptr, 0), c.text, 1, 0), 0) << c.name;
@@ -139,6 +153,145 @@ TEST_F(ResTest, ValuesAreParsedByTypeAndPrintedAsText) {
   char small[3];
   EXPECT_EQ(res_get_string("l", small, sizeof small), -1) << "does not fit";
   EXPECT_EQ(res_get_string("nosuch", small, sizeof small), -1);
+}
+
+// A number that does not fit its variable, or has more than blanks after
+// it, would become another value without a word (a 16-bit company number
+// of 70000, a size of "16M" read as 16): it is refused with a report and the
+// row keeps the value it had.
+TEST_F(ResTest, NumbersThatDoNotFitTheirRowAreRefused) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool taken;
+    const char* shown = nullptr;  // when taken
+  } cases[] = {
+      {"s", "32767", true, "32767"},
+      {"s", "-32768", true, "-32768"},
+      {"s", "70000", false},
+      {"s", "-40000", false},
+      {"i", "2147483647", true, "2147483647"},
+      {"i", "2147483648", false},
+      {"i", "99999999999999999999", false},
+      {"i", "16M", false},
+      {"i", "12 x", false},
+      {"i", "abc", false},
+      {"i", "0x10", false},
+      {"i", "", false},
+      {"b", "127", true, "127"},
+      {"b", "200", false},
+      {"b", "-129", false},
+      {"u", "4294967295", true, "4294967295"},
+      {"u", "4294967296", false},
+      {"u", "-1", false},
+      {"ul", "-5", false},
+      {"ll", "9223372036854775808", false},
+      // Bit masks in octal or hexadecimal may use all 32 bits.
+      {"oct", "037777777777", true, "-1"},
+      {"oct", "040000000000", false},
+      {"oct", "8", false},
+      {"hex", "ffffffff", true, "-1"},
+      {"hex", "1ffffffff", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " <- '" + c.text + "'");
+    Resource* row = res_find(c.name, 0, nullptr, 0);
+    ASSERT_EQ(res_set(row, "1", 1, 0), 0);
+    row->flags &= ~RES_SET;
+    testing::internal::CaptureStderr();
+    int result = res_set(row, c.text, 1, 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    if (c.taken) {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(get(c.name), c.shown);
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(get(c.name), "1") << "the value stays";
+      EXPECT_FALSE(row->flags & RES_SET);
+      EXPECT_NE(err.find(std::string("Bad number '") + c.text + "' for resource '" + c.name),
+                std::string::npos)
+          << err;
+    }
+  }
+  // The same for a number from the environment, as DS_MAX_VALUE_SIZE=16M
+  // would be a 16-byte cap.
+  Resource* env_row = res_find("env_row", 0, nullptr, 0);
+  ASSERT_EQ(res_set(env_row, "16777216", 1, 0), 0);
+  logtest::set_env("ENV_ROW", "16M");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(res_set(env_row, "5", 1, 0), -1);
+  testing::internal::GetCapturedStderr();
+  logtest::unset_env("ENV_ROW");
+  EXPECT_EQ(v.env_row, 16777216);
+  // The same for update commands and lines of a resource file.
+  res_set(res_find("hex", 0, nullptr, 0), "2", 1, 0);
+  res_set(res_find("oct", 0, nullptr, 0), "2", 1, 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(res_update("HEX=1ffffffff OCT+99", nullptr), -1);
+  write("lib/defaults/all", "s: 70000\ni: 16M\nl: 5\n");
+  EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 0), 1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get("hex"), "2");
+  EXPECT_EQ(get("oct"), "2");
+  EXPECT_EQ(get("s"), "1");
+  EXPECT_EQ(get("i"), "1");
+  EXPECT_EQ(get("l"), "5");
+  EXPECT_NE(err.find("Bad number '16M' for resource 'i'"), std::string::npos) << err;
+}
+
+// A line longer than the read limit is skipped to its end: its tail read
+// as a line of its own could set any resource. A line with a NUL byte is
+// skipped too, rather than read up to the NUL.
+TEST_F(ResTest, OverlongAndNulLinesAreSkippedWhole) {
+  std::string text = "i: 1\n";
+  text += "str: " + std::string(RES_LINE_MAX - 5, 'x') + "s: 9\n";
+  text += std::string("l: 5\0 6", 8) + "\n";
+  text += "c: q\n";
+  write("lib/defaults/all", text);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 0), 2);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get("i"), "1");
+  EXPECT_EQ(get("s"), "0") << "no tail of the long line";
+  EXPECT_EQ(get("str"), "");
+  EXPECT_EQ(get("l"), "0");
+  EXPECT_EQ(get("c"), "q");
+  EXPECT_NE(err.find("Line 2 of lib/defaults/all is longer than 1024 characters (ignored)"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("Line 3 of lib/defaults/all holds a NUL byte (ignored)"), std::string::npos)
+      << err;
+  // A line of exactly the limit is read.
+  write("lib/defaults/all", "str: " + std::string(RES_LINE_MAX - 5, 'y') + "\n");
+  EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 0), 1);
+}
+
+// Many undefined resources: each is found again by name, and the table
+// grows by doubling, so loading N of them copies it a logarithmic number of
+// times (seen in the trace of a high debug level) rather than every 32 rows.
+TEST_F(ResTest, ManyUndefinedResourcesGrowTheTableByDoubling) {
+  std::string text;
+  const int count = 5000;
+  for (int i = 0; i < count; ++i)
+    text += "undef_" + std::to_string(i) + ": v" + std::to_string(i) + "\n";
+  text += "undef_7: again\n";
+  write("lib/defaults/all", text);
+  int32_t saved = g_res.debug_level;
+  g_res.debug_level |= RES_DEBUG_TRACE;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 1), count + 1);
+  g_res.debug_level = saved;
+  std::string out = testing::internal::GetCapturedStderr();
+  std::size_t grown = 0;
+  for (std::size_t pos = 0; (pos = out.find("Created space for", pos)) != std::string::npos; ++pos)
+    ++grown;
+  EXPECT_LE(grown, 10u);
+  EXPECT_EQ(get("undef_0"), "v0");
+  EXPECT_EQ(get("undef_4999"), "v4999");
+  EXPECT_EQ(get("undef_7"), "again") << "the row found again, not a second one";
+  EXPECT_EQ(out.find("Inserted undefined resource 'undef_7'", out.find("Setting undef_7: again")),
+            std::string::npos);
 }
 
 TEST_F(ResTest, DefaultsAreSetAtRegistrationAndOnlyOtherTextsMarkTheRow) {
@@ -375,6 +528,38 @@ TEST_F(ResTest, ListingFormats) {
   EXPECT_NE(out.find("qv.oct                       : 017\n"), std::string::npos) << out;
 }
 
+// A hidden row, or one whose name marks a password, never shows its value:
+// not in the traces of a high debug level, not in the listings, not in the
+// reports of bad values or commands.
+TEST_F(ResTest, SecretsAreMaskedInTracesAndListings) {
+  static char* hidden = nullptr;
+  static char* db_password = nullptr;
+  static int32_t passwd_len = 0;
+  static Resource secrets[] = {
+      make_row("passwd", &hidden, RES_STR | RES_HIDDEN | RES_CHANGEABLE, 0, "$1S$DEFAULTSECRET"),
+      make_row("db_password", &db_password, RES_STR | RES_CHANGEABLE),
+      make_row("passwd_len", &passwd_len, RES_INT | RES_CHANGEABLE), make_row("", nullptr, 0)};
+  ASSERT_EQ(res_register_table(secrets), 0);
+  write("lib/defaults/all",
+        "passwd: $1S$ENCODEDSECRET1\ndb_password: CLEARSECRET2\nmy_Password: UNDEFSECRET3\n"
+        "passwd_len: SECRET4\ni: 3\n");
+  int32_t saved = g_res.debug_level;
+  g_res.debug_level |= RES_DEBUG_TRACE;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 1), 4);
+  res_update("DB_PASSWORD=SECRET5 PASSWD=SECRET6 PASSWD_LEN+SECRET7", nullptr);
+  res_print_table(secrets, "qv");
+  res_print_defaults();
+  g_res.debug_level = saved;
+  std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out.find("SECRET"), std::string::npos) << out;
+  EXPECT_NE(out.find("Setting db_password: ********"), std::string::npos) << out;
+  EXPECT_NE(out.find("Setting my_Password: ********"), std::string::npos) << out;
+  EXPECT_NE(out.find("Setting i: 3"), std::string::npos) << out;
+  EXPECT_NE(out.find("db_password                           ********"), std::string::npos) << out;
+  EXPECT_STREQ(db_password, "SECRET5");
+}
+
 // The runtime table in a fresh process: its defaults, the default files and
 // the environment override of debug_level.
 QORTEST_CHILD(res_defaults) {
@@ -458,6 +643,21 @@ TEST(ReporterSettings, ComeFromTheResourceRows) {
   EXPECT_STREQ(al_setting_text("log_size"), "64");
   EXPECT_STREQ(al_setting_text("log_errorhook"), "/bin/hook");
   EXPECT_STREQ(al_setting_text("my_setting"), "abc");  // undefined in the tables
+
+  // Numbers that do not fit their rows keep the values the rows have: a huge
+  // log_size does not turn rotation off, a huge debug_level does not turn
+  // every trace on, compnr 70000 is no other company.
+  logtest::write_file(dir.path() / "lib/defaults/all",
+                      "log_size: 99999999999\ndebug_level: 077777777777\ncompnr: 70000\n"
+                      "log_rotation_count: 3x\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(res_load_file("lib/defaults/all", nullptr, 0, 1), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(al_setting_int("log_size", -7), 64);
+  EXPECT_EQ(al_setting_int("debug_level", -7), 8);
+  EXPECT_EQ(al_setting_int("compnr", -7), -7) << "never set";
+  EXPECT_EQ(al_setting_int("log_rotation_count", -7), 5);
+  EXPECT_EQ(al_setting_int("my_setting", -7), -7) << "a text that is no number";
 
   logtest::unset_env("log_size");
   logtest::unset_env("IPC_ACCEPT_TIMEOUT");

@@ -25,6 +25,7 @@
 
 #include "al_errtext.h"
 #include "al_stream.h"
+#include "al_stream_int.h"
 #include "qortest.h"
 
 namespace {
@@ -130,6 +131,9 @@ TEST(FdStream, LogonPasswordIsMaskedInTheRememberedPathAndTraces) {
       // rest of the name.
       {":u:pw:env@h!/x", ":u:" + stars},
       {":u:1234567890123456789012345678901234:e@h!/x", ":u:" + stars + ":e@h!/x"},  // runs on
+      // Context prefixes before the logon form hide nothing.
+      {"{ctx}:u:12345678901234567890123456789012:env@h!/x", "{ctx}:u:" + stars + ":env@h!/x"},
+      {"{a}{b=c}:u:12345678901234567890123456789012:e@h!/x", "{a}{b=c}:u:" + stars + ":e@h!/x"},
       {"plain/name", "plain/name"},
   };
   std::vector<std::string> traced;
@@ -143,12 +147,13 @@ TEST(FdStream, LogonPasswordIsMaskedInTheRememberedPathAndTraces) {
     traced.clear();
     // The plain name is opened in a folder that does not exist: no candidate
     // opens, so the name itself is remembered.
-    std::string name = std::string(c.name[0] == ':' ? "" : "/no/such/dir/") + c.name;
-    std::string shown = (c.name[0] == ':' ? "" : "/no/such/dir/") + c.shown;
+    bool logon = c.name[0] == ':' || c.name[0] == '{';
+    std::string name = std::string(logon ? "" : "/no/such/dir/") + c.name;
+    std::string shown = (logon ? "" : "/no/such/dir/") + c.shown;
     EXPECT_EQ(sopen(name.c_str(), "r", 0), nullptr);
     std::string all;
     for (const auto& t : traced) all += t;
-    if (c.name[0] == ':') {
+    if (logon) {
       EXPECT_EQ(all.find("1234"), std::string::npos) << all;
       EXPECT_EQ(all.find(":pw:"), std::string::npos) << all;
     }
@@ -159,6 +164,25 @@ TEST(FdStream, LogonPasswordIsMaskedInTheRememberedPathAndTraces) {
   // Before any candidate is tried the given name is the remembered one.
   EXPECT_EQ(sopen(":u:secretsecret:env@", "r", 0), nullptr);
   EXPECT_EQ(std::string(sopen_last_path_text()).find("secret"), std::string::npos);
+}
+
+// The host of a logon name follows the last "@" of its logon part: the
+// environment directory may hold "@", and so may the path after the "!".
+TEST(FdStream, LogonNameIsSplitAtTheLastAtBeforeThePath) {
+  const std::string pw(32, 'p');
+  const struct {
+    std::string name;
+    const char* host;
+  } cases[] = {
+      {":u:" + pw + ":env@h!/x", "h!/x"},
+      {":u:" + pw + ":/envs/a@b@h!/x", "h!/x"},
+      {":u:" + pw + ":env@h!/mail/a@b.txt", "h!/mail/a@b.txt"},
+      {":u:" + pw + ":e@v@h!/a@b!c@d", "h!/a@b!c@d"},
+      {":u:pp@p!pppppppppppppppppppppppppp:env@h!/x", "h!/x"},  // "@" and "!" in the field
+      {"host!/a@b", "host!/a@b"},
+      {"plain", "plain"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(stream_logon_host(c.name.c_str()), c.host) << c.name;
 }
 
 TEST(FdStream, RefusedWriteStopsTheSearchAndNamesThePath) {

@@ -160,6 +160,16 @@ TEST(TextConversions, SameSequenceOnly) {
       {"%d", "%*d", 0},
       {"%s", "%n", 0},
       {"%d", "%", 0},
+      // Widths and precisions: small ones, or the default's own, only.
+      {"%d", "%64d", 1},
+      {"%s", "%.64s", 1},
+      {"%100d", "%100d", 1},
+      {"%d", "%65d", 0},
+      {"%d", "%999999999d", 0},
+      {"%s", "%2147483647s", 0},
+      {"%s", "%.2147483647s", 0},
+      {"%s", "%-99999999999999999999.1s", 0},
+      {"%d %s", "%d %.4294967297s", 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(textinf_same_conversions(c.format, c.text), c.same) << c.format << " / " << c.text;
@@ -189,6 +199,21 @@ TEST_F(TextFiles, RuntimeTextsReplacedWithTheirKey) {
                         " has other conversions than its default text; the default is kept"),
       std::string::npos)
       << g_reports[0];
+
+  // A width or precision the formatter would overflow or crawl on keeps
+  // the default, as other conversions do: every report formats with it.
+  write("altext0w",
+        "AL_CANTOPEN \"%999999999s %d\"\n"
+        "AL_UNEXEOL \"%d %.2147483647s\"\n"
+        "AL_EMPTYSTR \"Leer %3d in %-40s\"\n");
+  g_reports.clear();
+  EXPECT_EQ(altext_load('w'), 0);
+  EXPECT_STREQ(AL_CANTOPEN, "[AL_CANTOPEN] Kann %s nicht \"oeffnen\": Fehler %d\n");
+  EXPECT_STREQ(AL_UNEXEOL, "Unexpected end of line at line %d in file %s\n");
+  EXPECT_STREQ(AL_EMPTYSTR, "[AL_EMPTYSTR] Leer %3d in %-40s");
+  ASSERT_EQ(g_reports.size(), 2u);
+  EXPECT_NE(g_reports[0].find("Text of AL_CANTOPEN at line 1"), std::string::npos) << g_reports[0];
+  EXPECT_NE(g_reports[1].find("Text of AL_UNEXEOL at line 2"), std::string::npos) << g_reports[1];
 
   // AL_TEXT_LANG chooses the file whatever the argument; its errors carry
   // the runtime's source name.

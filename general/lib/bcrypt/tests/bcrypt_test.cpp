@@ -243,7 +243,9 @@ TEST(CryptKeys, KeyFileReplacesBuiltInKeys) {
   std::filesystem::create_directories(root.path() / "lib");
   FILE* f = std::fopen((root.path() / "lib" / "crypt_keys").string().c_str(), "w");
   ASSERT_NE(f, nullptr);
-  std::fprintf(f, "# keys\n1=%s\r\n2=%s\n7=%s\n", kZeroKey.c_str(), std::string(64, 'X').c_str(),
+  // A comment longer than a line may be whose tail names a key is no key line.
+  std::fprintf(f, "# keys\n1=%s\r\n2=%s\n7=%s\n#%s2=%s\n", kZeroKey.c_str(),
+               std::string(64, 'X').c_str(), kZeroKey.c_str(), std::string(254, 'c').c_str(),
                kZeroKey.c_str());
   std::fclose(f);
   EXPECT_EQ(qortest::run_child("key_file", {root.path().string(), two}), 0);
