@@ -8,10 +8,17 @@
 //   ts_error.h     the error stream every toolkit report goes through
 //   ts_resource.h  descriptors, converters, the conversion cache, the
 //                  resource database, argument lists from pairs
+//   ts_callback.h  callback objects and lists
+//   ts_object.h    object and class records, creation, set and get values,
+//                  the destroy protocol, pointers to objects not owned
+//   ts_rectobj.h   rectangle objects and geometry negotiation
 #pragma once
 
+#include "ts_callback.h"
 #include "ts_error.h"
 #include "ts_hashmap.h"
+#include "ts_object.h"
 #include "ts_quark.h"
+#include "ts_rectobj.h"
 #include "ts_resource.h"
 #include "ts_types.h"

@@ -17,6 +17,10 @@ using TsPixel = std::uint32_t;
 // bytes (and, natively, of pointer width), else the address of the bytes.
 // It is pointer-sized so that pointers travel in it unchanged.
 using TsArgVal = std::intptr_t;
+#if defined(_WIN32) && !defined(_WIN64)
+// The 32-bit target keeps the word, and pointer-typed fields, at 4 bytes.
+static_assert(sizeof(TsArgVal) == 4 && sizeof(void*) == 4);
+#endif
 
 struct TsArg {
   const char* name;  // a C string or a quark
