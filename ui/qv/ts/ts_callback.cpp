@@ -69,26 +69,15 @@ bool TsMemberCallbackWithChild::equals(const TsCallback& other) const {
   return object == o.object && child == o.child && member == o.member;
 }
 
-TsInitObjectRecCallback::TsInitObjectRecCallback(TsObjectRec* object, ArgList args, Cardinal count)
-    : TsCallback(kindNumber()), object_(object), args_(args), count_(count) {}
-
 int TsInitObjectRecCallback::call(TsPointer request) {
   object_->initializeWithRequest(static_cast<TsObjectRec*>(request), args_, count_);
   return 0;
 }
 
-TsSetValuesCurrentCallback::TsSetValuesCurrentCallback(TsObjectRec* object, ArgList args,
-                                                       Cardinal count)
-    : TsCallback(kindNumber()), object_(object), args_(args), count_(count) {}
-
 int TsSetValuesCurrentCallback::call(TsPointer current) {
   object_->setValuesWithCurrent(static_cast<TsObjectRec*>(current), args_, count_);
   return 0;
 }
-
-TsSetValuesRequestCallback::TsSetValuesRequestCallback(TsObjectRec* object, TsObjectRec* current,
-                                                       ArgList args, Cardinal count)
-    : TsCallback(kindNumber()), object_(object), current_(current), args_(args), count_(count) {}
 
 int TsSetValuesRequestCallback::call(TsPointer request) {
   object_->setValuesWithRequest(current_, static_cast<TsObjectRec*>(request), args_, count_);

@@ -88,45 +88,44 @@ class TsMemberCallbackWithChild : public TsCallback {
 
 // The internal callbacks that carry a call through a temporary copy of an
 // object (the copy arrives as the call data); never on a list, never equal.
-class TsInitObjectRecCallback : public TsCallback {
+class TsCopyStepCallback : public TsCallback {
  public:
-  TsInitObjectRecCallback(TsObjectRec* object, ArgList args, Cardinal count);
+  TsCopyStepCallback(const std::uint32_t* kind, TsObjectRec* object, ArgList args, Cardinal count)
+      : TsCallback(kind), object_(object), args_(args), count_(count) {}
+  bool equals(const TsCallback&) const override { return false; }
+
+ protected:
+  TsObjectRec* object_;
+  ArgList args_;
+  Cardinal count_;
+};
+
+class TsInitObjectRecCallback : public TsCopyStepCallback {
+ public:
+  TsInitObjectRecCallback(TsObjectRec* object, ArgList args, Cardinal count)
+      : TsCopyStepCallback(kindNumber(), object, args, count) {}
   int call(TsPointer request) override;
-  bool equals(const TsCallback&) const override { return false; }
   static const std::uint32_t* kindNumber();
-
- private:
-  TsObjectRec* object_;
-  ArgList args_;
-  Cardinal count_;
 };
 
-class TsSetValuesCurrentCallback : public TsCallback {
+class TsSetValuesCurrentCallback : public TsCopyStepCallback {
  public:
-  TsSetValuesCurrentCallback(TsObjectRec* object, ArgList args, Cardinal count);
+  TsSetValuesCurrentCallback(TsObjectRec* object, ArgList args, Cardinal count)
+      : TsCopyStepCallback(kindNumber(), object, args, count) {}
   int call(TsPointer current) override;
-  bool equals(const TsCallback&) const override { return false; }
   static const std::uint32_t* kindNumber();
-
- private:
-  TsObjectRec* object_;
-  ArgList args_;
-  Cardinal count_;
 };
 
-class TsSetValuesRequestCallback : public TsCallback {
+class TsSetValuesRequestCallback : public TsCopyStepCallback {
  public:
   TsSetValuesRequestCallback(TsObjectRec* object, TsObjectRec* current, ArgList args,
-                             Cardinal count);
+                             Cardinal count)
+      : TsCopyStepCallback(kindNumber(), object, args, count), current_(current) {}
   int call(TsPointer request) override;
-  bool equals(const TsCallback&) const override { return false; }
   static const std::uint32_t* kindNumber();
 
  private:
-  TsObjectRec* object_;
   TsObjectRec* current_;
-  ArgList args_;
-  Cardinal count_;
 };
 
 // Calls every callback from the head with CALLDATA, going along the list as

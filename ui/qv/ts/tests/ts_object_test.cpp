@@ -71,6 +71,11 @@ TEST_F(TsObjectTest, ResourceMapsKeepInheritedPositions) {
   EXPECT_EQ(testAClass.resourceMap().lookup(TsN_boxWidth)->defaultType, TsN_String);
   EXPECT_STREQ(testCClass.className(), "TestCClassRec");
   EXPECT_STREQ(tsObjectClassRec.className(), "tsObjectClass");
+  // The maps are built once: later objects make no further descriptors.
+  std::size_t built = TsRegisterable::count();
+  keep(make(testCClass, TsN_label, nullptr));  // a built-in name: no copy either
+  EXPECT_EQ(TsRegisterable::count(), built);
+  EXPECT_TRUE(testCClass.classPartInitialized());
   EXPECT_TRUE(testCClass.isSubclassOf(&tsRectObjClassRec));
   EXPECT_FALSE(testAClass.isSubclassOf(&testCClass));
 }
