@@ -71,6 +71,7 @@ TEST_F(XcsCStringTest, GetStringBufferRules) {
       {u"Abc", 2, -2, "A", false},
       {u"\u00e9t\u00e9", 8, 3, "\xe9t\xe9", false},
       {u"a\u3042b", 8, -3, "a?b", true},
+      {u"", 4, 0, "", false},
   };
   for (const Case& c : cases) {
     g_lines.clear();
