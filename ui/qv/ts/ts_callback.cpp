@@ -1,6 +1,8 @@
 // Callback objects and callback lists.
 #include "ts_callback.h"
 
+#include <vector>
+
 #include "ts_object.h"
 
 namespace {
@@ -84,16 +86,44 @@ int TsSetValuesRequestCallback::call(TsPointer request) {
   return 0;
 }
 
+namespace {
+// Runs of tsCallAll in progress, and the callbacks taken off a list during
+// them: those stay allocated (and keep their next link) until the last run
+// ends, so a run never steps through a deleted callback.
+int g_runs = 0;
+std::vector<TsCallback*>& removedDuringRuns() {
+  static auto* removed = new std::vector<TsCallback*>();
+  return *removed;
+}
+void dispose(TsCallback* c) {
+  if (g_runs > 0)
+    removedDuringRuns().push_back(c);
+  else
+    delete c;
+}
+}  // namespace
+
 int tsCallAll(TsCallbackList list, TsPointer callData) {
+  // A destroy that a callback requests waits until the run is over: the
+  // list and its callbacks belong to an object that the second phase would
+  // delete under the run.
+  tsHoldDestroy();
+  ++g_runs;
   int result = 0;
   for (TsCallback* c = list; c; c = c->next) result = c->call(callData);
+  if (--g_runs == 0) {
+    std::vector<TsCallback*> removed;
+    removed.swap(removedDuringRuns());
+    for (TsCallback* c : removed) delete c;
+  }
+  tsReleaseDestroy();
   return result;
 }
 
 void tsDeleteAll(TsCallbackList* list) {
   while (TsCallback* c = *list) {
     *list = c->next;
-    delete c;
+    dispose(c);
   }
 }
 
@@ -107,7 +137,7 @@ bool tsRemoveFromList(TsCallbackList* list, const TsCallback& pattern) {
     if ((*link)->same(pattern)) {
       TsCallback* found = *link;
       *link = found->next;
-      delete found;
+      dispose(found);
       return true;
     }
   }

@@ -130,6 +130,8 @@ class TsSetValuesRequestCallback : public TsCopyStepCallback {
 
 // Calls every callback from the head with CALLDATA, going along the list as
 // it is when each is reached; the last one's result, 0 for an empty list.
+// Destroys requested by the callbacks run when the outermost run is over,
+// and callbacks removed during a run are deleted then.
 int tsCallAll(TsCallbackList list, TsPointer callData);
 // Deletes every callback of *LIST, from the head; the list is empty after.
 void tsDeleteAll(TsCallbackList* list);

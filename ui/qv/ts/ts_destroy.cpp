@@ -148,6 +148,8 @@ void TsObjectClassRec::destroy(TsObjectRec* object) {
 void tsQueueDeletion(TsObjectRec* object) { g_deletion.append(object); }
 
 bool tsDestroyInProgress() { return g_postponer.count() > 0; }
+void tsHoldDestroy() { g_postponer.hold(); }
+void tsReleaseDestroy() { g_postponer.release(); }
 
 void tsAddAfterDestroyHook(TsAfterDestroyProc function, void* data) {
   g_hooks = new Hook{g_hooks, function, data};

@@ -349,6 +349,11 @@ void tsRemoveAfterDestroyHook(TsAfterDestroyProc function, void* data);
 void tsQueueDeletion(TsObjectRec* object);
 // Whether a second destroy phase is running or held.
 bool tsDestroyInProgress();
+// Holds the second destroy phase (nesting); the outermost release runs it
+// when destroys were requested meanwhile. Callback runs and event dispatch
+// hold it while they use records that a destroy would delete.
+void tsHoldDestroy();
+void tsReleaseDestroy();
 
 // ---- Live objects ----
 // A pointer to an object that its holder does not own (a menu's owner, a

@@ -142,6 +142,41 @@ TEST_F(TsDestroyTest, ReferencesForgetDestroyedObjects) {
   EXPECT_EQ(TsObjectRef().get(), nullptr);
 }
 
+int destroyOwnWidget(TsObjectRec* w, TsPointer, TsPointer) {
+  note("destroying " + std::string(w->name));
+  w->destroy();
+  note(tsObjectIsLive(w) ? "record kept during the run" : "record deleted");
+  return 0;
+}
+
+int removeSelf(TsObjectRec* w, TsPointer, TsPointer) {
+  note("removing myself");
+  w->removeCallback(TsN_activateCallback, TsFunctionCallback(w, removeSelf, nullptr));
+  return 0;
+}
+
+int noteActivate(TsObjectRec* w, TsPointer, TsPointer) {
+  note("activate " + std::string(w->name));
+  return 0;
+}
+
+TEST_F(TsDestroyTest, ACallbackThatDestroysItsOwnWidgetFinishesTheRun) {
+  TsObjectRec* button = make(testAClass, "button", nullptr);
+  watch(button);
+  button->addCallback(TsN_activateCallback, new TsFunctionCallback(button, noteActivate, nullptr));
+  button->addCallback(TsN_activateCallback, new TsFunctionCallback(button, removeSelf, nullptr));
+  button->addCallback(TsN_activateCallback,
+                      new TsFunctionCallback(button, destroyOwnWidget, nullptr));
+  TsObjectRef ref(button);
+  trace().clear();
+  button->callCallbacks(TsN_activateCallback);
+  EXPECT_EQ(trace(), (std::vector<std::string>{"destroying button", "record kept during the run",
+                                               "removing myself", "activate button", "cb button",
+                                               "A.destroy button", "hook"}));
+  EXPECT_FALSE(tsObjectIsLive(ref.get()));
+  EXPECT_EQ(probe_.live, 0u);
+}
+
 TEST(TsPostponer, RunsOnlyAtTheOutermostReleaseAndRepeatsForNewRequests) {
   static TsPostponer* p;
   static int runs;
