@@ -17,6 +17,7 @@ def main(src, dst):
     out = []
     out.append("// The toolkit's built-in name table. Made by tools/gen_names.py from")
     out.append("// ts_names.txt; do not edit by hand.")
+    out.append("// clang-format off")
     out.append("#pragma once")
     out.append("")
     out.append("#include <cstddef>")
