@@ -1,0 +1,44 @@
+// The toolkit's basic types: names, counts, argument lists.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// An interned name, compared by address (ts_quark.h).
+using TsQuark = const char*;
+using ConstString = const char*;
+using Cardinal = unsigned int;
+using Boolean = unsigned char;
+using TsPointer = void*;
+// A colour as the display needs it.
+using TsPixel = std::uint32_t;
+
+// The value word of an argument: the value itself for fields of 1, 2 or 4
+// bytes (and, natively, of pointer width), else the address of the bytes.
+// It is pointer-sized so that pointers travel in it unchanged.
+using TsArgVal = std::intptr_t;
+#if defined(_WIN32) && !defined(_WIN64)
+// The 32-bit target keeps the word, and pointer-typed fields, at 4 bytes.
+static_assert(sizeof(TsArgVal) == 4 && sizeof(void*) == 4);
+#endif
+
+struct TsArg {
+  const char* name;  // a C string or a quark
+  TsArgVal value;
+};
+using ArgList = TsArg*;
+
+// Whether a field of SIZE bytes travels inside the value word (otherwise the
+// word holds the address of its bytes). On the 32-bit target these are the
+// sizes 1, 2 and 4; natively pointer-typed fields (8 bytes) also do.
+constexpr bool tsSizeInWord(std::size_t size) {
+  return size == 1 || size == 2 || size == 4 || size == sizeof(TsArgVal);
+}
+
+// Stores VALUE into the field at FIELD of SIZE bytes: the low bytes of the
+// word when the size travels in it, else SIZE bytes copied from the address
+// in the word, or zeros when that address is null.
+void tsStoreValue(void* field, std::size_t size, TsArgVal value);
+// Reads a field of SIZE bytes into *OUT: the field's bytes are written to
+// the address OUT (exactly SIZE bytes).
+void tsFetchValue(const void* field, std::size_t size, void* out);
