@@ -1,0 +1,31 @@
+// fw's own helpers shared by its source files; not part of the contract.
+#pragma once
+
+#include "fw.h"
+
+namespace fw::detail {
+
+// Attaches W to the first window created while the scope lives (through a
+// creation hook of the thread) and marks W as being created; finish(h)
+// checks the result of the creation call and cleans up after a failure.
+class CreateScope {
+ public:
+  explicit CreateScope(Window* w);
+  ~CreateScope();
+  CreateScope(const CreateScope&) = delete;
+  CreateScope& operator=(const CreateScope&) = delete;
+  bool installed() const;
+  bool finish(HWND h);
+  // W's window exists for good (a modal dialog from its first message on).
+  static void created(Window* w);
+
+ private:
+  Window* window_;
+  Window* saved_;
+};
+
+// Creates a modeless dialog window from a resource (ID) or a template in
+// memory (TMPL) with W attached; null on failure.
+HWND createDialogWindow(Window* w, UINT id, const DLGTEMPLATE* tmpl, HWND parent);
+
+}  // namespace fw::detail
