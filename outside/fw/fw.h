@@ -28,8 +28,9 @@
 #error "fw is a Unicode framework: build with UNICODE and _UNICODE"
 #endif
 
-#include <commctrl.h>
 #include <windows.h>
+// (after windows.h)
+#include <commctrl.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -3,11 +3,11 @@
 // edit library it needs); the operations are the control's messages.
 #pragma once
 
-#include <richedit.h>
-#include <richole.h>
-
 #include "fw.h"
 #include "fw_gdi.h"
+
+#include <richedit.h>
+#include <richole.h>
 
 namespace fw {
 
@@ -191,10 +191,12 @@ class DatePicker : public Control {
   DWORD time(SYSTEMTIME* st) const {
     return static_cast<DWORD>(sendMessage(DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(st)));
   }
-  // Null clears the field (DTS_SHOWNONE).
+  // Null clears the field (DTS_SHOWNONE). Some controls want a time
+  // structure even then, so one is always passed.
   bool setTime(const SYSTEMTIME* st) const {
+    SYSTEMTIME none{};
     return sendMessage(DTM_SETSYSTEMTIME, st ? GDT_VALID : GDT_NONE,
-                       reinterpret_cast<LPARAM>(st)) != 0;
+                       reinterpret_cast<LPARAM>(st ? st : &none)) != 0;
   }
   bool setRange(DWORD flags, const SYSTEMTIME range[2]) const {
     return sendMessage(DTM_SETRANGE, flags, reinterpret_cast<LPARAM>(range)) != 0;

@@ -9,6 +9,8 @@
 #include "fw.h"
 #include "fw_internal.h"
 
+#include <windowsx.h>
+
 namespace fw {
 
 // ---- Strings and errors ------------------------------------------------------------
@@ -536,7 +538,17 @@ void Window::relayToolTipEvent(const MSG& msg) {
     if (!SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti))) return;
     tools_.push_back(tool);
   }
+  // The tooltip control finds a window tool by the message's window: hand it
+  // the message as the tool itself would have seen it.
   MSG copy = msg;
+  if (copy.hwnd != tool) {
+    if (copy.message >= WM_MOUSEFIRST && copy.message <= WM_MOUSELAST) {
+      POINT p{GET_X_LPARAM(copy.lParam), GET_Y_LPARAM(copy.lParam)};
+      MapWindowPoints(copy.hwnd, tool, &p, 1);
+      copy.lParam = MAKELPARAM(p.x, p.y);
+    }
+    copy.hwnd = tool;
+  }
   SendMessageW(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&copy));
 }
 
