@@ -448,8 +448,8 @@ class UiThread : public CommandTarget {
   virtual bool preTranslateMessage(MSG& msg);
   // Idle work while the queue is empty; COUNT counts the calls since the
   // last message that was not an idle message; true asks for another call.
-  // The base updates the command states of the main window's frame on count
-  // 0 and asks for no further call from count 1.
+  // The base updates the command states of the thread's visible frames and
+  // its main window on count 0 and asks for no further call from count 1.
   virtual bool onIdle(long count);
   virtual bool isIdleMessage(const MSG& msg);
 
@@ -509,8 +509,10 @@ class Application : public UiThread {
 };
 
 namespace detail {
-// Frees the calling thread's handle map (at the end of a UiThread).
+// Frees the calling thread's handle map and frame list (at the end of a UiThread).
 void releaseThreadState();
+// The frames of the calling thread, which get the idle update.
+std::vector<HWND>& threadFrames();
 }  // namespace detail
 
 // The application object, or null before it is built.

@@ -44,6 +44,7 @@ const MessageMap* FrameWindow::staticMap() {
       onMessage<&FrameWindow::onSetFocus>(WM_SETFOCUS),
       onMessage<&FrameWindow::onSysCommand>(WM_SYSCOMMAND),
       onMessage<&FrameWindow::onGetMinMaxInfo>(WM_GETMINMAXINFO),
+      onMessage<&FrameWindow::onNcDestroy>(WM_NCDESTROY),
   };
   static constexpr MessageMap map{&Window::staticMap, entries};
   return &map;
@@ -62,7 +63,13 @@ bool FrameWindow::create(const wchar_t* title, DWORD style, const RECT& r, HWND 
     if (menu) DestroyMenu(menu);
     return false;
   }
+  detail::threadFrames().push_back(handle());
   return true;
+}
+
+bool FrameWindow::onNcDestroy(Message&) {
+  std::erase(detail::threadFrames(), handle());
+  return false;  // the default handling and the end of the object follow
 }
 
 bool FrameWindow::preCreateWindow(CREATESTRUCTW& cs) {

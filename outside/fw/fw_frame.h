@@ -256,6 +256,7 @@ class FrameWindow : public Window {
   bool onSetFocus(Message& m);
   bool onSysCommand(Message& m);
   bool onGetMinMaxInfo(Message& m);
+  bool onNcDestroy(Message& m);
 
  private:
   HACCEL accel_ = nullptr;

@@ -165,11 +165,16 @@ bool UiThread::isIdleMessage(const MSG& msg) {
 
 bool UiThread::onIdle(long count) {
   if (count == 0) {
-    for (Window* w : {mainWindow_, activeWindow_}) {
-      if (w && w->handle() && IsWindowVisible(w->handle())) {
-        w->sendMessage(kMsgIdleUpdateCommands, TRUE, 0);
+    // A copy: an update may make or destroy frames.
+    std::vector<HWND> targets = detail::threadFrames();
+    if (mainWindow_ && mainWindow_->handle()) targets.push_back(mainWindow_->handle());
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      HWND h = targets[i];
+      bool seen = false;
+      for (std::size_t j = 0; j < i; ++j) seen = seen || targets[j] == h;
+      if (!seen && IsWindow(h) && IsWindowVisible(h)) {
+        SendMessageW(h, kMsgIdleUpdateCommands, TRUE, 0);
       }
-      if (mainWindow_ == activeWindow_) break;
     }
   }
   return count < 1;

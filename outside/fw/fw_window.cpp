@@ -161,9 +161,20 @@ HandleMap& handleMap() {
 
 LRESULT CALLBACK routerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+namespace {
+thread_local std::vector<HWND>* t_frames = nullptr;
+}
+
+std::vector<HWND>& detail::threadFrames() {
+  if (!t_frames) t_frames = new std::vector<HWND>;
+  return *t_frames;
+}
+
 void detail::releaseThreadState() {
   delete t_map;
   t_map = nullptr;
+  delete t_frames;
+  t_frames = nullptr;
 }
 
 Window* Window::fromHandle(HWND hwnd) {
@@ -229,6 +240,10 @@ void detail::CreateScope::created(Window* w) { w->creating_ = false; }
 Window::Window() = default;
 
 Window::~Window() {
+  if (UiThread* t = UiThread::current()) {
+    if (t->activeWindow() == this) t->setActiveWindow(nullptr);
+    if (t->mainWindow() == this) t->setMainWindow(nullptr);
+  }
   if (hwnd_) {
     // The object goes before its window: let go of the window first, so no
     // message reaches the dying object, then destroy it.

@@ -2,6 +2,8 @@
 // through its wrapper and read back with the control's own messages.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "fw.h"
 #include "fw_controls.h"
 #include "fw_gdi.h"
@@ -49,6 +51,51 @@ class ColourStatic : public fw::Static {
     ++asked;
     SetTextColor(reinterpret_cast<HDC>(m.wParam), RGB(255, 0, 0));
     m.result = reinterpret_cast<LRESULT>(brush.handle());
+    return true;
+  }
+};
+
+// A slider and an owner-drawn button that take their parent's scroll and
+// drawing messages.
+class ScrollSlider : public fw::Slider {
+ public:
+  const fw::MessageMap* messageMap() const override { return staticMap(); }
+  static const fw::MessageMap* staticMap() {
+    static constexpr fw::MapEntry entries[] = {
+        fw::onReflectMessage<&ScrollSlider::onScroll>(WM_HSCROLL),
+    };
+    static constexpr fw::MessageMap map{&fw::Slider::staticMap, entries};
+    return &map;
+  }
+  std::vector<int> codes;
+
+ private:
+  bool onScroll(fw::Message& m) {
+    codes.push_back(LOWORD(m.wParam));
+    m.result = 0;
+    return true;
+  }
+};
+
+class DrawnButton : public fw::Button {
+ public:
+  const fw::MessageMap* messageMap() const override { return staticMap(); }
+  static const fw::MessageMap* staticMap() {
+    static constexpr fw::MapEntry entries[] = {
+        fw::onReflectMessage<&DrawnButton::onDrawItem>(WM_DRAWITEM),
+    };
+    static constexpr fw::MessageMap map{&fw::Button::staticMap, entries};
+    return &map;
+  }
+  int draws = 0;
+
+ private:
+  bool onDrawItem(fw::Message& m) {
+    const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(m.lParam);
+    EXPECT_EQ(d->hwndItem, handle());
+    FillRect(d->hDC, &d->rcItem, GetSysColorBrush(COLOR_HIGHLIGHT));
+    ++draws;
+    m.result = TRUE;
     return true;
   }
 };
@@ -180,6 +227,23 @@ TEST_F(FwControls, ReflectedColourOfAStatic) {
   EXPECT_EQ(GetTextColor(dc), RGB(255, 0, 0));
   ReleaseDC(label.handle(), dc);
   EXPECT_GE(label.asked, 1);
+}
+
+TEST_F(FwControls, ScrollAndOwnerDrawNotificationsAreReflected) {
+  ScrollSlider slider;
+  ASSERT_TRUE(slider.create(kChild | TBS_HORZ, RECT{10, 10, 200, 40}, &parent, 8));
+  slider.setRange(0, 10);
+  // The slider's own key handling tells its parent, which hands it back.
+  slider.sendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+  slider.sendMessage(WM_KEYUP, VK_RIGHT, 0);
+  ASSERT_FALSE(slider.codes.empty());
+  EXPECT_EQ(slider.codes.front(), TB_LINEDOWN);
+  EXPECT_EQ(slider.pos(), 1);
+
+  DrawnButton drawn;
+  ASSERT_TRUE(drawn.create(L"", kChild | BS_OWNERDRAW, RECT{10, 50, 100, 80}, &parent, 9));
+  RedrawWindow(drawn.handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_GE(drawn.draws, 1);
 }
 
 TEST(FwMenusAndGdi, MenuItemsAndAMemoryContext) {

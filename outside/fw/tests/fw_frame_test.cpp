@@ -219,7 +219,10 @@ TEST_F(FwFrame, MessageTextsReachTheStatusBar) {
 }
 
 TEST_F(FwFrame, IdleUpdateSetsButtonStatesAndCommandsAreRouted) {
-  frame->sendMessage(fw::kMsgIdleUpdateCommands, TRUE);
+  EXPECT_TRUE(frame->tools.buttonState(ID_PRINT) & TBSTATE_ENABLED);
+  // The thread's idle step reaches every visible frame, main window or not.
+  EXPECT_EQ(thread.mainWindow(), nullptr);
+  EXPECT_TRUE(thread.onIdle(0));
   EXPECT_TRUE(frame->tools.buttonState(ID_OPEN) & TBSTATE_ENABLED) << "it has a handler";
   EXPECT_FALSE(frame->tools.buttonState(ID_SAVE) & TBSTATE_ENABLED) << "its update disables it";
   EXPECT_FALSE(frame->tools.buttonState(ID_PRINT) & TBSTATE_ENABLED) << "nobody handles it";
