@@ -173,6 +173,18 @@ bool ControlBar::onNcPaint(Message& m) {
   return true;
 }
 
+Size ControlBar::stretchToFrame(Size s, bool stretch, bool horizontal) const {
+  if (stretch && frame_) {
+    Rect c = frame_->clientRect();
+    if (horizontal) {
+      s.cx = c.width();
+    } else {
+      s.cy = c.height();
+    }
+  }
+  return s;
+}
+
 Size ControlBar::calcFixedLayout(bool, bool) {
   Rect r = windowRect();
   return {r.width(), r.height()};
@@ -344,16 +356,8 @@ Size ToolBar::calcFixedLayout(bool stretch, bool horizontal) {
     bottom = HIWORD(bs);
   }
   RECT extra = nonClientExtra();
-  Size s{right + extra.left + extra.right, bottom + extra.top + extra.bottom};
-  if (stretch && frame_) {
-    Rect c = frame_->clientRect();
-    if (horizontal) {
-      s.cx = c.width();
-    } else {
-      s.cy = c.height();
-    }
-  }
-  return s;
+  return stretchToFrame({right + extra.left + extra.right, bottom + extra.top + extra.bottom},
+                        stretch, horizontal);
 }
 
 void ToolBar::onUpdateCommands(FrameWindow* target, bool disable) {
@@ -631,16 +635,7 @@ bool DialogBar::createFrom(FrameWindow* frame, UINT templateId, const DLGTEMPLAT
 }
 
 Size DialogBar::calcFixedLayout(bool stretch, bool horizontal) {
-  Size s = size_;
-  if (stretch && frame_) {
-    Rect c = frame_->clientRect();
-    if (horizontal) {
-      s.cx = c.width();
-    } else {
-      s.cy = c.height();
-    }
-  }
-  return s;
+  return stretchToFrame(size_, stretch, horizontal);
 }
 
 bool DialogBar::routeCommand(UINT id, UINT code, Message& m) {

@@ -94,13 +94,10 @@ void Dialog::endDialog(INT_PTR result) {
 
 bool Dialog::updateData(bool saving) {
   DataExchange dx(*this, saving);
-  try {
+  return detail::guarded("doDataExchange", false, [&] {
     doDataExchange(dx);
-  } catch (const std::exception& e) {
-    reportError("doDataExchange", e.what());
-    return false;
-  }
-  return !dx.failed();
+    return !dx.failed();
+  });
 }
 
 void Dialog::doDataExchange(DataExchange&) {}

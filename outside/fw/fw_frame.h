@@ -80,6 +80,8 @@ class ControlBar : public Window {
                  FrameWindow* frame, UINT id);
   // Room taken by the borders and the gripper.
   RECT nonClientExtra() const;
+  // SIZE with the frame's client width (horizontal) or height when STRETCH.
+  Size stretchToFrame(Size size, bool stretch, bool horizontal) const;
   bool onSizeParent(Message& m);
   bool onIdleUpdate(Message& m);
   bool onNcCalcSize(Message& m);

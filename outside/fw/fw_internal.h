@@ -5,6 +5,20 @@
 
 namespace fw::detail {
 
+// Runs F and answers its result; an exception stops here: it goes to the
+// error reporter with WHERE, and FALLBACK is the answer.
+template <typename R, typename F>
+R guarded(const char* where, R fallback, F&& f) noexcept {
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    reportError(where, e.what());
+  } catch (...) {
+    reportError(where, "unknown exception");
+  }
+  return fallback;
+}
+
 // Attaches W to the first window created while the scope lives (through a
 // creation hook of the thread) and marks W as being created; finish(h)
 // checks the result of the creation call and cleans up after a failure.

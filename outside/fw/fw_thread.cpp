@@ -3,6 +3,7 @@
 #include <process.h>
 
 #include "fw.h"
+#include "fw_internal.h"
 
 namespace fw {
 
@@ -64,18 +65,12 @@ unsigned __stdcall UiThread::threadEntry(void* p) {
 }
 
 int UiThread::runThread() {
-  try {
+  return detail::guarded("thread", -1, [this] {
     // Make the thread's message queue before anyone posts to it.
     MSG peek;
     PeekMessageW(&peek, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
-    if (!initInstance()) return exitInstance();
-    return run();
-  } catch (const std::exception& e) {
-    reportError("thread", e.what());
-  } catch (...) {
-    reportError("thread", "unknown exception");
-  }
-  return -1;
+    return initInstance() ? run() : exitInstance();
+  });
 }
 
 int UiThread::exitInstance() { return msg_.message == WM_QUIT ? static_cast<int>(msg_.wParam) : 0; }
@@ -87,15 +82,8 @@ int UiThread::run() {
   for (;;) {
     // Idle work while the queue is empty, until the work says it is done.
     while (idle && !PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
-      bool more = false;
-      try {
-        more = onIdle(count++);
-      } catch (const std::exception& e) {
-        reportError("onIdle", e.what());
-      } catch (...) {
-        reportError("onIdle", "unknown exception");
-      }
-      if (!more) idle = false;
+      long n = count++;
+      if (!detail::guarded("onIdle", false, [&] { return onIdle(n); })) idle = false;
     }
     do {
       if (!pumpMessage()) return exitInstance();
@@ -116,15 +104,8 @@ bool UiThread::pumpMessage() {
     msg_.wParam = static_cast<WPARAM>(-1);
     return false;
   }
-  bool consumed = false;
-  try {
-    consumed = preTranslateMessage(msg_);
-  } catch (const std::exception& e) {
-    reportError("preTranslateMessage", e.what());
-  } catch (...) {
-    reportError("preTranslateMessage", "unknown exception");
-  }
-  if (!consumed) {
+  if (!detail::guarded("preTranslateMessage", false,
+                       [this] { return preTranslateMessage(msg_); })) {
     TranslateMessage(&msg_);
     DispatchMessageW(&msg_);
   }
@@ -206,15 +187,8 @@ int Application::runMain(HINSTANCE instance, int showCommand) {
   instance_ = instance;
   show_ = showCommand;
   bindToCurrentThread();
-  try {
-    if (!initInstance()) return exitInstance();
-    return run();
-  } catch (const std::exception& e) {
-    reportError("application", e.what());
-  } catch (...) {
-    reportError("application", "unknown exception");
-  }
-  return -1;
+  return detail::guarded("application", -1,
+                         [this] { return initInstance() ? run() : exitInstance(); });
 }
 
 void Application::winHelp(DWORD_PTR, UINT) {}

@@ -356,26 +356,17 @@ LRESULT CALLBACK routerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* self = Window::fromHandle(hwnd);
   if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
   Message m{hwnd, msg, wParam, lParam};
-  LRESULT result = 0;
   ++self->depth_;
-  try {
-    result = self->windowProc(m);
-  } catch (const std::exception& e) {
-    reportError("window procedure", e.what());
-  } catch (...) {
-    reportError("window procedure", "unknown exception");
-  }
+  LRESULT result =
+      detail::guarded("window procedure", LRESULT{0}, [&] { return self->windowProc(m); });
   if (msg == WM_NCDESTROY) self->afterNcDestroy();
   if (--self->depth_ == 0 && self->ncDestroyed_ && !self->creating_) {
     // The last message of the window has been handled: the object may go now.
     self->ncDestroyed_ = false;
-    try {
+    detail::guarded("postNcDestroy", 0, [&] {
       self->postNcDestroy();
-    } catch (const std::exception& e) {
-      reportError("postNcDestroy", e.what());
-    } catch (...) {
-      reportError("postNcDestroy", "unknown exception");
-    }
+      return 0;
+    });
   }
   return result;
 }
