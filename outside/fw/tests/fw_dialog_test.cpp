@@ -95,57 +95,6 @@ TEST(FwDialog, MissingTemplateFails) {
   EXPECT_EQ(fw::Window::mapSize(), 0u);
 }
 
-// A dialog template in memory: header, no menu, default class, title, font,
-// then each item DWORD-aligned with class atom, text and no creation data.
-class TemplateBuilder {
- public:
-  TemplateBuilder(DWORD style, short cx, short cy, const wchar_t* title) {
-    DLGTEMPLATE t{};
-    t.style = style | DS_SETFONT;
-    t.cx = cx;
-    t.cy = cy;
-    put(&t, sizeof t);
-    word(0);  // menu
-    word(0);  // class
-    text(title);
-    word(8);
-    text(L"MS Shell Dlg");
-  }
-  void add(WORD atom, const wchar_t* txt, WORD id, DWORD style, short x, short y, short cx,
-           short cy) {
-    align();
-    DLGITEMTEMPLATE it{};
-    it.style = style | WS_CHILD | WS_VISIBLE;
-    it.x = x;
-    it.y = y;
-    it.cx = cx;
-    it.cy = cy;
-    it.id = id;
-    put(&it, sizeof it);
-    word(0xFFFF);
-    word(atom);
-    text(txt);
-    word(0);
-    ++reinterpret_cast<DLGTEMPLATE*>(bytes_.data())->cdit;
-  }
-  const DLGTEMPLATE* get() {
-    align();
-    return reinterpret_cast<const DLGTEMPLATE*>(bytes_.data());
-  }
-
- private:
-  void put(const void* p, std::size_t n) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    bytes_.insert(bytes_.end(), b, b + n);
-  }
-  void word(WORD w) { put(&w, sizeof w); }
-  void text(const wchar_t* s) { put(s, (wcslen(s) + 1) * sizeof(wchar_t)); }
-  void align() {
-    while (bytes_.size() % 4) bytes_.push_back(0);
-  }
-  std::vector<unsigned char> bytes_;
-};
-
 class Modeless : public fw::Dialog {
  public:
   Modeless(const DLGTEMPLATE* t, bool* deleted) : fw::Dialog(t), deleted_(deleted) {}
@@ -167,7 +116,7 @@ class Modeless : public fw::Dialog {
 TEST(FwDialog, ModelessFromMemoryTemplateEndsWithEscapeAndDeletesItself) {
   fwtest::TestThread thread;
   // Shown without activation (see kTopStyle).
-  TemplateBuilder tb(WS_POPUP | WS_BORDER, 160, 60, L"Modeless");
+  fwtest::TemplateBuilder tb(WS_POPUP | WS_BORDER, 160, 60, L"Modeless");
   tb.add(0x0081, L"", IDC_NOTE, ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 10, 10, 100, 12);
   tb.add(0x0080, L"Close", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 10, 30, 50, 14);
   bool deleted = false;

@@ -289,6 +289,74 @@ TEST_F(FwFrame, StatusPanesKeepTheirTexts) {
   EXPECT_FALSE(frame->status.setIndicators(nullptr, 2));
 }
 
+TEST_F(FwFrame, PopupMenuItemsGetTheirUpdates) {
+  fw::Menu menu;
+  ASSERT_TRUE(menu.createPopup());
+  menu.appendItem(MF_STRING, ID_OPEN, L"&Open");
+  menu.appendItem(MF_STRING, ID_SAVE, L"&Save");
+  frame->sendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu.handle()), 0);
+  EXPECT_FALSE(menu.itemState(0) & MF_GRAYED);
+  EXPECT_TRUE(menu.itemState(1) & MF_GRAYED) << "its update handler disables it";
+}
+
+TEST_F(FwFrame, EmptyButtonsTakeTheirIdsTextsAndStylesLater) {
+  // The way a menu bar fills its buttons: first empty ones, then each its own.
+  ASSERT_TRUE(frame->tools.setButtons(nullptr, 3));
+  EXPECT_EQ(frame->tools.buttonCount(), 3);
+  const wchar_t* texts[] = {L"&File", L"&Edit", L"&Help"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(frame->tools.setButtonInfo(i, static_cast<UINT>(i), BTNS_AUTOSIZE, I_IMAGENONE));
+    ASSERT_TRUE(frame->tools.setButtonText(i, texts[i]));
+  }
+  for (int i = 0; i < 3; ++i) {
+    UINT id = 99, style = 0;
+    int image = 0;
+    ASSERT_TRUE(frame->tools.buttonInfo(i, &id, &style, &image));
+    EXPECT_EQ(id, static_cast<UINT>(i));
+    EXPECT_TRUE(style & BTNS_AUTOSIZE);
+    EXPECT_EQ(frame->tools.buttonText(i), texts[i]);
+    RECT r{};
+    EXPECT_TRUE(frame->tools.itemRect(i, &r));
+  }
+  EXPECT_EQ(frame->tools.commandToIndex(2), 2);
+  EXPECT_FALSE(frame->tools.buttonInfo(3, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(frame->tools.setButtons(nullptr, -1));
+  frame->recalcLayout();
+  expectLayout();
+}
+
+// A dialog bar: a row of controls from a template at the frame's top whose
+// button commands go to the frame.
+TEST(FwDialogBar, SitsAtItsEdgeAndRoutesCommandsToTheFrame) {
+  fwtest::TestThread thread;
+  bool deleted = false;
+  auto* frame = new TestFrame(&deleted);
+  ASSERT_TRUE(frame->create(L"dialog bar", fwtest::kTopStyle, RECT{60, 60, 460, 300}));
+  fwtest::TemplateBuilder tb(WS_CHILD | DS_CONTROL, 200, 20, L"");
+  tb.add(0x0080, L"Open", ID_OPEN, BS_PUSHBUTTON, 4, 3, 50, 14);
+  fw::DialogBar bar;
+  ASSERT_TRUE(bar.create(frame, tb.get(), WS_CHILD | WS_VISIBLE | fw::kBarTop, 0xE805));
+  EXPECT_EQ(bar.id(), 0xE805u);
+  EXPECT_EQ(bar.parentHandle(), frame->handle());
+  auto* view = new TestView;
+  ASSERT_TRUE(view->create(frame));
+  fwtest::showQuietly(frame->handle());
+  frame->recalcLayout();
+  RECT b = childRect(bar.handle());
+  RECT v = childRect(view->handle());
+  EXPECT_EQ(b.top, 0);
+  EXPECT_EQ(b.right, frame->clientRect().right);
+  EXPECT_GT(b.bottom, 10);
+  EXPECT_EQ(v.top, b.bottom);
+  // The button in the bar: its click reaches the frame's handler.
+  SendMessageW(bar.item(ID_OPEN), BM_CLICK, 0, 0);
+  EXPECT_EQ(frame->opens, 1);
+  DestroyWindow(frame->handle());
+  EXPECT_TRUE(deleted);
+  EXPECT_EQ(bar.handle(), nullptr);
+  EXPECT_EQ(fw::Window::mapSize(), 0u);
+}
+
 TEST(FwFrameLimits, TrackSizeLimitsApply) {
   fwtest::TestThread thread;
   bool deleted = false;
@@ -301,8 +369,14 @@ TEST(FwFrameLimits, TrackSizeLimitsApply) {
   EXPECT_EQ(mmi.ptMinTrackSize.y, 150);
   EXPECT_EQ(mmi.ptMaxTrackSize.y, 400);
   EXPECT_TRUE(frame->exStyle() & WS_EX_CLIENTEDGE);
+  // An owned frame goes with its owner.
+  bool ownedDeleted = false;
+  auto* owned = new TestFrame(&ownedDeleted);
+  ASSERT_TRUE(owned->create(L"owned", fwtest::kTopStyle, RECT{0, 0, 100, 100}, frame->handle()));
+  EXPECT_EQ(GetWindow(owned->handle(), GW_OWNER), frame->handle());
   DestroyWindow(frame->handle());
   EXPECT_TRUE(deleted);
+  EXPECT_TRUE(ownedDeleted);
 }
 
 }  // namespace

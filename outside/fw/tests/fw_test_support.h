@@ -2,6 +2,9 @@
 // and a bounded pump.
 #pragma once
 
+#include <cwchar>
+#include <vector>
+
 #include "fw.h"
 
 namespace fwtest {
@@ -55,5 +58,56 @@ inline RECT childRect(HWND child) {
   MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
   return r;
 }
+
+// A dialog template in memory: header, no menu, default class, title, font,
+// then each item DWORD-aligned with class atom, text and no creation data.
+class TemplateBuilder {
+ public:
+  TemplateBuilder(DWORD style, short cx, short cy, const wchar_t* title) {
+    DLGTEMPLATE t{};
+    t.style = style | DS_SETFONT;
+    t.cx = cx;
+    t.cy = cy;
+    put(&t, sizeof t);
+    word(0);  // menu
+    word(0);  // class
+    text(title);
+    word(8);
+    text(L"MS Shell Dlg");
+  }
+  void add(WORD atom, const wchar_t* txt, WORD id, DWORD style, short x, short y, short cx,
+           short cy) {
+    align();
+    DLGITEMTEMPLATE it{};
+    it.style = style | WS_CHILD | WS_VISIBLE;
+    it.x = x;
+    it.y = y;
+    it.cx = cx;
+    it.cy = cy;
+    it.id = id;
+    put(&it, sizeof it);
+    word(0xFFFF);
+    word(atom);
+    text(txt);
+    word(0);
+    ++reinterpret_cast<DLGTEMPLATE*>(bytes_.data())->cdit;
+  }
+  const DLGTEMPLATE* get() {
+    align();
+    return reinterpret_cast<const DLGTEMPLATE*>(bytes_.data());
+  }
+
+ private:
+  void put(const void* p, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    bytes_.insert(bytes_.end(), b, b + n);
+  }
+  void word(WORD w) { put(&w, sizeof w); }
+  void text(const wchar_t* s) { put(s, (wcslen(s) + 1) * sizeof(wchar_t)); }
+  void align() {
+    while (bytes_.size() % 4) bytes_.push_back(0);
+  }
+  std::vector<unsigned char> bytes_;
+};
 
 }  // namespace fwtest
