@@ -186,8 +186,8 @@ Window* Window::fromHandle(HWND hwnd) {
 std::size_t Window::mapSize() { return t_map ? t_map->size() : 0; }
 
 void Window::attach(HWND hwnd, bool subclass) {
+  handleMap()[hwnd] = this;  // first: a failure here leaves the object unattached
   hwnd_ = hwnd;
-  handleMap()[hwnd] = this;
   if (subclass) {
     previous_ = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&routerProc)));
@@ -199,7 +199,10 @@ LRESULT CALLBACK createHookProc(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_CREATEWND && t_pending) {
     Window* w = t_pending;
     t_pending = nullptr;
-    w->attach(reinterpret_cast<HWND>(wParam), true);
+    detail::guarded("creation hook", 0, [&] {
+      w->attach(reinterpret_cast<HWND>(wParam), true);
+      return 0;
+    });
   }
   return CallNextHookEx(t_hook, code, wParam, lParam);
 }
@@ -227,8 +230,10 @@ bool detail::CreateScope::finish(HWND h) {
   window_->creating_ = false;
   if (!h || window_->hwnd_ != h) {
     // A window that failed during its creation is gone already; its object
-    // stays with the caller (postNcDestroy does not run for it).
+    // stays with the caller (postNcDestroy does not run for it). A window
+    // made without its object is of no use: it goes.
     if (window_->hwnd_) window_->unsubclassWindow();
+    if (h && IsWindow(h)) DestroyWindow(h);
     window_->ncDestroyed_ = false;
     return false;
   }
