@@ -353,11 +353,14 @@ class Window : public CommandTarget {
 
   // Tooltips for the child windows of this window: the tooltip control asks
   // this window for the texts (TTN_NEEDTEXT with TTF_IDISHWND). The default
-  // answer is the tip part of the string resource of the child's id.
+  // answer is the tip part of the string resource of the child's id. A
+  // mouse message goes to the nearest window with tooltips that has a child
+  // under the pointer.
   bool enableToolTips(bool on = true);
   HWND toolTipControl() const { return tooltip_; }
-  // Hands a mouse message of a descendant to the tooltip control.
-  void relayToolTipEvent(const MSG& msg);
+  // Hands a mouse message of a descendant to the tooltip control; false
+  // when the message is not over one of the window's children.
+  bool relayToolTipEvent(const MSG& msg);
 
   // Plain wrappers.
   LRESULT sendMessage(UINT msg, WPARAM w = 0, LPARAM l = 0) const {

@@ -147,13 +147,7 @@ bool ControlBar::onNcPaint(Message& m) {
   // Paint the frame around the client area only.
   ExcludeClipRect(dc.handle(), inner.left, inner.top, inner.right, inner.bottom);
   dc.fillRect(w, GetSysColorBrush(COLOR_BTNFACE));
-  UINT edges = 0;
-  if (barStyle_ & kBarBorderLeft) edges |= BF_LEFT;
-  if (barStyle_ & kBarBorderTop) edges |= BF_TOP;
-  if (barStyle_ & kBarBorderRight) edges |= BF_RIGHT;
-  if (barStyle_ & kBarBorderBottom) edges |= BF_BOTTOM;
-  if (edges)
-    DrawEdge(dc.handle(), &w, (barStyle_ & kBarBorder3d) ? EDGE_ETCHED : BDR_SUNKENOUTER, edges);
+  drawBorders(dc, w);
   if (barStyle_ & kBarGripper) {
     Rect g = w;
     if (isHorizontal()) {
@@ -167,10 +161,26 @@ bool ControlBar::onNcPaint(Message& m) {
       g.left += 3;
       g.right -= 3;
     }
-    DrawEdge(dc.handle(), &g, BDR_RAISEDINNER, BF_RECT);
+    drawGripper(dc, g);
   }
   m.result = 0;
   return true;
+}
+
+void ControlBar::drawBorders(Dc& dc, const Rect& window) {
+  UINT edges = 0;
+  if (barStyle_ & kBarBorderLeft) edges |= BF_LEFT;
+  if (barStyle_ & kBarBorderTop) edges |= BF_TOP;
+  if (barStyle_ & kBarBorderRight) edges |= BF_RIGHT;
+  if (barStyle_ & kBarBorderBottom) edges |= BF_BOTTOM;
+  if (!edges) return;
+  RECT r = window;
+  DrawEdge(dc.handle(), &r, (barStyle_ & kBarBorder3d) ? EDGE_ETCHED : BDR_SUNKENOUTER, edges);
+}
+
+void ControlBar::drawGripper(Dc& dc, const Rect& gripper) {
+  RECT r = gripper;
+  DrawEdge(dc.handle(), &r, BDR_RAISEDINNER, BF_RECT);
 }
 
 Size ControlBar::stretchToFrame(Size s, bool stretch, bool horizontal) const {

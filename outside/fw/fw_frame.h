@@ -73,6 +73,11 @@ class ControlBar : public Window {
   // Updates the states of the bar's commands through TARGET (idle time);
   // DISABLE disables the commands that no one handles.
   virtual void onUpdateCommands(FrameWindow* target, bool disable);
+  // Painting of the non-client area: the borders of the style bits into the
+  // window rectangle WINDOW (window coordinates), then the gripper into its
+  // strip GRIPPER.
+  virtual void drawBorders(Dc& dc, const Rect& window);
+  virtual void drawGripper(Dc& dc, const Rect& gripper);
 
  protected:
   // Creates the window of CLASSNAME with the bar bits of STYLE kept apart.

@@ -115,9 +115,10 @@ bool UiThread::pumpMessage() {
 bool UiThread::preTranslateMessage(MSG& msg) {
   if ((msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
       (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCMBUTTONDBLCLK)) {
+    // One tooltip per pointer position: the nearest window that has a tool there.
     for (HWND h = msg.hwnd; h; h = GetParent(h)) {
       Window* w = Window::fromHandle(h);
-      if (w && w->toolTipControl()) w->relayToolTipEvent(msg);
+      if (w && w->relayToolTipEvent(msg)) break;
     }
   }
   HWND stop = mainWindow_ ? mainWindow_->handle() : nullptr;

@@ -529,12 +529,12 @@ bool Window::enableToolTips(bool on) {
   return true;
 }
 
-void Window::relayToolTipEvent(const MSG& msg) {
-  if (!tooltip_) return;
+bool Window::relayToolTipEvent(const MSG& msg) {
+  if (!tooltip_) return false;
   // The tool is the child of this window that holds the pointer's window.
   HWND tool = msg.hwnd;
   while (tool && GetParent(tool) != hwnd_) tool = GetParent(tool);
-  if (!tool) return;
+  if (!tool) return false;
   bool known = false;
   for (HWND t : tools_) known = known || t == tool;
   if (!known) {
@@ -546,7 +546,7 @@ void Window::relayToolTipEvent(const MSG& msg) {
     ti.hwnd = hwnd_;
     ti.uId = reinterpret_cast<UINT_PTR>(tool);
     ti.lpszText = LPSTR_TEXTCALLBACKW;
-    if (!SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti))) return;
+    if (!SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti))) return false;
     tools_.push_back(tool);
   }
   // The tooltip control finds a window tool by the message's window: hand it
@@ -561,6 +561,7 @@ void Window::relayToolTipEvent(const MSG& msg) {
     copy.hwnd = tool;
   }
   SendMessageW(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&copy));
+  return true;
 }
 
 bool Window::onToolTipNeedText(Message& m) {

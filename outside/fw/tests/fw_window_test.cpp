@@ -200,29 +200,54 @@ TEST_F(FwWindow, ExceptionOfAHandlerStopsAtTheWindowProcedure) {
   EXPECT_TRUE(IsWindow(win->handle()));
 }
 
-TEST_F(FwWindow, ToolTipAsksTheParentForTheTextOfAChild) {
-  ASSERT_TRUE(win->enableToolTips());
-  HWND tip = win->toolTipControl();
-  ASSERT_NE(tip, nullptr);
-  SendMessageW(tip, TTM_SETDELAYTIME, TTDT_INITIAL, 1);
-  RECT r = button->windowRect();
+// Moves the pointer onto TARGET with real input, twice (the tooltip starts
+// its timer on a move over a tool); false when TARGET is not on screen.
+bool hover(HWND target) {
+  RECT r{};
+  GetWindowRect(target, &r);
   POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  ASSERT_TRUE(pumpUntil([&] { return WindowFromPoint(centre) == button->handle(); }, 10000))
-      << "the button is not on screen";
+  if (!pumpUntil([&] { return WindowFromPoint(centre) == target; }, 10000)) return false;
   INPUT in{};
   in.type = INPUT_MOUSE;
   in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  // Two moves: the tooltip starts its timer on a move over the tool.
   for (int dx : {0, 2}) {
     in.mi.dx = MulDiv(centre.x + dx, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
     in.mi.dy = MulDiv(centre.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
     SendInput(1, &in, sizeof in);
     pumpUntil([] { return false; }, 50);
   }
+  return true;
+}
+
+TEST_F(FwWindow, ToolTipAsksTheParentForTheTextOfAChild) {
+  ASSERT_TRUE(win->enableToolTips());
+  HWND tip = win->toolTipControl();
+  ASSERT_NE(tip, nullptr);
+  SendMessageW(tip, TTM_SETDELAYTIME, TTDT_INITIAL, 1);
+  ASSERT_TRUE(hover(button->handle())) << "the button is not on screen";
   EXPECT_TRUE(pumpUntil([&] { return win->needText > 0; }, 5000))
       << "the tooltip never asked for its text";
   EXPECT_EQ(win->needTextId, reinterpret_cast<UINT_PTR>(button->handle()));
   EXPECT_TRUE(win->needTextFlags & TTF_IDISHWND);
+}
+
+TEST_F(FwWindow, TheNearestWindowWithToolTipsAnswersForItsChild) {
+  // win > inner > inner button, tooltips on in both windows.
+  auto* inner = new TestWindow;
+  ASSERT_TRUE(inner->createEx(0, nullptr, L"inner", WS_CHILD | WS_VISIBLE | WS_BORDER,
+                              RECT{200, 20, 380, 200}, win->handle(), 12));
+  ClickButton innerButton;
+  ASSERT_TRUE(innerButton.create(L"Inner", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+                                 RECT{10, 10, 150, 60}, inner, 10));
+  ASSERT_TRUE(win->enableToolTips());
+  ASSERT_TRUE(inner->enableToolTips());
+  SendMessageW(win->toolTipControl(), TTM_SETDELAYTIME, TTDT_INITIAL, 1);
+  SendMessageW(inner->toolTipControl(), TTM_SETDELAYTIME, TTDT_INITIAL, 1);
+  ASSERT_TRUE(hover(innerButton.handle()));
+  EXPECT_TRUE(pumpUntil([&] { return inner->needText > 0; }, 5000));
+  EXPECT_EQ(inner->needTextId, reinterpret_cast<UINT_PTR>(innerButton.handle()));
+  pumpUntil([] { return false; }, 100);
+  EXPECT_EQ(win->needText, 0) << "one tooltip for one place";
 }
 
 // The default answer of a window without a handler: the tip part of the
