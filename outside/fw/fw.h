@@ -29,7 +29,7 @@
 #endif
 
 #include <windows.h>
-// (after windows.h)
+// (commctrl.h wants windows.h before it)
 #include <commctrl.h>
 
 #include <cstddef>
