@@ -1,6 +1,8 @@
 // The control wrappers' operations that take more than one message.
 #include "fw_controls.h"
 
+#include <algorithm>
+
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
 #endif
@@ -55,6 +57,12 @@ bool RichEdit::create(DWORD style, const RECT& r, Window* parent, UINT id) {
 }
 
 String RichEdit::textRange(LONG first, LONG last) const {
+  // The range is cut to the text, so a wild range costs no wild buffer.
+  GETTEXTLENGTHEX gl{GTL_NUMCHARS | GTL_PRECISE, 1200};
+  LRESULT length = sendMessage(EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0);
+  if (length < 0) length = 0;
+  first = std::max<LONG>(first, 0);
+  last = std::min<LONG>(last, static_cast<LONG>(length));
   if (last <= first) return {};
   String s(static_cast<std::size_t>(last - first) + 1, L'\0');
   TEXTRANGEW tr{{first, last}, s.data()};

@@ -164,7 +164,7 @@ class RichEdit : public Control {
     sendMessage(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&cr));
     return cr;
   }
-  // The text of characters FIRST up to (not including) LAST.
+  // The text of characters FIRST up to (not including) LAST, cut to the text.
   String textRange(LONG first, LONG last) const;
   void setReadOnly(bool on) const { sendMessage(EM_SETREADONLY, on); }
   COLORREF setBackgroundColor(bool system, COLORREF c) const {

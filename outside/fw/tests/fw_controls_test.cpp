@@ -152,6 +152,8 @@ TEST_F(FwControls, ListsAndEntryFields) {
   rich.setText(L"rich text field");
   EXPECT_EQ(rich.textRange(5, 9), L"text");
   EXPECT_EQ(rich.textRange(9, 5), L"");
+  EXPECT_EQ(rich.textRange(-5, 4), L"rich");
+  EXPECT_EQ(rich.textRange(10, 1 << 30), L"field");
   IRichEditOle* ole = rich.oleInterface();
   EXPECT_NE(ole, nullptr);
   if (ole) ole->Release();
