@@ -1,0 +1,295 @@
+// fw: frames, views and control bars.
+//
+// A FrameWindow lays out its control bars and its main pane (the child with
+// id kIdFirstPane, normally a View): recalcLayout sends kMsgSizeParent to
+// every child; each visible bar takes its room from the edge its alignment
+// bits name and the pane gets what is left. The frame shows message texts
+// in its status bar (kMsgSetMessageString, kMsgPopMessageString, menu
+// selection, tool bar fly-by), translates its accelerators, routes commands
+// and command-state updates to its active view, itself and the application,
+// updates its bars' command states at idle time and runs the context-help
+// mode. Bars stay where their alignment puts them: this is a reduced model
+// without docking rows or floating bars. Frames and views delete themselves
+// after their window is gone; bars do not (their owner deletes them).
+#pragma once
+
+#include <vector>
+
+#include "fw.h"
+#include "fw_gdi.h"
+
+namespace fw {
+
+// Bar style bits (the style word of a bar's create call also carries them;
+// they are taken out before the window is made).
+constexpr DWORD kBarAlignLeft = 0x1000;
+constexpr DWORD kBarAlignTop = 0x2000;
+constexpr DWORD kBarAlignRight = 0x4000;
+constexpr DWORD kBarAlignBottom = 0x8000;
+constexpr DWORD kBarAlignAny = 0xF000;
+constexpr DWORD kBarBorderLeft = 0x0100;
+constexpr DWORD kBarBorderTop = 0x0200;
+constexpr DWORD kBarBorderRight = 0x0400;
+constexpr DWORD kBarBorderBottom = 0x0800;
+constexpr DWORD kBarBorderAny = 0x0F00;
+constexpr DWORD kBarBorder3d = 0x0080;
+constexpr DWORD kBarFlyBy = 0x0020;
+constexpr DWORD kBarToolTips = 0x0010;
+constexpr DWORD kBarSizeDynamic = 0x0004;
+constexpr DWORD kBarGripper = 0x00400000;
+constexpr DWORD kBarOrientHorz = kBarAlignTop | kBarAlignBottom;
+constexpr DWORD kBarOrientVert = kBarAlignLeft | kBarAlignRight;
+constexpr DWORD kBarTop = kBarAlignTop | kBarBorderBottom;
+constexpr DWORD kBarBottom = kBarAlignBottom | kBarBorderTop;
+constexpr DWORD kBarAll = 0x0040FFFF;  // every bit that belongs to the bar, not the window
+
+// Status bar pane styles.
+constexpr UINT kPaneNormal = 0;
+constexpr UINT kPaneNoBorders = 0x0100;
+constexpr UINT kPanePopOut = 0x0200;
+constexpr UINT kPaneDisabled = 0x04000000;
+constexpr UINT kPaneStretch = 0x08000000;
+
+class FrameWindow;
+class View;
+
+class ControlBar : public Window {
+ public:
+  const MessageMap* messageMap() const override { return staticMap(); }
+  static const MessageMap* staticMap();
+
+  DWORD barStyle() const { return barStyle_; }
+  // Sets the bar bits; onBarStyleChange sees the old and new values.
+  void setBarStyle(DWORD style);
+  virtual void onBarStyleChange(DWORD oldStyle, DWORD newStyle);
+  bool isHorizontal() const { return (barStyle_ & kBarOrientHorz) != 0; }
+  FrameWindow* frame() const { return frame_; }
+  // Extra room around the bar's contents, in pixels.
+  void setBorders(const RECT& borders) { borders_ = borders; }
+
+  // The bar's size in the layout: STRETCH spans the edge, HORIZONTAL says how
+  // the bar lies.
+  virtual Size calcFixedLayout(bool stretch, bool horizontal);
+  // Updates the states of the bar's commands through TARGET (idle time);
+  // DISABLE disables the commands that no one handles.
+  virtual void onUpdateCommands(FrameWindow* target, bool disable);
+  // Painting of the non-client area: the borders of the style bits into the
+  // window rectangle WINDOW (window coordinates), then the gripper into its
+  // strip GRIPPER.
+  virtual void drawBorders(Dc& dc, const Rect& window);
+  virtual void drawGripper(Dc& dc, const Rect& gripper);
+
+ protected:
+  // Creates the window of CLASSNAME with the bar bits of STYLE kept apart.
+  bool createBar(DWORD exStyle, const wchar_t* className, DWORD style, DWORD controlStyle,
+                 FrameWindow* frame, UINT id);
+  // Room taken by the borders and the gripper.
+  RECT nonClientExtra() const;
+  // SIZE with the frame's client width (horizontal) or height when STRETCH.
+  Size stretchToFrame(Size size, bool stretch, bool horizontal) const;
+  bool onSizeParent(Message& m);
+  bool onIdleUpdate(Message& m);
+  bool onNcCalcSize(Message& m);
+  bool onNcPaint(Message& m);
+
+  DWORD barStyle_ = 0;
+  FrameWindow* frame_ = nullptr;
+  RECT borders_{0, 0, 0, 0};
+};
+
+class ToolBar : public ControlBar {
+ public:
+  const MessageMap* messageMap() const override { return staticMap(); }
+  static const MessageMap* staticMap();
+
+  // A tool bar with CONTROLSTYLE (TBSTYLE_*), STYLE (window and bar bits),
+  // BORDERS and ID as child of FRAME.
+  bool createEx(FrameWindow* frame, DWORD controlStyle = TBSTYLE_FLAT,
+                DWORD style = WS_CHILD | WS_VISIBLE | kBarTop, const RECT& borders = {},
+                UINT id = kIdToolBar);
+  // Buttons for IDS (0 a separator), images in order; without IDS COUNT
+  // empty buttons.
+  bool setButtons(const UINT* ids, int count);
+  int buttonCount() const { return static_cast<int>(sendMessage(TB_BUTTONCOUNT)); }
+  int commandToIndex(UINT id) const { return static_cast<int>(sendMessage(TB_COMMANDTOINDEX, id)); }
+  bool setButtonInfo(int index, UINT id, UINT style, int image) const;
+  bool buttonInfo(int index, UINT* id, UINT* style, int* image) const;
+  bool setButtonText(int index, const wchar_t* text) const;
+  String buttonText(int index) const;
+  bool itemRect(int index, RECT* r) const {
+    return sendMessage(TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(r)) !=
+           0;
+  }
+  // TBSTATE_* of the button with command ID.
+  UINT buttonState(UINT id) const { return static_cast<UINT>(sendMessage(TB_GETSTATE, id)); }
+  bool setButtonState(UINT id, UINT state) const {
+    return sendMessage(TB_SETSTATE, id, MAKELPARAM(state, 0)) != 0;
+  }
+  // Adds COUNT images from BITMAP; the index of the first, -1 on failure.
+  int addBitmap(HBITMAP bitmap, int count) const;
+  void setSizes(SIZE button, SIZE image) const;
+
+  Size calcFixedLayout(bool stretch, bool horizontal) override;
+  void onUpdateCommands(FrameWindow* target, bool disable) override;
+
+ protected:
+  bool onHotItemChange(Message& m);
+};
+
+class StatusBar : public ControlBar {
+ public:
+  const MessageMap* messageMap() const override { return staticMap(); }
+  static const MessageMap* staticMap();
+
+  bool create(FrameWindow* frame, DWORD style = WS_CHILD | WS_VISIBLE | kBarBottom,
+              UINT id = kIdStatusBar);
+  // One pane per id: 0 a pane without text, another id the pane whose text
+  // is the string resource of the id (its width fits that text); the key
+  // indicators show their text while their key is locked.
+  bool setIndicators(const UINT* ids, int count);
+  int paneCount() const { return static_cast<int>(panes_.size()); }
+  int commandToIndex(UINT id) const;
+  bool setPaneInfo(int index, UINT id, UINT style, int width);
+  bool paneInfo(int index, UINT* id, UINT* style, int* width) const;
+  bool setPaneText(int index, const wchar_t* text, bool update = true);
+  String paneText(int index) const;
+  bool itemRect(int index, RECT* r) const {
+    return sendMessage(SB_GETRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(r)) != 0;
+  }
+
+  Size calcFixedLayout(bool stretch, bool horizontal) override;
+  void onUpdateCommands(FrameWindow* target, bool disable) override;
+
+ protected:
+  bool onSize(Message& m);
+  bool onSetFont(Message& m);
+  // Gives the control the pane edges and texts.
+  void applyPanes();
+  void measureHeight();
+
+ private:
+  struct Pane {
+    UINT id;
+    UINT style;
+    int width;
+    String text;
+  };
+  std::vector<Pane> panes_;
+  int height_ = 0;
+};
+
+// A bar made from a dialog template, its controls' commands routed to the frame.
+class DialogBar : public ControlBar {
+ public:
+  const MessageMap* messageMap() const override { return staticMap(); }
+  static const MessageMap* staticMap();
+
+  // From dialog resource TEMPLATEID, or from TMPL in memory (kept by the caller
+  // while the call runs); the template is a child window's (WS_CHILD) and
+  // its size is the bar's size.
+  bool create(FrameWindow* frame, UINT templateId, DWORD style, UINT id);
+  bool create(FrameWindow* frame, const DLGTEMPLATE* tmpl, DWORD style, UINT id);
+
+  Size calcFixedLayout(bool stretch, bool horizontal) override;
+  bool routeCommand(UINT id, UINT code, Message& m) override;
+
+ private:
+  bool createFrom(FrameWindow* frame, UINT templateId, const DLGTEMPLATE* tmpl, DWORD style,
+                  UINT id);
+  Size size_;
+};
+
+class FrameWindow : public Window {
+ public:
+  const MessageMap* messageMap() const override { return staticMap(); }
+  static const MessageMap* staticMap();
+
+  // A top-level frame; OWNER (may be null) owns it; MENUID loads its menu.
+  bool create(const wchar_t* title, DWORD style, const RECT& r, HWND owner = nullptr,
+              UINT menuId = 0);
+  bool preCreateWindow(CREATESTRUCTW& cs) override;  // adds WS_EX_CLIENTEDGE
+  void postNcDestroy() override;                     // deletes the frame
+  bool preTranslateMessage(MSG& msg) override;       // accelerators
+
+  bool loadAccelerators(UINT id);
+  HACCEL accelerators() const { return accel_; }
+
+  // Lays out the bars and the main pane.
+  virtual void recalcLayout();
+  // Lays out the children with ids FIRST..LAST in the client area; the child
+  // PANEID takes the rest. With CLIENTRECT, only computes the rest.
+  void repositionBars(UINT first, UINT last, UINT paneId, bool stretch = true,
+                      RECT* clientRect = nullptr);
+  // The bars of this frame (its children that are ControlBar objects).
+  std::vector<ControlBar*> controlBars() const;
+  // Shows or hides BAR; DELAY leaves the new layout to the idle update.
+  void showControlBar(ControlBar* bar, bool show, bool delay);
+
+  // Message texts: the text of ID (getMessageString) or TEXT in the status bar.
+  void setMessageString(UINT id);
+  void setMessageText(const wchar_t* text);
+  // The status-bar text of command or string ID (kIdIdleMessage: the idle text).
+  virtual String getMessageString(UINT id);
+  StatusBar* messageBar() const;
+
+  View* activeView() const { return activeView_; }
+  void setActiveView(View* view) { activeView_ = view; }
+
+  // Minimum and maximum tracking sizes of the window (-1: the system's).
+  void setTrackLimits(SIZE minSize, SIZE maxSize) {
+    minTrack_ = minSize;
+    maxTrack_ = maxSize;
+  }
+
+  // The context-help mode: the next click on a window of this frame asks that
+  // window for its help id (kMsgHelpHitTest) and passes it to the
+  // application's winHelp; Escape, a right click or losing the capture end
+  // the mode. The result is the help id, 0 when cancelled.
+  DWORD_PTR enterContextHelp();
+  bool inContextHelp() const { return inHelpMode_; }
+
+  // Command routing: the active view, the frame, the application.
+  bool routeCommand(UINT id, UINT code, Message& m) override;
+  bool routeUpdate(CommandState& state) override;
+  bool hasCommandHandler(UINT id) override;
+
+ protected:
+  bool onSize(Message& m);
+  bool onSetMessageStringMsg(Message& m);
+  bool onPopMessageString(Message& m);
+  bool onMenuSelect(Message& m);
+  bool onInitMenuPopup(Message& m);
+  bool onIdleUpdate(Message& m);
+  bool onSetFocus(Message& m);
+  bool onSysCommand(Message& m);
+  bool onGetMinMaxInfo(Message& m);
+  bool onNcDestroy(Message& m);
+
+ private:
+  HACCEL accel_ = nullptr;
+  View* activeView_ = nullptr;
+  UINT lastMessageId_ = 0;
+  bool layoutPending_ = false;
+  bool inHelpMode_ = false;
+  SIZE minTrack_{-1, -1};
+  SIZE maxTrack_{-1, -1};
+};
+
+class View : public Window {
+ public:
+  const MessageMap* messageMap() const override { return staticMap(); }
+  static const MessageMap* staticMap();
+
+  // The main pane of FRAME (id kIdFirstPane) or another child view.
+  bool create(FrameWindow* frame, DWORD style = WS_CHILD | WS_VISIBLE, UINT id = kIdFirstPane);
+  void postNcDestroy() override;  // deletes the view
+  FrameWindow* frame() const;
+  virtual void onDraw(Dc& dc);
+
+ protected:
+  bool onPaint(Message& m);
+  bool onMouseActivate(Message& m);
+  bool onDestroy(Message& m);
+};
+
+}  // namespace fw
