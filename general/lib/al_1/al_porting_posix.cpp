@@ -3,7 +3,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <strings.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,24 +10,6 @@
 #include "al_envpath.h"
 #include "al_porting.h"
 #include "al_porting_int.h"
-
-namespace {
-char g_evconf_name[260] = "evconf";
-}
-
-void evconf_set_name(const char* name) {
-  std::snprintf(g_evconf_name, sizeof g_evconf_name, "%s", name && *name ? name : "evconf");
-}
-
-const char* evconf_path(char* buffer, size_t size) {
-  char name[260];
-  std::snprintf(name, sizeof name, "%s", g_evconf_name);
-  size_t n = std::strlen(name);
-  if (n >= 4 && strcasecmp(name + n - 4, ".ini") == 0) name[n - 4] = '\0';
-  const char* root = get_qor_root(0);
-  std::snprintf(buffer, size, "%s/lib/%s.ini", root ? root : "", name);
-  return buffer;
-}
 
 void evconf_read_setting(const char*, const char*, char* out, size_t size) {
   if (out && size) out[0] = '\0';

@@ -368,6 +368,30 @@ void ps_localtime_undecided() { ps_set_localtime_callback(answer_undecided); }
 void ps_localtime_deciding() { ps_set_localtime_callback(answer_deciding); }
 int ps_localtime_answer() { return g_localtime ? g_localtime() : 0; }
 
+// ---- the event configuration file's name ----------------------------------------------
+
+namespace {
+char g_evconf_name[260] = "evconf";
+}
+
+void evconf_set_name(const char* name) {
+  std::snprintf(g_evconf_name, sizeof g_evconf_name, "%s", name && *name ? name : "evconf");
+}
+
+const char* evconf_path(char* buffer, size_t size) {
+  char name[260];
+  std::snprintf(name, sizeof name, "%s", g_evconf_name);
+  size_t n = std::strlen(name);
+  bool ini = n >= 4 && name[n - 4] == '.' &&
+             std::tolower(static_cast<unsigned char>(name[n - 3])) == 'i' &&
+             std::tolower(static_cast<unsigned char>(name[n - 2])) == 'n' &&
+             std::tolower(static_cast<unsigned char>(name[n - 1])) == 'i';
+  if (ini) name[n - 4] = '\0';
+  const char* root = get_qor_root(0);
+  std::snprintf(buffer, size, "%s/lib/%s.ini", root ? root : "", name);
+  return buffer;
+}
+
 // ---- the porting identity -------------------------------------------------------------
 
 namespace {
