@@ -126,6 +126,14 @@ void DsError(const char* file, int line, const char* function, const char* messa
   DsReportError(file, line, function, DS_SEVERITY_ERROR, keyword, message);
 }
 
+void ds_report(const char* source, int line, const char* function, int severity, int index, ...) {
+  va_list ap;
+  va_start(ap, index);
+  const char* text = DsVFormatMessage(DsCatalogText(index), ap);
+  va_end(ap);
+  DsReportError(source, line, function, severity, ds_catalog[index].keyword, text);
+}
+
 void DsTrace(const char* format, ...) {
   char text[kFormatted];
   va_list ap;

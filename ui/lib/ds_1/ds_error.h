@@ -44,6 +44,9 @@ void DsReportError(const char* file, int line, const char* function, int severit
 // last keyword when MESSAGE is its buffer, else that of the catalog row whose
 // current text MESSAGE is, else none.
 void DsError(const char* file, int line, const char* function, const char* message);
+// Reports catalog text INDEX, formatted with the arguments, under FUNCTION
+// with the row's keyword.
+void ds_report(const char* source, int line, const char* function, int severity, int index, ...);
 
 // Formats at most 255 characters and hands them to the output sink.
 void DsTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -49,19 +49,14 @@ void append_quoted(std::string& out, const unsigned char* bytes, int32_t length,
   out += '"';
 }
 
-uint32_t be32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
 void menu_data(std::string& out, const unsigned char* data, int32_t length) {
   const size_t size = data && length > 0 ? static_cast<size_t>(length) : 0;
   if (size < 8) {
     out += "\n\tBuffer too small!\n";
     return;
   }
-  const auto version = static_cast<int32_t>(be32(data));
-  const auto count = static_cast<int32_t>(be32(data + 4));
+  const auto version = static_cast<int32_t>(ds_be32(data));
+  const auto count = static_cast<int32_t>(ds_be32(data + 4));
   append(out, "\tVersion=%d, Count=%d\n", version, count);
   if (version != 1 && version != 2) {
     // Written as the shell's own logs know it: a backslash and a t.
@@ -76,8 +71,9 @@ void menu_data(std::string& out, const unsigned char* data, int32_t length) {
       return;
     }
     const unsigned char* p = data + at;
-    const int level = version == 1 ? static_cast<int32_t>(be32(p)) : p[0];
-    const int id = version == 1 ? static_cast<int32_t>(be32(p + 4)) : (p[1] << 8 | p[2]);
+    const int level = version == 1 ? static_cast<int32_t>(ds_be32(p)) : p[0];
+    const int id =
+        version == 1 ? static_cast<int32_t>(ds_be32(p + 4)) : static_cast<int>(ds_be16(p + 1));
     at += head;
     const void* nul = std::memchr(data + at, 0, size - at);
     if (!nul) {
@@ -90,7 +86,7 @@ void menu_data(std::string& out, const unsigned char* data, int32_t length) {
       out += "\n\tBuffer too small!\n";
       return;
     }
-    const int flags = version == 1 ? static_cast<int32_t>(be32(data + at)) : data[at];
+    const int flags = version == 1 ? static_cast<int32_t>(ds_be32(data + at)) : data[at];
     at += tail;
     out += "\t\t";
     append(out, "Level=%02d, Id=%06d, Flags=%02d, Name=", level, id, flags);

@@ -76,11 +76,16 @@ void run(const uint8_t* data, size_t size, bool check) {
   DsSetEventTrace(trace);
   DsAttributeEntry* tmpl = nullptr;
   int tmpl_count = 0;
-  // Every call consumes at least the two bytes of a marker, or ends.
+  // Every call consumes at least the two bytes of a marker, or ends. Once
+  // the input is used up one more call reads the end and the input is done:
+  // calling on at the end would only repeat the end-of-input report, which
+  // once cost more than everything else an input does.
   for (size_t call = 0; call <= size / 2 + 1; ++call) {
     int type;
     int32_t process, object;
+    const bool at_end = stell(in) >= static_cast<long>(size);
     if (DsNextRequest(&type, &process, &object)) take_apart(&tmpl, &tmpl_count);
+    if (at_end) break;
   }
   DsFreeAttributeArray(tmpl, tmpl_count);
   DsClearRequest();
