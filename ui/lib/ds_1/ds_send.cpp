@@ -88,7 +88,8 @@ bool write_message(const char* function, bool trace) {
   const bool ok = ds_begin_frame(w, out, g_out.kind, function);
   if (ok) {
     put_header(w, g_out.type, g_out.process, g_out.object, g_out.count);
-    const int secret = trace ? ds_secret_object(g_out.process, g_out.object) : 0;
+    const int secret =
+        trace ? ds_secret_rows(g_out.rows, g_out.count, g_out.process, g_out.object) : 0;
     for (int i = 0; i < g_out.count; ++i) {
       put_attribute(w, &g_out.rows[i]);
       if (trace) ds_trace_attribute(&g_out.rows[i], secret);
