@@ -17,11 +17,20 @@
 using DsReceivedTextHook = int (*)(char* text, int length, int limit, int* needed);
 DsReceivedTextHook DsSetReceivedTextHook(DsReceivedTextHook hook);
 
-// The largest string, data or array value (in bytes) the reader allocates;
-// a frame announcing more is skipped. Setting "ds_max_value_size"
+// The largest string, data or array value (in bytes) the reader allocates.
+// A value announcing more is reported, its announced bytes are read and
+// dropped (as far as they arrive), the rest of the frame is read and the
+// frame is given up. Setting "ds_max_value_size"
 // (environment DS_MAX_VALUE_SIZE), 16 MB by default and never above 1 GB.
 long DsMaxValueSize();
 long DsSetMaxValueSize(long bytes);  // returns the previous value
+// The budget of one frame: its string, data and array values together stay
+// within it (so that 32 values at the cap cannot take the address space);
+// a value beyond it is refused as one beyond the cap. Setting
+// "ds_max_frame_size" (environment DS_MAX_FRAME_SIZE), 64 MB by default and
+// never above 1 GB.
+long DsMaxFrameSize();
+long DsSetMaxFrameSize(long bytes);  // returns the previous value
 
 // 1 when positioned behind a frame marker, 0 at end of stream ("No message
 // found in stream"). Slides a two-byte window over the input.
@@ -32,8 +41,9 @@ int DsNextRequest(int* type, int32_t* process, int32_t* object);
 // Reads the request header of the current frame: 0 at end of data.
 int DsReadRequestHeader(int* type, int32_t* process, int32_t* object, int32_t* count);
 // Reads one attribute into ROW; *POOL counts the small-value slots in use.
-// 1 when the stream stays in step (even when the attribute was refused and
-// ROW left empty), 0 when the frame must be given up.
+// 1 when the stream stays in step (even when the attribute or its value was
+// refused and ROW left empty), 0 when the frame must be given up: the
+// stream ended, or an unknown id leaves the value's length unknown.
 int DsReadAttribute(DsAttributeEntry* row, int* pool);
 
 // Frees the current request's values and empties the table and its

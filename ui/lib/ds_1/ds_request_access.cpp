@@ -32,6 +32,7 @@ void DsClearRequest() {
   ds_request.count = 0;
   ds_presence_clear(ds_request_presence);
   ds_request.pool_used = 0;
+  ds_request.frame_used = 0;
 }
 
 int DsGetMessageAttribute(DsAttributeEntry* row, intptr_t* value, int take) {

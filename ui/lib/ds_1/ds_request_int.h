@@ -25,6 +25,10 @@ struct DsRequestState {
   // The allocation cap: a setting, so that a site with large data values
   // can raise it.
   int32_t max_value;
+  // The budget of all values of one frame together, and what the frame
+  // being read has used of it.
+  int32_t max_frame;
+  long long frame_used;
   bool settings_registered;
 };
 extern DsRequestState ds_request;

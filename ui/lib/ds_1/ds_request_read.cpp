@@ -19,12 +19,15 @@ int identity_hook(char*, int length, int, int*) { return length; }
 
 }  // namespace
 
-DsRequestState ds_request = {{}, 0, 0, {}, 0, identity_hook, 16 * 1024 * 1024, false};
+DsRequestState ds_request = {{}, 0,    0, {}, 0, identity_hook, 16 * 1024 * 1024, 64 * 1024 * 1024,
+                             0,  false};
 
 namespace {
 
 Resource g_resources[] = {
     {"ds_max_value_size", &ds_request.max_value, RES_INT | RES_ENV | RES_CHANGEABLE, 0, "16777216",
+     nullptr, nullptr, nullptr},
+    {"ds_max_frame_size", &ds_request.max_frame, RES_INT | RES_ENV | RES_CHANGEABLE, 0, "67108864",
      nullptr, nullptr, nullptr},
     {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr},
 };
@@ -48,21 +51,30 @@ long element_size(DsDataType t) {
   }
 }
 
-// Why a frame is given up.
-enum class Read { ok, refused, give_up };
+// How an attribute was read. REFUSED: the row stays empty and the frame
+// goes on. SPOILED: the value was refused or could not be kept, but its
+// bytes were read or skipped by the length the shell announced, so the
+// stream is still in step; the rest of the frame is read and the frame is
+// given up. Never looking for the next marker inside the value keeps a
+// frame that the shell sent as a value's bytes from being taken as a
+// request. GIVE_UP: the stream is out of step or ended.
+enum class Read { ok, refused, spoiled, give_up };
 
 // A length or element count from the wire: negative counts as 0; more bytes
 // than the cap allows are refused before anything is allocated. The product
 // is formed in 64 bits, so it cannot wrap on a 32-bit target.
+// The frame's values together stay within the frame budget, counted in
+// ds_request.frame_used.
 bool checked_size(int32_t* count, long element, long* bytes, const char* function) {
   if (*count < 0) *count = 0;
   const long long total = static_cast<long long>(*count) * element;
-  if (total > DsMaxValueSize()) {
+  if (total > DsMaxValueSize() || ds_request.frame_used + total > DsMaxFrameSize()) {
     ds_report(kSource, __LINE__, function, DS_SEVERITY_FATAL, DS_CANNOTALLOC,
               total > 0x7FFFFFFFLL ? 0x7FFFFFFF : static_cast<int>(total));
     return false;
   }
   *bytes = static_cast<long>(total);
+  ds_request.frame_used += total;
   return true;
 }
 
@@ -129,16 +141,21 @@ Read read_string(DsFrameReader& in, DsAttributeEntry* row, int* pool) {
   if (in.failed()) return Read::give_up;
   text[length] = '\0';
   char* heap = nullptr;
-  if (!convert_text(text, &length, kStringKept, &heap, "DsReadAttribute")) return Read::give_up;
+  if (!convert_text(text, &length, kStringKept, &heap, "DsReadAttribute")) return Read::spoiled;
   const char* from = heap ? heap : text;
-  return store_value(row, pool, from, length, heap) ? Read::ok : Read::give_up;
+  return store_value(row, pool, from, length, heap) ? Read::ok : Read::spoiled;
 }
 
 Read read_data(DsFrameReader& in, DsAttributeEntry* row, int* pool) {
   int32_t length = in.s32();
   long bytes = 0;
   if (in.failed()) return Read::give_up;
-  if (!checked_size(&length, 1, &bytes, "DsReadAttribute")) return Read::give_up;
+  if (length < 0) length = 0;
+  const long long announced = length;
+  if (!checked_size(&length, 1, &bytes, "DsReadAttribute")) {
+    in.skip(announced);
+    return Read::spoiled;
+  }
   const bool convert = row->id == DsNfieldData || row->id == DsNfunctionCallVoid;
   char* heap = nullptr;
   char* buf;
@@ -148,7 +165,10 @@ Read read_data(DsFrameReader& in, DsAttributeEntry* row, int* pool) {
     limit = kDsPoolSlotSize - 1;
   } else {
     heap = static_cast<char*>(ds_request_allocate(bytes + 1, "ui/lib/ds_1/ds_rreq@data"));
-    if (!heap) return Read::give_up;
+    if (!heap) {
+      in.skip(bytes);
+      return Read::spoiled;
+    }
     buf = heap;
     limit = static_cast<int>(bytes);
   }
@@ -162,7 +182,7 @@ Read read_data(DsFrameReader& in, DsAttributeEntry* row, int* pool) {
     char* moved = heap;
     if (!convert_text(buf, &length, limit, &moved, "DsReadAttribute")) {
       if (moved) mal_free(moved, "ui/lib/ds_1/ds_rreq@data");
-      return Read::give_up;
+      return Read::spoiled;
     }
     if (moved != heap) {
       heap = moved;
@@ -178,7 +198,7 @@ Read read_data(DsFrameReader& in, DsAttributeEntry* row, int* pool) {
     row->length = length;
     return Read::ok;
   }
-  return store_value(row, pool, heap, length, heap) ? Read::ok : Read::give_up;
+  return store_value(row, pool, heap, length, heap) ? Read::ok : Read::spoiled;
 }
 
 Read read_array(DsFrameReader& in, DsAttributeEntry* row, DsDataType type) {
@@ -186,9 +206,17 @@ Read read_array(DsFrameReader& in, DsAttributeEntry* row, DsDataType type) {
   long bytes = 0;
   if (in.failed()) return Read::give_up;
   const long element = element_size(type);
-  if (!checked_size(&count, element, &bytes, "DsReadAttribute")) return Read::give_up;
+  if (count < 0) count = 0;
+  const long long announced = static_cast<long long>(count) * element;
+  if (!checked_size(&count, element, &bytes, "DsReadAttribute")) {
+    in.skip(announced);
+    return Read::spoiled;
+  }
   void* array = ds_request_allocate(bytes, "ui/lib/ds_1/ds_rreq@array");
-  if (!array) return Read::give_up;
+  if (!array) {
+    in.skip(announced);
+    return Read::spoiled;
+  }
   if (element == 2) {
     auto* a = static_cast<int16_t*>(array);
     for (int32_t i = 0; i < count && !in.failed(); ++i) a[i] = in.s16();
@@ -212,8 +240,9 @@ Read read_attribute(DsFrameReader& in, DsAttributeEntry* row, int* pool, bool ma
   }
   const DsDataType type = id >= 1 && id < ds_attribute_count ? DsDataTypeOfAttribute(id) : DS_VOID;
   if (type == DS_VOID) {
+    // Nothing tells how long its value is: the frame cannot be read on.
     ds_report(kSource, __LINE__, "DsReadAttribute", DS_SEVERITY_FATAL, DS_UNKNOWNATTR, id);
-    return Read::refused;
+    return Read::give_up;
   }
   if (mark) {
     if (ds_request_present(id))
@@ -275,17 +304,8 @@ bool read_header(DsFrameReader& in, int* type, int32_t* process, int32_t* object
   return true;
 }
 
-bool request_secret(int32_t process, int32_t object) {
-  for (int i = 0; i < ds_rows_in_use(); ++i) {
-    const DsAttributeEntry& row = ds_request.rows[i];
-    if (row.id == DsNobjectType && row.value == DsCpasswordField) return true;
-    if (row.id == DsNpasswordField && row.value != 0) return true;
-  }
-  return ds_secret_object(process, object) != 0;
-}
-
 void trace_rows(int32_t process, int32_t object) {
-  const int secret = request_secret(process, object) ? 1 : 0;
+  const int secret = ds_secret_rows(ds_request.rows, ds_rows_in_use(), process, object);
   for (int i = 0; i < ds_rows_in_use(); ++i) ds_trace_attribute(&ds_request.rows[i], secret);
 }
 
@@ -293,7 +313,7 @@ void trace_rows(int32_t process, int32_t object) {
 // frame had to be given up.
 bool read_attributes(DsFrameReader& in, int32_t count) {
   int stored = 0;
-  bool dropped = false;
+  bool dropped = false, spoiled = false;
   for (int32_t i = 0; i < count; ++i) {
     Read r;
     if (stored < kDsAttributeRows) {
@@ -311,8 +331,9 @@ bool read_attributes(DsFrameReader& in, int32_t count) {
       DsFreeAttributeEntry(&scratch);
     }
     if (r == Read::give_up) return false;
+    if (r == Read::spoiled) spoiled = true;
   }
-  return true;
+  return !spoiled;
 }
 
 }  // namespace
@@ -332,6 +353,20 @@ long DsMaxValueSize() {
 long DsSetMaxValueSize(long bytes) {
   const long old = DsMaxValueSize();
   ds_request.max_value = static_cast<int32_t>(bytes < 0            ? 0
+                                              : bytes > 0x7FFFFFFF ? 0x7FFFFFFF
+                                                                   : bytes);
+  return old;
+}
+
+long DsMaxFrameSize() {
+  register_settings();
+  if (ds_request.max_frame < 0) return 0;
+  return ds_request.max_frame > kDsHardValueLimit ? kDsHardValueLimit : ds_request.max_frame;
+}
+
+long DsSetMaxFrameSize(long bytes) {
+  const long old = DsMaxFrameSize();
+  ds_request.max_frame = static_cast<int32_t>(bytes < 0            ? 0
                                               : bytes > 0x7FFFFFFF ? 0x7FFFFFFF
                                                                    : bytes);
   return old;
@@ -359,7 +394,8 @@ int DsReadRequestHeader(int* type, int32_t* process, int32_t* object, int32_t* c
 
 int DsReadAttribute(DsAttributeEntry* row, int* pool) {
   DsFrameReader in(DsServerInputStream());
-  return read_attribute(in, row, pool, true) == Read::give_up ? 0 : 1;
+  const Read r = read_attribute(in, row, pool, true);
+  return r == Read::give_up ? 0 : 1;
 }
 
 int DsNextRequest(int* type, int32_t* process, int32_t* object) {
