@@ -26,6 +26,14 @@ using DsErrorHook = void (*)(const char* file, int line, const char* keyword, in
 DsErrorSink DsSetErrorSink(DsErrorSink sink);
 DsOutputSink DsSetOutputSink(DsOutputSink sink);
 DsErrorHook DsSetErrorHook(DsErrorHook hook);
+// Identical reports (same file, line and keyword) reach the error hook at
+// most 50 times a minute; the rest are counted, and the first one of the
+// kind after the minute is preceded by a line "N more reports like the next
+// one were held back". The sink gets every report. The bound reads its
+// milliseconds from the clock set here (tests install their own; null
+// restores the steady clock); setting it starts the bound afresh.
+using DsReportClock = unsigned long long (*)();
+DsReportClock DsSetReportClock(DsReportClock clock);
 
 // The current text of catalog row INDEX.
 const char* DsCatalogText(int index);
