@@ -33,6 +33,7 @@ void DsClearRequest() {
   ds_presence_clear(ds_request_presence);
   ds_request.pool_used = 0;
   ds_request.frame_used = 0;
+  ds_request.unknown_type_reported = false;
 }
 
 int DsGetMessageAttribute(DsAttributeEntry* row, intptr_t* value, int take) {

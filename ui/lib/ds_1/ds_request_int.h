@@ -29,6 +29,7 @@ struct DsRequestState {
   // being read has used of it.
   int32_t max_frame;
   long long frame_used;
+  bool unknown_type_reported;  // a row of a type without a wire form was refused
   bool settings_registered;
 };
 extern DsRequestState ds_request;

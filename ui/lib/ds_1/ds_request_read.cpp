@@ -19,8 +19,17 @@ int identity_hook(char*, int length, int, int*) { return length; }
 
 }  // namespace
 
-DsRequestState ds_request = {{}, 0,    0, {}, 0, identity_hook, 16 * 1024 * 1024, 64 * 1024 * 1024,
-                             0,  false};
+DsRequestState ds_request = {.rows = {},
+                             .count = 0,
+                             .pool_used = 0,
+                             .pool = {},
+                             .request_error = 0,
+                             .text_hook = identity_hook,
+                             .max_value = 16 * 1024 * 1024,
+                             .max_frame = 64 * 1024 * 1024,
+                             .frame_used = 0,
+                             .unknown_type_reported = false,
+                             .settings_registered = false};
 
 namespace {
 
@@ -244,6 +253,22 @@ Read read_attribute(DsFrameReader& in, DsAttributeEntry* row, int* pool, bool ma
     ds_report(kSource, __LINE__, "DsReadAttribute", DS_SEVERITY_FATAL, DS_UNKNOWNATTR, id);
     return Read::give_up;
   }
+  if (row->owned) {
+    ds_report(kSource, __LINE__, "DsReadAttribute", DS_SEVERITY_ERROR, DS_ATTRNOFREE);
+    DsFreeAttributeEntry(row);
+  }
+  *row = DsAttributeEntry{};
+  if (type != DS_INT && type != DS_LONG && type != DS_STRING && type != DS_DATA &&
+      type != DS_SHORTARRAY && type != DS_LONGARRAY && type != DS_POINTARRAY) {
+    // A type without a wire form: refused without a value, and neither
+    // marked nor reported as a duplicate. Reported once a frame, so that a
+    // frame of such ids cannot flood the log at one report per two bytes.
+    if (!ds_request.unknown_type_reported)
+      ds_report(kSource, __LINE__, "DsReadAttribute", DS_SEVERITY_ERROR, DS_UNKNOWNDATA,
+                static_cast<int>(type));
+    ds_request.unknown_type_reported = true;
+    return Read::refused;
+  }
   if (mark) {
     if (ds_request_present(id))
       ds_report(kSource, __LINE__, "DsReadAttribute", DS_SEVERITY_FATAL, DS_DUPLICATEATTR,
@@ -251,11 +276,6 @@ Read read_attribute(DsFrameReader& in, DsAttributeEntry* row, int* pool, bool ma
     else
       DsMarkAttributeSet(id);
   }
-  if (row->owned) {
-    ds_report(kSource, __LINE__, "DsReadAttribute", DS_SEVERITY_ERROR, DS_ATTRNOFREE);
-    DsFreeAttributeEntry(row);
-  }
-  *row = DsAttributeEntry{};
   row->id = id;
   Read r = Read::ok;
   switch (type) {
@@ -276,10 +296,7 @@ Read read_attribute(DsFrameReader& in, DsAttributeEntry* row, int* pool, bool ma
       r = read_array(in, row, type);
       break;
     default:
-      ds_report(kSource, __LINE__, "DsReadAttribute", DS_SEVERITY_ERROR, DS_UNKNOWNDATA,
-                static_cast<int>(type));
-      r = Read::refused;
-      break;
+      break;  // refused before the switch
   }
   // The one test of the stream for the whole attribute.
   if (in.failed()) {

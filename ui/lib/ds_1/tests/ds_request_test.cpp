@@ -91,6 +91,12 @@ std::vector<ReaderCase> reader_cases() {
   add("an arg list is refused without reading a value", kind1(2).u16(DsNargList).int_attr(DsNy, 4),
       "23 1 2 2: 4:4\n", {"DS_UNKNOWNDATA/3@DsReadAttribute"});
   {
+    Frame f = kind1(1001);
+    for (int i = 0; i < 1000; ++i) f.u16(DsNargList);
+    add("ids without a wire form are reported once a frame", f.int_attr(DsNy, 4),
+        "23 1 2 32: 4:4\n", {"DS_UNKNOWNDATA/3@DsReadAttribute"});
+  }
+  {
     Frame f = kind1(34);
     for (int i = 0; i < 32; ++i) f.int_attr(i % 2 ? DsNx : DsNy, i);
     f.str_attr(DsNstring, "dropped").longs_attr(DsNlongArray, {1, 2});
