@@ -99,11 +99,28 @@ void DsFrameReader::bytes(void* buffer, long length) {
 
 int32_t DsFrameReader::text(char* buffer, int32_t keep) {
   int32_t length = 0;
-  for (;;) {
-    const unsigned c = u8();
-    if (failed_ || c == 0) return length;
-    if (length < keep) buffer[length++] = static_cast<char>(c);
+  while (!failed_) {
+    if (stream_->rcnt <= 0) {
+      const unsigned c = refill();
+      if (failed_ || c == 0) break;
+      if (length < keep) buffer[length++] = static_cast<char>(c);
+      continue;
+    }
+    // The buffered bytes up to the NUL, or all of them, in one piece.
+    const unsigned char* from = stream_->ptr;
+    const auto* nul =
+        static_cast<const unsigned char*>(std::memchr(from, 0, static_cast<size_t>(stream_->rcnt)));
+    const long piece = nul ? static_cast<long>(nul - from) : stream_->rcnt;
+    const long room = keep - length;
+    const long kept = piece < room ? piece : room;
+    if (kept > 0) std::memcpy(buffer + length, from, static_cast<size_t>(kept));
+    length += static_cast<int32_t>(kept);
+    const long used = nul ? piece + 1 : piece;
+    stream_->ptr += used;
+    stream_->rcnt -= used;
+    if (nul) break;
   }
+  return length;
 }
 
 void DsFrameReader::skip(long long length) {
