@@ -361,33 +361,27 @@ DsReceivedTextHook DsSetReceivedTextHook(DsReceivedTextHook hook) {
   return old;
 }
 
-long DsMaxValueSize() {
+namespace {
+
+// A size setting as the reader uses it: never below 0 nor above 1 GB.
+long size_setting(const int32_t* row) {
   register_settings();
-  if (ds_request.max_value < 0) return 0;
-  return ds_request.max_value > kDsHardValueLimit ? kDsHardValueLimit : ds_request.max_value;
+  if (*row < 0) return 0;
+  return *row > kDsHardValueLimit ? kDsHardValueLimit : *row;
 }
 
-long DsSetMaxValueSize(long bytes) {
-  const long old = DsMaxValueSize();
-  ds_request.max_value = static_cast<int32_t>(bytes < 0            ? 0
-                                              : bytes > 0x7FFFFFFF ? 0x7FFFFFFF
-                                                                   : bytes);
+long set_size_setting(int32_t* row, long bytes) {
+  const long old = size_setting(row);
+  *row = static_cast<int32_t>(bytes < 0 ? 0 : bytes > 0x7FFFFFFF ? 0x7FFFFFFF : bytes);
   return old;
 }
 
-long DsMaxFrameSize() {
-  register_settings();
-  if (ds_request.max_frame < 0) return 0;
-  return ds_request.max_frame > kDsHardValueLimit ? kDsHardValueLimit : ds_request.max_frame;
-}
+}  // namespace
 
-long DsSetMaxFrameSize(long bytes) {
-  const long old = DsMaxFrameSize();
-  ds_request.max_frame = static_cast<int32_t>(bytes < 0            ? 0
-                                              : bytes > 0x7FFFFFFF ? 0x7FFFFFFF
-                                                                   : bytes);
-  return old;
-}
+long DsMaxValueSize() { return size_setting(&ds_request.max_value); }
+long DsSetMaxValueSize(long bytes) { return set_size_setting(&ds_request.max_value, bytes); }
+long DsMaxFrameSize() { return size_setting(&ds_request.max_frame); }
+long DsSetMaxFrameSize(long bytes) { return set_size_setting(&ds_request.max_frame, bytes); }
 
 int DsReadMessageNumber() {
   DsFrameReader in(DsServerInputStream());
