@@ -35,15 +35,6 @@ void DsSetCurrentRequest(int32_t process, int32_t object) {
 void DsSetOldServer(int old) { g_old_server = old; }
 int DsIsOldServer() { return g_old_server; }
 
-bool ds_presence_test(const unsigned char* map, int id) {
-  return id >= 0 && id / 8 < kDsPresenceBytes && (map[id / 8] >> (id % 8)) & 1;
-}
-void ds_presence_mark(unsigned char* map, int id) {
-  if (id >= 0 && id / 8 < kDsPresenceBytes)
-    map[id / 8] |= static_cast<unsigned char>(1u << (id % 8));
-}
-void ds_presence_clear(unsigned char* map) { std::memset(map, 0, kDsPresenceBytes); }
-
 void DsFrameWriter::bytes(const void* data, size_t length) {
   const auto* p = static_cast<const unsigned char*>(data);
   if (length > sizeof buffer_ - used_) {

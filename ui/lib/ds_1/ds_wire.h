@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "al_stream.h"
+#include "ds_vocab.h"
 
 // One typed attribute of a request or of an outgoing message.
 struct DsAttributeEntry {
@@ -73,9 +75,14 @@ int DsIsOldServer();
 // The presence bitmaps (ds_request_presence, ds_message_presence): one bit
 // per attribute id, least significant bit first; ids outside the map are
 // never present and never marked.
-bool ds_presence_test(const unsigned char* map, int id);
-void ds_presence_mark(unsigned char* map, int id);
-void ds_presence_clear(unsigned char* map);
+inline bool ds_presence_test(const unsigned char* map, int id) {
+  return id >= 0 && id / 8 < kDsPresenceBytes && (map[id / 8] >> (id % 8)) & 1;
+}
+inline void ds_presence_mark(unsigned char* map, int id) {
+  if (id >= 0 && id / 8 < kDsPresenceBytes)
+    map[id / 8] |= static_cast<unsigned char>(1u << (id % 8));
+}
+inline void ds_presence_clear(unsigned char* map) { std::memset(map, 0, kDsPresenceBytes); }
 
 // Big-endian numbers at P, which holds at least 2 or 4 bytes.
 inline uint32_t ds_be16(const unsigned char* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
