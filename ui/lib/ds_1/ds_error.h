@@ -26,6 +26,14 @@ using DsErrorHook = void (*)(const char* file, int line, const char* keyword, in
 DsErrorSink DsSetErrorSink(DsErrorSink sink);
 DsOutputSink DsSetOutputSink(DsOutputSink sink);
 DsErrorHook DsSetErrorHook(DsErrorHook hook);
+// Identical reports (same file, line and keyword) reach the error hook at
+// most 50 times a minute; the rest are counted, and the first one of the
+// kind after the minute is preceded by a line "N more reports like the next
+// one were held back". The sink gets every report. The bound reads its
+// milliseconds from the clock set here (tests install their own; null
+// restores the steady clock); setting it starts the bound afresh.
+using DsReportClock = unsigned long long (*)();
+DsReportClock DsSetReportClock(DsReportClock clock);
 
 // The current text of catalog row INDEX.
 const char* DsCatalogText(int index);
@@ -44,6 +52,9 @@ void DsReportError(const char* file, int line, const char* function, int severit
 // last keyword when MESSAGE is its buffer, else that of the catalog row whose
 // current text MESSAGE is, else none.
 void DsError(const char* file, int line, const char* function, const char* message);
+// Reports catalog text INDEX, formatted with the arguments, under FUNCTION
+// with the row's keyword.
+void ds_report(const char* source, int line, const char* function, int severity, int index, ...);
 
 // Formats at most 255 characters and hands them to the output sink.
 void DsTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));

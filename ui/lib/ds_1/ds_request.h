@@ -1,44 +1,14 @@
 // Reading the shell's requests: one frame at a time from the server input
-// stream into a fixed table of typed attributes, the accessors through which
-// the handlers take the values out, and the copy and merge operations of
-// templates. GUI thread only; one request is held at a time.
+// stream into a fixed table of typed attributes (ds_request_read.cpp), the
+// accessors through which the handlers take the values out, with the copying
+// and freeing of values (ds_request_access.cpp), and the copy and merge
+// operations of templates (ds_request_template.cpp). GUI thread only; one
+// request is held at a time.
 #pragma once
 
 #include <cstdint>
 
-struct STREAM;
-
-// One typed attribute of a request or of an outgoing message.
-struct DsAttributeEntry {
-  int32_t id;      // attribute id; 0 marks an empty row
-  int32_t owned;   // 1: the value was allocated for this row and is freed with it
-  int32_t length;  // int, long: 4; string: bytes without the NUL; data: bytes; arrays: elements
-  intptr_t value;  // int and long: the value; every other type: the text, bytes or array
-};
-
-// The request table and the outgoing table hold this many rows each.
-constexpr int kDsAttributeRows = 32;
-
-// Frame kinds; every frame starts with the marker bytes 0x9A 0xEA.
-enum DsFrameKind : int {
-  DS_FRAME_REQUEST = 1,         // request header and attributes
-  DS_FRAME_REQUEST_NOATTR = 2,  // request header only
-  DS_FRAME_REPLY = 3,
-  DS_FRAME_EVENT = 4,
-  DS_FRAME_REPLY_ERROR = 5,
-  DS_FRAME_SIGNAL = 6,
-  DS_FRAME_SYNCHRONISE = 7,
-  DS_FRAME_MUL_FATAL_ERROR = 8,
-  DS_FRAME_DLL_MESSAGE = 9,
-  DS_FRAME_EXT_EVENT = 10,
-};
-constexpr unsigned char kDsMarker0 = 0x9A;
-constexpr unsigned char kDsMarker1 = 0xEA;
-
-// The server streams, set by the connect.
-void DsSetServerStreams(STREAM* input, STREAM* output);
-STREAM* DsServerInputStream();
-STREAM* DsServerOutputStream();
+#include "ds_wire.h"
 
 // The received-text conversion of the character-set layer: converts LENGTH
 // bytes at TEXT in place, at most LIMIT bytes; returns the converted length,
@@ -47,11 +17,20 @@ STREAM* DsServerOutputStream();
 using DsReceivedTextHook = int (*)(char* text, int length, int limit, int* needed);
 DsReceivedTextHook DsSetReceivedTextHook(DsReceivedTextHook hook);
 
-// The largest string, data or array value (in bytes) the reader allocates;
-// a frame announcing more is skipped. Setting "ds_max_value_size"
+// The largest string, data or array value (in bytes) the reader allocates.
+// A value announcing more is reported, its announced bytes are read and
+// dropped (as far as they arrive), the rest of the frame is read and the
+// frame is given up. Setting "ds_max_value_size"
 // (environment DS_MAX_VALUE_SIZE), 16 MB by default and never above 1 GB.
 long DsMaxValueSize();
 long DsSetMaxValueSize(long bytes);  // returns the previous value
+// The budget of one frame: its string, data and array values together stay
+// within it (so that 32 values at the cap cannot take the address space);
+// a value beyond it is refused as one beyond the cap. Setting
+// "ds_max_frame_size" (environment DS_MAX_FRAME_SIZE), 64 MB by default and
+// never above 1 GB.
+long DsMaxFrameSize();
+long DsSetMaxFrameSize(long bytes);  // returns the previous value
 
 // 1 when positioned behind a frame marker, 0 at end of stream ("No message
 // found in stream"). Slides a two-byte window over the input.
@@ -62,18 +41,15 @@ int DsNextRequest(int* type, int32_t* process, int32_t* object);
 // Reads the request header of the current frame: 0 at end of data.
 int DsReadRequestHeader(int* type, int32_t* process, int32_t* object, int32_t* count);
 // Reads one attribute into ROW; *POOL counts the small-value slots in use.
-// 1 when the stream stays in step (even when the attribute was refused and
-// ROW left empty), 0 when the frame must be given up.
+// 1 when the stream stays in step (even when the attribute or its value was
+// refused and ROW left empty), 0 when the frame must be given up: the
+// stream ended, or an unknown id leaves the value's length unknown.
 int DsReadAttribute(DsAttributeEntry* row, int* pool);
 
 // Frees the current request's values and empties the table and its
 // small-value pool.
 void DsClearRequest();
 
-// The process and object of the request being read or handled.
-int32_t DsCurrentProcess();
-int32_t DsCurrentObject();
-void DsSetCurrentRequest(int32_t process, int32_t object);
 // Set by the client's error sink on a fatal report; cleared by every frame
 // other than a synchronise frame.
 int DsGetRequestError();

@@ -22,15 +22,6 @@ struct Outgoing {
   int count = 0;
 };
 Outgoing g_out;
-int g_old_server = 0;
-
-void mark_present(unsigned char* map, int id) {
-  if (id >= 0 && id / 8 < kDsPresenceBytes)
-    map[id / 8] |= static_cast<unsigned char>(1u << (id % 8));
-}
-bool present(const unsigned char* map, int id) {
-  return id >= 0 && id / 8 < kDsPresenceBytes && (map[id / 8] >> (id % 8)) & 1;
-}
 
 void put_attribute(DsFrameWriter& w, const DsAttributeEntry* row) {
   w.u16(row->id);
@@ -78,18 +69,6 @@ void put_header(DsFrameWriter& w, int type, int32_t process, int32_t object, int
   w.u32(count);
 }
 
-// Writes the marker and the frame kind. A stream that cannot take them is
-// reported under FUNCTION (when given) and nothing more is written.
-bool begin_frame(DsFrameWriter& w, STREAM* out, int kind, const char* function) {
-  static const unsigned char marker[2] = {kDsMarker0, kDsMarker1};
-  if (!out || !(out->flags & SF_WRITE) || swrite(marker, 2, out) != 2) {
-    if (function) ds_report(kSource, __LINE__, function, DS_SEVERITY_ERROR, DS_NOWRITEMESS);
-    return false;
-  }
-  w.u16(kind);
-  return true;
-}
-
 void trace_timestamp() { DsTrace(DsCatalogText(DS_TIMESTAMP), DsTimeStamp()); }
 
 void begin_message(int kind, int type, int32_t process, int32_t object) {
@@ -99,17 +78,18 @@ void begin_message(int kind, int type, int32_t process, int32_t object) {
   g_out.process = process;
   g_out.object = object;
   g_out.count = 0;
-  std::memset(ds_message_presence, 0, sizeof ds_message_presence);
+  ds_presence_clear(ds_message_presence);
 }
 
 // Writes the pending message with its rows; TRACE dumps each row.
 bool write_message(const char* function, bool trace) {
   STREAM* out = DsServerOutputStream();
   DsFrameWriter w(out);
-  const bool ok = begin_frame(w, out, g_out.kind, function);
+  const bool ok = ds_begin_frame(w, out, g_out.kind, function);
   if (ok) {
     put_header(w, g_out.type, g_out.process, g_out.object, g_out.count);
-    const int secret = trace ? ds_secret_object(g_out.process, g_out.object) : 0;
+    const int secret =
+        trace ? ds_secret_rows(g_out.rows, g_out.count, g_out.process, g_out.object) : 0;
     for (int i = 0; i < g_out.count; ++i) {
       put_attribute(w, &g_out.rows[i]);
       if (trace) ds_trace_attribute(&g_out.rows[i], secret);
@@ -123,31 +103,6 @@ bool write_message(const char* function, bool trace) {
 bool flush_output() { return sflush(DsServerOutputStream()) == 0; }
 
 }  // namespace
-
-void DsFrameWriter::bytes(const void* data, size_t length) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  if (length > sizeof buffer_ - used_) {
-    spill();
-    if (length >= sizeof buffer_) {
-      if (ok_ && swrite(p, static_cast<long>(length), stream_) != static_cast<long>(length))
-        ok_ = false;
-      return;
-    }
-  }
-  std::memcpy(buffer_ + used_, p, length);
-  used_ += length;
-}
-
-bool DsFrameWriter::spill() {
-  if (used_ && ok_ &&
-      swrite(buffer_, static_cast<long>(used_), stream_) != static_cast<long>(used_))
-    ok_ = false;
-  used_ = 0;
-  return ok_;
-}
-
-void DsSetOldServer(int old) { g_old_server = old; }
-int DsIsOldServer() { return g_old_server; }
 
 int DsWriteAttribute(STREAM* stream, const DsAttributeEntry* row) {
   DsFrameWriter w(stream);
@@ -180,10 +135,10 @@ void DsBeginExtEvent(int type, int32_t process, int32_t object) {
 }
 
 int DsSetMessageAttribute(DsAttributeEntry* row, int id, intptr_t value, int32_t length) {
-  if (present(ds_message_presence, id))
+  if (ds_presence_test(ds_message_presence, id))
     ds_report(kSource, __LINE__, "DsSetMessageAttribute", DS_SEVERITY_FATAL, DS_DUPLICATEATTR,
               DsAttributeName(id));
-  mark_present(ds_message_presence, id);
+  ds_presence_mark(ds_message_presence, id);
   *row = DsAttributeEntry{};
   row->id = id;
   switch (DsDataTypeOfAttribute(id)) {
@@ -252,7 +207,7 @@ int DsSendExtEvent(int flush) {
 int DsSendReplyError(int type, int32_t process, int32_t object) {
   STREAM* out = DsServerOutputStream();
   DsFrameWriter w(out);
-  if (!begin_frame(w, out, DS_FRAME_REPLY_ERROR, "DsSendReplyError")) return 0;
+  if (!ds_begin_frame(w, out, DS_FRAME_REPLY_ERROR, "DsSendReplyError")) return 0;
   put_header(w, type, process, object, 0);
   if (DsGetRequestTrace()) {
     DsTrace("** DsSendReplyError %s sent for process %d, object %d\n", DsMessageName(type),
@@ -266,7 +221,7 @@ int DsSendMulFatalError() {
   STREAM* out = DsServerOutputStream();
   DsFrameWriter w(out);
   // Reported under the reply-error sender's name, as the shell's logs know it.
-  if (!begin_frame(w, out, DS_FRAME_MUL_FATAL_ERROR, "DsSendReplyError")) return 0;
+  if (!ds_begin_frame(w, out, DS_FRAME_MUL_FATAL_ERROR, "DsSendReplyError")) return 0;
   const int32_t process = DsCurrentProcess();
   w.u32(process);
   w.u32(0);
@@ -281,7 +236,7 @@ int DsSendMulFatalError() {
 int DsSendEvent(const DsEvent* e, int flush) {
   STREAM* out = DsServerOutputStream();
   DsFrameWriter w(out);
-  if (!e || !begin_frame(w, out, DS_FRAME_EVENT, nullptr)) return 0;
+  if (!e || !ds_begin_frame(w, out, DS_FRAME_EVENT, nullptr)) return 0;
   w.u16(e->type);
   w.u32(e->process);
   w.u32(e->object);
@@ -311,7 +266,7 @@ int DsSendEvent(const DsEvent* e, int flush) {
     case DsNmenuSelect:
     case DsNtabSelect:
       w.u16(e->button);
-      if (g_old_server) w.u16(e->state);
+      if (DsIsOldServer()) w.u16(e->state);
       break;
     case DsNfieldSelect:
     case DsNsetFocus:
@@ -326,7 +281,7 @@ int DsSendEvent(const DsEvent* e, int flush) {
     case DsNarmButton:
     case DsNdisarmButton:
       w.u16(e->button), w.u16(e->state);
-      if (!g_old_server) w.u16(e->control);
+      if (!DsIsOldServer()) w.u16(e->control);
       break;
     case DsNchangeFocus:
       w.u32(e->key);
@@ -366,7 +321,7 @@ int DsSendEvent(const DsEvent* e, int flush) {
 int DsSendSignal(int signal, int32_t process, int32_t value) {
   STREAM* out = DsServerOutputStream();
   DsFrameWriter w(out);
-  if (!begin_frame(w, out, DS_FRAME_SIGNAL, "DsSendSignal")) return 0;
+  if (!ds_begin_frame(w, out, DS_FRAME_SIGNAL, "DsSendSignal")) return 0;
   w.u16(signal);
   w.u32(process);
   w.u32(value);
@@ -379,9 +334,4 @@ int DsSendSignal(int signal, int32_t process, int32_t value) {
   return w.spill() && flush_output() ? 1 : 0;
 }
 
-int DsSendSynchronise() {
-  STREAM* out = DsServerOutputStream();
-  DsFrameWriter w(out);
-  if (!begin_frame(w, out, DS_FRAME_SYNCHRONISE, "DsSendMessage")) return 0;
-  return w.spill() && flush_output() ? 1 : 0;
-}
+int DsSendSynchronise() { return ds_send_bare_frame(DS_FRAME_SYNCHRONISE, "DsSendMessage"); }

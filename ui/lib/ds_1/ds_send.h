@@ -7,30 +7,7 @@
 
 #include <cstdint>
 
-#include "ds_request.h"
-
-// The event record the display manager's callbacks fill. Which fields an
-// event type carries, and their width on the wire, is fixed per type;
-// fields a type does not carry are ignored (keep them 0).
-struct DsEvent {
-  int32_t type;  // event type
-  int32_t process;
-  int32_t object;  // the DLL event carries its sync value here
-  int32_t x, y, button, state, root_x, root_y;
-  int32_t key;
-  int32_t column, row, columns, rows, width, height;
-  int32_t action, value, control;
-  int32_t item_id, selCount, reason;
-  int32_t event, size, status, subobj;        // OLE event
-  int32_t returnVal;                          // help event (with row, column, reason)
-  int32_t exitcode;                           // termination (with reason)
-  int32_t left, top, right, bottom, selMark;  // grid event (with row .. height, reason)
-};
-
-// Set when the server's port set is older than the current layouts: menu and
-// tab selections then carry a state, button selections no control.
-void DsSetOldServer(int old);
-int DsIsOldServer();
+#include "ds_wire.h"
 
 // Starts a reply (kind 3) or an extended event (kind 10): empties the
 // outgoing table.

@@ -36,22 +36,24 @@ void append(std::string& out, const char* format, ...) {
 
 // Bytes between double quotes: printable ASCII as itself, others as <%d>;
 // SECRET shows one '*' a byte instead.
-void append_quoted(std::string& out, const unsigned char* bytes, int32_t length, int secret) {
-  out += '"';
-  for (int32_t i = 0; i < length; ++i) {
-    if (secret)
-      out += '*';
-    else if (bytes[i] >= 0x20 && bytes[i] <= 0x7E)
+// Printable ASCII as itself, other bytes as <%d>.
+void append_escaped(std::string& out, const unsigned char* bytes, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (bytes[i] >= 0x20 && bytes[i] <= 0x7E)
       out += static_cast<char>(bytes[i]);
     else
       append(out, "<%d>", bytes[i]);
   }
-  out += '"';
 }
 
-uint32_t be32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
+// Bytes between double quotes, escaped; SECRET shows one '*' a byte instead.
+void append_quoted(std::string& out, const unsigned char* bytes, int32_t length, int secret) {
+  out += '"';
+  if (secret)
+    out.append(static_cast<size_t>(length), '*');
+  else
+    append_escaped(out, bytes, static_cast<size_t>(length));
+  out += '"';
 }
 
 void menu_data(std::string& out, const unsigned char* data, int32_t length) {
@@ -60,8 +62,8 @@ void menu_data(std::string& out, const unsigned char* data, int32_t length) {
     out += "\n\tBuffer too small!\n";
     return;
   }
-  const auto version = static_cast<int32_t>(be32(data));
-  const auto count = static_cast<int32_t>(be32(data + 4));
+  const auto version = static_cast<int32_t>(ds_be32(data));
+  const auto count = static_cast<int32_t>(ds_be32(data + 4));
   append(out, "\tVersion=%d, Count=%d\n", version, count);
   if (version != 1 && version != 2) {
     // Written as the shell's own logs know it: a backslash and a t.
@@ -76,8 +78,9 @@ void menu_data(std::string& out, const unsigned char* data, int32_t length) {
       return;
     }
     const unsigned char* p = data + at;
-    const int level = version == 1 ? static_cast<int32_t>(be32(p)) : p[0];
-    const int id = version == 1 ? static_cast<int32_t>(be32(p + 4)) : (p[1] << 8 | p[2]);
+    const int level = version == 1 ? static_cast<int32_t>(ds_be32(p)) : p[0];
+    const int id =
+        version == 1 ? static_cast<int32_t>(ds_be32(p + 4)) : static_cast<int>(ds_be16(p + 1));
     at += head;
     const void* nul = std::memchr(data + at, 0, size - at);
     if (!nul) {
@@ -90,11 +93,14 @@ void menu_data(std::string& out, const unsigned char* data, int32_t length) {
       out += "\n\tBuffer too small!\n";
       return;
     }
-    const int flags = version == 1 ? static_cast<int32_t>(be32(data + at)) : data[at];
+    const int flags = version == 1 ? static_cast<int32_t>(ds_be32(data + at)) : data[at];
     at += tail;
     out += "\t\t";
     append(out, "Level=%02d, Id=%06d, Flags=%02d, Name=", level, id, flags);
-    out += name;
+    // The name comes from the shell: shown as the string dump shows bytes,
+    // so that a newline or a control sequence in it cannot forge lines of
+    // the trace.
+    append_escaped(out, reinterpret_cast<const unsigned char*>(name), std::strlen(name));
     out += '\n';
   }
 }
@@ -120,6 +126,14 @@ DsSecretObjectCheck DsSetSecretObjectCheck(DsSecretObjectCheck check) {
 
 int ds_secret_object(int32_t process, int32_t object) {
   return g_secret_check && g_secret_check(process, object) ? 1 : 0;
+}
+
+int ds_secret_rows(const DsAttributeEntry* rows, int count, int32_t process, int32_t object) {
+  for (int i = 0; i < count; ++i) {
+    if (rows[i].id == DsNobjectType && rows[i].value == DsCpasswordField) return 1;
+    if (rows[i].id == DsNpasswordField && rows[i].value != 0) return 1;
+  }
+  return ds_secret_object(process, object);
 }
 
 void ds_trace_attribute(const DsAttributeEntry* row, int secret) {
@@ -201,8 +215,12 @@ void DsPrintEvent(const DsEvent* e) {
       field("  root_x  : %d\n", e->root_x), field("  root_y  : %d\n", e->root_y);
       break;
     case DsNkeyPress: {
+      // Keys typed into a password field are its text.
       const auto key = static_cast<unsigned>(e->key);
-      DsTrace("  key     : %u (0x%x, 0%o)\n", key, key, key);
+      if (ds_secret_object(e->process, e->object))
+        DsTrace("  key     : *\n");
+      else
+        DsTrace("  key     : %u (0x%x, 0%o)\n", key, key, key);
       field("  state   : %d\n", e->state);
       break;
     }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ds_send.h"
+#include "ds_wire.h"
 
 // Prints an event record: its header line, the time stamp and one line per
 // field of its type.

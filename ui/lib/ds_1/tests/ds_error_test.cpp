@@ -79,6 +79,39 @@ TEST_F(DsErrorTest, LimitsOfTheFormatterAndTheReport) {
   EXPECT_EQ(g_reports.back().report.size(), 512u);
 }
 
+std::vector<std::string> g_hook_messages;
+void message_hook(const char*, int, const char*, int, const char* message) {
+  g_hook_messages.push_back(message);
+}
+unsigned long long g_now_ms = 0;
+unsigned long long test_clock() { return g_now_ms; }
+
+// A flood of one report (a shell sending faulty frames) reaches the error
+// hook, that is the log files and the hook program, at most 50 times a
+// minute; the sink still sees every one.
+TEST_F(DsErrorTest, IdenticalReportsAreBoundedOnTheirWayToTheHook) {
+  DsSetErrorHook(message_hook);
+  DsSetReportClock(test_clock);
+  g_hook_messages.clear();
+  g_now_ms = 1000;
+  for (int i = 0; i < 5000; ++i) DsReportError("src", 7, "fn", 4, "DS_UNKNOWNATTR", "flood\n");
+  DsReportError("src", 8, "fn", 4, "DS_UNKNOWNATTR", "other line\n");
+  EXPECT_EQ(g_reports.size(), 5001u);
+  ASSERT_EQ(g_hook_messages.size(), 51u);
+  EXPECT_EQ(g_hook_messages[49], "flood\n");
+  EXPECT_EQ(g_hook_messages[50], "other line\n") << "another source line is another kind";
+
+  g_now_ms += 59999;
+  DsReportError("src", 7, "fn", 4, "DS_UNKNOWNATTR", "flood\n");
+  EXPECT_EQ(g_hook_messages.size(), 51u) << "still inside the minute";
+  g_now_ms += 1;
+  DsReportError("src", 7, "fn", 4, "DS_UNKNOWNATTR", "flood\n");
+  ASSERT_EQ(g_hook_messages.size(), 53u);
+  EXPECT_EQ(g_hook_messages[51], "4951 more reports like the next one were held back\n");
+  EXPECT_EQ(g_hook_messages[52], "flood\n");
+  DsSetReportClock(nullptr);
+}
+
 std::vector<std::string> g_traces;
 void trace_sink(const char* text) { g_traces.push_back(text); }
 

@@ -197,12 +197,12 @@ TEST_F(DsPeerTest, ClientDecodesWhatTheShellSends) {
        "24 1 2 2: 33:<> 4:4\n",
        {}},
       {R"({"kind":"request","type":"ChangeObject","process":1,"object":2,"attrs":[["raw","0190"],["DsNx",5]]})",
-       "24 1 2 2: 3:5\n",
+       "-\n",
        {"DS_UNKNOWNATTR/4@DsReadAttribute"}},
       {over32.c_str(), over32_expect.c_str(), over32_reports},
       {R"({"kind":"request","type":"ChangeObject","process":1,"object":2,"attrs":[["DsNlongArray",[1],{"count":1073741825}]]})",
        "-\n",
-       {"DS_CANNOTALLOC/4@DsReadAttribute"}},
+       {"DS_CANNOTALLOC/4@DsReadAttribute", "DS_NOMESS/3@DsReadAttribute"}},
       {R"({"kind":"sync"})", "-\n", {}},
   };
   std::vector<std::string> lines;
@@ -222,6 +222,32 @@ TEST_F(DsPeerTest, ClientDecodesWhatTheShellSends) {
     if (std::string(frames[i].json).find("sync") != std::string::npos)
       EXPECT_EQ(lower_hex(flushed()), "9aea0007");
   }
+}
+
+// A request the shell encodes, sent as the bytes of a data value above the
+// cap, is never read as a request of its own.
+TEST_F(DsPeerTest, ARequestInsideARefusedValueIsNotTaken) {
+  const std::vector<std::string> inner = peer(
+      "encode",
+      {R"({"kind":"request","type":"CreateObject","process":7,"object":7,"attrs":[["DsNx",666]]})"});
+  ASSERT_EQ(inner.size(), 1u);
+  std::string twice = inner[0];
+  twice += inner[0];
+  const std::vector<std::string> outer = peer(
+      "encode",
+      {R"({"kind":"request","type":"ChangeObject","process":1,"object":2,"attrs":[["DsNdata",")" +
+           twice + R"("],["DsNy",4]]})",
+       R"({"kind":"request_noattr","type":"GetServer","process":1,"object":0,"count":0})"});
+  ASSERT_EQ(outer.size(), 2u);
+  const long old = DsSetMaxValueSize(16);
+  Bytes input = from_hex(outer[0]);
+  const Bytes next = from_hex(outer[1]);
+  input.insert(input.end(), next.begin(), next.end());
+  feed(input);
+  std::vector<std::string> reports;
+  EXPECT_EQ(read_all(&reports), "-\n12 1 0 0:\n");
+  EXPECT_EQ(reports, std::vector<std::string>{"DS_CANNOTALLOC/4@DsReadAttribute"});
+  DsSetMaxValueSize(old);
 }
 
 }  // namespace

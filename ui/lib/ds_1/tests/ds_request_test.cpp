@@ -75,14 +75,27 @@ std::vector<ReaderCase> reader_cases() {
           .u32(0x80000000)
           .int_attr(DsNx, 1),
       "23 1 2 3: 33:<> 47:{}+ 3:1\n", {});
-  add("unknown ids are refused and the next bytes taken as the next attribute",
-      kind1(3).u16(400).int_attr(DsNx, 5).u16(0), "23 1 2 3: 3:5\n",
-      {"DS_UNKNOWNATTR/4@DsReadAttribute", "DS_UNKNOWNATTR/4@DsReadAttribute"});
+  // Nothing tells how long an unknown id's value is: one report, and the
+  // frame is given up instead of reading its bytes as further ids.
+  add("an unknown id gives the frame up with one report",
+      kind1(3).u16(400).int_attr(DsNx, 5).u16(0), "-\n", {"DS_UNKNOWNATTR/4@DsReadAttribute"});
+  {
+    Frame f = kind1(1000);
+    for (int i = 0; i < 1000; ++i) f.u16(400 + i % 100);
+    add("a header announcing many unknown ids gives one report", f, "-\n",
+        {"DS_UNKNOWNATTR/4@DsReadAttribute"});
+  }
   add("a duplicate is fatal and still read into its own row",
       kind1(2).int_attr(DsNx, 1).int_attr(DsNx, 2), "23 1 2 2: 3:1 3:2\n",
       {"DS_DUPLICATEATTR/4@DsReadAttribute"});
   add("an arg list is refused without reading a value", kind1(2).u16(DsNargList).int_attr(DsNy, 4),
       "23 1 2 2: 4:4\n", {"DS_UNKNOWNDATA/3@DsReadAttribute"});
+  {
+    Frame f = kind1(1001);
+    for (int i = 0; i < 1000; ++i) f.u16(DsNargList);
+    add("ids without a wire form are reported once a frame", f.int_attr(DsNy, 4),
+        "23 1 2 32: 4:4\n", {"DS_UNKNOWNDATA/3@DsReadAttribute"});
+  }
   {
     Frame f = kind1(34);
     for (int i = 0; i < 32; ++i) f.int_attr(i % 2 ? DsNx : DsNy, i);
@@ -96,14 +109,21 @@ std::vector<ReaderCase> reader_cases() {
     add("more than 32 attributes: the rest is read and dropped", f, "23 1 2 32:" + rows + "\n",
         reports);
   }
-  add("a data length above the cap gives the frame up",
-      kind1(2).u16(DsNdata).u32(0x7FFFFFFF).raw({'z', 'z'}), "-\n",
-      {"DS_CANNOTALLOC/4@DsReadAttribute"});
-  add("an element count whose size wraps 32 bits is refused",
-      kind1(1).u16(DsNlongArray).u32(0x40000001).u32(1), "-\n",
-      {"DS_CANNOTALLOC/4@DsReadAttribute"});
-  add("a short array count beyond the cap is refused", kind1(1).u16(DsNshortArray).u32(0x7FFFFFFF),
-      "-\n", {"DS_CANNOTALLOC/4@DsReadAttribute"});
+  // A refused value's announced bytes are skipped as far as they arrive:
+  // here they take the rest of the input, the next request too, with them.
+  {
+    const Frame swallowing[] = {kind1(2).u16(DsNdata).u32(0x7FFFFFFF).raw({'z', 'z'}),
+                                kind1(1).u16(DsNlongArray).u32(0x40000001).u32(1),
+                                kind1(1).u16(DsNshortArray).u32(0x7FFFFFFF)};
+    const char* names[] = {"a data length above the cap skips what arrives of the value",
+                           "an element count whose size wraps 32 bits is refused",
+                           "a short array count beyond the cap is refused"};
+    for (int i = 0; i < 3; ++i)
+      cases.push_back({names[i],
+                       Frame(swallowing[i]).raw(next_request()).b,
+                       "-\n",
+                       {"DS_CANNOTALLOC/4@DsReadAttribute", "DS_NOMESS/3@DsReadAttribute"}});
+  }
   add("a negative attribute count gives the frame up", kind1(-1), "-\n",
       {"DS_INTERR/3@DsNextRequest"});
   add("an unknown frame kind is reported and not skipped",
@@ -228,6 +248,82 @@ TEST_F(DsRequestTest, CapIsASetting) {
   EXPECT_EQ(keywords(), (std::vector<std::string>{"DS_CANNOTALLOC"}));
   DsSetMaxValueSize(old);
   EXPECT_EQ(DsMaxValueSize(), 16L * 1024 * 1024);
+}
+
+// A complete request frame as the bytes of a value.
+std::string smuggled() {
+  const Bytes b = Frame().request(1, kCreateObject, 7, 7, 1).int_attr(DsNx, 666).b;
+  return std::string(b.begin(), b.end());
+}
+
+// Asks for more room than any cap allows.
+int greedy_hook(char*, int, int, int* needed) {
+  *needed = 0x7FFFFFFF;
+  return -2;
+}
+
+// A frame hidden in a value that the reader refuses is never taken as a
+// request: the refused value is skipped by its announced length, the rest
+// of its frame is read, and the frame is given up.
+TEST_F(DsRequestTest, NoRequestIsTakenFromARefusedValue) {
+  const std::string hidden = smuggled();
+  const struct {
+    const char* name;
+    long cap, budget;
+    DsReceivedTextHook hook;
+    Bytes input;
+  } cases[] = {
+      {"data above the cap", 16, 1L << 20, nullptr,
+       kind1(2).data_attr(DsNdata, hidden).int_attr(DsNx, 1).b},
+      {"an array above the cap", 16, 1L << 20, nullptr,
+       kind1(2)
+           .u16(DsNshortArray)
+           .u32(static_cast<uint32_t>(hidden.size() / 2))
+           .raw(Bytes(hidden.begin(), hidden.end()))
+           .int_attr(DsNx, 1)
+           .b},
+      {"a value beyond the frame budget", 1L << 20, 40, nullptr,
+       kind1(3)
+           .data_attr(DsNdata, std::string(30, 'a'))
+           .data_attr(DsNmenuData, hidden)
+           .int_attr(DsNx, 1)
+           .b},
+      {"a value whose conversion wants too much, before a value holding a frame", 1L << 20,
+       1L << 20, greedy_hook, kind1(2).data_attr(DsNfieldData, "ab").data_attr(DsNdata, hidden).b},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    my_reports_.clear();
+    const long old_cap = DsSetMaxValueSize(c.cap);
+    const long old_budget = DsSetMaxFrameSize(c.budget);
+    DsSetReceivedTextHook(c.hook);
+    feed(Frame().raw(c.input).raw(next_request()).b);
+    std::vector<std::string> reports;
+    EXPECT_EQ(read_all(&reports), std::string("-\n") + kNext);
+    EXPECT_EQ(reports, std::vector<std::string>{"DS_CANNOTALLOC/4@DsReadAttribute"});
+    DsSetReceivedTextHook(nullptr);
+    DsSetMaxValueSize(old_cap);
+    DsSetMaxFrameSize(old_budget);
+  }
+}
+
+TEST_F(DsRequestTest, FrameBudgetIsASetting) {
+  EXPECT_EQ(DsMaxFrameSize(), 64L * 1024 * 1024);
+  const long old = DsSetMaxFrameSize(100);
+  // Each value is under the cap; together they pass the budget. The budget
+  // starts afresh with every frame.
+  feed(Frame()
+           .raw(kind1(2)
+                    .data_attr(DsNdata, std::string(60, 'a'))
+                    .data_attr(DsNmenuData, std::string(60, 'b'))
+                    .b)
+           .raw(kind1(1).data_attr(DsNdata, std::string(100, 'c')).b)
+           .b);
+  std::vector<std::string> reports;
+  EXPECT_EQ(read_all(&reports), "-\n23 1 2 1: 33:<" + hex(Bytes(100, 'c')) + ">\n");
+  EXPECT_EQ(reports, std::vector<std::string>{"DS_CANNOTALLOC/4@DsReadAttribute"});
+  DsSetMaxFrameSize(old);
+  EXPECT_EQ(DsMaxFrameSize(), 64L * 1024 * 1024);
 }
 
 TEST_F(DsRequestTest, TakeAndGet) {

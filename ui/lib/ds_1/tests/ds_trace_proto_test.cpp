@@ -140,6 +140,10 @@ TEST_F(DsTraceProtoTest, MenuDataDumps) {
        "\tVersion=2, Count=1\n\n\tBuffer too small!\n"},
       {"an entry missing its flags", Frame().u32(1).u32(1).u32(0).u32(1).text("x").u8(0).b,
        "\tVersion=1, Count=1\n\n\tBuffer too small!\n"},
+      {"control bytes of a name are escaped, so that it cannot forge trace lines",
+       Frame().u32(2).u32(1).u8(0).u16(1).text("a\n** Error in function x\x1b[2J\x7f\xe9").u8(0).b,
+       "\tVersion=2, Count=1\n"
+       "\t\tLevel=00, Id=000001, Flags=00, Name=a<10>** Error in function x<27>[2J<127><233>\n"},
   };
   for (const MenuCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,6 +200,55 @@ TEST_F(DsTraceProtoTest, PasswordValuesNeverAppear) {
   feed(Frame().request(1, kChangeObject, 1, 11, 1).str_attr(DsNstring, "visible").b);
   read_one();
   EXPECT_NE(my_traces_.find("\"visible\""), std::string::npos);
+}
+
+// A reply, or an extended event, whose own rows mark a password field is
+// masked even when the object check does not know the object (yet).
+TEST_F(DsTraceProtoTest, RowsOfAReplyMarkItsPasswordField) {
+  const std::string secret = "hunter2";
+  DsSetRequestTrace(1);
+  DsSetEventTrace(1);
+  DsBeginReply(kGetObject, 1, 70);
+  DsSetAttribute(DsNpasswordField, 1);
+  DsSetAttribute(DsNstring, ptr(secret.c_str()));
+  DsSendReply();
+  DsBeginReply(kGetObject, 1, 71);
+  DsSetAttribute(DsNstring, ptr(secret.c_str()));
+  DsSetAttribute(DsNobjectType, DsCpasswordField);
+  DsSendReply();
+  DsBeginExtEvent(DsNfieldSelect, 1, 72);
+  DsSetAttribute(DsNpasswordField, 1);
+  DsSetAttribute(DsNfieldData, ptr(secret.data()), static_cast<int32_t>(secret.size()));
+  DsSendExtEvent(1);
+  EXPECT_EQ(my_traces_.find(secret), std::string::npos) << my_traces_;
+  size_t masked = 0;
+  for (size_t at = 0; (at = my_traces_.find("(7)=\"*******\"", at)) != std::string::npos; ++at)
+    ++masked;
+  EXPECT_EQ(masked, 3u) << my_traces_;
+
+  // A reply that only says the field is no password field shows its text.
+  my_traces_.clear();
+  DsBeginReply(kGetObject, 1, 73);
+  DsSetAttribute(DsNpasswordField, 0);
+  DsSetAttribute(DsNstring, ptr("visible"));
+  DsSendReply();
+  EXPECT_NE(my_traces_.find("\"visible\""), std::string::npos) << my_traces_;
+}
+
+// The keys typed into a password field are its text: their events trace
+// without the key.
+TEST_F(DsTraceProtoTest, KeysOfAPasswordFieldAreMasked) {
+  DsSetEventTrace(1);
+  DsSecretObjectCheck old = DsSetSecretObjectCheck(password_object);
+  DsEvent key{};
+  key.type = DsNkeyPress, key.process = 1, key.object = 66, key.key = 'h';
+  DsSendEvent(&key, 0);
+  key.object = 67;
+  DsSendEvent(&key, 0);
+  DsSetSecretObjectCheck(old);
+  EXPECT_EQ(my_traces_.find("104"), my_traces_.rfind("104")) << my_traces_;
+  EXPECT_NE(my_traces_.find("  key     : *\n"), std::string::npos) << my_traces_;
+  EXPECT_NE(my_traces_.find("  key     : 104 (0x68, 0150)\n"), std::string::npos) << my_traces_;
 }
 
 }  // namespace

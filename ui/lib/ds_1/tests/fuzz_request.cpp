@@ -19,6 +19,35 @@ namespace {
 
 void run(const uint8_t* data, size_t size, bool check);
 
+// The input arrives as through the connection: a buffered stream whose
+// read callback hands out what is left of the bytes. The streams are made
+// once (making them per input would change what the allocator keeps from
+// one input to the next); each input is placed at a position beyond all
+// earlier ones, so that seeking there drops whatever the buffer held. Small
+// buffers, chosen by the input, make numbers and values straddle refills.
+struct Source {
+  const uint8_t* data = nullptr;
+  long size = 0;
+  long base = 0;  // the position of the input's first byte
+  long at = 0;    // position of the next byte
+};
+Source g_source;
+long source_read(std::intptr_t, void* buffer, long length) {
+  const long left = g_source.base + g_source.size - g_source.at;
+  const long n = left < length ? left : length;
+  if (n > 0)
+    std::memcpy(buffer, g_source.data + (g_source.at - g_source.base), static_cast<size_t>(n));
+  if (n > 0) g_source.at += n;
+  return n > 0 ? n : 0;
+}
+long source_seek(std::intptr_t, long offset, int whence) {
+  if (whence != 0 || offset < g_source.base) return -1;
+  g_source.at = offset;
+  return offset;
+}
+constexpr long kBufferSizes[] = {4096, 3, 7, 29};
+STREAM* g_inputs[4];
+
 void quiet_error(int, const char*, const char*) {}
 void quiet_output(const char*) {}
 
@@ -30,13 +59,22 @@ bool setup() {
   DsCheckAttributeTypeTable();
   DsCheckObjectTypeTable();
   DsCheckEventMaskTable();
-  DsSetMaxValueSize(1 << 20);
-  // A first pass sets up what the runtime keeps for the process (stream
-  // and allocator bookkeeping), so that every later pass starts even.
-  static const uint8_t warm_up[] = {0x01, 0x9A, 0xEA, 0x00, 0x07, 0x9A, 0xEA, 0x00,
-                                    0x02, 0x00, 0x0C, 0,    0,    0,    1,    0,
-                                    0,    0,    2,    0,    0,    0,    0};
-  run(warm_up, sizeof warm_up, false);
+  // A small cap and frame budget, so that short inputs reach the refused
+  // values and the skipping of their bytes.
+  for (int i = 0; i < 4; ++i)
+    g_inputs[i] =
+        screate(0, "r", 0, kBufferSizes[i], source_read, nullptr, source_seek, nullptr, nullptr);
+  DsSetMaxValueSize(256);
+  DsSetMaxFrameSize(1024);
+  // A first pass through each stream sets up what the runtime keeps for
+  // the process (stream buffers and allocator bookkeeping), so that every
+  // later pass starts even.
+  uint8_t warm_up[] = {0x01, 0x9A, 0xEA, 0x00, 0x07, 0x9A, 0xEA, 0x00, 0x02, 0x00, 0x0C, 0,
+                       0,    0,    1,    0,    0,    0,    2,    0,    0,    0,    0};
+  for (uint8_t first : {0x01, 0x03, 0x05, 0x07}) {
+    warm_up[0] = first;
+    run(warm_up, sizeof warm_up, false);
+  }
   return true;
 }
 
@@ -67,26 +105,36 @@ void run(const uint8_t* data, size_t size, bool check) {
   // An exact copy, so that a read past the input is a read past a block.
   std::vector<uint8_t> input(data, data + size);
   const long in_use = mal_id_in_use(0);
-  STREAM* in = smemopen(size ? input.data() : nullptr, static_cast<long>(size), "r");
+  STREAM* in = g_inputs[size ? (data[0] >> 1) % 4 : 0];
+  g_source.base += g_source.size + STREAM_BUFSIZE;
+  g_source.data = input.data();
+  g_source.size = static_cast<long>(size);
+  if (sseek(in, g_source.base, 0) != g_source.base) std::abort();
   STREAM* out = smemcreate("w", 0, 0);
-  if (!in || !out) return;
+  if (!out) return;
   DsSetServerStreams(in, out);
+  DsSetReportClock(nullptr);  // each input starts with the report bound afresh
   const int trace = size && (data[0] & 1);
   DsSetRequestTrace(trace);
   DsSetEventTrace(trace);
   DsAttributeEntry* tmpl = nullptr;
   int tmpl_count = 0;
-  // Every call consumes at least the two bytes of a marker, or ends.
+  // Every call consumes at least the two bytes of a marker, or ends. Once a
+  // call has met the end of the input the input is done: calling on would
+  // only repeat the end-of-input report, which once cost more than
+  // everything else an input does.
   for (size_t call = 0; call <= size / 2 + 1; ++call) {
     int type;
     int32_t process, object;
-    if (DsNextRequest(&type, &process, &object)) take_apart(&tmpl, &tmpl_count);
+    if (DsNextRequest(&type, &process, &object))
+      take_apart(&tmpl, &tmpl_count);
+    else if (in->flags & SF_EOF)
+      break;
   }
   DsFreeAttributeArray(tmpl, tmpl_count);
   DsClearRequest();
   if (trace) DsPrintMenuData(input.data(), static_cast<int32_t>(size));
   DsSetServerStreams(nullptr, nullptr);
-  sclose(in);
   sclose(out);
   // The reader's values live in the runtime allocator, which the leak
   // checker does not see into: its bytes in use must come back.

@@ -45,6 +45,7 @@ void ProtoTest::SetUp() {
   old_sink_ = DsSetErrorSink(sink);
   old_hook_ = DsSetErrorHook(hook);
   old_output_ = DsSetOutputSink(output);
+  DsSetReportClock(nullptr);  // each test starts with the report bound afresh
   DsCheckMessageTypeTable();
   DsCheckAttributeTypeTable();
   DsCheckObjectTypeTable();
