@@ -11,12 +11,22 @@
 #include <cstring>
 
 #include "al_alloc_int.h"
-#include "al_log.h"
 #include "al_sbrk.h"
 
 #define AL_TAG(n) "general/lib/al_1/al_alloc@" #n
 
 namespace {
+
+// A block is split when the rest would be a free block: a header and more
+// than this many bytes. A free block within this many bytes of a request
+// is taken without looking further (it would not be split).
+constexpr uint32_t kSplitSlack = 16;
+// Areas and their pieces are handed out in multiples of this.
+constexpr uintptr_t kAreaGrain = 1024;
+// The best-fit walk's start value: larger than any block.
+constexpr uint32_t kNoFit = 2100000000;
+// The largest block (header included) and the largest permanent piece.
+constexpr int64_t kMaxBlock = 0x7FFFFFFF;
 
 constexpr const char* kColourN[16] = {
     "color 0", "color 1", "color 2",  "color 3",  "color 4",  "color 5",  "color 6",  "color 7",
@@ -113,8 +123,16 @@ inline int64_t round8(int64_t n) { return (n + 7) & ~int64_t{7}; }
 
 [[noreturn]] void negative_allocation(const char* tag) {
   mal_memory_error(tag, 0, "Negative memory allocation\n");
-  Fatal(__FILE__, __LINE__, "Negative memory allocation");
+  mal_fatal(__FILE__, __LINE__, "Negative memory allocation");
   mal_stop();
+}
+
+// The whole block (header included) for SIZE caller bytes; a block above
+// the largest one stops the process.
+uint32_t block_size(long size, const char* tag) {
+  int64_t need = round8(size) + static_cast<int64_t>(hdr());
+  if (need > kMaxBlock) negative_allocation(tag);
+  return static_cast<uint32_t>(need);
 }
 
 int size_class(uint32_t s) { return s < 48 ? 0 : s < 64 ? 1 : s < 80 ? 2 : 3; }
@@ -193,7 +211,7 @@ void add_free_range(MemId* r, char* addr, uintptr_t len) {
   if (len <= skip) return;
   len = (len - skip) & ~uintptr_t{7};
   if (len > 0x7FFFFFF8) len = 0x7FFFFFF8;
-  if (len <= hdr() + 16) return;
+  if (len <= hdr() + kSplitSlack) return;
   MemEntry* e = make_entry(reinterpret_cast<char*>(a), MAL_FREED_ID, static_cast<uint32_t>(len));
   MAL_POISON(payload(e), len - hdr());
   chain_put(r, e);
@@ -204,7 +222,7 @@ MemArea* take_global(MemArea** pp, uintptr_t need) {
   MemArea* a = *pp;
   *pp = a->next;
   mal_g.free_area_bytes -= a->size;
-  if (a->size - need > 1023) {
+  if (a->size - need >= kAreaGrain) {
     uintptr_t rest = a->size - need;
     a->size = need;
     mal_free_area_insert(reinterpret_cast<char*>(a) + need, rest);
@@ -237,8 +255,8 @@ char* take_top(MemId* r, uint32_t b) {
       if (reinterpret_cast<char*>(fa) != end) continue;
       if (r->top_left + fa->size < b) break;
       uintptr_t missing = b - r->top_left;
-      uintptr_t take = (missing & ~uintptr_t{1023}) + 1024;
-      if (take >= fa->size || fa->size - take < 1024) take = fa->size;
+      uintptr_t take = (missing & ~(kAreaGrain - 1)) + kAreaGrain;
+      if (take >= fa->size || fa->size - take < kAreaGrain) take = fa->size;
       MemArea* next = fa->next;
       uintptr_t fsize = fa->size;
       MAL_POISON(fa, MAL_AREA_HEAD);
@@ -258,7 +276,7 @@ char* take_top(MemId* r, uint32_t b) {
     }
   }
   uintptr_t need = r->chunk_size;
-  if (need < b + MAL_AREA_HEAD) need = ((b + MAL_AREA_HEAD) & ~uintptr_t{1023}) + 1024;
+  if (need < b + MAL_AREA_HEAD) need = ((b + MAL_AREA_HEAD) & ~(kAreaGrain - 1)) + kAreaGrain;
   MemArea* area = nullptr;
   for (MemArea** pp = &mal_g.free_areas; *pp; pp = &(*pp)->next)
     if ((*pp)->size >= need) {
@@ -289,7 +307,7 @@ char* take_top(MemId* r, uint32_t b) {
 
 // A permanent piece of B bytes (rounded to 8) in R's colour statistics.
 char* take_permanent(MemId* r, int64_t b, int colour, const char* tag) {
-  if (b > 0x7FFFFFFF) negative_allocation(tag);
+  if (b > kMaxBlock) negative_allocation(tag);
   char* p = take_top(r, static_cast<uint32_t>(b));
   if (!p) return nullptr;
   MemColour& c = r->stats->colours[colour];
@@ -332,11 +350,40 @@ void check_links(const char* tag, const MemId* r, MemEntry* e, void* p, uint32_t
     bad_memory(tag, "entry_p->prev->next != entry_p", p, idbits);
 }
 
+// The checks of free and realloc in front of block P: aligned, owned by a
+// known id, its links intact. Misuse stops the process with the texts
+// given for a freed block and for an unknown id. The block's header; its
+// id in *OWNER.
+MemEntry* checked_block(void* p, const char* tag, const char* freed_text, const char* unknown_text,
+                        MemId** owner) {
+  if (!mal_g.started) mal_first_call();
+  if (reinterpret_cast<uintptr_t>(p) & 7) bad_memory(tag, "mem addr not aligned", p, 0);
+  MemEntry* e = entry_of(p);
+  uint32_t idbits = peek_idc(e) & MAL_FREED_ID;
+  MemId* r = idbits == MAL_FREED_ID ? nullptr : owner_of(idbits);
+  if (!r) bad_memory(tag, idbits == MAL_FREED_ID ? freed_text : unknown_text, p, idbits);
+  check_links(tag, r, e, p, idbits);
+  *owner = r;
+  return e;
+}
+
+// Cuts the bytes of E above NEED off as a free block on R's chain when
+// they make one (see kSplitSlack); the free block, or NULL.
+MemEntry* split_tail(MemId* r, MemEntry* e, uint32_t need, const char* tag) {
+  if (e->size <= need + hdr() + kSplitSlack) return nullptr;
+  MemEntry* tail = make_entry(reinterpret_cast<char*>(e) + need, MAL_FREED_ID, e->size - need);
+  if (long_form()) tail->free_tag = tag;
+  e->size = need;
+  MAL_POISON(payload(tail), tail->size - hdr());
+  chain_put(r, tail);
+  return tail;
+}
+
 MemEntry* best_fit(MemId* r, uint32_t need) {
   for (int attempt = 0;; ++attempt) {
     int c = size_class(need);
     MemEntry* stop = c < 3 ? r->free_head[c + 1] : nullptr;
-    uint32_t best = 2100000000;
+    uint32_t best = kNoFit;
     MemEntry* found = nullptr;
     uint64_t seen = 0;
     bool to_end = true;
@@ -345,7 +392,7 @@ MemEntry* best_fit(MemId* r, uint32_t need) {
       if (e->size >= need && e->size < best) {
         best = e->size;
         found = e;
-        if (e->size <= need + 16) {
+        if (e->size <= need + kSplitSlack) {
           to_end = false;
           break;
         }
@@ -363,18 +410,11 @@ MemEntry* best_fit(MemId* r, uint32_t need) {
 
 void* alloc_freeable(MemId* r, long size, const char* tag, int flags, int colour) {
   if (size < 0) return nullptr;
-  int64_t need64 = round8(size) + static_cast<int64_t>(hdr());
-  if (need64 > 0x7FFFFFFF) negative_allocation(tag);
-  uint32_t need = static_cast<uint32_t>(need64);
+  uint32_t need = block_size(size, tag);
   MemEntry* e = best_fit(r, need);
   if (e) {
     chain_unlink(r, e);
-    if (e->size > need + hdr() + 16) {
-      MemEntry* tail = make_entry(reinterpret_cast<char*>(e) + need, MAL_FREED_ID, e->size - need);
-      if (long_form()) tail->free_tag = AL_TAG(1661);
-      e->size = need;
-      chain_put(r, tail);
-    }
+    split_tail(r, e, need, AL_TAG(1661));
   } else {
     char* p = take_top(r, need);
     if (!p) return nullptr;
@@ -533,8 +573,9 @@ long mal_new_id(long requested, long chunk, MalColourNames colours, const char* 
 namespace {
 uint32_t next_number(uint32_t n) { return (n >= MAL_MAX_ID ? 1 : n) + 1; }
 uint32_t round_chunk(long size) {
-  if (size <= 0) return 1024;
-  int64_t r = (static_cast<int64_t>(size) + 1023) & ~int64_t{1023};
+  constexpr int64_t grain = kAreaGrain;
+  if (size <= 0) return static_cast<uint32_t>(grain);
+  int64_t r = (static_cast<int64_t>(size) + grain - 1) & ~(grain - 1);
   return r > 0x7FFFFC00 ? 0x7FFFFC00u : static_cast<uint32_t>(r);
 }
 }  // namespace
@@ -555,7 +596,7 @@ long mal_vnew_id(long requested, const char* location, long chunk, MalColourName
     while (mal_find_id(number)) {
       number = next_number(number);
       if (number == first) {
-        log_mesg(__FILE__, __LINE__, "malloc", LOG_KW_INFO, "All memory ids are in use.\n");
+        mal_notice(__FILE__, __LINE__, "malloc", "All memory ids are in use.\n");
         return 0;
       }
     }
@@ -725,14 +766,8 @@ void* mal_malloc_color(int colour, long size, const char* tag, int flags, long i
 void mal_free(void* p, const char* tag) {
   tag = take_tag(tag);
   if (!p) return;
-  if (!mal_g.started) mal_first_call();
-  if (reinterpret_cast<uintptr_t>(p) & 7) bad_memory(tag, "mem addr not aligned", p, 0);
-  MemEntry* e = entry_of(p);
-  uint32_t idbits = peek_idc(e) & MAL_FREED_ID;
-  MemId* r = idbits == MAL_FREED_ID ? nullptr : owner_of(idbits);
-  if (!r)
-    bad_memory(tag, idbits == MAL_FREED_ID ? "entry_p freed twice" : "id not found", p, idbits);
-  check_links(tag, r, e, p, idbits);
+  MemId* r;
+  MemEntry* e = checked_block(p, tag, "entry_p freed twice", "id not found", &r);
   MemEntry* next = e->next;
   MemEntry* prev = e->prev;
   if (long_form()) e->free_tag = tag;
@@ -782,17 +817,10 @@ void mal_free(void* p, const char* tag) {
 void* mal_realloc(void* p, long size, const char* tag) {
   tag = take_tag(tag);
   if (!p) return mal_malloc(size, tag, MAL_BY_REC | MAL_FREEABLE | MAL_ZERO, 0, &mal_base1);
-  if (!mal_g.started) mal_first_call();
-  if (reinterpret_cast<uintptr_t>(p) & 7) bad_memory(tag, "mem addr not aligned", p, 0);
-  MemEntry* e = entry_of(p);
-  uint32_t idbits = peek_idc(e) & MAL_FREED_ID;
-  MemId* r = idbits == MAL_FREED_ID ? nullptr : owner_of(idbits);
-  if (!r) bad_memory(tag, "realloc: id not found", p, idbits);
-  check_links(tag, r, e, p, idbits);
+  MemId* r;
+  MemEntry* e = checked_block(p, tag, "realloc: id not found", "realloc: id not found", &r);
   if (size < 0) return nullptr;
-  int64_t need64 = round8(size) + static_cast<int64_t>(hdr());
-  if (need64 > 0x7FFFFFFF) negative_allocation(tag);
-  uint32_t need = static_cast<uint32_t>(need64);
+  uint32_t need = block_size(size, tag);
   if (e->size < need) {
     uint32_t colour = e->idc >> 28;
     void* np = mal_malloc_color(static_cast<int>(colour), size, tag,
@@ -805,14 +833,9 @@ void* mal_realloc(void* p, long size, const char* tag) {
     mal_free(p, tag);
     return np;
   }
-  if (e->size > need + hdr() + 16) {
-    MemEntry* tail = make_entry(reinterpret_cast<char*>(e) + need, MAL_FREED_ID, e->size - need);
-    if (long_form()) tail->free_tag = AL_TAG(2209);
-    colour_of(r, e->idc).freeable -= tail->size;
-    e->size = need;
-    MAL_POISON(payload(tail), tail->size - hdr());
-    chain_put(r, tail);
-  }
+  uint32_t idc = e->idc;
+  if (MemEntry* tail = split_tail(r, e, need, AL_TAG(2209)))
+    colour_of(r, idc).freeable -= tail->size;
   r->in_use = 0;
   MAL_UNPOISON(p, static_cast<size_t>(size));
   MAL_POISON(static_cast<char*>(p) + size, e->size - hdr() - static_cast<size_t>(size));

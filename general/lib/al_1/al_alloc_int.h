@@ -63,28 +63,31 @@ struct MemStats {
   uint32_t prev_free;
 };
 
+// The record of one memory id. Blocks are cut upwards from the top of the
+// newest area; freed blocks wait on the free chain; texts are packed into a
+// string pool carved from the same area.
 struct MemId {
-  uint32_t id;
-  uint32_t top_left;
-  char* top;
-  char* str_next;
-  uint32_t coalesce_threshold;
-  MemId* hash_next;
-  MemArea* areas;
-  uint32_t chunk_size;
-  MemEntry* used_head;
-  MemEntry* free_tail;
-  MemEntry* free_head[4];
-  uint32_t str_left;
-  uint16_t freed_since_coalesce;
-  uint32_t in_use;
-  uint32_t total;
-  uint32_t free;
-  const char* name;
-  const char* location;
-  MalColourNames colour_names;
-  MemStats* stats;
-  uint32_t colours;
+  uint32_t id;                    // the id's number (0 and 1: the base groups)
+  uint32_t top_left;              // bytes left above top in the newest area
+  char* top;                      // next unused byte of the newest area (NULL: none)
+  char* str_next;                 // next free byte of the string pool (NULL: none)
+  uint32_t coalesce_threshold;    // frees since the last coalesce that allow another
+  MemId* hash_next;               // next record of the hash slot, or of the spare list
+  MemArea* areas;                 // the id's areas, newest first
+  uint32_t chunk_size;            // size of a new area, a multiple of the area grain
+  MemEntry* used_head;            // freeable blocks in use, newest first
+  MemEntry* free_tail;            // last block of the free chain
+  MemEntry* free_head[4];         // first free block of size class c or higher
+  uint32_t str_left;              // bytes left in the string pool
+  uint16_t freed_since_coalesce;  // blocks put on the chain since (capped at 0xFFFF)
+  uint32_t in_use;                // cached bytes in use (areas less top and free chain); 0: recount
+  uint32_t total;                 // area bytes at the last count
+  uint32_t free;                  // top and free-chain bytes at the last count
+  const char* name;               // the id's name (a copy, or the fixed "<none>")
+  const char* location;           // where the id was created (a call-site tag)
+  MalColourNames colour_names;    // names of the colours (NULL: the default names)
+  MemStats* stats;                // statistics per colour and of the last report
+  uint32_t colours;               // colours in stats (1 to 16)
 };
 
 constexpr int MAL_HASH_SIZE = 256;
@@ -132,6 +135,14 @@ const char* mal_colour_name(const MemId* rec, int index);
 void* mal_own_sbrk(size_t* size);
 // Reads the reserve size setting (bytes).
 uintptr_t mal_reserve_setting();
+
+// The reporter's services through the installed hook (see mal_set_reporter):
+// a fatal text (to standard error without a reporter), a notice (dropped
+// without one) and the program name ("UNKNOWN" without one).
+void mal_fatal(const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+void mal_notice(const char* file, int line, const char* function, const char* text);
+const char* mal_progname();
 
 // Memory errors and the stop path.
 void mal_memory_error(const char* tag, int flags, const char* format, ...)
