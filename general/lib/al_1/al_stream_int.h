@@ -1,7 +1,9 @@
 // What the stream sources share among themselves.
 #pragma once
 
+#include "al_format.h"
 #include "al_stream.h"
+#include "al_trace.h"
 
 // Sets errno and the last-error value to ERR.
 void stream_set_errno(int err);

@@ -15,6 +15,7 @@
 #include "al_logenv.h"
 #include "al_resource.h"
 #include "al_stream.h"
+#include "al_trace.h"
 #include "xcs_int.h"
 
 namespace {
@@ -118,7 +119,7 @@ LineResult read_locale_line(char* line, const char* path, bool trace) {
   *colon = '\0';
   const char* name = trim(line);
   if (hash_find(g_table, name)) {
-    if (trace) std::fprintf(stderr, "%s already loaded.\n", name);
+    if (trace) al_debug_trace(0, "%s already loaded.\n", name);
     return LineResult::kSkipped;
   }
 
@@ -172,8 +173,7 @@ LineResult read_locale_line(char* line, const char* path, bool trace) {
       xcs_error("XCSread_locales", 2, 25, record.charset, record.name);
       return LineResult::kSkipped;
     }
-    if (trace)
-      std::fprintf(stderr, "set %d (%s: %s) ...\n", converter, record.name, record.charset);
+    if (trace) al_debug_trace(0, "set %d (%s: %s) ...\n", converter, record.name, record.charset);
   }
   record.converter = static_cast<unsigned char>(converter);
   for (int i = 0; i < 8; ++i) {
@@ -309,7 +309,7 @@ int XCSread_locales(int into_shared_memory, int trace) {
     return -1;
   }
   if (into_shared_memory) {
-    std::fputs("XCS: no shared memory\n", stderr);
+    al_debug_trace(0, "XCS: no shared memory\n");
     sclose(s);
     return -1;
   }
@@ -371,10 +371,9 @@ int XCSinitialize(XcsErrorCallback callback) {
   // From now on the runtime's reporter formats XCS text safely.
   xcs_set_percent_protection(XCSprotect_percent);
   xcs_conv_setup();
-  if (tracing()) {
-    std::fputs("XCSinitialize: no shared memory available\n", stderr);
-    std::fputs("\tCharactersets and locales will be loaded in process memory\n", stderr);
-  }
+  al_debug_trace(XCS_TRACE_BIT,
+                 "XCSinitialize: no shared memory available\n"
+                 "\tCharactersets and locales will be loaded in process memory\n");
   g_old_bidi = std::getenv("OLD_BIDI") != nullptr;
   if (!al_embedded_mode() && XCSread_locales(0, tracing()) != 0) return -1;
   g_initialized = true;
@@ -389,7 +388,7 @@ int XCSsetlocale(const char* name, XcsErrorCallback callback) {
       if (const XcsLocale* locale = XCSfind_locale(name)) {
         xcs_set_current_locale(locale);
         if (!set_nls_locale(locale)) result = -1;
-        if (tracing()) std::fprintf(stderr, "Current locale = %s\n", locale->name);
+        al_debug_trace(XCS_TRACE_BIT, "Current locale = %s\n", locale->name);
       } else {
         switch_to_default();
         xcs_error("XCSsetlocale", 2, 28, name, kLocaleFile);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "al_trace.h"
 #include "xcs_int.h"
 
 namespace {
@@ -265,7 +266,7 @@ XcsWChar XcsUltimChar(int kind) {
 
 void XcsStringSetUltim(char* buffer, int length, int kind) {
   if (kind < 0 || kind > 7) {
-    std::fputs("Unknown flag\n", stderr);
+    al_debug_trace(0, "Unknown flag\n");
     if (length > 0) std::memset(buffer, 0, static_cast<std::size_t>(length));
     return;
   }

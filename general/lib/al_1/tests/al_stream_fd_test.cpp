@@ -24,7 +24,9 @@
 #endif
 
 #include "al_errtext.h"
+#include "al_sock.h"
 #include "al_stream.h"
+#include "al_trace.h"
 #include "qortest.h"
 
 namespace {
