@@ -26,6 +26,12 @@ int stream_fd_close(std::intptr_t handle);
 // permissions, not inherited by child processes. The descriptor or -1.
 int stream_open_path(const char* path, int open_flags);
 
+// A remote name with logon data (":user:...@host!path") is opened by the
+// whole name but exploded on what follows its last "@": that part, or NAME
+// itself for any other name.
+bool stream_has_logon(const char* name);
+const char* stream_logon_target(const char* name);
+
 // The file-name explode of the runtime: candidate INDEX (0, 1, ...) of NAME
 // in CONTEXT into OUT; false when there are no more.
 bool stream_explode_candidate(const char* name, const char* context, int index, char* out,

@@ -21,8 +21,7 @@ void remember_path(const char* path) {
 // path: the field never leaves the name in the clear. The field is 32
 // characters, or runs on to the next ":" when none follows them.
 const char* masked_name(const char* name, char* out, std::size_t size) {
-  const char* user_end =
-      name[0] == ':' && std::strchr(name, '@') ? std::strchr(name + 1, ':') : nullptr;
+  const char* user_end = stream_has_logon(name) ? std::strchr(name + 1, ':') : nullptr;
   if (!user_end) return name;
   const char* field = user_end + 1;
   const char* end = field + al_strnlen(field, 32);
@@ -88,8 +87,7 @@ STREAM* sopen(const char* name, const char* mode, int /*flags*/) {
   }
   // A remote name with logon data: the explode works on what follows the
   // last "@", the remote open gets the whole name.
-  const char* explode_name = name;
-  if (name[0] == ':' && std::strchr(name, '@')) explode_name = std::strrchr(name, '@') + 1;
+  const char* explode_name = stream_logon_target(name);
   char shown[1024];
   const char* shown_name = masked_name(name, shown, sizeof shown);
   remember_path(shown_name);
@@ -193,4 +191,10 @@ int sfileno(STREAM* s) {
   // Channel records come with the channel layer; until then no descriptor.
   if (s->flags & SF_CHANNEL) return -1;
   return static_cast<int>(s->handle);
+}
+
+bool stream_has_logon(const char* name) { return name[0] == ':' && std::strchr(name, '@'); }
+
+const char* stream_logon_target(const char* name) {
+  return stream_has_logon(name) ? std::strrchr(name, '@') + 1 : name;
 }

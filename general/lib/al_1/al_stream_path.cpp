@@ -26,9 +26,7 @@ Where resolve(const char* name, char* out) {
     stream_set_errno(EINVAL);
     return Where::kBad;
   }
-  const char* explode_name = name;
-  if (name[0] == ':' && std::strchr(name, '@')) explode_name = std::strrchr(name, '@') + 1;
-  if (!stream_explode_candidate(explode_name, "sopen", 0, out, kPathMax)) {
+  if (!stream_explode_candidate(stream_logon_target(name), "sopen", 0, out, kPathMax)) {
     stream_set_errno(EINVAL);
     return Where::kBad;
   }
@@ -435,14 +433,6 @@ int sclosedir(SDIR* dir) {
 }
 
 int sdriveinfo(const char* root, int* type, char* volume, std::size_t size, unsigned long* serial) {
-  char p[kPathMax];
-  switch (resolve(root, p)) {
-    case Where::kBad:
-      return -1;
-    case Where::kRemote:
-      return remote_refused();
-    case Where::kLocal:
-      break;
-  }
-  return stream_local_driveinfo(p, type, volume, size, serial);
+  return on_local_name(
+      root, [&](const char* p) { return stream_local_driveinfo(p, type, volume, size, serial); });
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "al_endian.h"
 #include "al_trace.h"
 #include "xcs_int.h"
 
@@ -69,7 +70,7 @@ XcsWChar xcs_decode(const unsigned char* s, int* length) {
     value = s[0];
     n = value ? 1 : 0;
   } else if (s[1] && s[2] && s[3]) {
-    value = (XcsWChar{s[0]} << 24) | (XcsWChar{s[1]} << 16) | (XcsWChar{s[2]} << 8) | s[3];
+    value = al_load_be32(s);
     n = 4;
   }
   if (length) *length = n;
