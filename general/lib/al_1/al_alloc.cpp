@@ -738,15 +738,26 @@ long mal_id_in_use(long id) {
 
 // ---------------------------------------------------------------- blocks
 
-void* mal_malloc(long size, const char* tag, int flags, long id, MemId* rec) {
-  tag = take_tag(tag);
+namespace {
+// The pool that FLAGS choose, with the colour of the allocation (taken:
+// the next allocation has colour 0 again); NULL without a pool.
+MemId* pool_of(int flags, long id, MemId* rec, int* colour) {
   MemId* r = choose(flags, id, rec);
   if (!r) {
     mal_g.colour = 0;
     return nullptr;
   }
   if (!mal_g.started) mal_first_call();
-  int colour = take_colour(r);
+  *colour = take_colour(r);
+  return r;
+}
+}  // namespace
+
+void* mal_malloc(long size, const char* tag, int flags, long id, MemId* rec) {
+  tag = take_tag(tag);
+  int colour;
+  MemId* r = pool_of(flags, id, rec, &colour);
+  if (!r) return nullptr;
   if (flags & MAL_FREEABLE) return alloc_freeable(r, size, tag, flags, colour);
   if (size < 1) return nullptr;
   char* p = take_permanent(r, round8(size), colour, tag);
@@ -868,13 +879,9 @@ char* mal_strdup(const char* text, int flags, long id, const char* tag) {
     if (p) std::memcpy(p, text, len + 1);
     return p;
   }
-  MemId* r = choose(flags, id, nullptr);
-  if (!r) {
-    mal_g.colour = 0;
-    return nullptr;
-  }
-  if (!mal_g.started) mal_first_call();
-  int colour = take_colour(r);
+  int colour;
+  MemId* r = pool_of(flags, id, nullptr, &colour);
+  if (!r) return nullptr;
   if (r->str_left < len + 1) {
     int64_t piece = static_cast<int64_t>((len >> 8) + 1) * 256;
     char* np = take_permanent(r, piece, colour, tag);
