@@ -74,6 +74,12 @@ int stream_local_rename(const char* from, const char* to);
 // PATH lists the current directory.
 using StreamDirAdd = void (*)(void* context, const char* name, bool is_dir, long size,
                               bool read_only);
+// 0, or -1 with errno set when the directory cannot be opened or a step to
+// the next entry fails (what was listed before the failure is dropped).
 int stream_local_list(const char* path, StreamDirAdd add, void* context);
+// Test seam: the listing's step to the next entry fails with the
+// platform's error ERROR (errno, or the Windows error) once AFTER steps
+// have succeeded; ERROR 0 turns the fault off.
+void stream_seam_fail_listing(int after, unsigned long error);
 int stream_local_driveinfo(const char* root, int* type, char* volume, std::size_t size,
                            unsigned long* serial);

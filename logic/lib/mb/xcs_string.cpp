@@ -80,7 +80,7 @@ XcsWChar xcs_decode(const unsigned char* s, int* length) {
 XcsWChar XCSmbs2wc(const char* s) {
   int n;
   XcsWChar value = xcs_decode(bytes(s), &n);
-  if (n == 0 && bytes(s)[0] == XCS_ESCAPE) xcs_error("XCSmbs2wc", 2, 40);
+  if (n == 0 && bytes(s)[0] == XCS_ESCAPE) xcs_error("XCSmbs2wc", XCS_WARNING, XCS_E_INCOMPLETE_MB);
   return value;
 }
 
@@ -103,7 +103,7 @@ int XCSmbstowcs_nm(XcsWChar* out, const char* s, int limit, int count) {
       if (used + 4 > limit) break;
       value = xcs_decode(p + used, &n);
       if (n == 0) {
-        xcs_error("XCSmbs2wc", 2, 40);
+        xcs_error("XCSmbs2wc", XCS_WARNING, XCS_E_INCOMPLETE_MB);
         break;
       }
     }
@@ -140,7 +140,7 @@ const char* XCSnext(const char* s) {
   int n;
   xcs_decode(bytes(s), &n);
   if (n == 0) {
-    xcs_error("XCSnext", 2, 40);
+    xcs_error("XCSnext", XCS_WARNING, XCS_E_INCOMPLETE_MB);
     return nullptr;
   }
   return s + n;
@@ -154,7 +154,7 @@ int XCSmblen_n(const char* s) {
     int n;
     xcs_decode(p + used, &n);
     if (n == 0) {
-      xcs_error("XCSmblen_n", 2, 39);
+      xcs_error("XCSmblen_n", XCS_WARNING, XCS_E_PARTIAL_MB_END);
       break;
     }
     used += n;
