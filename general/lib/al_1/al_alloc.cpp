@@ -17,14 +17,10 @@
 
 namespace {
 
-// A block is split when the rest would be a free block: a header and more
-// than this many bytes. A free block within this many bytes of a request
-// is taken without looking further (it would not be split).
-constexpr uint32_t kSplitSlack = 16;
+constexpr uint32_t kSplitSlack = MAL_SPLIT_SLACK;
 // Areas and their pieces are handed out in multiples of this.
 constexpr uintptr_t kAreaGrain = 1024;
-// The best-fit walk's start value: larger than any block.
-constexpr uint32_t kNoFit = 2100000000;
+constexpr uint32_t kNoFit = MAL_NO_FIT;
 // The largest block (header included) and the largest permanent piece.
 constexpr int64_t kMaxBlock = 0x7FFFFFFF;
 
@@ -135,7 +131,7 @@ uint32_t block_size(long size, const char* tag) {
   return static_cast<uint32_t>(need);
 }
 
-int size_class(uint32_t s) { return s < 48 ? 0 : s < 64 ? 1 : s < 80 ? 2 : 3; }
+inline int size_class(uint32_t s) { return mal_size_class(s); }
 
 MemColour& colour_of(MemId* r, uint32_t idc) {
   uint32_t c = idc >> 28;
@@ -175,6 +171,7 @@ bool wild(const MemEntry* e) {
 // The free chain: blocks ordered by size class; free_head[c] is the first
 // block whose class is c or higher.
 void chain_unlink(MemId* r, MemEntry* e) {
+  mal_index_unlink(r, e);
   for (MemEntry*& h : r->free_head)
     if (h == e) h = e->next;
   if (e->prev) e->prev->next = e->next;
@@ -202,6 +199,7 @@ void chain_put(MemId* r, MemEntry* b) {
   for (int k = c - 1; k >= 0; --k)
     if (r->free_head[k] == at) r->free_head[k] = b;
   if (r->freed_since_coalesce < 0xFFFF) ++r->freed_since_coalesce;
+  mal_index_put(r, b, c);
 }
 
 // Makes [addr, addr + len) a free block of R when it is big enough.
@@ -379,29 +377,65 @@ MemEntry* split_tail(MemId* r, MemEntry* e, uint32_t need, const char* tag) {
   return tail;
 }
 
-MemEntry* best_fit(MemId* r, uint32_t need) {
-  for (int attempt = 0;; ++attempt) {
-    int c = size_class(need);
-    MemEntry* stop = c < 3 ? r->free_head[c + 1] : nullptr;
-    uint32_t best = kNoFit;
-    MemEntry* found = nullptr;
-    uint64_t seen = 0;
-    bool to_end = true;
-    for (MemEntry* e = r->free_head[c]; e; e = e->next) {
-      seen += e->size;
-      if (e->size >= need && e->size < best) {
-        best = e->size;
-        found = e;
-        if (e->size <= need + kSplitSlack) {
-          to_end = false;
-          break;
-        }
-      }
-      if (e == stop) {
-        to_end = false;
+// The walk of the free chain: the search as prescribed, and the reference
+// of the index. The first block within the split slack of NEED, else the
+// smallest that fits (the first of equals), looked for in the class region
+// of NEED and in the next class head; whether the walk reached the end of
+// the chain, and the bytes it saw.
+MemEntry* walk_fit(MemId* r, uint32_t need, bool* to_end, uint64_t* seen) {
+  int c = size_class(need);
+  MemEntry* stop = c < 3 ? r->free_head[c + 1] : nullptr;
+  uint32_t best = kNoFit;
+  MemEntry* found = nullptr;
+  *seen = 0;
+  *to_end = true;
+  for (MemEntry* e = r->free_head[c]; e; e = e->next) {
+    *seen += e->size;
+    if (e->size >= need && e->size < best) {
+      best = e->size;
+      found = e;
+      if (e->size <= need + kSplitSlack) {
+        *to_end = false;
         break;
       }
     }
+    if (e == stop) {
+      *to_end = false;
+      break;
+    }
+  }
+  return found;
+}
+
+// The search through the index where the id has one, else the walk; the
+// check mode runs both and counts where they differ.
+MemEntry* find_fit(MemId* r, uint32_t need, bool* to_end, uint64_t* seen) {
+  MalFitMode mode = mal_fit_mode();
+  MalIndex* x = mode == MAL_FIT_WALK ? nullptr : mal_index_of(r);
+  bool walk = true;
+  MemEntry* found = nullptr;
+  if (x) found = mal_index_fit(x, r, need, &walk, to_end, seen);
+  if (walk) return walk_fit(r, need, to_end, seen);
+  if (mode == MAL_FIT_CHECK || mode == MAL_FIT_CHECK_WRONG) {
+    // The walk decides, so that the run is the walk's own.
+    bool index_end = *to_end;
+    uint64_t index_seen = *seen;
+    MemEntry* walked = walk_fit(r, need, to_end, seen);
+    if (walked != found || index_end != *to_end || (index_end && index_seen != *seen))
+      mal_fit_mismatch();
+    return walked;
+  }
+  return found;
+}
+
+// A free block for NEED bytes, or NULL. A search that had to look at the
+// rest of the chain coalesces it (when enough was freed since) and looks
+// once more.
+MemEntry* best_fit(MemId* r, uint32_t need) {
+  for (int attempt = 0;; ++attempt) {
+    bool to_end;
+    uint64_t seen;
+    MemEntry* found = find_fit(r, need, &to_end, &seen);
     if (to_end && attempt == 0 && seen > uint64_t{r->chunk_size} + need && mal_coalesce_free(r))
       continue;
     return found;
@@ -686,6 +720,7 @@ int mal_reset_id(long id, const char* tag) {
   r->used_head = nullptr;
   r->free_tail = nullptr;
   for (MemEntry*& h : r->free_head) h = nullptr;
+  mal_index_rebuild(r);
   r->freed_since_coalesce = 0;
   r->in_use = 0;
   for (uint32_t i = 0; i < r->colours; ++i) {
@@ -713,6 +748,7 @@ int mal_delete_id(long id, const char* tag) {
   mal_free(r->stats, AL_TAG(1168));
   if (r->name != kNoName) mal_free(const_cast<char*>(r->name), AL_TAG(1171));
   release_areas(r);
+  mal_index_release(r);
   std::memset(r, 0, sizeof *r);
   r->hash_next = mal_g.spare;
   mal_g.spare = r;
@@ -811,8 +847,10 @@ void mal_free(void* p, const char* tag) {
   }
   for (MemEntry* fe : r->free_head)
     if (fe && end_of(fe) == reinterpret_cast<char*>(e)) {
+      uint32_t old = fe->size;
       fe->size += e->size;
       MAL_POISON(e, hdr());
+      mal_index_grow(r, fe, old);
       return;
     }
   for (MemEntry* fe : r->free_head)
@@ -1020,6 +1058,7 @@ int mal_coalesce_free(MemId* r) {
   }
   r->free_tail = last;
   r->in_use = 0;
+  mal_index_rebuild(r);
   if (tab != local) mal_free(tab, AL_TAG(4790));
   return merged ? 1 : 0;
 }
@@ -1132,3 +1171,13 @@ size_t mal_entry_size() {
   return mal_g.hdr;
 }
 MemId* mal_id_record(long id) { return mal_find_id(id); }
+bool mal_test_fit_agrees(MemId* r, uint32_t need) {
+  MalIndex* x = mal_index_of(r);
+  if (!x) return true;
+  bool walk, index_end, walk_end;
+  uint64_t index_seen = 0, walk_seen = 0;
+  MemEntry* found = mal_index_fit(x, r, need, &walk, &index_end, &index_seen);
+  if (walk) return true;
+  MemEntry* walked = walk_fit(r, need, &walk_end, &walk_seen);
+  return walked == found && walk_end == index_end && (!walk_end || walk_seen == index_seen);
+}

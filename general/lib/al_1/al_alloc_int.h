@@ -92,6 +92,52 @@ struct MemId {
 
 constexpr int MAL_HASH_SIZE = 256;
 
+// The free chain runs by size class (0 to 3); a class region is the part
+// from one class head (free_head[c]) to the next.
+inline int mal_size_class(uint32_t s) { return s < 48 ? 0 : s < 64 ? 1 : s < 80 ? 2 : 3; }
+// A block is split when the rest would be a free block: a header and more
+// than this many bytes. A free block within this many bytes of a request
+// is taken without looking further (it would not be split).
+constexpr uint32_t MAL_SPLIT_SLACK = 16;
+// The best-fit search's start value: no block of this size or more is taken.
+constexpr uint32_t MAL_NO_FIT = 2100000000;
+
+// The side index of the free chain (al_alloc_index.cpp). Each call comes
+// after the chain itself has changed. An id without an index record (there
+// are a fixed number) is searched by the walk.
+struct MalIndex;
+MalIndex* mal_index_of(MemId* rec);
+// B entered the front of class region C.
+void mal_index_put(MemId* rec, MemEntry* b, int c);
+// E is leaving the chain (its size as it was in the chain).
+void mal_index_unlink(MemId* rec, MemEntry* e);
+// E, the head of its region, grew in place from OLD_SIZE.
+void mal_index_grow(MemId* rec, MemEntry* e, uint32_t old_size);
+// The chain was rebuilt (coalesced or emptied).
+void mal_index_rebuild(MemId* rec);
+// The id goes: its record is free again.
+void mal_index_release(MemId* rec);
+// The block the walk would take for NEED, whether the walk would have
+// reached the end of the chain and how many bytes it would have seen then;
+// *WALK when only the walk can tell (a block too small for the index's
+// links could serve NEED).
+MemEntry* mal_index_fit(MalIndex* index, MemId* rec, uint32_t need, bool* walk, bool* to_end,
+                        uint64_t* seen);
+
+// How the best-fit search runs: through the index, by the walk, or both
+// with every difference counted (a test may flip the index's tie-break to
+// see the check fail).
+enum MalFitMode { MAL_FIT_INDEX, MAL_FIT_WALK, MAL_FIT_CHECK, MAL_FIT_CHECK_WRONG };
+void mal_test_set_fit_mode(MalFitMode mode);
+MalFitMode mal_fit_mode();
+unsigned long mal_test_fit_mismatches();
+void mal_fit_mismatch();
+// Whether the index of REC (if it has one) answers NEED as the walk does;
+// nothing changes.
+bool mal_test_fit_agrees(MemId* rec, uint32_t need);
+// True when the index of REC (if it has one) describes its chain exactly.
+bool mal_test_index_consistent(MemId* rec);
+
 // Global state.
 struct MalState {
   MemId* hash[MAL_HASH_SIZE];
