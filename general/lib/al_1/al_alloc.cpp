@@ -21,6 +21,9 @@ constexpr uint32_t kSplitSlack = MAL_SPLIT_SLACK;
 // Areas and their pieces are handed out in multiples of this.
 constexpr uintptr_t kAreaGrain = 1024;
 constexpr uint32_t kNoFit = MAL_NO_FIT;
+// Blocks a coalesce sorts in a table on the stack; more take one from base
+// group 1.
+constexpr size_t kCoalesceLocal = 2048;
 // The largest block (header included) and the largest permanent piece.
 constexpr int64_t kMaxBlock = 0x7FFFFFFF;
 
@@ -720,7 +723,7 @@ int mal_reset_id(long id, const char* tag) {
   r->used_head = nullptr;
   r->free_tail = nullptr;
   for (MemEntry*& h : r->free_head) h = nullptr;
-  mal_index_rebuild(r);
+  mal_index_rebuild(r, true);
   r->freed_since_coalesce = 0;
   r->in_use = 0;
   for (uint32_t i = 0; i < r->colours; ++i) {
@@ -983,26 +986,32 @@ void mal_add_area(MemId* rec, void* addr, long len) {
   add_free_range(rec, static_cast<char*>(addr), static_cast<uintptr_t>(len));
 }
 
-int mal_coalesce_free(MemId* r) {
-  if (r->freed_since_coalesce <= r->coalesce_threshold) return 0;
-  r->freed_since_coalesce = 0;
-  constexpr size_t kLocal = 2048;
-  MemEntry* local[kLocal];
-  MemEntry** tab = local;
-  size_t n = 0;
-  for (MemEntry* e = r->free_head[0]; e; e = e->next) ++n;
-  if (n > kLocal) {
-    // The table may itself come from this chain: count again afterwards.
-    tab = static_cast<MemEntry**>(mal_malloc(static_cast<long>((n + 2) * sizeof(MemEntry*)),
-                                             AL_TAG(4619), MAL_BASE1 | MAL_FREEABLE, 0, nullptr));
-    if (!tab) return 0;
-    n = 0;
-    for (MemEntry* e = r->free_head[0]; e; e = e->next) ++n;
+namespace {
+
+// The chain from the blocks of each class, every class by address.
+void relink_classes(MemId* r, MemEntry* const* head, MemEntry* const* tail) {
+  MemEntry* first = nullptr;
+  MemEntry* last = nullptr;
+  for (int c = 3; c >= 0; --c) {
+    if (head[c]) {
+      tail[c]->next = first;
+      if (first) first->prev = tail[c];
+      if (!last) last = tail[c];
+      first = head[c];
+    }
+    r->free_head[c] = first;
   }
+  r->free_tail = last;
+}
+
+// The whole chain coalesced: every block sorted by address (N in TAB,
+// which holds kLocal entries when LOCAL), neighbours merged, the blocks
+// below the top given back to it.
+bool coalesce_all(MemId* r, MemEntry** tab, size_t n, bool local) {
   n = 0;
   for (MemEntry* e = r->free_head[0]; e; e = e->next) tab[n++] = e;
-  if (tab == local) {
-    MemEntry* spare[kLocal];
+  if (local) {
+    MemEntry* spare[kCoalesceLocal];
     sort_by_address(tab, n, spare);
   } else {
     std::sort(tab, tab + n);
@@ -1044,21 +1053,119 @@ int mal_coalesce_free(MemId* r) {
     pending = b;
   }
   if (pending) place(pending);
+  relink_classes(r, head, tail);
+  return merged;
+}
 
-  MemEntry* first = nullptr;
-  MemEntry* last = nullptr;
-  for (int c = 3; c >= 0; --c) {
-    if (head[c]) {
-      tail[c]->next = first;
-      if (first) first->prev = tail[c];
-      if (!last) last = tail[c];
-      first = head[c];
-    }
-    r->free_head[c] = first;
+// The same result from the state the last coalesce left: no two of its
+// blocks touch, and each class region holds them by address behind the
+// blocks put or grown since (before CLEAN[c]). Only those are sorted (in
+// TAB); one pass over them and the four sorted parts merges what touches,
+// as the whole coalesce would.
+bool coalesce_since(MemId* r, MemEntry* const* clean, MemEntry** tab) {
+  MemEntry* at[4];
+  MemEntry* end[4];
+  size_t k = 0;
+  for (int c = 0; c < 4; ++c) {
+    end[c] = c < 3 ? r->free_head[c + 1] : nullptr;
+    at[c] = clean[c];
+    for (MemEntry* e = r->free_head[c]; e != end[c] && e != clean[c]; e = e->next) tab[k++] = e;
   }
-  r->free_tail = last;
+  std::sort(tab, tab + k);
+
+  MemEntry* head[4] = {};
+  MemEntry* tail[4] = {};
+  bool merged = false;
+  MemEntry* run = nullptr;  // the lowest block of the run of touching blocks
+  char* run_end = nullptr;
+  auto finish = [&] {
+    uint32_t bytes = static_cast<uint32_t>(run_end - reinterpret_cast<char*>(run));
+    if (r->top && run_end == r->top) {
+      r->top = reinterpret_cast<char*>(run);
+      r->top_left += bytes;
+      MAL_POISON(run, bytes);
+      merged = true;
+      return;
+    }
+    if (bytes != run->size) {
+      // As the whole coalesce leaves them: each block of the run holds the
+      // bytes from it to the run's end, and all but the first are gone.
+      merged = true;
+      for (MemEntry* b = run; reinterpret_cast<char*>(b) < run_end;) {
+        MemEntry* next = reinterpret_cast<MemEntry*>(end_of(b));
+        b->size = static_cast<uint32_t>(run_end - reinterpret_cast<char*>(b));
+        if (b != run) MAL_POISON(b, hdr());
+        b = next;
+      }
+    }
+    int c = size_class(run->size);
+    run->prev = tail[c];
+    run->next = nullptr;
+    if (tail[c])
+      tail[c]->next = run;
+    else
+      head[c] = run;
+    tail[c] = run;
+  };
+  for (size_t i = 0;;) {
+    // The lowest of the next block put since and the four sorted parts.
+    MemEntry* b = i < k ? tab[i] : nullptr;
+    int from = -1;
+    for (int c = 0; c < 4; ++c)
+      if (at[c] && (!b || at[c] < b)) {
+        b = at[c];
+        from = c;
+      }
+    if (!b) break;
+    if (from < 0) {
+      ++i;
+    } else {
+      MemEntry* next = at[from]->next;
+      at[from] = next == end[from] ? nullptr : next;
+    }
+    if (run && run_end == reinterpret_cast<char*>(b)) {
+      run_end += b->size;
+      continue;
+    }
+    if (run) finish();
+    run = b;
+    run_end = end_of(b);
+  }
+  if (run) finish();
+  relink_classes(r, head, tail);
+  return merged;
+}
+
+}  // namespace
+
+int mal_coalesce_free(MemId* r) {
+  if (r->freed_since_coalesce <= r->coalesce_threshold) return 0;
+  r->freed_since_coalesce = 0;
+  MemEntry* local[kCoalesceLocal];
+  MemEntry** tab = local;
+  MemEntry* clean[4];
+  size_t n = 0;
+  // The walk's mode is the reference: it coalesces the whole chain.
+  auto since = [&] {
+    return mal_fit_mode() != MAL_FIT_WALK && mal_index_since_coalesce(r, clean, &n);
+  };
+  auto count = [&] {
+    n = 0;
+    for (MemEntry* e = r->free_head[0]; e; e = e->next) ++n;
+  };
+  bool incremental = since();
+  if (!incremental) count();
+  if (n > kCoalesceLocal) {
+    // The table may itself come from this chain: count again afterwards.
+    tab = static_cast<MemEntry**>(mal_malloc(static_cast<long>((n + 2) * sizeof(MemEntry*)),
+                                             AL_TAG(4619), MAL_BASE1 | MAL_FREEABLE, 0, nullptr));
+    if (!tab) return 0;
+    incremental = since();
+    if (!incremental) count();
+  }
+  bool merged = incremental ? coalesce_since(r, clean, tab) : coalesce_all(r, tab, n, tab == local);
   r->in_use = 0;
-  mal_index_rebuild(r);
+  mal_index_rebuild(r, true);
   if (tab != local) mal_free(tab, AL_TAG(4790));
   return merged ? 1 : 0;
 }

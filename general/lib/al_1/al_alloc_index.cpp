@@ -45,6 +45,7 @@ struct Region {
   uint32_t head_seq[kExactBins];  // arrival number of each exact list's head
   uint64_t used[kWords];          // lists that hold blocks
   uint64_t bytes;                 // every block of the region, the small ones too
+  uint32_t count;                 // blocks of the region
   uint32_t small[3];              // blocks too small for a node, by (size - header) / 8
 };
 
@@ -53,6 +54,10 @@ struct Region {
 struct MalIndex {
   MemId* owner;  // NULL: a free record
   uint32_t seq;  // the last arrival number handed out
+  // The chain is as the last coalesce left it but for the front of each
+  // region: blocks put or grown since, up to clean[c] (NULL: to the end).
+  bool since_coalesce;
+  MemEntry* clean[4];
   Region regions[4];
 };
 
@@ -168,6 +173,7 @@ uint32_t next_seq(MalIndex* x) { return ++x->seq; }
 void add(MalIndex* x, MemEntry* e, int c) {
   Region& g = x->regions[c];
   g.bytes += e->size;
+  ++g.count;
   if (small_block(e->size)) {
     ++g.small[(e->size - hdr()) >> 3];
     return;
@@ -212,6 +218,7 @@ void mal_index_put(MemId* r, MemEntry* b, int c) {
       if (!s.owner) {
         // A free record: it takes over the id's chain as it stands.
         s.owner = r;
+        s.since_coalesce = false;
         g_last = &s;
         rebuild(&s);
         return;
@@ -225,24 +232,40 @@ void mal_index_put(MemId* r, MemEntry* b, int c) {
   add(x, b, c);
 }
 
+namespace {
+// E leaves the part of the chain that the last coalesce left: the first
+// clean block of its region is the next one there.
+void leave_clean(MalIndex* x, MemId* r, MemEntry* e) {
+  for (int k = 0; k < 4; ++k)
+    if (x->clean[k] == e) {
+      MemEntry* next = e->next;
+      x->clean[k] = next && (k == 3 || next != r->free_head[k + 1]) ? next : nullptr;
+    }
+}
+}  // namespace
+
 void mal_index_unlink(MemId* r, MemEntry* e) {
   MalIndex* x = find(r);
   if (!x) return;
+  leave_clean(x, r, e);
   if (small_block(e->size)) {
     // A small block never grew: its region is its class.
     Region& g = x->regions[mal_size_class(e->size)];
     g.bytes -= e->size;
+    --g.count;
     --g.small[(e->size - hdr()) >> 3];
     return;
   }
   Region& g = x->regions[region_of(e)];
   g.bytes -= e->size;
+  --g.count;
   list_remove(g, e, e->size);
 }
 
 void mal_index_grow(MemId* r, MemEntry* e, uint32_t old_size) {
   MalIndex* x = find(r);
   if (!x) return;
+  leave_clean(x, r, e);
   int c;
   if (small_block(old_size)) {
     c = mal_size_class(old_size);
@@ -253,6 +276,7 @@ void mal_index_grow(MemId* r, MemEntry* e, uint32_t old_size) {
   }
   Region& g = x->regions[c];
   g.bytes -= old_size;
+  --g.count;
   if (x->seq >= kSeqLimit) {
     rebuild(x);
     return;
@@ -261,8 +285,26 @@ void mal_index_grow(MemId* r, MemEntry* e, uint32_t old_size) {
   add(x, e, c);
 }
 
-void mal_index_rebuild(MemId* r) {
-  if (MalIndex* x = find(r)) rebuild(x);
+void mal_index_rebuild(MemId* r, bool coalesced) {
+  MalIndex* x = find(r);
+  if (!x) return;
+  rebuild(x);
+  x->since_coalesce = coalesced;
+  for (int c = 0; c < 4; ++c) {
+    MemEntry* end = c < 3 ? r->free_head[c + 1] : nullptr;
+    x->clean[c] = r->free_head[c] != end ? r->free_head[c] : nullptr;
+  }
+}
+
+bool mal_index_since_coalesce(MemId* r, MemEntry** clean, size_t* count) {
+  MalIndex* x = find(r);
+  if (!x || !x->since_coalesce) return false;
+  *count = 0;
+  for (int c = 0; c < 4; ++c) {
+    clean[c] = x->clean[c];
+    *count += x->regions[c].count;
+  }
+  return true;
 }
 
 void mal_index_release(MemId* r) {
@@ -336,12 +378,14 @@ bool mal_test_index_consistent(MemId* r) {
   if (!x) return true;
   // Every block of the chain is where the index says, and nothing else is.
   uint64_t bytes[4] = {};
+  uint32_t counts[4] = {};
   uint32_t small[4][3] = {};
   size_t listed = 0, chained = 0;
   int k = 0;
   for (MemEntry* e = r->free_head[0]; e; e = e->next) {
     while (k < 3 && e == r->free_head[k + 1]) ++k;
     bytes[k] += e->size;
+    ++counts[k];
     ++chained;
     if (small_block(e->size)) {
       if (mal_size_class(e->size) != k) return false;
@@ -353,6 +397,7 @@ bool mal_test_index_consistent(MemId* r) {
   for (int c = 0; c < 4; ++c) {
     const Region& g = x->regions[c];
     if (g.bytes != bytes[c] || std::memcmp(g.small, small[c], sizeof small[c]) != 0) return false;
+    if (g.count != counts[c]) return false;
     for (int b = 0; b < kBins; ++b) {
       bool bit = (g.used[b >> 6] >> (b & 63)) & 1;
       if (bit != (g.lists[b] != nullptr)) return false;
@@ -366,6 +411,17 @@ bool mal_test_index_consistent(MemId* r) {
       }
     }
   }
+  // The clean part of each region lies in it, by address and of its class.
+  if (x->since_coalesce)
+    for (int c = 0; c < 4; ++c) {
+      MemEntry* end = c < 3 ? r->free_head[c + 1] : nullptr;
+      bool inside = !x->clean[c];
+      for (MemEntry* e = r->free_head[c]; e != end; e = e->next) inside |= e == x->clean[c];
+      if (!inside) return false;
+      for (MemEntry* e = x->clean[c]; e && e != end; e = e->next)
+        if (mal_size_class(e->size) != c || (e->next != end && e->next && e->next < e))
+          return false;
+    }
   size_t small_total = 0;
   for (auto& row : small)
     for (uint32_t n : row) small_total += n;

@@ -113,8 +113,14 @@ void mal_index_put(MemId* rec, MemEntry* b, int c);
 void mal_index_unlink(MemId* rec, MemEntry* e);
 // E, the head of its region, grew in place from OLD_SIZE.
 void mal_index_grow(MemId* rec, MemEntry* e, uint32_t old_size);
-// The chain was rebuilt (coalesced or emptied).
-void mal_index_rebuild(MemId* rec);
+// The chain was rebuilt: COALESCED when by a coalesce (or emptied), else
+// changed in ways the index did not follow.
+void mal_index_rebuild(MemId* rec, bool coalesced);
+// When REC's chain is as the last coalesce left it but for the blocks put or
+// grown since, which stand at the front of each class region: the first
+// block after them per region in CLEAN[4] (NULL: none), the number of
+// blocks in *COUNT, and true.
+bool mal_index_since_coalesce(MemId* rec, MemEntry** clean, size_t* count);
 // The id goes: its record is free again.
 void mal_index_release(MemId* rec);
 // The block the walk would take for NEED, whether the walk would have
