@@ -42,11 +42,12 @@ struct Node {
 
 struct Region {
   MemEntry* lists[kBins];
-  uint32_t head_seq[kExactBins];  // arrival number of each exact list's head
-  uint64_t used[kWords];          // lists that hold blocks
-  uint64_t bytes;                 // every block of the region, the small ones too
-  uint32_t count;                 // blocks of the region
-  uint32_t small[3];              // blocks too small for a node, by (size - header) / 8
+  uint32_t head_seq[kExactBins + 2];  // arrival number of each exact list's head (0: empty)
+  uint64_t used[kWords];              // lists that hold blocks
+  uint64_t bytes;                     // every block of the region, the small ones too
+  uint32_t count;                     // blocks of the region
+  uint32_t small[3];                  // blocks too small for a node, by (size - header) / 8
+  uint32_t small_sizes;               // bit i: small[i] is not 0
 };
 
 }  // namespace
@@ -129,7 +130,7 @@ void list_remove(Region& g, MemEntry* e, uint32_t size) {
     set_next(prev, next);
   } else {
     g.lists[b] = next;
-    if (b < kExactBins && next) g.head_seq[b] = seq_of(next);
+    if (b < kExactBins) g.head_seq[b] = next ? seq_of(next) : 0;
   }
   if (next) set_prev(next, prev);
   if (!g.lists[b]) g.used[b >> 6] &= ~(uint64_t{1} << (b & 63));
@@ -175,7 +176,9 @@ void add(MalIndex* x, MemEntry* e, int c) {
   g.bytes += e->size;
   ++g.count;
   if (small_block(e->size)) {
-    ++g.small[(e->size - hdr()) >> 3];
+    size_t i = (e->size - hdr()) >> 3;
+    ++g.small[i];
+    g.small_sizes |= 1u << i;
     return;
   }
   set_place(e, next_seq(x), static_cast<uint32_t>(c));
@@ -253,7 +256,8 @@ void mal_index_unlink(MemId* r, MemEntry* e) {
     Region& g = x->regions[mal_size_class(e->size)];
     g.bytes -= e->size;
     --g.count;
-    --g.small[(e->size - hdr()) >> 3];
+    size_t i = (e->size - hdr()) >> 3;
+    if (--g.small[i] == 0) g.small_sizes &= ~(1u << i);
     return;
   }
   Region& g = x->regions[region_of(e)];
@@ -269,7 +273,9 @@ void mal_index_grow(MemId* r, MemEntry* e, uint32_t old_size) {
   int c;
   if (small_block(old_size)) {
     c = mal_size_class(old_size);
-    --x->regions[c].small[(old_size - hdr()) >> 3];
+    Region& g = x->regions[c];
+    size_t i = (old_size - hdr()) >> 3;
+    if (--g.small[i] == 0) g.small_sizes &= ~(1u << i);
   } else {
     c = static_cast<int>(region_of(e));
     list_remove(x->regions[c], e, old_size);
@@ -318,30 +324,26 @@ MemEntry* mal_index_fit(MalIndex* x, MemId* r, uint32_t need, bool* walk, bool* 
                         uint64_t* seen) {
   int c = mal_size_class(need);
   const Region& g = x->regions[c];
-  for (int i = 0; i < 3; ++i)
-    if (g.small[i] && hdr() + 8 * static_cast<uint32_t>(i) >= need) {
+  if (g.small_sizes) {
+    // Small block i holds header + 8 i bytes.
+    uint32_t from = need > hdr() ? static_cast<uint32_t>((need - hdr() + 7) >> 3) : 0;
+    if (from < 3 && (g.small_sizes >> from) != 0) {
       *walk = true;  // a block without links could serve the request
       return nullptr;
     }
+  }
   *walk = false;
   // The first block within the split slack in chain order: the newest.
   MemEntry* found = nullptr;
   bool wrong = g_mode == MAL_FIT_CHECK_WRONG;
-  if (need + MAL_SPLIT_SLACK < kLargeFrom) {
-    int b = static_cast<int>(need >> 3);
-    uint64_t lo = g.used[b >> 6] >> (b & 63);
-    uint64_t hi =
-        (b & 63) > 61 && (b >> 6) + 1 < kWords ? g.used[(b >> 6) + 1] << (64 - (b & 63)) : 0;
-    uint32_t near = static_cast<uint32_t>((lo | hi) & 7);  // lists of need, need + 8, need + 16
-    uint32_t best_seq = 0;
-    for (int i = 0; near; ++i, near >>= 1) {
-      if (!(near & 1)) continue;
-      uint32_t seq = g.head_seq[b + i];
-      if (!found || (wrong ? seq < best_seq : seq > best_seq)) {
-        found = g.lists[b + i];
-        best_seq = seq;
-      }
-    }
+  if (need + MAL_SPLIT_SLACK < kLargeFrom && !wrong) {
+    // The heads of the lists of need, need + 8 and need + 16: the newest.
+    const uint32_t* seq = g.head_seq + (need >> 3);
+    uint32_t best = seq[0];
+    int at = 0;
+    if (seq[1] > best) best = seq[1], at = 1;
+    if (seq[2] > best) best = seq[2], at = 2;
+    if (best) found = g.lists[(need >> 3) + at];
   } else {
     for (uint32_t s = need; s <= need + MAL_SPLIT_SLACK && s < MAL_NO_FIT; s += 8) {
       MemEntry* e = first_of_size(g, s);
@@ -398,6 +400,8 @@ bool mal_test_index_consistent(MemId* r) {
     const Region& g = x->regions[c];
     if (g.bytes != bytes[c] || std::memcmp(g.small, small[c], sizeof small[c]) != 0) return false;
     if (g.count != counts[c]) return false;
+    for (int i = 0; i < 3; ++i)
+      if (((g.small_sizes >> i) & 1) != (g.small[i] != 0)) return false;
     for (int b = 0; b < kBins; ++b) {
       bool bit = (g.used[b >> 6] >> (b & 63)) & 1;
       if (bit != (g.lists[b] != nullptr)) return false;
