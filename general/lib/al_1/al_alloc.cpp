@@ -848,21 +848,28 @@ void mal_free(void* p, const char* tag) {
     }
     return;
   }
-  for (MemEntry* fe : r->free_head)
-    if (fe && end_of(fe) == reinterpret_cast<char*>(e)) {
-      uint32_t old = fe->size;
-      fe->size += e->size;
-      MAL_POISON(e, hdr());
-      mal_index_grow(r, fe, old);
-      return;
-    }
-  for (MemEntry* fe : r->free_head)
-    if (fe && end_of(e) == reinterpret_cast<char*>(fe)) {
-      chain_unlink(r, fe);
-      e->size += fe->size;
-      MAL_POISON(fe, hdr());
-      break;
-    }
+  // One pass over the class heads: the first that ends where the block
+  // starts takes it in; else the first that starts where it ends joins it.
+  MemEntry* below = nullptr;
+  MemEntry* above = nullptr;
+  for (MemEntry* fe : r->free_head) {
+    if (!fe) break;  // the heads after an empty one are empty too
+    char* fe_at = reinterpret_cast<char*>(fe);
+    if (!below && end_of(fe) == reinterpret_cast<char*>(e)) below = fe;
+    if (!above && fe_at == end_of(e)) above = fe;
+  }
+  if (below) {
+    uint32_t old = below->size;
+    below->size += e->size;
+    MAL_POISON(e, hdr());
+    mal_index_grow(r, below, old);
+    return;
+  }
+  if (above) {
+    chain_unlink(r, above);
+    e->size += above->size;
+    MAL_POISON(above, hdr());
+  }
   chain_put(r, e);
 }
 
