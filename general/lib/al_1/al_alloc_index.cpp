@@ -371,6 +371,16 @@ MemEntry* mal_index_fit(MalIndex* x, MemId* r, uint32_t need, bool* walk, bool* 
 }
 
 void mal_test_set_fit_mode(MalFitMode mode) { g_mode = mode; }
+bool mal_test_set_arrival(MemId* r, uint32_t seq) {
+  MalIndex* x = find(r);
+  if (!x) return false;
+  x->seq = seq;
+  return true;
+}
+uint32_t mal_test_arrival(MemId* r) {
+  MalIndex* x = find(r);
+  return x ? x->seq : 0;
+}
 MalFitMode mal_fit_mode() { return g_mode; }
 unsigned long mal_test_fit_mismatches() { return g_mismatches; }
 void mal_fit_mismatch() { ++g_mismatches; }

@@ -137,6 +137,9 @@ enum MalFitMode { MAL_FIT_INDEX, MAL_FIT_WALK, MAL_FIT_CHECK, MAL_FIT_CHECK_WRON
 void mal_test_set_fit_mode(MalFitMode mode);
 MalFitMode mal_fit_mode();
 unsigned long mal_test_fit_mismatches();
+// The last arrival number of REC's index: set (false without an index) or read.
+bool mal_test_set_arrival(MemId* rec, uint32_t seq);
+uint32_t mal_test_arrival(MemId* rec);
 void mal_fit_mismatch();
 // Whether the index of REC (if it has one) answers NEED as the walk does;
 // nothing changes.

@@ -179,7 +179,9 @@ unsigned long check_run(uint32_t seed, int steps, MalFitMode mode) {
       for (long id : ids) {
         MemId* rec = mal_id_record(id);
         // An id takes an index record when its chain first gets a block.
-        if (rec->free_head[0]) EXPECT_NE(mal_index_of(rec), nullptr);
+        if (rec->free_head[0]) {
+          EXPECT_NE(mal_index_of(rec), nullptr);
+        }
         EXPECT_TRUE(mal_test_index_consistent(rec)) << "seed " << seed << " step " << i;
         if (mode != MAL_FIT_CHECK) continue;
         // Every probe now and then, a few at random after each step.
@@ -210,6 +212,32 @@ TEST(AllocIndex, AWrongTieBreakIsCaught) {
   unsigned long misses = 0;
   for (uint32_t seed : {1u, 2u, 3u}) misses += check_run(seed, 1500, MAL_FIT_CHECK_WRONG);
   EXPECT_GT(misses, 0u);
+}
+
+// Arrival numbers are renumbered from the chain before they would wrap:
+// the index keeps answering as the walk does across the renumbering.
+TEST(AllocIndex, ArrivalNumbersAreRenumberedBeforeTheyWrap) {
+  mal_test_set_fit_mode(MAL_FIT_CHECK);
+  unsigned long before = mal_test_fit_mismatches();
+  long id = mal_new_id(0, 4096, nullptr, "arrivals");
+  MemId* rec = mal_id_record(id);
+  std::vector<void*> blocks;
+  for (int i = 0; i < 200; ++i)
+    blocks.push_back(mal_malloc(8 * (i % 20), kTag, MAL_BY_ID | MAL_FREEABLE, id, nullptr));
+  for (size_t i = 0; i < blocks.size(); i += 2) mal_free(blocks[i], kTag);
+  ASSERT_TRUE(mal_test_set_arrival(rec, 0xFFFFFFF0u));
+  for (size_t i = 1; i < blocks.size(); i += 2) {
+    mal_free(blocks[i], kTag);
+    ASSERT_TRUE(mal_test_index_consistent(rec)) << i;
+    ASSERT_TRUE(mal_test_fit_agrees(rec, static_cast<uint32_t>(mal_entry_size() + 8 * (i % 20))));
+  }
+  EXPECT_LT(mal_test_arrival(rec), 0xFFFFFF00u);
+  for (int i = 0; i < 100; ++i)
+    mal_malloc(8 * (i % 20), kTag, MAL_BY_ID | MAL_FREEABLE, id, nullptr);
+  EXPECT_TRUE(mal_test_index_consistent(rec));
+  EXPECT_EQ(mal_test_fit_mismatches(), before);
+  mal_test_set_fit_mode(MAL_FIT_INDEX);
+  mal_delete_id(id, kTag);
 }
 
 // ---- the same sequence through the index and by the walk, in children
