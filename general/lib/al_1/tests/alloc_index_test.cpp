@@ -59,6 +59,27 @@ class Sequence {
 
   std::vector<long>& ids() { return ids_; }
 
+  // Many blocks, every other one freed: chains longer than a coalesce
+  // sorts on the stack, in the first id and in base group 1.
+  void bulk() {
+    std::vector<std::pair<void*, int>> made;
+    for (int i = 0; i < 15000; ++i) {
+      int slot = i % 3 ? 0 : -1;
+      int flags = slot == 0 ? MAL_BY_ID | MAL_FREEABLE : MAL_BASE1 | MAL_FREEABLE;
+      void* p = mal_malloc(static_cast<long>(rng_() % 100), kTag, flags, ids_[0], nullptr);
+      if (p) made.emplace_back(p, slot);
+    }
+    for (size_t i = 0; i < made.size(); ++i) {
+      if (i % 2) {
+        mal_free(made[i].first, kTag);
+      } else if (made[i].second == 0) {
+        live_.push_back({made[i].first, 0});
+      } else {
+        base1_.push_back({made[i].first, -1});
+      }
+    }
+  }
+
   void step() {
     unsigned op = rng_() % 1000;
     int slot = static_cast<int>(rng_() % ids_.size());
@@ -263,7 +284,8 @@ uint64_t state_hash(MemId* r) {
   return h;
 }
 
-// args: the seed, the step count, "walk" or "index", the hash file.
+// args: the seed, the step count, "walk" or "index", the hash file, and
+// "bulk" for long chains first.
 QORTEST_CHILD(index_run) {
   g_arena = static_cast<char*>(std::malloc(kArena));
   if (!g_arena) return 3;
@@ -274,6 +296,7 @@ QORTEST_CHILD(index_run) {
   {
     Sequence seq(static_cast<uint32_t>(std::stoul(args.at(0))), true);
     int steps = std::stoi(args.at(1));
+    if (args.size() > 4 && args[4] == "bulk") seq.bulk();
     for (int i = 0; i < steps; ++i) {
       seq.step();
       uint64_t h = state_hash(mal_id_record(1));
@@ -300,11 +323,12 @@ TEST(AllocIndex, TheIndexedRunIsTheWalkedRunForBothHeaderSizes) {
       qortest::set_env("M_ENTRY_ADD_LOC", "1");
     else
       qortest::unset_env("M_ENTRY_ADD_LOC");
-    for (const char* seed : {"11", "12"}) {
+    for (const char* seed : {"11", "12", "13"}) {
       std::string walk = (dir.path() / (std::string("walk") + seed)).string();
       std::string index = (dir.path() / (std::string("index") + seed)).string();
-      ASSERT_EQ(qortest::run_child("index_run", {seed, "2500", "walk", walk}), 0);
-      ASSERT_EQ(qortest::run_child("index_run", {seed, "2500", "index", index}), 0);
+      const char* bulk = std::string(seed) == "13" ? "bulk" : "";
+      ASSERT_EQ(qortest::run_child("index_run", {seed, "2500", "walk", walk, bulk}), 0);
+      ASSERT_EQ(qortest::run_child("index_run", {seed, "2500", "index", index, bulk}), 0);
       std::vector<std::string> a = lines_of(walk), b = lines_of(index);
       ASSERT_EQ(a.size(), 2500u);
       ASSERT_EQ(b.size(), a.size());
