@@ -9,6 +9,9 @@ if(NOT CMAKE_BUILD_TYPE)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# Reports name their source as __FILE__ gives it: relative to the source
+# root ("general/lib/al_1/al_stream.cpp"), whatever folder the tree holds.
+add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
 if(QOR_BUILD STREQUAL "win32")
   # Wine's debug helper reads DWARF 4 reliably.

@@ -8,8 +8,10 @@
 # QOR_DEPS_CACHE overrides the cache folder (default ~/.cache/qor-deps).
 set -euo pipefail
 
-say() { printf '[deps] %s\n' "$*" >&2; }
-die() { printf '[deps] FAILED: %s\n' "$*" >&2; exit 1; }
+SAY_TAG=deps
+SAY_STDERR=1  # standard output carries the prefix
+# shellcheck source=tools/say.sh
+. "$(dirname "${BASH_SOURCE[0]}")/say.sh"
 
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo

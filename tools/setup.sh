@@ -5,8 +5,9 @@
 # the native -dev packages. Quick when everything is already there.
 set -euo pipefail
 
-say() { printf '[setup] %s\n' "$*"; }
-die() { printf '[setup] FAILED: %s\n' "$*" >&2; exit 1; }
+SAY_TAG=setup
+# shellcheck source=tools/say.sh
+. "$(dirname "${BASH_SOURCE[0]}")/say.sh"
 
 SUDO=
 if [ "$(id -u)" -ne 0 ]; then

@@ -11,12 +11,21 @@
 #include <cstring>
 
 #include "al_alloc_int.h"
-#include "al_log.h"
 #include "al_sbrk.h"
 
 #define AL_TAG(n) "general/lib/al_1/al_alloc@" #n
 
 namespace {
+
+constexpr uint32_t kSplitSlack = MAL_SPLIT_SLACK;
+// Areas and their pieces are handed out in multiples of this.
+constexpr uintptr_t kAreaGrain = 1024;
+constexpr uint32_t kNoFit = MAL_NO_FIT;
+// Blocks a coalesce sorts in a table on the stack; more take one from base
+// group 1.
+constexpr size_t kCoalesceLocal = 2048;
+// The largest block (header included) and the largest permanent piece.
+constexpr int64_t kMaxBlock = 0x7FFFFFFF;
 
 constexpr const char* kColourN[16] = {
     "color 0", "color 1", "color 2",  "color 3",  "color 4",  "color 5",  "color 6",  "color 7",
@@ -113,11 +122,19 @@ inline int64_t round8(int64_t n) { return (n + 7) & ~int64_t{7}; }
 
 [[noreturn]] void negative_allocation(const char* tag) {
   mal_memory_error(tag, 0, "Negative memory allocation\n");
-  Fatal(__FILE__, __LINE__, "Negative memory allocation");
+  mal_fatal(__FILE__, __LINE__, "Negative memory allocation");
   mal_stop();
 }
 
-int size_class(uint32_t s) { return s < 48 ? 0 : s < 64 ? 1 : s < 80 ? 2 : 3; }
+// The whole block (header included) for SIZE caller bytes; a block above
+// the largest one stops the process.
+uint32_t block_size(long size, const char* tag) {
+  int64_t need = round8(size) + static_cast<int64_t>(hdr());
+  if (need > kMaxBlock) negative_allocation(tag);
+  return static_cast<uint32_t>(need);
+}
+
+inline int size_class(uint32_t s) { return mal_size_class(s); }
 
 MemColour& colour_of(MemId* r, uint32_t idc) {
   uint32_t c = idc >> 28;
@@ -157,6 +174,7 @@ bool wild(const MemEntry* e) {
 // The free chain: blocks ordered by size class; free_head[c] is the first
 // block whose class is c or higher.
 void chain_unlink(MemId* r, MemEntry* e) {
+  mal_index_unlink(r, e);
   for (MemEntry*& h : r->free_head)
     if (h == e) h = e->next;
   if (e->prev) e->prev->next = e->next;
@@ -184,6 +202,7 @@ void chain_put(MemId* r, MemEntry* b) {
   for (int k = c - 1; k >= 0; --k)
     if (r->free_head[k] == at) r->free_head[k] = b;
   if (r->freed_since_coalesce < 0xFFFF) ++r->freed_since_coalesce;
+  mal_index_put(r, b, c);
 }
 
 // Makes [addr, addr + len) a free block of R when it is big enough.
@@ -193,7 +212,7 @@ void add_free_range(MemId* r, char* addr, uintptr_t len) {
   if (len <= skip) return;
   len = (len - skip) & ~uintptr_t{7};
   if (len > 0x7FFFFFF8) len = 0x7FFFFFF8;
-  if (len <= hdr() + 16) return;
+  if (len <= hdr() + kSplitSlack) return;
   MemEntry* e = make_entry(reinterpret_cast<char*>(a), MAL_FREED_ID, static_cast<uint32_t>(len));
   MAL_POISON(payload(e), len - hdr());
   chain_put(r, e);
@@ -204,7 +223,7 @@ MemArea* take_global(MemArea** pp, uintptr_t need) {
   MemArea* a = *pp;
   *pp = a->next;
   mal_g.free_area_bytes -= a->size;
-  if (a->size - need > 1023) {
+  if (a->size - need >= kAreaGrain) {
     uintptr_t rest = a->size - need;
     a->size = need;
     mal_free_area_insert(reinterpret_cast<char*>(a) + need, rest);
@@ -237,8 +256,8 @@ char* take_top(MemId* r, uint32_t b) {
       if (reinterpret_cast<char*>(fa) != end) continue;
       if (r->top_left + fa->size < b) break;
       uintptr_t missing = b - r->top_left;
-      uintptr_t take = (missing & ~uintptr_t{1023}) + 1024;
-      if (take >= fa->size || fa->size - take < 1024) take = fa->size;
+      uintptr_t take = (missing & ~(kAreaGrain - 1)) + kAreaGrain;
+      if (take >= fa->size || fa->size - take < kAreaGrain) take = fa->size;
       MemArea* next = fa->next;
       uintptr_t fsize = fa->size;
       MAL_POISON(fa, MAL_AREA_HEAD);
@@ -258,7 +277,7 @@ char* take_top(MemId* r, uint32_t b) {
     }
   }
   uintptr_t need = r->chunk_size;
-  if (need < b + MAL_AREA_HEAD) need = ((b + MAL_AREA_HEAD) & ~uintptr_t{1023}) + 1024;
+  if (need < b + MAL_AREA_HEAD) need = ((b + MAL_AREA_HEAD) & ~(kAreaGrain - 1)) + kAreaGrain;
   MemArea* area = nullptr;
   for (MemArea** pp = &mal_g.free_areas; *pp; pp = &(*pp)->next)
     if ((*pp)->size >= need) {
@@ -289,7 +308,7 @@ char* take_top(MemId* r, uint32_t b) {
 
 // A permanent piece of B bytes (rounded to 8) in R's colour statistics.
 char* take_permanent(MemId* r, int64_t b, int colour, const char* tag) {
-  if (b > 0x7FFFFFFF) negative_allocation(tag);
+  if (b > kMaxBlock) negative_allocation(tag);
   char* p = take_top(r, static_cast<uint32_t>(b));
   if (!p) return nullptr;
   MemColour& c = r->stats->colours[colour];
@@ -332,29 +351,94 @@ void check_links(const char* tag, const MemId* r, MemEntry* e, void* p, uint32_t
     bad_memory(tag, "entry_p->prev->next != entry_p", p, idbits);
 }
 
-MemEntry* best_fit(MemId* r, uint32_t need) {
-  for (int attempt = 0;; ++attempt) {
-    int c = size_class(need);
-    MemEntry* stop = c < 3 ? r->free_head[c + 1] : nullptr;
-    uint32_t best = 2100000000;
-    MemEntry* found = nullptr;
-    uint64_t seen = 0;
-    bool to_end = true;
-    for (MemEntry* e = r->free_head[c]; e; e = e->next) {
-      seen += e->size;
-      if (e->size >= need && e->size < best) {
-        best = e->size;
-        found = e;
-        if (e->size <= need + 16) {
-          to_end = false;
-          break;
-        }
-      }
-      if (e == stop) {
-        to_end = false;
+// The checks of free and realloc in front of block P: aligned, owned by a
+// known id, its links intact. Misuse stops the process with the texts
+// given for a freed block and for an unknown id. The block's header; its
+// id in *OWNER.
+MemEntry* checked_block(void* p, const char* tag, const char* freed_text, const char* unknown_text,
+                        MemId** owner) {
+  if (!mal_g.started) mal_first_call();
+  if (reinterpret_cast<uintptr_t>(p) & 7) bad_memory(tag, "mem addr not aligned", p, 0);
+  MemEntry* e = entry_of(p);
+  uint32_t idbits = peek_idc(e) & MAL_FREED_ID;
+  MemId* r = idbits == MAL_FREED_ID ? nullptr : owner_of(idbits);
+  if (!r) bad_memory(tag, idbits == MAL_FREED_ID ? freed_text : unknown_text, p, idbits);
+  check_links(tag, r, e, p, idbits);
+  *owner = r;
+  return e;
+}
+
+// Cuts the bytes of E above NEED off as a free block on R's chain when
+// they make one (see kSplitSlack); the free block, or NULL.
+MemEntry* split_tail(MemId* r, MemEntry* e, uint32_t need, const char* tag) {
+  if (e->size <= need + hdr() + kSplitSlack) return nullptr;
+  MemEntry* tail = make_entry(reinterpret_cast<char*>(e) + need, MAL_FREED_ID, e->size - need);
+  if (long_form()) tail->free_tag = tag;
+  e->size = need;
+  MAL_POISON(payload(tail), tail->size - hdr());
+  chain_put(r, tail);
+  return tail;
+}
+
+// The walk of the free chain: the search as prescribed, and the reference
+// of the index. The first block within the split slack of NEED, else the
+// smallest that fits (the first of equals), looked for in the class region
+// of NEED and in the next class head; whether the walk reached the end of
+// the chain, and the bytes it saw.
+MemEntry* walk_fit(MemId* r, uint32_t need, bool* to_end, uint64_t* seen) {
+  int c = size_class(need);
+  MemEntry* stop = c < 3 ? r->free_head[c + 1] : nullptr;
+  uint32_t best = kNoFit;
+  MemEntry* found = nullptr;
+  *seen = 0;
+  *to_end = true;
+  for (MemEntry* e = r->free_head[c]; e; e = e->next) {
+    *seen += e->size;
+    if (e->size >= need && e->size < best) {
+      best = e->size;
+      found = e;
+      if (e->size <= need + kSplitSlack) {
+        *to_end = false;
         break;
       }
     }
+    if (e == stop) {
+      *to_end = false;
+      break;
+    }
+  }
+  return found;
+}
+
+// The search through the index where the id has one, else the walk; the
+// check mode runs both and counts where they differ.
+MemEntry* find_fit(MemId* r, uint32_t need, bool* to_end, uint64_t* seen) {
+  MalFitMode mode = mal_fit_mode();
+  MalIndex* x = mode == MAL_FIT_WALK ? nullptr : mal_index_of(r);
+  bool walk = true;
+  MemEntry* found = nullptr;
+  if (x) found = mal_index_fit(x, r, need, &walk, to_end, seen);
+  if (walk) return walk_fit(r, need, to_end, seen);
+  if (mode == MAL_FIT_CHECK || mode == MAL_FIT_CHECK_WRONG) {
+    // The walk decides, so that the run is the walk's own.
+    bool index_end = *to_end;
+    uint64_t index_seen = *seen;
+    MemEntry* walked = walk_fit(r, need, to_end, seen);
+    if (walked != found || index_end != *to_end || (index_end && index_seen != *seen))
+      mal_fit_mismatch();
+    return walked;
+  }
+  return found;
+}
+
+// A free block for NEED bytes, or NULL. A search that had to look at the
+// rest of the chain coalesces it (when enough was freed since) and looks
+// once more.
+MemEntry* best_fit(MemId* r, uint32_t need) {
+  for (int attempt = 0;; ++attempt) {
+    bool to_end;
+    uint64_t seen;
+    MemEntry* found = find_fit(r, need, &to_end, &seen);
     if (to_end && attempt == 0 && seen > uint64_t{r->chunk_size} + need && mal_coalesce_free(r))
       continue;
     return found;
@@ -363,18 +447,11 @@ MemEntry* best_fit(MemId* r, uint32_t need) {
 
 void* alloc_freeable(MemId* r, long size, const char* tag, int flags, int colour) {
   if (size < 0) return nullptr;
-  int64_t need64 = round8(size) + static_cast<int64_t>(hdr());
-  if (need64 > 0x7FFFFFFF) negative_allocation(tag);
-  uint32_t need = static_cast<uint32_t>(need64);
+  uint32_t need = block_size(size, tag);
   MemEntry* e = best_fit(r, need);
   if (e) {
     chain_unlink(r, e);
-    if (e->size > need + hdr() + 16) {
-      MemEntry* tail = make_entry(reinterpret_cast<char*>(e) + need, MAL_FREED_ID, e->size - need);
-      if (long_form()) tail->free_tag = AL_TAG(1661);
-      e->size = need;
-      chain_put(r, tail);
-    }
+    split_tail(r, e, need, AL_TAG(1661));
   } else {
     char* p = take_top(r, need);
     if (!p) return nullptr;
@@ -533,8 +610,9 @@ long mal_new_id(long requested, long chunk, MalColourNames colours, const char* 
 namespace {
 uint32_t next_number(uint32_t n) { return (n >= MAL_MAX_ID ? 1 : n) + 1; }
 uint32_t round_chunk(long size) {
-  if (size <= 0) return 1024;
-  int64_t r = (static_cast<int64_t>(size) + 1023) & ~int64_t{1023};
+  constexpr int64_t grain = kAreaGrain;
+  if (size <= 0) return static_cast<uint32_t>(grain);
+  int64_t r = (static_cast<int64_t>(size) + grain - 1) & ~(grain - 1);
   return r > 0x7FFFFC00 ? 0x7FFFFC00u : static_cast<uint32_t>(r);
 }
 }  // namespace
@@ -555,7 +633,7 @@ long mal_vnew_id(long requested, const char* location, long chunk, MalColourName
     while (mal_find_id(number)) {
       number = next_number(number);
       if (number == first) {
-        log_mesg(__FILE__, __LINE__, "malloc", LOG_KW_INFO, "All memory ids are in use.\n");
+        mal_notice(__FILE__, __LINE__, "malloc", "All memory ids are in use.\n");
         return 0;
       }
     }
@@ -645,6 +723,7 @@ int mal_reset_id(long id, const char* tag) {
   r->used_head = nullptr;
   r->free_tail = nullptr;
   for (MemEntry*& h : r->free_head) h = nullptr;
+  mal_index_rebuild(r, true);
   r->freed_since_coalesce = 0;
   r->in_use = 0;
   for (uint32_t i = 0; i < r->colours; ++i) {
@@ -672,6 +751,7 @@ int mal_delete_id(long id, const char* tag) {
   mal_free(r->stats, AL_TAG(1168));
   if (r->name != kNoName) mal_free(const_cast<char*>(r->name), AL_TAG(1171));
   release_areas(r);
+  mal_index_release(r);
   std::memset(r, 0, sizeof *r);
   r->hash_next = mal_g.spare;
   mal_g.spare = r;
@@ -697,15 +777,26 @@ long mal_id_in_use(long id) {
 
 // ---------------------------------------------------------------- blocks
 
-void* mal_malloc(long size, const char* tag, int flags, long id, MemId* rec) {
-  tag = take_tag(tag);
+namespace {
+// The pool that FLAGS choose, with the colour of the allocation (taken:
+// the next allocation has colour 0 again); NULL without a pool.
+MemId* pool_of(int flags, long id, MemId* rec, int* colour) {
   MemId* r = choose(flags, id, rec);
   if (!r) {
     mal_g.colour = 0;
     return nullptr;
   }
   if (!mal_g.started) mal_first_call();
-  int colour = take_colour(r);
+  *colour = take_colour(r);
+  return r;
+}
+}  // namespace
+
+void* mal_malloc(long size, const char* tag, int flags, long id, MemId* rec) {
+  tag = take_tag(tag);
+  int colour;
+  MemId* r = pool_of(flags, id, rec, &colour);
+  if (!r) return nullptr;
   if (flags & MAL_FREEABLE) return alloc_freeable(r, size, tag, flags, colour);
   if (size < 1) return nullptr;
   char* p = take_permanent(r, round8(size), colour, tag);
@@ -725,14 +816,8 @@ void* mal_malloc_color(int colour, long size, const char* tag, int flags, long i
 void mal_free(void* p, const char* tag) {
   tag = take_tag(tag);
   if (!p) return;
-  if (!mal_g.started) mal_first_call();
-  if (reinterpret_cast<uintptr_t>(p) & 7) bad_memory(tag, "mem addr not aligned", p, 0);
-  MemEntry* e = entry_of(p);
-  uint32_t idbits = peek_idc(e) & MAL_FREED_ID;
-  MemId* r = idbits == MAL_FREED_ID ? nullptr : owner_of(idbits);
-  if (!r)
-    bad_memory(tag, idbits == MAL_FREED_ID ? "entry_p freed twice" : "id not found", p, idbits);
-  check_links(tag, r, e, p, idbits);
+  MemId* r;
+  MemEntry* e = checked_block(p, tag, "entry_p freed twice", "id not found", &r);
   MemEntry* next = e->next;
   MemEntry* prev = e->prev;
   if (long_form()) e->free_tag = tag;
@@ -763,36 +848,38 @@ void mal_free(void* p, const char* tag) {
     }
     return;
   }
-  for (MemEntry* fe : r->free_head)
-    if (fe && end_of(fe) == reinterpret_cast<char*>(e)) {
-      fe->size += e->size;
-      MAL_POISON(e, hdr());
-      return;
-    }
-  for (MemEntry* fe : r->free_head)
-    if (fe && end_of(e) == reinterpret_cast<char*>(fe)) {
-      chain_unlink(r, fe);
-      e->size += fe->size;
-      MAL_POISON(fe, hdr());
-      break;
-    }
+  // One pass over the class heads: the first that ends where the block
+  // starts takes it in; else the first that starts where it ends joins it.
+  MemEntry* below = nullptr;
+  MemEntry* above = nullptr;
+  for (MemEntry* fe : r->free_head) {
+    if (!fe) break;  // the heads after an empty one are empty too
+    char* fe_at = reinterpret_cast<char*>(fe);
+    if (!below && end_of(fe) == reinterpret_cast<char*>(e)) below = fe;
+    if (!above && fe_at == end_of(e)) above = fe;
+  }
+  if (below) {
+    uint32_t old = below->size;
+    below->size += e->size;
+    MAL_POISON(e, hdr());
+    mal_index_grow(r, below, old);
+    return;
+  }
+  if (above) {
+    chain_unlink(r, above);
+    e->size += above->size;
+    MAL_POISON(above, hdr());
+  }
   chain_put(r, e);
 }
 
 void* mal_realloc(void* p, long size, const char* tag) {
   tag = take_tag(tag);
   if (!p) return mal_malloc(size, tag, MAL_BY_REC | MAL_FREEABLE | MAL_ZERO, 0, &mal_base1);
-  if (!mal_g.started) mal_first_call();
-  if (reinterpret_cast<uintptr_t>(p) & 7) bad_memory(tag, "mem addr not aligned", p, 0);
-  MemEntry* e = entry_of(p);
-  uint32_t idbits = peek_idc(e) & MAL_FREED_ID;
-  MemId* r = idbits == MAL_FREED_ID ? nullptr : owner_of(idbits);
-  if (!r) bad_memory(tag, "realloc: id not found", p, idbits);
-  check_links(tag, r, e, p, idbits);
+  MemId* r;
+  MemEntry* e = checked_block(p, tag, "realloc: id not found", "realloc: id not found", &r);
   if (size < 0) return nullptr;
-  int64_t need64 = round8(size) + static_cast<int64_t>(hdr());
-  if (need64 > 0x7FFFFFFF) negative_allocation(tag);
-  uint32_t need = static_cast<uint32_t>(need64);
+  uint32_t need = block_size(size, tag);
   if (e->size < need) {
     uint32_t colour = e->idc >> 28;
     void* np = mal_malloc_color(static_cast<int>(colour), size, tag,
@@ -805,14 +892,9 @@ void* mal_realloc(void* p, long size, const char* tag) {
     mal_free(p, tag);
     return np;
   }
-  if (e->size > need + hdr() + 16) {
-    MemEntry* tail = make_entry(reinterpret_cast<char*>(e) + need, MAL_FREED_ID, e->size - need);
-    if (long_form()) tail->free_tag = AL_TAG(2209);
-    colour_of(r, e->idc).freeable -= tail->size;
-    e->size = need;
-    MAL_POISON(payload(tail), tail->size - hdr());
-    chain_put(r, tail);
-  }
+  uint32_t idc = e->idc;
+  if (MemEntry* tail = split_tail(r, e, need, AL_TAG(2209)))
+    colour_of(r, idc).freeable -= tail->size;
   r->in_use = 0;
   MAL_UNPOISON(p, static_cast<size_t>(size));
   MAL_POISON(static_cast<char*>(p) + size, e->size - hdr() - static_cast<size_t>(size));
@@ -845,13 +927,9 @@ char* mal_strdup(const char* text, int flags, long id, const char* tag) {
     if (p) std::memcpy(p, text, len + 1);
     return p;
   }
-  MemId* r = choose(flags, id, nullptr);
-  if (!r) {
-    mal_g.colour = 0;
-    return nullptr;
-  }
-  if (!mal_g.started) mal_first_call();
-  int colour = take_colour(r);
+  int colour;
+  MemId* r = pool_of(flags, id, nullptr, &colour);
+  if (!r) return nullptr;
   if (r->str_left < len + 1) {
     int64_t piece = static_cast<int64_t>((len >> 8) + 1) * 256;
     char* np = take_permanent(r, piece, colour, tag);
@@ -915,26 +993,32 @@ void mal_add_area(MemId* rec, void* addr, long len) {
   add_free_range(rec, static_cast<char*>(addr), static_cast<uintptr_t>(len));
 }
 
-int mal_coalesce_free(MemId* r) {
-  if (r->freed_since_coalesce <= r->coalesce_threshold) return 0;
-  r->freed_since_coalesce = 0;
-  constexpr size_t kLocal = 2048;
-  MemEntry* local[kLocal];
-  MemEntry** tab = local;
-  size_t n = 0;
-  for (MemEntry* e = r->free_head[0]; e; e = e->next) ++n;
-  if (n > kLocal) {
-    // The table may itself come from this chain: count again afterwards.
-    tab = static_cast<MemEntry**>(mal_malloc(static_cast<long>((n + 2) * sizeof(MemEntry*)),
-                                             AL_TAG(4619), MAL_BASE1 | MAL_FREEABLE, 0, nullptr));
-    if (!tab) return 0;
-    n = 0;
-    for (MemEntry* e = r->free_head[0]; e; e = e->next) ++n;
+namespace {
+
+// The chain from the blocks of each class, every class by address.
+void relink_classes(MemId* r, MemEntry* const* head, MemEntry* const* tail) {
+  MemEntry* first = nullptr;
+  MemEntry* last = nullptr;
+  for (int c = 3; c >= 0; --c) {
+    if (head[c]) {
+      tail[c]->next = first;
+      if (first) first->prev = tail[c];
+      if (!last) last = tail[c];
+      first = head[c];
+    }
+    r->free_head[c] = first;
   }
+  r->free_tail = last;
+}
+
+// The whole chain coalesced: every block sorted by address (N in TAB,
+// which holds kLocal entries when LOCAL), neighbours merged, the blocks
+// below the top given back to it.
+bool coalesce_all(MemId* r, MemEntry** tab, size_t n, bool local) {
   n = 0;
   for (MemEntry* e = r->free_head[0]; e; e = e->next) tab[n++] = e;
-  if (tab == local) {
-    MemEntry* spare[kLocal];
+  if (local) {
+    MemEntry* spare[kCoalesceLocal];
     sort_by_address(tab, n, spare);
   } else {
     std::sort(tab, tab + n);
@@ -976,20 +1060,119 @@ int mal_coalesce_free(MemId* r) {
     pending = b;
   }
   if (pending) place(pending);
+  relink_classes(r, head, tail);
+  return merged;
+}
 
-  MemEntry* first = nullptr;
-  MemEntry* last = nullptr;
-  for (int c = 3; c >= 0; --c) {
-    if (head[c]) {
-      tail[c]->next = first;
-      if (first) first->prev = tail[c];
-      if (!last) last = tail[c];
-      first = head[c];
-    }
-    r->free_head[c] = first;
+// The same result from the state the last coalesce left: no two of its
+// blocks touch, and each class region holds them by address behind the
+// blocks put or grown since (before CLEAN[c]). Only those are sorted (in
+// TAB); one pass over them and the four sorted parts merges what touches,
+// as the whole coalesce would.
+bool coalesce_since(MemId* r, MemEntry* const* clean, MemEntry** tab) {
+  MemEntry* at[4];
+  MemEntry* end[4];
+  size_t k = 0;
+  for (int c = 0; c < 4; ++c) {
+    end[c] = c < 3 ? r->free_head[c + 1] : nullptr;
+    at[c] = clean[c];
+    for (MemEntry* e = r->free_head[c]; e != end[c] && e != clean[c]; e = e->next) tab[k++] = e;
   }
-  r->free_tail = last;
+  std::sort(tab, tab + k);
+
+  MemEntry* head[4] = {};
+  MemEntry* tail[4] = {};
+  bool merged = false;
+  MemEntry* run = nullptr;  // the lowest block of the run of touching blocks
+  char* run_end = nullptr;
+  auto finish = [&] {
+    uint32_t bytes = static_cast<uint32_t>(run_end - reinterpret_cast<char*>(run));
+    if (r->top && run_end == r->top) {
+      r->top = reinterpret_cast<char*>(run);
+      r->top_left += bytes;
+      MAL_POISON(run, bytes);
+      merged = true;
+      return;
+    }
+    if (bytes != run->size) {
+      // As the whole coalesce leaves them: each block of the run holds the
+      // bytes from it to the run's end, and all but the first are gone.
+      merged = true;
+      for (MemEntry* b = run; reinterpret_cast<char*>(b) < run_end;) {
+        MemEntry* next = reinterpret_cast<MemEntry*>(end_of(b));
+        b->size = static_cast<uint32_t>(run_end - reinterpret_cast<char*>(b));
+        if (b != run) MAL_POISON(b, hdr());
+        b = next;
+      }
+    }
+    int c = size_class(run->size);
+    run->prev = tail[c];
+    run->next = nullptr;
+    if (tail[c])
+      tail[c]->next = run;
+    else
+      head[c] = run;
+    tail[c] = run;
+  };
+  for (size_t i = 0;;) {
+    // The lowest of the next block put since and the four sorted parts.
+    MemEntry* b = i < k ? tab[i] : nullptr;
+    int from = -1;
+    for (int c = 0; c < 4; ++c)
+      if (at[c] && (!b || at[c] < b)) {
+        b = at[c];
+        from = c;
+      }
+    if (!b) break;
+    if (from < 0) {
+      ++i;
+    } else {
+      MemEntry* next = at[from]->next;
+      at[from] = next == end[from] ? nullptr : next;
+    }
+    if (run && run_end == reinterpret_cast<char*>(b)) {
+      run_end += b->size;
+      continue;
+    }
+    if (run) finish();
+    run = b;
+    run_end = end_of(b);
+  }
+  if (run) finish();
+  relink_classes(r, head, tail);
+  return merged;
+}
+
+}  // namespace
+
+int mal_coalesce_free(MemId* r) {
+  if (r->freed_since_coalesce <= r->coalesce_threshold) return 0;
+  r->freed_since_coalesce = 0;
+  MemEntry* local[kCoalesceLocal];
+  MemEntry** tab = local;
+  MemEntry* clean[4];
+  size_t n = 0;
+  // The walk's mode is the reference: it coalesces the whole chain.
+  auto since = [&] {
+    return mal_fit_mode() != MAL_FIT_WALK && mal_index_since_coalesce(r, clean, &n);
+  };
+  auto count = [&] {
+    n = 0;
+    for (MemEntry* e = r->free_head[0]; e; e = e->next) ++n;
+  };
+  bool incremental = since();
+  if (!incremental) count();
+  if (n > kCoalesceLocal) {
+    // The table may itself come from this chain: count again afterwards.
+    tab = static_cast<MemEntry**>(mal_malloc(static_cast<long>((n + 2) * sizeof(MemEntry*)),
+                                             AL_TAG(4619), MAL_BASE1 | MAL_FREEABLE, 0, nullptr));
+    if (!tab) return 0;
+    incremental = since();
+    if (!incremental) count();
+  }
+  bool merged = incremental ? coalesce_since(r, clean, tab) : coalesce_all(r, tab, n, tab == local);
   r->in_use = 0;
+  mal_index_rebuild(r, true);
   if (tab != local) mal_free(tab, AL_TAG(4790));
   return merged ? 1 : 0;
 }
@@ -1102,3 +1285,13 @@ size_t mal_entry_size() {
   return mal_g.hdr;
 }
 MemId* mal_id_record(long id) { return mal_find_id(id); }
+bool mal_test_fit_agrees(MemId* r, uint32_t need) {
+  MalIndex* x = mal_index_of(r);
+  if (!x) return true;
+  bool walk, index_end, walk_end;
+  uint64_t index_seen = 0, walk_seen = 0;
+  MemEntry* found = mal_index_fit(x, r, need, &walk, &index_end, &index_seen);
+  if (walk) return true;
+  MemEntry* walked = walk_fit(r, need, &walk_end, &walk_seen);
+  return walked == found && walk_end == index_end && (!walk_end || walk_seen == index_seen);
+}

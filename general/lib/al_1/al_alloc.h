@@ -150,3 +150,19 @@ void mal_check_selftest(long id, int which, MemId* rec);
 // abort hooks, else a quiet abort). Returns the previous exit hook.
 using MalStopHook = void (*)();
 MalStopHook mal_set_exit_hook(MalStopHook hook);
+
+// What the allocator needs of the message reporter. The allocator sits
+// below the reporter and does not link it: the reporter installs this
+// record at start-up, with the runtime's emergency exit as the exit hook.
+// Until then a fatal text goes to standard error, a notice is dropped and
+// the program name reads "UNKNOWN".
+struct MalReporter {
+  // A fatal error at FILE:LINE; returns (the stop path follows).
+  void (*fatal)(const char* file, int line, const char* text);
+  // Information from FUNCTION at FILE:LINE.
+  void (*notice)(const char* file, int line, const char* function, const char* text);
+  // The name of the program, for the memory report.
+  const char* (*progname)();
+};
+// Installs REPORTER (kept by pointer; NULL for none); the previous one.
+const MalReporter* mal_set_reporter(const MalReporter* reporter);

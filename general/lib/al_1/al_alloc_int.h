@@ -63,31 +63,89 @@ struct MemStats {
   uint32_t prev_free;
 };
 
+// The record of one memory id. Blocks are cut upwards from the top of the
+// newest area; freed blocks wait on the free chain; texts are packed into a
+// string pool carved from the same area.
 struct MemId {
-  uint32_t id;
-  uint32_t top_left;
-  char* top;
-  char* str_next;
-  uint32_t coalesce_threshold;
-  MemId* hash_next;
-  MemArea* areas;
-  uint32_t chunk_size;
-  MemEntry* used_head;
-  MemEntry* free_tail;
-  MemEntry* free_head[4];
-  uint32_t str_left;
-  uint16_t freed_since_coalesce;
-  uint32_t in_use;
-  uint32_t total;
-  uint32_t free;
-  const char* name;
-  const char* location;
-  MalColourNames colour_names;
-  MemStats* stats;
-  uint32_t colours;
+  uint32_t id;                    // the id's number (0 and 1: the base groups)
+  uint32_t top_left;              // bytes left above top in the newest area
+  char* top;                      // next unused byte of the newest area (NULL: none)
+  char* str_next;                 // next free byte of the string pool (NULL: none)
+  uint32_t coalesce_threshold;    // frees since the last coalesce that allow another
+  MemId* hash_next;               // next record of the hash slot, or of the spare list
+  MemArea* areas;                 // the id's areas, newest first
+  uint32_t chunk_size;            // size of a new area, a multiple of the area grain
+  MemEntry* used_head;            // freeable blocks in use, newest first
+  MemEntry* free_tail;            // last block of the free chain
+  MemEntry* free_head[4];         // first free block of size class c or higher
+  uint32_t str_left;              // bytes left in the string pool
+  uint16_t freed_since_coalesce;  // blocks put on the chain since (capped at 0xFFFF)
+  uint32_t in_use;                // cached bytes in use (areas less top and free chain); 0: recount
+  uint32_t total;                 // area bytes at the last count
+  uint32_t free;                  // top and free-chain bytes at the last count
+  const char* name;               // the id's name (a copy, or the fixed "<none>")
+  const char* location;           // where the id was created (a call-site tag)
+  MalColourNames colour_names;    // names of the colours (NULL: the default names)
+  MemStats* stats;                // statistics per colour and of the last report
+  uint32_t colours;               // colours in stats (1 to 16)
 };
 
 constexpr int MAL_HASH_SIZE = 256;
+
+// The free chain runs by size class (0 to 3); a class region is the part
+// from one class head (free_head[c]) to the next.
+inline int mal_size_class(uint32_t s) { return s < 48 ? 0 : s < 64 ? 1 : s < 80 ? 2 : 3; }
+// A block is split when the rest would be a free block: a header and more
+// than this many bytes. A free block within this many bytes of a request
+// is taken without looking further (it would not be split).
+constexpr uint32_t MAL_SPLIT_SLACK = 16;
+// The best-fit search's start value: no block of this size or more is taken.
+constexpr uint32_t MAL_NO_FIT = 2100000000;
+
+// The side index of the free chain (al_alloc_index.cpp). Each call comes
+// after the chain itself has changed. An id without an index record (there
+// are a fixed number) is searched by the walk.
+struct MalIndex;
+MalIndex* mal_index_of(MemId* rec);
+// B entered the front of class region C.
+void mal_index_put(MemId* rec, MemEntry* b, int c);
+// E is leaving the chain (its size as it was in the chain).
+void mal_index_unlink(MemId* rec, MemEntry* e);
+// E, the head of its region, grew in place from OLD_SIZE.
+void mal_index_grow(MemId* rec, MemEntry* e, uint32_t old_size);
+// The chain was rebuilt: COALESCED when by a coalesce (or emptied), else
+// changed in ways the index did not follow.
+void mal_index_rebuild(MemId* rec, bool coalesced);
+// When REC's chain is as the last coalesce left it but for the blocks put or
+// grown since, which stand at the front of each class region: the first
+// block after them per region in CLEAN[4] (NULL: none), the number of
+// blocks in *COUNT, and true.
+bool mal_index_since_coalesce(MemId* rec, MemEntry** clean, size_t* count);
+// The id goes: its record is free again.
+void mal_index_release(MemId* rec);
+// The block the walk would take for NEED, whether the walk would have
+// reached the end of the chain and how many bytes it would have seen then;
+// *WALK when only the walk can tell (a block too small for the index's
+// links could serve NEED).
+MemEntry* mal_index_fit(MalIndex* index, MemId* rec, uint32_t need, bool* walk, bool* to_end,
+                        uint64_t* seen);
+
+// How the best-fit search runs: through the index, by the walk, or both
+// with every difference counted (a test may flip the index's tie-break to
+// see the check fail).
+enum MalFitMode { MAL_FIT_INDEX, MAL_FIT_WALK, MAL_FIT_CHECK, MAL_FIT_CHECK_WRONG };
+void mal_test_set_fit_mode(MalFitMode mode);
+MalFitMode mal_fit_mode();
+unsigned long mal_test_fit_mismatches();
+// The last arrival number of REC's index: set (false without an index) or read.
+bool mal_test_set_arrival(MemId* rec, uint32_t seq);
+uint32_t mal_test_arrival(MemId* rec);
+void mal_fit_mismatch();
+// Whether the index of REC (if it has one) answers NEED as the walk does;
+// nothing changes.
+bool mal_test_fit_agrees(MemId* rec, uint32_t need);
+// True when the index of REC (if it has one) describes its chain exactly.
+bool mal_test_index_consistent(MemId* rec);
 
 // Global state.
 struct MalState {
@@ -132,6 +190,14 @@ const char* mal_colour_name(const MemId* rec, int index);
 void* mal_own_sbrk(size_t* size);
 // Reads the reserve size setting (bytes).
 uintptr_t mal_reserve_setting();
+
+// The reporter's services through the installed hook (see mal_set_reporter):
+// a fatal text (to standard error without a reporter), a notice (dropped
+// without one) and the program name ("UNKNOWN" without one).
+void mal_fatal(const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+void mal_notice(const char* file, int line, const char* function, const char* text);
+const char* mal_progname();
 
 // Memory errors and the stop path.
 void mal_memory_error(const char* tag, int flags, const char* format, ...)

@@ -14,9 +14,11 @@
 
 #include "al_env.h"
 #include "al_envpath_int.h"
+#include "al_format.h"
 #include "al_log.h"
 #include "al_resource.h"
 #include "al_stream.h"
+#include "al_trace.h"
 #include "hal_fileio.h"
 
 namespace {

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "al_alloc.h"
 #include "al_errtext.h"
+#include "al_init.h"
 #include "al_log_internal.h"
 #include "al_logenv.h"
 #include "al_loghook.h"
@@ -205,6 +207,26 @@ int log_mesg(const char* file, int line, const char* function, int keyword, cons
   va_end(ap);
   return r;
 }
+
+namespace {
+
+// The allocator sits below the reporter: it reports through this record,
+// installed before main in every program that links the reporter.
+void alloc_fatal(const char* file, int line, const char* text) { Fatal(file, line, "%s", text); }
+void alloc_notice(const char* file, int line, const char* function, const char* text) {
+  log_mesg(file, line, function, LOG_KW_INFO, "%s", text);
+}
+constexpr MalReporter kAllocReporter = {alloc_fatal, alloc_notice, log_get_progname};
+
+bool install_alloc_reporter() {
+  mal_set_reporter(&kAllocReporter);
+  // The emergency exit is the allocator's exit hook unless one is set.
+  if (MalStopHook set = mal_set_exit_hook(do_emergency)) mal_set_exit_hook(set);
+  return true;
+}
+[[maybe_unused]] const bool g_alloc_reporter_installed = install_alloc_reporter();
+
+}  // namespace
 
 void al_set_fatal_hook(void (*hook)(const char*, int, const char*)) { g_fatal_hook = hook; }
 

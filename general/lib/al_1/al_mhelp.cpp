@@ -14,8 +14,6 @@
 
 #include "al_abort_quiet.h"
 #include "al_alloc_int.h"
-#include "al_init.h"
-#include "al_log.h"
 #include "al_sbrk.h"
 #include "al_system.h"
 
@@ -25,8 +23,9 @@ namespace {
 
 std::FILE* g_file;
 char g_path[1100];
-MalStopHook g_exit_hook = do_emergency;  // the runtime's emergency exit
-uintptr_t g_prev_gaps;                   // gap total of the previous report
+MalStopHook g_exit_hook = nullptr;  // the reporter installs the emergency exit
+const MalReporter* g_reporter = nullptr;
+uintptr_t g_prev_gaps;  // gap total of the previous report
 
 bool is_dir(const char* path) {
   struct stat st;
@@ -233,7 +232,7 @@ bool mal_report_open() {
   std::time_t now = std::time(nullptr);
   const char* when = std::ctime(&now);
   int len = when ? static_cast<int>(std::strcspn(when, "\n")) : 0;
-  mal_report_line("%s %.*s:\n", log_get_progname(), len, when ? when : "");
+  mal_report_line("%s %.*s:\n", mal_progname(), len, when ? when : "");
   return true;
 }
 
@@ -272,7 +271,7 @@ void m_help(int flags, const char* tag, const char* event_format, ...) {
   unsigned long growth = now > first ? (now - first) / 1024 : 0;
   mal_report_line(
       "*** m_help called from '%s' with flags 0%3.3o, sbrk mem %7luK (curr VM %lu first VM %lu) \n",
-      log_get_progname(), static_cast<unsigned>(flags), growth, now, first);
+      mal_progname(), static_cast<unsigned>(flags), growth, now, first);
   mal_report_line("*** m_help start: %-30s Event: %s\n", tag, event);
   mal_report_line("Native mallinfo \n");
   mal_report_line("  private use:         %7dK\n", static_cast<int>(al_vm_private() / 1024));
@@ -300,6 +299,35 @@ void m_help(int flags, const char* tag, const char* event_format, ...) {
   mal_report_close();
 }
 
+const MalReporter* mal_set_reporter(const MalReporter* reporter) {
+  const MalReporter* old = g_reporter;
+  g_reporter = reporter;
+  return old;
+}
+
+void mal_fatal(const char* file, int line, const char* format, ...) {
+  char text[1024];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  if (g_reporter && g_reporter->fatal) {
+    g_reporter->fatal(file, line, text);
+  } else {
+    std::fprintf(stderr, "%s: %s\n", mal_progname(), text);
+    std::fflush(stderr);
+  }
+}
+
+void mal_notice(const char* file, int line, const char* function, const char* text) {
+  if (g_reporter && g_reporter->notice) g_reporter->notice(file, line, function, text);
+}
+
+const char* mal_progname() {
+  const char* name = g_reporter && g_reporter->progname ? g_reporter->progname() : nullptr;
+  return name ? name : "UNKNOWN";
+}
+
 void mal_memory_error(const char* tag, int flags, const char* format, ...) {
   char message[1024];
   va_list ap;
@@ -318,7 +346,7 @@ void mal_memory_error(const char* tag, int flags, const char* format, ...) {
   // error - %s" would go to the trace here.
   if (flags & 2) m_help(7, AL_TAG(3387), "called from m_help");
   if (flags & 1) {
-    Fatal(__FILE__, __LINE__, "Memory error - more information is in file \"%s\"", where);
+    mal_fatal(__FILE__, __LINE__, "Memory error - more information is in file \"%s\"", where);
     mal_stop();
   }
 }

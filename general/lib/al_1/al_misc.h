@@ -1,5 +1,5 @@
 // Small helpers beside the containers: 64-bit decimal text, CRC-32, UTF-16
-// surrogate tests and a cursor over a memory range.
+// surrogate tests, program objects and a cursor over a memory range.
 #pragma once
 
 #include <cstddef>
@@ -33,13 +33,6 @@ struct Utf16Unit {
 // False for a NULL unit.
 bool utf16_is_surrogate(const Utf16Unit* unit);
 bool utf16_is_low_surrogate(const Utf16Unit* unit);
-
-// ---- Stream descriptor -----------------------------------------------------
-
-struct STREAM;
-// The descriptor of STREAM, or 0 when it has none (no stream, a memory or
-// callback stream): the form the descriptor tables take.
-int stream_descriptor(STREAM* stream);
 
 // ---- Program objects -------------------------------------------------------
 

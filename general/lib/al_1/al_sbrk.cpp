@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "al_alloc_int.h"
-#include "al_log.h"
 #include "al_sbrk.h"
 
 // Sizes in the fatal texts: the run-time library of Windows spells size_t
@@ -78,7 +77,7 @@ void mal_set_reserve_size(long long bytes) {
 
 void* mal_own_sbrk(size_t* size) {
   if (!size || *size == 0) {
-    Fatal(__FILE__, __LINE__, "mal_own_sbrk called with parameter '0' or NULL");
+    mal_fatal(__FILE__, __LINE__, "mal_own_sbrk called with parameter '0' or NULL");
     mal_stop();
   }
   size_t page = page_size();
@@ -86,8 +85,8 @@ void* mal_own_sbrk(size_t* size) {
   size_t want = *size;
   uint64_t n64 = (uint64_t{want} + page - 1) / page * page;
   if (n64 > SIZE_MAX) {
-    Fatal(__FILE__, __LINE__, "Can't reserve virtual memory of %llu bytes, error = %lu",
-          static_cast<unsigned long long>(n64), 0ul);
+    mal_fatal(__FILE__, __LINE__, "Can't reserve virtual memory of %llu bytes, error = %lu",
+              static_cast<unsigned long long>(n64), 0ul);
     mal_exit1();
   }
   size_t n = static_cast<size_t>(n64);
@@ -96,10 +95,10 @@ void* mal_own_sbrk(size_t* size) {
   if (g_reserve == 0) {
     mem = static_cast<char*>(al_vm_reserve_commit(n, &err));
     if (!mem) {
-      Fatal(__FILE__, __LINE__,
-            "Can't commit virtual memory of " MAL_SZ
-            " bytes on address %p, type = %lu, error = %lu",
-            n, static_cast<void*>(nullptr), 0x3000ul, err);
+      mal_fatal(__FILE__, __LINE__,
+                "Can't commit virtual memory of " MAL_SZ
+                " bytes on address %p, type = %lu, error = %lu",
+                n, static_cast<void*>(nullptr), 0x3000ul, err);
       mal_exit1();
     }
   } else {
@@ -113,14 +112,14 @@ void* mal_own_sbrk(size_t* size) {
       size_t bytes = g_reserve > n ? g_reserve : n;
       char* base = static_cast<char*>(al_vm_reserve(bytes, &err));
       if (!base) {
-        Fatal(__FILE__, __LINE__, "Can't reserve virtual memory of " MAL_SZ " bytes, error = %lu",
-              bytes, err);
+        mal_fatal(__FILE__, __LINE__,
+                  "Can't reserve virtual memory of " MAL_SZ " bytes, error = %lu", bytes, err);
         mal_exit1();
       }
       if (g_nranges == g_cap) {
         void* t = std::realloc(g_ranges, sizeof(Range) * static_cast<size_t>(g_cap + 10));
         if (!t) {
-          Fatal(__FILE__, __LINE__, "Malloc failed for memory administration");
+          mal_fatal(__FILE__, __LINE__, "Malloc failed for memory administration");
           mal_exit1();
         }
         g_ranges = static_cast<Range*>(t);
@@ -130,10 +129,10 @@ void* mal_own_sbrk(size_t* size) {
       *r = Range{base, bytes, base, bytes};
     }
     if (!al_vm_commit(r->next, n, &err)) {
-      Fatal(__FILE__, __LINE__,
-            "Can't commit virtual memory of " MAL_SZ
-            " bytes on address %p, type = %lu, error = %lu",
-            n, static_cast<void*>(r->next), 0x1000ul, err);
+      mal_fatal(__FILE__, __LINE__,
+                "Can't commit virtual memory of " MAL_SZ
+                " bytes on address %p, type = %lu, error = %lu",
+                n, static_cast<void*>(r->next), 0x1000ul, err);
       mal_exit1();
     }
     mem = r->next;
@@ -170,9 +169,9 @@ void mal_release_reserved() {
     unsigned long err = 0;
     MAL_UNPOISON(g_ranges[i].base, g_ranges[i].bytes - g_ranges[i].left);
     if (!al_vm_release(g_ranges[i].base, g_ranges[i].bytes, &err))
-      Fatal(__FILE__, __LINE__,
-            "Can't release virtual memory on %p of " MAL_SZ " bytes, error = %lu",
-            static_cast<void*>(g_ranges[i].base), g_ranges[i].bytes, err);
+      mal_fatal(__FILE__, __LINE__,
+                "Can't release virtual memory on %p of " MAL_SZ " bytes, error = %lu",
+                static_cast<void*>(g_ranges[i].base), g_ranges[i].bytes, err);
   }
   g_nranges = 0;
 }

@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "al_format.h"
 #include "al_sli_int.h"
 #include "al_stream.h"
+#include "al_trace.h"
 
 namespace {
 char* g_extra_path = nullptr;

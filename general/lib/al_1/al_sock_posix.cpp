@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "al_sock.h"
 #include "al_stream_int.h"
 
 int sock_disconnect_close(std::intptr_t socket) {

@@ -6,6 +6,7 @@
 #include <mswsock.h>
 #include <windows.h>
 
+#include "al_sock.h"
 #include "al_stream_int.h"
 
 namespace {

@@ -173,8 +173,7 @@ int sflush(STREAM* s) {
     long n = s->write(s->handle, p, left);
     if (n < 0 || n > left) {
       int err = errno;
-      log_mesg("general/lib/al_1/al_stream.cpp", __LINE__, "strm", LOG_KW_LOG,
-               "sflush(): write error\n");
+      log_mesg(__FILE__, __LINE__, "strm", LOG_KW_LOG, "sflush(): write error\n");
       stream_set_errno(err ? err : EIO);
       s->flags |= SF_ERR;
       s->flags &= ~SF_WDATA;

@@ -11,7 +11,6 @@
 #include <sys/types.h>
 #include <utime.h>
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -138,7 +137,11 @@ inline int sgetc(STREAM* stream) {
   return sfilbuf(stream);
 }
 int sputc(int c, STREAM* stream);
-// Pushes C back before the current read position; see the rules in the source.
+// Pushes C back before the current read position, so that the next read
+// gives it. C, or -1 when nothing can go back: an unbuffered stream, a
+// buffer without read data before the current position (at its start, or
+// full). C = -1 and a stream without read data in the buffer give C back
+// and push nothing. The byte need not be the one read there.
 int sungetc(int c, STREAM* stream);
 // Reads a line of at most SIZE - 1 bytes without its newline; with FOLD a
 // carriage return before the newline goes too. BUFFER, or null at end.
@@ -177,11 +180,39 @@ int stream_set_int_width(int width);
 // Writes everything unwritten; 0, or -1 when the sink failed (what could
 // not be written stays at the buffer's start) or the stream is not writable.
 int sflush(STREAM* stream);
+
+// ---- positioning ----
+// A stream's position is the offset of the next byte its caller reads or
+// writes: the source's position less the read data left in the buffer, or
+// plus the written data not yet flushed.
+// Moves to OFFSET from the start (WHENCE 0), the current position (1) or
+// the end (2): the new position, or -1. A target inside the buffered read
+// data moves within the buffer without asking the source; any other
+// flushes unwritten data first, asks the seek callback and empties the
+// buffer. Success clears the end and error flags. -1 for a channel stream
+// (flags untouched), and with the error flag set for a bad WHENCE, a
+// stream without a seek callback or a failed flush or seek.
 long sseek(STREAM* stream, long offset, int whence);
+// The position (see above), or -1 for a channel stream, an unbuffered
+// stream without a seek callback, or a seek callback that failed.
 long stell(STREAM* stream);
+// Reads past COUNT bytes (nothing for COUNT <= 0): whole buffers are
+// skipped by seeking where the stream can, the rest is read and dropped; a
+// skip that meets the end stops there and sets the end flag. 0, or -1 when
+// the stream is not readable (EBADF), a flush or seek failed (error flag).
 int sskip(STREAM* stream, long count);
+// The descriptor of a descriptor stream; -1 for remote, memory, channel and
+// callback streams.
 int sfileno(STREAM* stream);
+// The descriptor of STREAM, or 0 when it has none (no stream, a memory or
+// callback stream): the form the descriptor tables take.
+int stream_descriptor(STREAM* stream);
+// Attaches a buffer of the stream's size when it has none: an idle
+// stream's of the same size (which gives it up), else a new one. The buffer
+// starts empty. Nothing for an unbuffered stream.
 void sgetbuf(STREAM* stream);
+// Frees the stream's buffer, dropping any buffered data (unwritten data
+// too: flush first); the next use attaches a new one.
 void sfreebuf(STREAM* stream);
 
 // ---- file status ----
@@ -260,21 +291,3 @@ int sclosedir(SDIR* dir);
 // 6 RAM disk, 0 unknown), volume name (SIZE bytes) and serial number of
 // the drive root ROOT. 0 or -1.
 int sdriveinfo(const char* root, int* type, char* volume, std::size_t size, unsigned long* serial);
-
-// ---- helpers ----
-int al_snprintf(char* buffer, std::size_t size, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-int al_vsnprintf(char* buffer, std::size_t size, const char* format, va_list args);
-std::size_t al_strnlen(const char* text, std::size_t max);
-void al_perror(const char* text);
-// Disconnects SOCKET gracefully where the platform can, then closes it; 0,
-// or -1 with the close error as the last socket error.
-int sock_disconnect_close(std::intptr_t socket);
-// Formats at most 2047 characters to the trace sink (standard error without
-// one) when every bit of MASK is in the debug mask; errno is kept.
-void al_debug_trace(unsigned long mask, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-using AlTraceSink = void (*)(const char* text);
-AlTraceSink al_set_debug_trace_sink(AlTraceSink sink);
-unsigned long al_debug_mask();
-void al_set_debug_mask(unsigned long mask);

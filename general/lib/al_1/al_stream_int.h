@@ -1,7 +1,9 @@
 // What the stream sources share among themselves.
 #pragma once
 
+#include "al_format.h"
 #include "al_stream.h"
+#include "al_trace.h"
 
 // Sets errno and the last-error value to ERR.
 void stream_set_errno(int err);
@@ -23,6 +25,7 @@ int stream_fd_close(std::intptr_t handle);
 // Opens PATH with the table's OPEN_FLAGS: shared with all, read and write
 // permissions, not inherited by child processes. The descriptor or -1.
 int stream_open_path(const char* path, int open_flags);
+
 
 // The file-name explode of the runtime: candidate INDEX (0, 1, ...) of NAME
 // in CONTEXT into OUT; false when there are no more.
@@ -69,6 +72,12 @@ int stream_local_rename(const char* from, const char* to);
 // PATH lists the current directory.
 using StreamDirAdd = void (*)(void* context, const char* name, bool is_dir, long size,
                               bool read_only);
+// 0, or -1 with errno set when the directory cannot be opened or a step to
+// the next entry fails (what was listed before the failure is dropped).
 int stream_local_list(const char* path, StreamDirAdd add, void* context);
+// Test seam: the listing's step to the next entry fails with the
+// platform's error ERROR (errno, or the Windows error) once AFTER steps
+// have succeeded; ERROR 0 turns the fault off.
+void stream_seam_fail_listing(int after, unsigned long error);
 int stream_local_driveinfo(const char* root, int* type, char* volume, std::size_t size,
                            unsigned long* serial);

@@ -44,16 +44,13 @@ bool check_write(STREAM* s, long length) {
   return !s->write_check || s->write_check(length, 0) != 0;
 }
 
-// Reads into the buffer until it holds at least WANT bytes, the buffer is
-// full or the source ends. The bytes now buffered.
-long fill(STREAM* s, long want) {
-  sgetbuf(s);
-  s->ptr = s->base;
-  s->rcnt = 0;
-  s->wcnt = 0;
-  s->flags |= SF_RDATA;
-  while (s->rcnt < want && s->rcnt < s->bufsize) {
-    long n = s->read(s->handle, s->base + s->rcnt, s->bufsize - s->rcnt);
+// Reads from the source into OUT (ROOM bytes) until at least WANT bytes
+// came, ROOM is full or the source ends (the end flag) or fails (the error
+// flag). The bytes read.
+long read_source(STREAM* s, unsigned char* out, long want, long room) {
+  long got = 0;
+  while (got < want && got < room) {
+    long n = s->read(s->handle, out + got, room - got);
     if (n < 0) {
       s->flags |= SF_ERR;
       break;
@@ -62,9 +59,20 @@ long fill(STREAM* s, long want) {
       s->flags |= SF_EOF;
       break;
     }
-    s->rcnt += n;
+    got += n;
     s->pos += n;
   }
+  return got;
+}
+
+// Reads into the buffer until it holds at least WANT bytes, the buffer is
+// full or the source ends. The bytes now buffered.
+long fill(STREAM* s, long want) {
+  sgetbuf(s);
+  s->ptr = s->base;
+  s->wcnt = 0;
+  s->flags |= SF_RDATA;
+  s->rcnt = read_source(s, s->base, want, s->bufsize);
   return s->rcnt;
 }
 
@@ -88,22 +96,7 @@ long sread(void* buffer, long length, STREAM* s) {
   }
   auto* out = static_cast<unsigned char*>(buffer);
   long got = 0;
-  if (s->bufsize == 0) {
-    while (got < length) {
-      long n = s->read(s->handle, out + got, length - got);
-      if (n < 0) {
-        s->flags |= SF_ERR;
-        break;
-      }
-      if (n == 0) {
-        s->flags |= SF_EOF;
-        break;
-      }
-      got += n;
-      s->pos += n;
-    }
-    return got;
-  }
+  if (s->bufsize == 0) return read_source(s, out, length, length);
   if (flush_before_read(s) != 0) return -1;
   s->wcnt = 0;
   if ((s->flags & SF_RDATA) && s->rcnt > 0) {
@@ -122,19 +115,10 @@ long sread(void* buffer, long length, STREAM* s) {
     s->rcnt = 0;
     if (s->base) s->ptr = s->base;
   }
-  while (direct > 0) {
-    long n = s->read(s->handle, out + got, direct);
-    if (n < 0) {
-      s->flags |= SF_ERR;
-      return got;
-    }
-    if (n == 0) {
-      s->flags |= SF_EOF;
-      return got;
-    }
+  if (direct > 0) {
+    long n = read_source(s, out + got, direct, direct);
     got += n;
-    direct -= n;
-    s->pos += n;
+    if (n < direct) return got;  // the source ended or failed
   }
   long rest = length - got;
   if (rest == 0) return got;

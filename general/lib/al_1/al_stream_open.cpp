@@ -227,3 +227,5 @@ int sfileno(STREAM* s) {
   if (s->flags & SF_CHANNEL) return -1;
   return static_cast<int>(s->handle);
 }
+
+

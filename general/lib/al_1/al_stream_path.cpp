@@ -435,14 +435,6 @@ int sclosedir(SDIR* dir) {
 }
 
 int sdriveinfo(const char* root, int* type, char* volume, std::size_t size, unsigned long* serial) {
-  char p[kPathMax];
-  switch (resolve(root, p)) {
-    case Where::kBad:
-      return -1;
-    case Where::kRemote:
-      return remote_refused();
-    case Where::kLocal:
-      break;
-  }
-  return stream_local_driveinfo(p, type, volume, size, serial);
+  return on_local_name(
+      root, [&](const char* p) { return stream_local_driveinfo(p, type, volume, size, serial); });
 }

@@ -43,12 +43,39 @@ int stream_local_same_file(const char* a, const char* b) {
 
 int stream_local_rename(const char* from, const char* to) { return checked(::rename(from, to)); }
 
+namespace {
+int g_fault_after = 0;  // the listing seam: steps before the fault
+int g_fault_error = 0;  // its errno; 0: no fault
+
+// readdir, or the seam's failure once its steps have passed.
+struct dirent* next_entry(DIR* d, int step) {
+  if (g_fault_error && step >= g_fault_after) {
+    errno = g_fault_error;
+    return nullptr;
+  }
+  return ::readdir(d);
+}
+}  // namespace
+
+void stream_seam_fail_listing(int after, unsigned long error) {
+  g_fault_after = after;
+  g_fault_error = static_cast<int>(error);
+}
+
+// readdir gives NULL both at the end and on an error: errno, cleared before
+// each call, tells them apart.
 int stream_local_list(const char* path, StreamDirAdd add, void* context) {
   std::string dir = *path ? path : ".";
   DIR* d = ::opendir(dir.c_str());
   if (!d) return checked(-1);
-  errno = 0;
-  while (struct dirent* e = ::readdir(d)) {
+  int err = 0;
+  for (int step = 0;; ++step) {
+    errno = 0;
+    struct dirent* e = next_entry(d, step);
+    if (!e) {
+      err = errno;
+      break;
+    }
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     struct stat st;
@@ -58,7 +85,9 @@ int stream_local_list(const char* path, StreamDirAdd add, void* context) {
         !(st.st_mode & S_IWUSR));
   }
   ::closedir(d);
-  return 0;
+  if (err == 0) return 0;
+  stream_set_errno(err);
+  return -1;
 }
 
 // Drives and volumes are a Windows matter.

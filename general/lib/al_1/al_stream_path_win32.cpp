@@ -74,6 +74,25 @@ int stream_local_rename(const char* from, const char* to) {
   return 0;
 }
 
+namespace {
+int g_fault_after = 0;    // the listing seam: steps before the fault
+DWORD g_fault_error = 0;  // its Windows error; 0: no fault
+
+// FindNextFileA, or the seam's failure once its steps have passed.
+BOOL next_entry(HANDLE h, WIN32_FIND_DATAA* data, int step) {
+  if (g_fault_error && step >= g_fault_after) {
+    SetLastError(g_fault_error);
+    return FALSE;
+  }
+  return FindNextFileA(h, data);
+}
+}  // namespace
+
+void stream_seam_fail_listing(int after, unsigned long error) {
+  g_fault_after = after;
+  g_fault_error = error;
+}
+
 int stream_local_list(const char* path, StreamDirAdd add, void* context) {
   // The name \\. lists the drives: each root (C:\) as a directory.
   if (std::strcmp(path, "\\\\.") == 0) {
@@ -99,15 +118,20 @@ int stream_local_list(const char* path, StreamDirAdd add, void* context) {
     stream_set_errno(e == ENOENT || e == ENOMEM ? e : EINVAL);
     return -1;
   }
+  int step = 0;
   do {
     std::string name = data.cFileName;
     if (name == "." || name == "..") continue;
     bool is_dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     add(context, data.cFileName, is_dir, static_cast<long>(data.nFileSizeLow),
         (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0);
-  } while (FindNextFileA(h, &data));
+  } while (next_entry(h, &data, ++step));
+  // The listing ends with ERROR_NO_MORE_FILES; any other error is one.
+  DWORD err = GetLastError();
   FindClose(h);
-  return 0;
+  if (err == ERROR_NO_MORE_FILES) return 0;
+  stream_set_errno(al_errno_of_syserr(err));
+  return -1;
 }
 
 int stream_local_driveinfo(const char* root, int* type, char* volume, std::size_t size,

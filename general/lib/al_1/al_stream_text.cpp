@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "al_endian.h"
 #include "al_stream_int.h"
 
 namespace {
@@ -11,17 +12,14 @@ int g_int_width = 4;  // 5 with long numbers
 
 int put_be(std::uint64_t value, int width, STREAM* s) {
   unsigned char bytes[8];
-  for (int i = 0; i < width; ++i)
-    bytes[i] = static_cast<unsigned char>(value >> (8 * (width - 1 - i)));
+  al_store_be(bytes, value, width);
   return swrite(bytes, width, s) == width ? 0 : -1;
 }
 
 int get_be(STREAM* s, int width, std::uint64_t* value) {
   unsigned char bytes[8];
   if (sread(bytes, width, s) != width) return -1;
-  std::uint64_t v = 0;
-  for (int i = 0; i < width; ++i) v = (v << 8) | bytes[i];
-  *value = v;
+  *value = al_load_be(bytes, width);
   return 0;
 }
 

@@ -1,4 +1,4 @@
-#include "al_misc.h"
+// The stream descriptor adapter of the descriptor tables.
 #include "al_stream.h"
 
 int stream_descriptor(STREAM* stream) {

@@ -7,6 +7,7 @@
 #include "al_olist.h"
 #include "al_stream.h"
 #include "al_timer_int.h"
+#include "al_trace.h"
 
 namespace {
 

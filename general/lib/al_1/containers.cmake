@@ -8,4 +8,4 @@ list(APPEND AL1_SOURCES
   al_lltoa.cpp
   al_crc32.cpp
   al_utf16.cpp
-  al_memcursor.cpp al_streamdesc.cpp al_findobj.cpp)
+  al_memcursor.cpp al_findobj.cpp)

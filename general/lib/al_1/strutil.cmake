@@ -1,5 +1,8 @@
-# Number, string and path helpers.
+# Number, string and path helpers, the formatting helpers and the debug
+# trace.
 list(APPEND AL1_SOURCES
+  al_format.cpp
+  al_trace.cpp
   al_escape.cpp
   al_strutil.cpp
   al_record.cpp

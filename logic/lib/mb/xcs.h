@@ -116,7 +116,66 @@ int XCSprotect_percent(char* out, const char* s, int size, int direction);
 // The error callback: severity (1 fatal, 2 warning) and the full text;
 // the layer ignores its result.
 using XcsErrorCallback = int (*)(int severity, const char* text);
+// The numbered errors: each code names its text (xcs_error_text).
+enum XcsErrorCode : int {
+  XCS_E_NONE = 0,                      // Error 0
+  XCS_E_SET0_RESERVED = 1,             // Set number 0 is reserved for ISO Latin 1.
+  XCS_E_SET0_VALUE = 2,                // Illegal character value for set 0 (ISO Latin 1).
+  XCS_E_BAD_TOKEN = 3,                 // Bad token: %s.
+  XCS_E_SYNTAX = 4,                    // syntax error.
+  XCS_E_BAD_ESCAPE = 5,                // Bad escape character: %s.
+  XCS_E_BAD_SET_SPEC = 6,              // Bad character set specification.
+  XCS_E_TOO_MANY_SORT = 7,             // %s: Too many sort items.
+  XCS_E_TOO_MANY_CASE = 8,             // %s: Too many case items.
+  XCS_E_TOO_MANY_DIGIT = 9,            // %s: Too many digit items.
+  XCS_E_TOO_MANY_SPACE = 10,           // %s: Too many space items.
+  XCS_E_ALLOC_SYNTAX = 11,             // Bad allocation syntax
+  XCS_E_BAD_CONSTRUCT = 12,            // Bad expression construct
+  XCS_E_BAD_HEADER = 13,               // Bad header
+  XCS_E_ALLOC_SYNTAX_ERROR = 14,       // Bad allocation syntax error
+  XCS_E_SET_NUMBER_RANGE = 15,         // %d : bad set number; must be between 0 and %d
+  XCS_E_SET_USED = 16,                 // set %d already used by %s
+  XCS_E_EXPRESSION = 17,               // Expression error
+  XCS_E_RANGE_OVERLAP = 18,            // Range 0x%x-0x%x overlaps 0x%x-0x%x (%s)
+  XCS_E_RANGE_OVERLAP_CONVERTED = 19,  // Range 0x%x-0x%x overlaps 0x%x-0x%x after conversion (%s)
+  XCS_E_AT_LINE = 20,                  // *** Error at line %d:
+  XCS_E_IN_FILE = 21,                  // *** Error in %s:
+  XCS_E_WRITE = 22,                    // Write error %d
+  XCS_E_OPEN = 23,                     // Can't open %s
+  XCS_E_OPEN_READ = 24,                // Can't open or read %s
+  XCS_E_NO_CHARSET = 25,               // Can't find XCS characterset '%s' for locale '%s'
+  XCS_E_NLS_LOCALE = 26,               // Can't set NLS locale '%s'
+  XCS_E_BAD_LINE = 27,                 // Bad line in %s (%s)
+  XCS_E_NO_LOCALE = 28,                // Can't find locale '%s' in %s
+  XCS_E_CONVERT_EXT = 29,              // Can't convert EXT character 0x%x
+  XCS_E_CONVERT_XCS = 30,              // Can't convert XCS character 0x%x
+  XCS_E_CONVERT_INTRINSIC = 31,        // Can't convert intrinsic character 0x%x (set %d)
+  XCS_E_LOCALE = 32,                   // Error in locale '%s'
+  XCS_E_READ = 33,                     // Can't open or read %s
+  XCS_E_AT_LINE_OF = 34,               // Error at line %d of %s
+  XCS_E_SEEK = 35,                     // Seek error
+  XCS_E_SET_MISSING = 36,              // Set number %d referenced in %s not available in %s
+  XCS_E_BAD_SET_NUMBER = 37,           // Bad set number: %d
+  XCS_E_BAD_SWITCH = 38,               // Illegal switch value: %d
+  XCS_E_PARTIAL_MB_END = 39,           // Partial multibyte character at end of string
+  XCS_E_INCOMPLETE_MB = 40,            // Incomplete multibyte character
+  XCS_E_TARGET_TOO_SMALL = 41,         // Target string (%d) not big enough (source %d)
+  XCS_E_INCOMPLETE_MBS = 42,           // Incomplete multibyte string detected
+  XCS_E_SCANNER = 43,                  // Scanner: %s
+  XCS_E_NO_WEIGHT = 44,                // Can't determine weight of character 0x%x
+  XCS_E_TOO_MANY_FEATURES = 45,        // Too many code features (>%d)
+  XCS_E_BAD_RANGE = 46,                // Bad range
+  XCS_E_UNEXPECTED_END = 47,           // Unexpected end of string detected during conversion
+  XCS_E_INTERNAL_FACTOR = 48,          // Invalid internal factor: %d
+  XCS_E_EXTERNAL_FACTOR = 49,          // Invalid external factor: %d
+  XCS_E_EMPTY_CHARSET = 50,            // Characterset '%s' defined but empty (locale = '%s')
+  XCS_E_SHARED_MEMORY = 51,            // Couldn't link shared memory
+  XCS_E_IMPLEMENTATION = 52,           // IMPLEMENTATION ERROR (%s[%d])
+  XCS_E_DATABASE = 53,                 // Database error %d while opening ttaad110 in company 000
+};
 constexpr int XCS_ERROR_COUNT = 54;
+// Severities of xcs_error and the error callback.
+enum : int { XCS_FATAL = 1, XCS_WARNING = 2 };
 constexpr int XCS_ERROR_TEXT_MAX = 511;
 // The text of error CODE ("Unknown error code\n" beyond the table).
 const char* xcs_error_text(int code);

@@ -14,7 +14,7 @@ namespace {
 void conversion_error(const char* function, const char* message) {
   char text[XCS_ERROR_TEXT_MAX + 1];
   std::snprintf(text, sizeof text, "%s:\n%s", function ? function : "", message ? message : "");
-  xcs_error(nullptr, 2, 21, text);
+  xcs_error(nullptr, XCS_WARNING, XCS_E_IN_FILE, text);
 }
 
 int utft_mode() { return XcsGetMode() == XCS_MODE_UNICODE; }

@@ -15,6 +15,7 @@
 #include "al_logenv.h"
 #include "al_resource.h"
 #include "al_stream.h"
+#include "al_trace.h"
 #include "xcs_int.h"
 
 namespace {
@@ -118,7 +119,7 @@ LineResult read_locale_line(char* line, const char* path, bool trace) {
   *colon = '\0';
   const char* name = trim(line);
   if (hash_find(g_table, name)) {
-    if (trace) std::fprintf(stderr, "%s already loaded.\n", name);
+    if (trace) al_debug_trace(0, "%s already loaded.\n", name);
     return LineResult::kSkipped;
   }
 
@@ -136,7 +137,7 @@ LineResult read_locale_line(char* line, const char* path, bool trace) {
   if (count < 2 || !copy_field(record.name, sizeof record.name, name) || !*name ||
       !copy_field(record.charset, sizeof record.charset, fields[0]) ||
       !copy_field(record.nls, sizeof record.nls, fields[1])) {
-    xcs_error("XCSread_locales", 2, 27, path, original);
+    xcs_error("XCSread_locales", XCS_WARNING, XCS_E_BAD_LINE, path, original);
     return LineResult::kSkipped;
   }
   bool codes_ok = true;
@@ -145,7 +146,7 @@ LineResult read_locale_line(char* line, const char* path, bool trace) {
   if (count >= 10)
     for (int i = 0; i < 4; ++i) codes_ok &= parse_code(fields[6 + i], &record.ext_ultim[4 + i]);
   if (!codes_ok) {
-    xcs_error("XCSread_locales", 2, 27, path, original);
+    xcs_error("XCSread_locales", XCS_WARNING, XCS_E_BAD_LINE, path, original);
     return LineResult::kSkipped;
   }
   record.bidi = count >= 11 && std::strcmp(fields[10], "1") == 0;
@@ -154,11 +155,11 @@ LineResult read_locale_line(char* line, const char* path, bool trace) {
     long ifactor = parse_factor(fields[11]);
     long efactor = parse_factor(fields[12]);
     if (ifactor <= 0) {
-      xcs_error("XCSread_locales", 1, 48, static_cast<int>(ifactor));
+      xcs_error("XCSread_locales", XCS_FATAL, XCS_E_INTERNAL_FACTOR, static_cast<int>(ifactor));
       return LineResult::kFailed;
     }
     if (efactor <= 0) {
-      xcs_error("XCSread_locales", 1, 49, static_cast<int>(efactor));
+      xcs_error("XCSread_locales", XCS_FATAL, XCS_E_EXTERNAL_FACTOR, static_cast<int>(efactor));
       return LineResult::kFailed;
     }
     record.ifactor = static_cast<int>(ifactor);
@@ -169,18 +170,19 @@ LineResult read_locale_line(char* line, const char* path, bool trace) {
   if (!registry_environment_mode()) {
     converter = xcs_conv_find(record.charset);
     if (converter < 0 || converter >= XCS_NO_CONVERTER) {
-      xcs_error("XCSread_locales", 2, 25, record.charset, record.name);
+      xcs_error("XCSread_locales", XCS_WARNING, XCS_E_NO_CHARSET, record.charset, record.name);
       return LineResult::kSkipped;
     }
-    if (trace)
-      std::fprintf(stderr, "set %d (%s: %s) ...\n", converter, record.name, record.charset);
+    if (trace) al_debug_trace(0, "set %d (%s: %s) ...\n", converter, record.name, record.charset);
   }
   record.converter = static_cast<unsigned char>(converter);
   for (int i = 0; i < 8; ++i) {
     XcsWChar value = 0;
     if (record.ext_ultim[i]) {
       value = xcs_conv_native_to_xcs(record.ext_ultim[i], converter);
-      if (!value) xcs_error("XCSread_locales", 2, 29, static_cast<unsigned>(record.ext_ultim[i]));
+      if (!value)
+        xcs_error("XCSread_locales", XCS_WARNING, XCS_E_CONVERT_EXT,
+                  static_cast<unsigned>(record.ext_ultim[i]));
     }
     record.xcs_ultim[i] = value ? value : XCSdefault_ultim(i);
   }
@@ -202,7 +204,7 @@ void default_ultim(XcsWChar* out) {
 const XcsLocale* synthetic_locale(const char* name) {
   if (g_synthetic_made) {
     if (std::strcmp(name, g_synthetic.name) != 0)
-      xcs_error("XCSfind_locale", 2, 28, name, kLocaleFile);
+      xcs_error("XCSfind_locale", XCS_WARNING, XCS_E_NO_LOCALE, name, kLocaleFile);
     return &g_synthetic;
   }
   const char* charset = std::strcmp(name, "ISO") == 0 ? "ISO88591" : name;
@@ -210,7 +212,7 @@ const XcsLocale* synthetic_locale(const char* name) {
   if (converter < 0 || converter >= XCS_NO_CONVERTER ||
       std::strlen(name) >= sizeof g_synthetic.name ||
       std::strlen(charset) >= sizeof g_synthetic.charset) {
-    xcs_error("XCSfind_locale", 2, 25, charset, name);
+    xcs_error("XCSfind_locale", XCS_WARNING, XCS_E_NO_CHARSET, charset, name);
     return nullptr;
   }
   g_synthetic = XcsLocale{};
@@ -231,7 +233,7 @@ bool set_nls_locale(const XcsLocale* locale) {
     if (std::setlocale(LC_ALL, locale->nls)) {
       xcs_put_env("LANG", locale->nls);
     } else {
-      xcs_error("XCSsetlocale", 2, 26, locale->nls);
+      xcs_error("XCSsetlocale", XCS_WARNING, XCS_E_NLS_LOCALE, locale->nls);
       ok = false;
     }
   } else if (!std::setlocale(LC_ALL, "")) {
@@ -241,7 +243,7 @@ bool set_nls_locale(const XcsLocale* locale) {
     std::snprintf(all_copy, sizeof all_copy, "%s", all ? all : "");
     const char* lang = std::getenv("LANG");
     std::snprintf(names, sizeof names, "LC_ALL=%s, LANG=%s", all_copy, lang ? lang : "");
-    xcs_error("XCSsetlocale", 2, 26, names);
+    xcs_error("XCSsetlocale", XCS_WARNING, XCS_E_NLS_LOCALE, names);
     ok = false;
   }
   std::setlocale(LC_NUMERIC, "C");
@@ -305,11 +307,11 @@ int XCSread_locales(int into_shared_memory, int trace) {
   char path[AL_ENV_ROOT_MAX + 64];
   std::snprintf(path, sizeof path, "%s/%s", get_qor_root(0), kLocaleFile);
   if (!s) {
-    xcs_error("XCSread_locales", 1, 23, path);
+    xcs_error("XCSread_locales", XCS_FATAL, XCS_E_OPEN, path);
     return -1;
   }
   if (into_shared_memory) {
-    std::fputs("XCS: no shared memory\n", stderr);
+    al_debug_trace(0, "XCS: no shared memory\n");
     sclose(s);
     return -1;
   }
@@ -333,7 +335,7 @@ int XCSread_locales(int into_shared_memory, int trace) {
       // The report shows the first kLineMax characters of the line (cut in
       // LINE itself: P is behind its leading blanks).
       line[kLineMax] = '\0';
-      xcs_error("XCSread_locales", 2, 27, path, p);
+      xcs_error("XCSread_locales", XCS_WARNING, XCS_E_BAD_LINE, path, p);
       continue;
     }
     if (read_locale_line(p, path, trace != 0) == LineResult::kFailed) result = -1;
@@ -371,10 +373,9 @@ int XCSinitialize(XcsErrorCallback callback) {
   // From now on the runtime's reporter formats XCS text safely.
   xcs_set_percent_protection(XCSprotect_percent);
   xcs_conv_setup();
-  if (tracing()) {
-    std::fputs("XCSinitialize: no shared memory available\n", stderr);
-    std::fputs("\tCharactersets and locales will be loaded in process memory\n", stderr);
-  }
+  al_debug_trace(XCS_TRACE_BIT,
+                 "XCSinitialize: no shared memory available\n"
+                 "\tCharactersets and locales will be loaded in process memory\n");
   g_old_bidi = std::getenv("OLD_BIDI") != nullptr;
   if (!al_embedded_mode() && XCSread_locales(0, tracing()) != 0) return -1;
   g_initialized = true;
@@ -389,10 +390,10 @@ int XCSsetlocale(const char* name, XcsErrorCallback callback) {
       if (const XcsLocale* locale = XCSfind_locale(name)) {
         xcs_set_current_locale(locale);
         if (!set_nls_locale(locale)) result = -1;
-        if (tracing()) std::fprintf(stderr, "Current locale = %s\n", locale->name);
+        al_debug_trace(XCS_TRACE_BIT, "Current locale = %s\n", locale->name);
       } else {
         switch_to_default();
-        xcs_error("XCSsetlocale", 2, 28, name, kLocaleFile);
+        xcs_error("XCSsetlocale", XCS_WARNING, XCS_E_NO_LOCALE, name, kLocaleFile);
         result = -1;
       }
     } else {

@@ -7,6 +7,7 @@
 #include "al_envpath.h"
 #include "al_log.h"
 #include "al_stream.h"
+#include "al_trace.h"
 #include "xcs_int.h"
 
 namespace {
@@ -22,8 +23,6 @@ char g_converter[kNameMax] = "ISO-8859-1";
 char g_previous_charset[kNameMax];
 int g_converter_code = XCS_NO_CONVERTER;  // of the character-set name's locale
 int g_converter_name_code = -1;           // of the converter name
-
-bool tracing() { return (al_debug_mask() & XCS_TRACE_BIT) != 0; }
 
 void copy_name(char* out, const char* text) { std::snprintf(out, kNameMax, "%s", text); }
 
@@ -42,7 +41,7 @@ void apply_mode_line(const char* line, char* charset) {
   charset[0] = '\0';
   if (std::strncmp(line, "UTF-T", 5) == 0) {
     g_mode = XCS_MODE_UNICODE;
-    if (tracing()) std::fputs(", found UTF_T setup", stderr);
+    al_debug_trace(XCS_TRACE_BIT, ", found UTF_T setup");
     const char* colon = line + 5;
     if (*colon == ':') {
       g_level = clamp_level(std::strtol(colon + 1, nullptr, 10));
@@ -58,7 +57,7 @@ void apply_mode_line(const char* line, char* charset) {
 }
 
 void init_mode() {
-  if (tracing()) std::fprintf(stderr, "XCS mode initialization (XcsMode=%d)", g_mode);
+  al_debug_trace(XCS_TRACE_BIT, "XCS mode initialization (XcsMode=%d)", g_mode);
   g_mode = XCS_MODE_NATIVE;
   char charset[kNameMax] = "";
   if (STREAM* s = xcs_open_root_file(kModeFile)) {
@@ -66,14 +65,14 @@ void init_mode() {
     if (sgets(line, sizeof line, s, 1)) apply_mode_line(line, charset);
     sclose(s);
   }
-  if (tracing()) std::fprintf(stderr, ", XcsMode set to %d from xcs_mbstore\n", g_mode);
+  al_debug_trace(XCS_TRACE_BIT, ", XcsMode set to %d from xcs_mbstore\n", g_mode);
   if (charset[0] && std::strcmp(charset, g_charset) != 0) {
     g_converter_code = XCS_NO_CONVERTER;
     g_converter_name_code = -1;
     copy_name(g_charset, charset);
   }
   XCSstrip_win32_suffix();
-  if (tracing()) std::fprintf(stderr, "XcsGetMode: mode %s\n", XcsModeName(g_mode));
+  al_debug_trace(XCS_TRACE_BIT, "XcsGetMode: mode %s\n", XcsModeName(g_mode));
 }
 
 }  // namespace
@@ -102,12 +101,12 @@ int XcsSetMode(int mode) {
   int previous = XcsGetMode();
   if (mode != XCS_MODE_NATIVE && mode != XCS_MODE_UNICODE) return previous;
   g_mode = mode;
-  if (tracing()) std::fprintf(stderr, "XcsSetMode: mode %s\n", XcsModeName(mode));
+  al_debug_trace(XCS_TRACE_BIT, "XcsSetMode: mode %s\n", XcsModeName(mode));
   int ifactor, efactor;
   if (xcs_locale_factors(&ifactor, &efactor)) {
     if (mode == XCS_MODE_UNICODE) ifactor = efactor = g_level * 4 + 4;
-    if (xcs_set_effective_factors(ifactor, efactor) && tracing())
-      std::fputs("XcsSetMode: effective MB factor changed.\n", stderr);
+    if (xcs_set_effective_factors(ifactor, efactor))
+      al_debug_trace(XCS_TRACE_BIT, "XcsSetMode: effective MB factor changed.\n");
   }
   return previous;
 }

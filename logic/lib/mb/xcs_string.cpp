@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "al_endian.h"
+#include "al_trace.h"
 #include "xcs_int.h"
 
 namespace {
@@ -68,7 +70,7 @@ XcsWChar xcs_decode(const unsigned char* s, int* length) {
     value = s[0];
     n = value ? 1 : 0;
   } else if (s[1] && s[2] && s[3]) {
-    value = (XcsWChar{s[0]} << 24) | (XcsWChar{s[1]} << 16) | (XcsWChar{s[2]} << 8) | s[3];
+    value = al_load_be32(s);
     n = 4;
   }
   if (length) *length = n;
@@ -78,7 +80,7 @@ XcsWChar xcs_decode(const unsigned char* s, int* length) {
 XcsWChar XCSmbs2wc(const char* s) {
   int n;
   XcsWChar value = xcs_decode(bytes(s), &n);
-  if (n == 0 && bytes(s)[0] == XCS_ESCAPE) xcs_error("XCSmbs2wc", 2, 40);
+  if (n == 0 && bytes(s)[0] == XCS_ESCAPE) xcs_error("XCSmbs2wc", XCS_WARNING, XCS_E_INCOMPLETE_MB);
   return value;
 }
 
@@ -101,7 +103,7 @@ int XCSmbstowcs_nm(XcsWChar* out, const char* s, int limit, int count) {
       if (used + 4 > limit) break;
       value = xcs_decode(p + used, &n);
       if (n == 0) {
-        xcs_error("XCSmbs2wc", 2, 40);
+        xcs_error("XCSmbs2wc", XCS_WARNING, XCS_E_INCOMPLETE_MB);
         break;
       }
     }
@@ -138,7 +140,7 @@ const char* XCSnext(const char* s) {
   int n;
   xcs_decode(bytes(s), &n);
   if (n == 0) {
-    xcs_error("XCSnext", 2, 40);
+    xcs_error("XCSnext", XCS_WARNING, XCS_E_INCOMPLETE_MB);
     return nullptr;
   }
   return s + n;
@@ -152,7 +154,7 @@ int XCSmblen_n(const char* s) {
     int n;
     xcs_decode(p + used, &n);
     if (n == 0) {
-      xcs_error("XCSmblen_n", 2, 39);
+      xcs_error("XCSmblen_n", XCS_WARNING, XCS_E_PARTIAL_MB_END);
       break;
     }
     used += n;
@@ -265,7 +267,7 @@ XcsWChar XcsUltimChar(int kind) {
 
 void XcsStringSetUltim(char* buffer, int length, int kind) {
   if (kind < 0 || kind > 7) {
-    std::fputs("Unknown flag\n", stderr);
+    al_debug_trace(0, "Unknown flag\n");
     if (length > 0) std::memset(buffer, 0, static_cast<std::size_t>(length));
     return;
   }

@@ -11,6 +11,7 @@
 #include "al_image.h"
 #include "al_sli.h"
 #include "al_stream.h"
+#include "al_trace.h"
 #include "log_test_util.h"
 
 namespace {

@@ -24,8 +24,10 @@
 #endif
 
 #include "al_errtext.h"
+#include "al_sock.h"
 #include "al_stream.h"
 #include "al_stream_int.h"
+#include "al_trace.h"
 #include "qortest.h"
 
 namespace {

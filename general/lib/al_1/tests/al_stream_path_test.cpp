@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
 #include "al_errtext.h"
 #include "al_stream.h"
+#include "al_stream_int.h"
 #include "qortest.h"
 
 namespace {
@@ -338,6 +341,35 @@ TEST_F(PathOps, ListingInNameOrderWithTypesAndModes) {
   d = sopendir_limited(at("sub").c_str(), 10);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(sreaddir(d, 0, nullptr, nullptr, nullptr), nullptr);  // empty
+  EXPECT_EQ(sclosedir(d), 0);
+}
+
+// A step of the listing that fails is an error, not the end: the open
+// fails with the error's errno, however far the listing got, and the next
+// listing without the fault is whole again.
+TEST_F(PathOps, ListingErrorIsReportedNotTakenForTheEnd) {
+#ifdef _WIN32
+  const unsigned long denied = ERROR_ACCESS_DENIED;
+#else
+  const unsigned long denied = EACCES;
+#endif
+  for (const char* f : {"a", "b", "c"}) spit(at(f), "x");
+  const std::string path = dir.path().string();
+  for (int after : {0, 1, 3, 4}) {
+    SCOPED_TRACE(after);
+    stream_seam_fail_listing(after, denied);
+    errno = 0;
+    SDIR* d = sopendir(path.c_str());
+    stream_seam_fail_listing(0, 0);
+    EXPECT_EQ(d, nullptr);
+    EXPECT_EQ(errno, EACCES);
+    if (d) sclosedir(d);
+  }
+  SDIR* d = sopendir(path.c_str());
+  ASSERT_NE(d, nullptr);
+  int n = 0;
+  while (sreaddir(d, 0, nullptr, nullptr, nullptr)) ++n;
+  EXPECT_EQ(n, 3);
   EXPECT_EQ(sclosedir(d), 0);
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "al_errtext.h"
+#include "al_format.h"
+#include "al_trace.h"
 #include "stream_fixture.h"
 
 using streamtest::pattern;

@@ -10,6 +10,7 @@
 
 #include "al_stream.h"
 #include "al_timer.h"
+#include "al_trace.h"
 #include "qortest.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "al_logenv.h"
 #include "al_resource.h"
 #include "al_stream.h"
+#include "al_trace.h"
 #include "mbxlate.h"
 #include "qortest.h"
 #include "xcs.h"

@@ -1,15 +1,10 @@
-// Formatting, error output and the debug trace of the runtime.
+// Formatting helpers and error output of the runtime.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "al_errtext.h"
-#include "al_stream_int.h"
-
-namespace {
-unsigned long g_debug_mask = 0;  // the runtime's trace mask
-AlTraceSink g_trace_sink = nullptr;
-}  // namespace
+#include "al_format.h"
 
 int al_vsnprintf(char* buffer, std::size_t size, const char* format, va_list args) {
   if (size == 0) {
@@ -45,28 +40,4 @@ void al_perror(const char* text) {
   errno = err;
   al_set_last_error(static_cast<unsigned long>(err));
   std::perror(text);
-}
-
-unsigned long al_debug_mask() { return g_debug_mask; }
-void al_set_debug_mask(unsigned long mask) { g_debug_mask = mask; }
-
-AlTraceSink al_set_debug_trace_sink(AlTraceSink sink) {
-  AlTraceSink old = g_trace_sink;
-  g_trace_sink = sink;
-  return old;
-}
-
-void al_debug_trace(unsigned long mask, const char* format, ...) {
-  if ((g_debug_mask & mask) != mask) return;
-  AlErrorKeeper keep;
-  char text[2048];
-  va_list args;
-  va_start(args, format);
-  al_vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  if (g_trace_sink) {
-    g_trace_sink(text);
-  } else if (stderr && fileno(stderr) >= 0) {
-    std::fputs(text, stderr);
-  }
 }
