@@ -432,7 +432,6 @@ int process_file(const char* given) {
 
 // No file names: standard input to standard output.
 int process_stdin() {
-  compress_binary_std();
   STREAM* in = sfdopen(0, "rb");
   if (!in) {
     REPORT("Failed to open input stream stdin.\n");
@@ -515,6 +514,9 @@ int compress_main(int argc, char** argv) {
     std::signal(SIGTERM, on_signal);
   }
 
+  // Compressed data on standard input or output (no file names, or -c)
+  // must pass unchanged.
+  compress_binary_std();
   int result = COMPRESS_OK;
   if (nfiles == 0) {
     result = process_stdin();

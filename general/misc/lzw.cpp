@@ -376,8 +376,9 @@ int lzw_expand(const LzwIo* io, LzwStats* stats, LzwCorruptDetail* detail) {
     outpos = 0;
     return true;
   };
+  // What was expanded before a failure is still given to the sink.
   auto finish = [&](int code) {
-    if (code == LZW_OK && !flush()) code = LZW_WRITE_ERROR;
+    if (!flush() && code == LZW_OK) code = LZW_WRITE_ERROR;
     if (code == LZW_OK && r.failed()) code = LZW_READ_ERROR;
     if (stats) {
       stats->bytes_in = r.bytes_read();
