@@ -50,29 +50,32 @@ class Block {
 
 struct Encoder {
   // The dictionary: key (prefix code << 8 | byte) + 1 (0 marks a free slot)
-  // and the code of that string.
+  // and the code of that string. The keys are probed, the codes read once
+  // per hit; apart, the keys take half the cache.
   std::uint32_t keys[kHashSize];
   std::uint16_t codes[kHashSize];
   unsigned char in[LZW_BLOCK];
   unsigned char out[LZW_BLOCK + 64];
 };
 
-inline std::uint32_t hash_of(std::uint32_t key) { return (key * 2654435761u) >> (32 - kHashBits); }
-
 class BitWriter {
  public:
   BitWriter(const LzwIo* io, unsigned char* buffer) : io_(io), buf_(buffer) {}
 
-  // Appends the low N bits of CODE.
+  // Appends the low N bits (at most 16) of CODE. The bits gather in a
+  // word that goes to the buffer four bytes at a time.
   bool put(std::uint32_t code, int n) {
     acc_ |= static_cast<std::uint64_t>(code) << nacc_;
     nacc_ += n;
-    total_bits_ += static_cast<std::uint64_t>(n);
-    while (nacc_ >= 8) {
-      buf_[pos_++] = static_cast<unsigned char>(acc_);
-      acc_ >>= 8;
-      nacc_ -= 8;
-    }
+    if (nacc_ < 32) return true;
+    unsigned char* p = buf_ + pos_;
+    p[0] = static_cast<unsigned char>(acc_);
+    p[1] = static_cast<unsigned char>(acc_ >> 8);
+    p[2] = static_cast<unsigned char>(acc_ >> 16);
+    p[3] = static_cast<unsigned char>(acc_ >> 24);
+    pos_ += 4;
+    acc_ >>= 32;
+    nacc_ -= 32;
     return pos_ < LZW_BLOCK || flush_block();
   }
   // N zero bits.
@@ -86,15 +89,19 @@ class BitWriter {
   }
   // Everything written so far, the last partial byte padded with zeros.
   bool finish() {
-    if (nacc_ > 0) {
+    while (nacc_ > 0) {
       buf_[pos_++] = static_cast<unsigned char>(acc_);
-      acc_ = 0;
-      nacc_ = 0;
+      acc_ >>= 8;
+      nacc_ = nacc_ > 8 ? nacc_ - 8 : 0;
     }
-    return write(pos_);
+    long n = pos_;
+    pos_ = 0;
+    return write(n);
   }
   // Whole bytes written so far, those still in the buffer included.
-  std::uint64_t bytes() const { return total_bits_ >> 3; }
+  std::uint64_t bytes() const {
+    return written_ + static_cast<std::uint64_t>(pos_) + static_cast<std::uint64_t>(nacc_ >> 3);
+  }
   std::uint64_t written() const { return written_; }
 
  private:
@@ -108,7 +115,6 @@ class BitWriter {
     if (n == 0) return true;
     if (io_->write(io_->user, buf_, n) != n) return false;
     written_ += static_cast<std::uint64_t>(n);
-    if (n != LZW_BLOCK) pos_ = 0;
     return true;
   }
 
@@ -117,7 +123,6 @@ class BitWriter {
   long pos_ = 0;
   std::uint64_t acc_ = 0;
   int nacc_ = 0;
-  std::uint64_t total_bits_ = 0;
   std::uint64_t written_ = 0;
 };
 
@@ -162,7 +167,7 @@ int lzw_compress(const LzwIo* io, int maxbits, bool block_mode, LzwStats* stats)
   bool check_due = false;
   int result = LZW_OK;
 
-  auto pad_group = [&]() {
+  auto pad_group = [&]() __attribute__((always_inline)) {
     std::uint32_t rest = (8 - codes_at_width % 8) % 8;
     codes_at_width = 0;
     return w.pad(static_cast<std::uint64_t>(rest) * static_cast<std::uint64_t>(n_bits));
@@ -170,7 +175,7 @@ int lzw_compress(const LzwIo* io, int maxbits, bool block_mode, LzwStats* stats)
 
   // The width grows (or the table is full) once the next free code has
   // reached EXTCODE.
-  auto widen = [&]() -> bool {
+  auto widen = [&]() __attribute__((always_inline))->bool {
     if (table_open && free_ent >= extcode) {
       if (n_bits < maxbits) {
         if (!pad_group()) return false;
@@ -183,7 +188,7 @@ int lzw_compress(const LzwIo* io, int maxbits, bool block_mode, LzwStats* stats)
     return true;
   };
   // The checks that run between strings; CONSUMED counts the bytes read.
-  auto between_strings = [&](std::uint64_t consumed) -> bool {
+  auto between_strings = [&](std::uint64_t consumed) __attribute__((always_inline))->bool {
     if (!widen()) return false;
     if (!table_open && block_mode && consumed >= checkpoint) {
       checkpoint = consumed + kCheckGap;
@@ -236,9 +241,19 @@ int lzw_compress(const LzwIo* io, int maxbits, bool block_mode, LzwStats* stats)
         }
       }
       std::uint32_t key = (ent << 8 | c) + 1;
-      std::uint32_t h = hash_of(key);
+      std::uint32_t h = (c << (kHashBits - 8)) ^ ent;
+      // Should this string end here, the next one starts with C: its slot
+      // is fetched while this lookup waits for memory.
+      if (i + 1 < n)
+        __builtin_prefetch(
+            &e->keys[(static_cast<std::uint32_t>(e->in[i + 1]) << (kHashBits - 8)) ^ c]);
       std::uint32_t k;
-      while ((k = e->keys[h]) != key && k != 0) h = (h + 1) & kHashMask;
+      if ((k = e->keys[h]) != key && k != 0) {
+        // A second hash for the step keeps colliding strings apart.
+        std::uint32_t step = (kHashSize - h) | 1;
+        do h = (h - step) & kHashMask;
+        while ((k = e->keys[h]) != key && k != 0);
+      }
       if (k == key) {
         ent = e->codes[h];
         continue;

@@ -1,5 +1,6 @@
-// Compressing and expanding a 50 MB mixed file, ours against the
-// reference program, file to file, in one run; the time ratios at the end.
+// Compressing and expanding a 50 MB mixed file, our tool (built optimised)
+// against the reference program, each a process from file to file, in one
+// run; the time ratios at the end.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -10,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "al_stream.h"
 #include "bench_ratio.h"
-#include "lzw.h"
 
 namespace {
 
@@ -84,44 +83,23 @@ Files& files() {
   return f;
 }
 
-struct Pair {
-  STREAM* in;
-  STREAM* out;
-};
-long pair_read(void* u, unsigned char* b, long n) { return sread(b, n, static_cast<Pair*>(u)->in); }
-long pair_write(void* u, const unsigned char* b, long n) {
-  return swrite(b, n, static_cast<Pair*>(u)->out);
-}
+const char* our_tool() { return QOR_COMPRESS_OPTIMISED; }
 
-// Ours as the tool runs it: file to file through the runtime's streams.
-void ours(benchmark::State& state, bool expand) {
+// Both programs run the same way: a process, file to file.
+void run(benchmark::State& state, const char* program, bool expand) {
   Files& f = files();
-  for (auto _ : state) {
-    Pair p{sopen((expand ? f.z : f.plain).c_str(), "rb", 0), sopen(f.out.c_str(), "wb", 0)};
-    LzwIo io{&p, pair_read, pair_write};
-    int r = expand ? lzw_expand(&io, nullptr, nullptr) : lzw_compress(&io, 16, true, nullptr);
-    sclose(p.in);
-    sclose(p.out);
-    if (r != LZW_OK) state.SkipWithError("codec failed");
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(fs::file_size(f.plain)));
-}
-
-void theirs(benchmark::State& state, bool expand) {
-  Files& f = files();
-  std::string cmd = std::string(reference()) + (expand ? " -dc < " : " -c < ") +
+  std::string cmd = std::string(program) + (expand ? " -dc < " : " -c < ") +
                     (expand ? f.z : f.plain).string() + " > " + f.out.string();
   for (auto _ : state)
-    if (std::system(cmd.c_str()) != 0) state.SkipWithError("the reference failed");
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("the program failed");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(fs::file_size(f.plain)));
 }
 
-void BM_CompressOurs(benchmark::State& s) { ours(s, false); }
-void BM_CompressReference(benchmark::State& s) { theirs(s, false); }
-void BM_ExpandOurs(benchmark::State& s) { ours(s, true); }
-void BM_ExpandReference(benchmark::State& s) { theirs(s, true); }
+void BM_CompressOurs(benchmark::State& s) { run(s, our_tool(), false); }
+void BM_CompressReference(benchmark::State& s) { run(s, reference(), false); }
+void BM_ExpandOurs(benchmark::State& s) { run(s, our_tool(), true); }
+void BM_ExpandReference(benchmark::State& s) { run(s, reference(), true); }
 BENCHMARK(BM_CompressOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompressReference)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExpandOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -134,8 +112,8 @@ int main(int argc, char** argv) {
   files();
   qortest::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print("compress 50 MB", "BM_CompressOurs", "BM_CompressReference");
-  reporter.print("expand 50 MB", "BM_ExpandOurs", "BM_ExpandReference");
+  reporter.print("compress 50 MB", "BM_CompressOurs/real_time", "BM_CompressReference/real_time");
+  reporter.print("expand 50 MB", "BM_ExpandOurs/real_time", "BM_ExpandReference/real_time");
   std::fflush(stdout);
   benchmark::Shutdown();
   return 0;
