@@ -81,14 +81,14 @@ int QpkReader::read_entry(QpkEntry* entry) {
 int QpkReader::copy_data(std::uint64_t n, STREAM* sink) {
   if (n > remaining()) return QPK_READ_SHORT;
   if (!sink) {
-    // Skipped by seeking, in steps a 32-bit offset holds.
+    // Skipped by seeking, in steps a 32-bit offset holds; a stream that
+    // cannot seek there (memory streams refuse their very end) is read.
     while (n > 0) {
       long step = n > (1u << 30) ? (1L << 30) : static_cast<long>(n);
-      if (sseek(s_, step, SEEK_CUR) < 0) return QPK_READ_SHORT;
+      if (sseek(s_, step, SEEK_CUR) < 0) break;
       n -= static_cast<std::uint64_t>(step);
       pos_ += static_cast<std::uint64_t>(step);
     }
-    return QPK_READ_OK;
   }
   static unsigned char block[QPK_COPY_BLOCK];
   while (n > 0) {
@@ -97,7 +97,7 @@ int QpkReader::copy_data(std::uint64_t n, STREAM* sink) {
     long got = sread(block, want, s_);
     if (got != want) return QPK_READ_SHORT;
     pos_ += static_cast<std::uint64_t>(got);
-    if (swrite(block, got, sink) != got) return 1;
+    if (sink && swrite(block, got, sink) != got) return 1;
     n -= static_cast<std::uint64_t>(got);
   }
   return QPK_READ_OK;
