@@ -18,15 +18,19 @@ import unittest
 TOOL = os.environ.get("QOR_QPACK", "")
 WINERUN = os.environ.get("QOR_WINERUN", "")
 WINE_STATE = os.environ.get("QOR_WINE_STATE", "")
-# Exit codes -1 and -2 as the platform reports them.
-MINUS_1 = 0xFFFFFFFF if WINERUN else 255
+# Exit codes -1 and -2 as a Linux parent sees them (Wine passes on the low
+# eight bits of the Windows exit code).
+MINUS_1 = 255
 
 
 def qpack(args, cwd):
     cmd = ([WINERUN, WINE_STATE] if WINERUN else []) + [TOOL] + args
     p = subprocess.run(cmd, cwd=cwd, capture_output=True, timeout=120)
-    code = p.returncode & 0xFFFFFFFF if WINERUN else p.returncode & 0xFF
-    return code, p.stdout.decode("latin-1"), p.stderr.decode("latin-1")
+    code = p.returncode & 0xFF
+    # Windows consoles end lines with CR LF.
+    out = p.stdout.decode("latin-1").replace("\r\n", "\n")
+    err = p.stderr.decode("latin-1").replace("\r\n", "\n")
+    return code, out, err
 
 
 def write(path, data):

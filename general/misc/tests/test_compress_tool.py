@@ -29,7 +29,9 @@ SLOW = os.environ.get("QOR_SLOW") == "1"
 def ours(args, cwd, stdin=b""):
     cmd = ([WINERUN, WINE_STATE] if WINERUN else []) + [TOOL] + args
     p = subprocess.run(cmd, cwd=cwd, input=stdin, capture_output=True, timeout=300)
-    return p.returncode, p.stdout, p.stderr.decode("latin-1")
+    # Windows consoles end text lines with CR LF; the data on standard
+    # output is binary and stays as it is.
+    return p.returncode, p.stdout, p.stderr.decode("latin-1").replace("\r\n", "\n")
 
 
 def reference(args, stdin=b""):
