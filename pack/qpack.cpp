@@ -273,9 +273,17 @@ int unpack_file(QpkReader* reader, const QpkEntry& e, const std::string& target)
   al_stat_t st;
   if (!g_force && stream_stat(target.c_str(), &st, 0) == 0)
     return fail(QPACK_EXISTS, "Error: Could not overwrite existent file %s", &target, true);
+  // The temporary file is made new (never opened through a name that
+  // exists, a link included) beside the target, so the rename stays on one
+  // file system.
   std::string dir = path_dirname(target.c_str(), nullptr);
-  std::string temp = dir + qpack_separator() + ".qpk" + std::to_string(qpack_pid()) + ".tmp";
-  STREAM* out = sopen(temp.c_str(), "wb", 0);
+  std::string temp;
+  STREAM* out = nullptr;
+  for (int k = 0; k < 100 && !out; ++k) {
+    temp = dir + qpack_separator() + ".qpk" + std::to_string(qpack_pid()) + "-" +
+           std::to_string(k) + ".tmp";
+    out = sopen(temp.c_str(), "xb", 0);
+  }
   if (!out) return fail(QPACK_OPEN_OUTPUT, "Error: failed to open output file %s", &target, true);
   int r = reader->copy_data(e.size, out);
   bool closed = sclose(out) == 0;

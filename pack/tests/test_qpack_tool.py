@@ -164,6 +164,22 @@ class RoundTrip(Base):
         self.assertEqual(code, 0, err)
         self.assertEqual(read(self.path("out", "src", "f")), b"new")
 
+    def test_forced_unpack_replaces_a_link(self):
+        # The file takes the link's place by a rename; nothing is written
+        # through the link to where it points.
+        if WINERUN:
+            self.skipTest("symbolic links are made on the Linux side only")
+        write(self.path("src", "f"), b"new")
+        qpack(["-p", "-i", "src", "-o", "t.qpk"], self.dir)
+        write(self.path("victim"), b"victim")
+        os.makedirs(self.path("out", "src"))
+        os.symlink(self.path("victim"), self.path("out", "src", "f"))
+        code, _, err = qpack(["-f", "-u", "-i", "t.qpk", "-o", "out"], self.dir)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(read(self.path("victim")), b"victim")
+        self.assertFalse(os.path.islink(self.path("out", "src", "f")))
+        self.assertEqual(read(self.path("out", "src", "f")), b"new")
+
     def test_unpack_to_the_working_directory(self):
         write(self.path("src", "f"), b"f")
         qpack(["-p", "-i", "src", "-o", "t.qpk"], self.dir)
