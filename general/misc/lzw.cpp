@@ -54,7 +54,7 @@ struct Encoder {
   // per hit; apart, the keys take half the cache.
   std::uint32_t keys[kHashSize];
   std::uint16_t codes[kHashSize];
-  unsigned char in[LZW_BLOCK];
+  unsigned char in[LZW_BLOCK + 1];
   unsigned char out[LZW_BLOCK + 64];
 };
 
@@ -231,22 +231,23 @@ int lzw_compress(const LzwIo* io, int maxbits, bool block_mode, LzwStats* stats)
       i = 1;
     }
     const std::uint64_t base = bytes_in;
+    // Checks due from the block before run before its next byte.
+    if (check_due) {
+      check_due = false;
+      if (!between_strings(base + static_cast<std::uint64_t>(i))) {
+        result = LZW_WRITE_ERROR;
+        break;
+      }
+    }
     for (; i < n; ++i) {
       std::uint32_t c = e->in[i];
-      if (check_due) {
-        check_due = false;
-        if (!between_strings(base + static_cast<std::uint64_t>(i))) {
-          result = LZW_WRITE_ERROR;
-          break;
-        }
-      }
       std::uint32_t key = (ent << 8 | c) + 1;
       std::uint32_t h = (c << (kHashBits - 8)) ^ ent;
       // Should this string end here, the next one starts with C: its slot
-      // is fetched while this lookup waits for memory.
-      if (i + 1 < n)
-        __builtin_prefetch(
-            &e->keys[(static_cast<std::uint32_t>(e->in[i + 1]) << (kHashBits - 8)) ^ c]);
+      // is fetched while this lookup waits for memory. (The byte after the
+      // block is a spare one.)
+      __builtin_prefetch(
+          &e->keys[(static_cast<std::uint32_t>(e->in[i + 1]) << (kHashBits - 8)) ^ c]);
       std::uint32_t k;
       if ((k = e->keys[h]) != key && k != 0) {
         // A second hash for the step keeps colliding strings apart.
@@ -268,7 +269,18 @@ int lzw_compress(const LzwIo* io, int maxbits, bool block_mode, LzwStats* stats)
         e->codes[h] = static_cast<std::uint16_t>(free_ent++);
       }
       ent = c;
-      check_due = true;
+      // The string in hand is one byte now: the width change or the ratio
+      // check runs if one is due, before the next byte (at the end of the
+      // block: before the next block's first byte, if one comes).
+      const std::uint64_t consumed = base + static_cast<std::uint64_t>(i) + 1;
+      if (table_open ? free_ent >= extcode : (block_mode && consumed >= checkpoint)) {
+        if (i + 1 == n) {
+          check_due = true;
+        } else if (!between_strings(consumed)) {
+          result = LZW_WRITE_ERROR;
+          break;
+        }
+      }
     }
     bytes_in += static_cast<std::uint64_t>(n);
     if (result != LZW_OK) break;
