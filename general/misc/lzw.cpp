@@ -304,8 +304,8 @@ int lzw_compress(const LzwIo* io, int maxbits, bool block_mode, LzwStats* stats)
 namespace {
 
 struct Decoder {
-  std::uint16_t prefix[kTableSize];
-  unsigned char suffix[kTableSize];
+  // Each string: its prefix code << 8 | its last byte, read together.
+  std::uint32_t link[kTableSize];
   std::uint32_t length[kTableSize];
   unsigned char in[LZW_BLOCK];
   unsigned char out[LZW_BLOCK];
@@ -318,6 +318,17 @@ class BitReader {
 
   // Makes N bits available; false when the input ends first (or fails).
   bool need(int n) {
+    if (nacc_ >= n) return true;
+    if (pos_ + 4 <= len_ && nacc_ <= 32) {
+      // Four bytes at once where the block has them.
+      const unsigned char* p = buf_ + pos_;
+      acc_ |= (static_cast<std::uint64_t>(p[0]) | static_cast<std::uint64_t>(p[1]) << 8 |
+               static_cast<std::uint64_t>(p[2]) << 16 | static_cast<std::uint64_t>(p[3]) << 24)
+              << nacc_;
+      pos_ += 4;
+      nacc_ += 32;
+      return true;
+    }
     while (nacc_ < n) {
       if (pos_ == len_ && !refill()) return false;
       acc_ |= static_cast<std::uint64_t>(buf_[pos_++]) << nacc_;
@@ -427,8 +438,7 @@ int lzw_expand(const LzwIo* io, LzwStats* stats, LzwCorruptDetail* detail) {
   if (maxbits > LZW_MAX_BITS) return finish(LZW_TOO_MANY_BITS);
 
   for (int c = 0; c < 256; ++c) {
-    d->prefix[c] = 0;
-    d->suffix[c] = static_cast<unsigned char>(c);
+    d->link[c] = static_cast<std::uint32_t>(c);
     d->length[c] = 1;
   }
   // Entries are made while the next free code is below LIMIT; a header
@@ -496,10 +506,11 @@ int lzw_expand(const LzwIo* io, LzwStats* stats, LzwCorruptDetail* detail) {
     if (kwk) dst[len] = finchar;
     std::uint32_t c = code;
     for (std::uint32_t k = len; k-- > 1;) {
-      dst[k] = d->suffix[c];
-      c = d->prefix[c];
+      std::uint32_t l = d->link[c];
+      dst[k] = static_cast<unsigned char>(l);
+      c = l >> 8;
     }
-    dst[0] = d->suffix[c];
+    dst[0] = static_cast<unsigned char>(d->link[c]);
     finchar = dst[0];
     if (direct) {
       outpos += static_cast<long>(total);
@@ -509,8 +520,7 @@ int lzw_expand(const LzwIo* io, LzwStats* stats, LzwCorruptDetail* detail) {
       written += total;
     }
     if (free_ent < limit) {
-      d->prefix[free_ent] = static_cast<std::uint16_t>(oldcode);
-      d->suffix[free_ent] = finchar;
+      d->link[free_ent] = static_cast<std::uint32_t>(oldcode) << 8 | finchar;
       d->length[free_ent] = d->length[oldcode] + 1;
       ++free_ent;
     }
