@@ -50,10 +50,12 @@ class Block {
 
 struct Encoder {
   // The dictionary: key (prefix code << 8 | byte) + 1 (0 marks a free slot)
-  // and the code of that string. The keys are probed, the codes read once
-  // per hit; apart, the keys take half the cache.
-  std::uint32_t keys[kHashSize];
-  std::uint16_t codes[kHashSize];
+  // and the code of that string, side by side: a hit costs one memory
+  // access.
+  struct Slot {
+    std::uint32_t key;
+    std::uint32_t code;
+  } slots[kHashSize];
   unsigned char in[LZW_BLOCK + 1];
   unsigned char out[LZW_BLOCK + 64];
 };
@@ -139,7 +141,7 @@ int lzw_compress(const LzwIo* io, int maxbits, bool block_mode, LzwStats* stats)
   Block block(static_cast<long>(sizeof(Encoder)), "general/misc/lzw@compress");
   if (!block) return LZW_NO_MEMORY;
   Encoder* e = block.as<Encoder>();
-  std::memset(e->keys, 0, sizeof e->keys);
+  std::memset(e->slots, 0, sizeof e->slots);
 
   BitWriter w(io, e->out);
   w.put(LZW_MAGIC_1, 8);
@@ -204,7 +206,7 @@ int lzw_compress(const LzwIo* io, int maxbits, bool block_mode, LzwStats* stats)
         ratio = rat;
       } else {
         ratio = 0;
-        std::memset(e->keys, 0, sizeof e->keys);
+        std::memset(e->slots, 0, sizeof e->slots);
         if (!w.put(kClear, n_bits)) return false;
         ++codes_at_width;
         if (!pad_group()) return false;
@@ -247,16 +249,16 @@ int lzw_compress(const LzwIo* io, int maxbits, bool block_mode, LzwStats* stats)
       // is fetched while this lookup waits for memory. (The byte after the
       // block is a spare one.)
       __builtin_prefetch(
-          &e->keys[(static_cast<std::uint32_t>(e->in[i + 1]) << (kHashBits - 8)) ^ c]);
+          &e->slots[(static_cast<std::uint32_t>(e->in[i + 1]) << (kHashBits - 8)) ^ c]);
       std::uint32_t k;
-      if ((k = e->keys[h]) != key && k != 0) {
+      if ((k = e->slots[h].key) != key && k != 0) {
         // A second hash for the step keeps colliding strings apart.
         std::uint32_t step = (kHashSize - h) | 1;
         do h = (h - step) & kHashMask;
-        while ((k = e->keys[h]) != key && k != 0);
+        while ((k = e->slots[h].key) != key && k != 0);
       }
       if (k == key) {
-        ent = e->codes[h];
+        ent = e->slots[h].code;
         continue;
       }
       if (!w.put(ent, n_bits)) {
@@ -265,8 +267,8 @@ int lzw_compress(const LzwIo* io, int maxbits, bool block_mode, LzwStats* stats)
       }
       ++codes_at_width;
       if (table_open) {
-        e->keys[h] = key;
-        e->codes[h] = static_cast<std::uint16_t>(free_ent++);
+        e->slots[h].key = key;
+        e->slots[h].code = free_ent++;
       }
       ent = c;
       // The string in hand is one byte now: the width change or the ratio
