@@ -352,8 +352,8 @@ int unpack_or_list(STREAM* archive, const std::string& name, std::uint64_t archi
     }
     // Nothing is written outside the output directory.
     if (!qpk_safe_path(e.path)) {
-      result = fail(QPACK_FORMAT, "Error: Entry %s names a place outside the output directory",
-                    &e.path, true);
+      result =
+          fail(QPACK_FORMAT, "Error: Refused entry outside the output directory %s", &e.path, true);
       break;
     }
     std::string target = native_path(outdir + qpack_separator() + (selecting ? shortened : e.path));

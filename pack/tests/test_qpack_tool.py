@@ -243,7 +243,8 @@ class Archives(Base):
                 write(self.path("inner", "h.qpk"), data)
                 code, out, err = qpack(["-u", "-i", "h.qpk", "-o", "out"], self.path("inner"))
                 self.assertEqual(code, 2, err)
-                self.assertIn("names a place outside the output directory", err)
+                self.assertIn("\nError: Refused entry outside the output directory '%s'.\n"
+                              % name.decode("latin-1"), err)
                 self.assertEqual(os.listdir(self.path("inner", "out")), ["ok"])
                 os.remove(self.path("inner", "out", "ok"))
         self.assertEqual(sorted(os.listdir(self.path("inner"))), ["h.qpk", "out"])
