@@ -253,6 +253,7 @@ bool ipc_is_started_server() { return g_started_server; }
 int ipc_get_server_info(IpcServerInfo* info, const char* name, int open_flags) {
   std::memset(info, 0, sizeof *info);
   info->protocol = IPC_LOGIN_UNSET;
+  info->open_flags = open_flags;
   std::strcpy(info->port, "0");
   if (!name) name = "";
   int form = ipc_parse_connection(name, info);
@@ -452,6 +453,11 @@ IpcChannel* ipc_stream_channel(STREAM* stream) {
   // Only a stream of a channel this module made and still holds.
   if (!listed(c) || (end->output ? c->out : c->in) != stream) return nullptr;
   return c;
+}
+
+void ipc_set_server_name(IpcChannel* channel, const char* name) {
+  if (channel->server_name) mal_free(channel->server_name, kTag);
+  channel->server_name = name ? mal_strdup(name, MAL_BASE1 | MAL_FREEABLE, 0, kTag) : nullptr;
 }
 
 IpcChannel* ipc_client_channels() { return g_clients; }

@@ -2,6 +2,7 @@
 // read directly and the channels' descriptors and the registered objects
 // (descriptors here) are waited for with poll. Events do not exist here.
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,9 +29,15 @@ long ipc_overlapped_read(IpcChannel* channel, void* buffer, long size) {
 
 long ipc_overlapped_write(IpcChannel* channel, const void* data, long size) {
   if (size <= 0) return 0;
+  int fd = static_cast<int>(channel->out_handle);
   ssize_t n;
-  do n = ::write(static_cast<int>(channel->out_handle), data, static_cast<size_t>(size));
+  // A socket whose peer went away fails the send instead of raising SIGPIPE.
+  do n = ::send(fd, data, static_cast<size_t>(size), MSG_NOSIGNAL);
   while (n < 0 && errno == EINTR);
+  if (n < 0 && errno == ENOTSOCK) {
+    do n = ::write(fd, data, static_cast<size_t>(size));
+    while (n < 0 && errno == EINTR);
+  }
   return static_cast<long>(n);
 }
 

@@ -70,6 +70,7 @@ struct IpcServerInfo {
   char directory[IPC_PATH_SIZE];  // remote environment directory
   int protocol;                   // IPC_LOGIN_*; IPC_LOGIN_UNSET when not given
   char port[IPC_PORT_SIZE];       // "0" when not given
+  int open_flags;                 // as the lookup was asked
 };
 
 // The remote host file's values for one host.
@@ -138,6 +139,8 @@ int ipc_channel_close(IpcChannel* channel);
 // code 0, a client-side one ends with exit code 1, both after the
 // emergency handlers.
 void ipc_channel_lost(IpcChannel* channel);
+// Keeps a copy of NAME as the channel's server name.
+void ipc_set_server_name(IpcChannel* channel, const char* name);
 // The channel of a channel stream, or null for any other stream.
 IpcChannel* ipc_stream_channel(STREAM* stream);
 // The open channels, client list then server list, for looking at.
