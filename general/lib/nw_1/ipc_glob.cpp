@@ -16,10 +16,14 @@
 #include "al_stream.h"
 #include "al_syslib.h"
 #include "ipc_parse.h"
+#include "ipc_report.h"
 #include "ipc_sys.h"
 #include "nw_iotable.h"
 #include "nw_ipc.h"
 #include "tolm_crypt.h"
+
+#define report(keyword, kw, ...) ipc_report(kSource, __LINE__, keyword, kw, __VA_ARGS__)
+#define report_message(cls, ...) ipc_report_message(kSource, __LINE__, "ipc", cls, __VA_ARGS__)
 
 namespace {
 
@@ -59,34 +63,6 @@ std::string* g_login_seam = nullptr;
 void wipe(void* p, std::size_t n) {
   volatile unsigned char* b = static_cast<volatile unsigned char*>(p);
   while (n--) *b++ = 0;
-}
-
-void vreport(const char* keyword, int kw, const char* format, va_list args) {
-  char text[2048];
-  std::vsnprintf(text, sizeof text, format, args);
-  log_mesg(kSource, __LINE__, keyword, kw, "%s", text);
-}
-
-void report(const char* keyword, int kw, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-void report(const char* keyword, int kw, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  vreport(keyword, kw, format, args);
-  va_end(args);
-}
-
-// Reports the text and makes it the last channel message of CLASS.
-void report_message(int message_class, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-void report_message(int message_class, const char* format, ...) {
-  char text[IPC_MESSAGE_SIZE];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  log_mesg(kSource, __LINE__, "ipc", 0, "%s", text);
-  ipc_set_message(message_class, "%s", text);
 }
 
 void parse_report(void*, const char* keyword, int warning, const char* text) {

@@ -16,8 +16,11 @@
 #include "al_stream.h"
 #include "al_timer.h"
 #include "ipc_multi_int.h"
+#include "ipc_report.h"
 #include "ipc_sys.h"
 #include "nw_ipc.h"
+
+#define report(...) ipc_report(IPC_MULTI_SOURCE, __LINE__, "IPC", 0, __VA_ARGS__)
 
 namespace {
 
@@ -33,16 +36,6 @@ IpcSelectAfter g_after = nullptr;
 bool g_interruptible = false;
 std::int32_t g_last_wait = -1;
 void (*g_output_dispatch)(SockConnection*) = nullptr;
-
-void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void report(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  log_mesg(IPC_MULTI_SOURCE, __LINE__, "IPC", 0, "%s", text);
-}
 
 // A free entry, or a new one; more than IPC_TABLE_MAX ends the process:
 // nothing the caller waits for could be served any more.

@@ -14,6 +14,7 @@
 #include "al_init.h"
 #include "al_log.h"
 #include "ipc_multi_int.h"
+#include "ipc_report.h"
 #include "ipc_sys.h"
 #include "nw_ipc.h"
 
@@ -29,19 +30,11 @@ struct IpcOverlapped {
   unsigned char buffer[4096];
 };
 
+#define report(...) ipc_report(IPC_MULTI_SOURCE, __LINE__, "IPC", 0, __VA_ARGS__)
+
 namespace {
 
 constexpr const char* kTag = "general/lib/nw_1/ipc_multi";
-
-void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void report(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  log_mesg(IPC_MULTI_SOURCE, __LINE__, "IPC", 0, "%s", text);
-}
 
 bool is_end_error(DWORD e) { return e == ERROR_BROKEN_PIPE || e == ERROR_NETNAME_DELETED; }
 

@@ -16,12 +16,16 @@
 #include "al_logenv.h"
 #include "al_stream.h"
 #include "ipc_login.h"
+#include "ipc_report.h"
 #include "ipc_sock_sys.h"
 #include "ipc_start.h"
 #include "ipc_sys.h"
 #include "nw_addr.h"
 #include "nw_sock.h"
 #include "nw_sockapi.h"
+
+#define report(kw, ...) ipc_report(kSource, __LINE__, "ipc", kw, __VA_ARGS__)
+#define report_message(cls, ...) ipc_report_message(kSource, __LINE__, "ipc", cls, __VA_ARGS__)
 
 namespace {
 
@@ -32,29 +36,6 @@ IpcMappedWrite g_mapped_write = nullptr;
 std::string* g_hop_path = nullptr;
 bool g_local_host_known = false;
 char g_local_host[1025];
-
-void report(int keyword, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void report(int keyword, const char* format, ...) {
-  char text[2048];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  log_mesg(kSource, __LINE__, "ipc", keyword, "%s", text);
-}
-
-// Reported and kept as the last channel message of CLASS.
-void report_message(int message_class, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-void report_message(int message_class, const char* format, ...) {
-  char text[IPC_MESSAGE_SIZE];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  log_mesg(kSource, __LINE__, "ipc", 0, "%s", text);
-  ipc_set_message(message_class, "%s", text);
-}
 
 std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* f, ...) {

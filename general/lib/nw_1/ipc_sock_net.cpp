@@ -12,23 +12,16 @@
 
 #include "al_log.h"
 #include "al_logenv.h"
+#include "ipc_report.h"
 #include "ipc_sock_sys.h"
 #include "nw_addr.h"
 #include "nw_sock.h"
 
+#define report(kw, ...) ipc_report(kSource, __LINE__, "socket", kw, __VA_ARGS__)
+
 namespace {
 
 constexpr const char* kSource = "general/lib/nw_1/ipc_socket";
-
-void report(int keyword, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void report(int keyword, const char* format, ...) {
-  char text[2048];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  log_mesg(kSource, __LINE__, "socket", keyword, "%s", text);
-}
 
 struct ServiceEntry {
   char name[64];

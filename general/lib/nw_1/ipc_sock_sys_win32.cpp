@@ -13,24 +13,17 @@
 #include "al_alloc.h"
 #include "al_errtext.h"
 #include "al_log.h"
+#include "ipc_report.h"
 #include "ipc_sock_sys.h"
 #include "nw_addr.h"
 #include "nw_sock.h"
+
+#define report(...) ipc_report(kSource, __LINE__, "socket", 0, __VA_ARGS__)
 
 namespace {
 
 constexpr const char* kTag = "general/lib/nw_1/ipc_sock_sys";
 constexpr const char* kSource = "general/lib/nw_1/ipc_socket";
-
-void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void report(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  log_mesg(kSource, __LINE__, "socket", 0, "%s", text);
-}
 
 SOCKET as_socket(std::intptr_t s) { return static_cast<SOCKET>(s); }
 
