@@ -140,6 +140,8 @@ int stream_close(std::intptr_t handle) {
 }
 
 void close_streams(IpcChannel* channel) {
+  // The flush of a close must not find the loss again and close twice.
+  channel->flags |= IPC_MUTED;
   // The second close frees the channel: take both pointers first.
   STREAM* in = channel->in;
   STREAM* out = channel->out;

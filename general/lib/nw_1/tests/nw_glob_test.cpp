@@ -360,3 +360,34 @@ TEST(ServerAttach, FlagsFromTheCommandLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Client-embedded mode is switched on for good: in a child process.
+QORTEST_CHILD(nw_embedded) {
+  al_set_embedded_mode();
+  const std::string pw = encode("emb");
+  IpcEmbeddedRemote values{"hostx", "7150", "ann", "CORP", "/q/emb", "TOLM", pw.c_str()};
+  ipc_set_embedded_remote(&values);
+  IpcRemoteInfo r;
+  if (ipc_get_remote_info(&r, "anything") != 0) return 10;
+  if (std::string(r.host) != "hostx" || std::string(r.port) != "7150") return 11;
+  if (std::string(r.user) != "CORP\\ann" || std::string(r.directory) != "/q/emb") return 12;
+  if (r.protocol != IPC_LOGIN_TOLM || std::string(r.password) != "emb") return 13;
+  if (r.option1 != 0 || r.option2 != 0) return 14;
+  // SSPI takes no password.
+  values.protocol = "SSPI";
+  ipc_set_embedded_remote(&values);
+  if (ipc_get_remote_info(&r, "anything") != 0 || r.protocol != IPC_LOGIN_SSPI || r.password[0])
+    return 15;
+  // A connection string is remote without a look at lib/ipc_info, even
+  // when the socket protocol is forced.
+  IpcServerInfo info;
+  if (ipc_get_server_info(&info, "h!s", IPC_OPEN_FORCE_SOCK) != 0) return 16;
+  if (info.flags != (IPC_REMOTE | IPC_SOCKET)) return 17;
+  return 0;
+}
+
+TEST(EmbeddedMode, RemoteValuesFromTheHost) { EXPECT_EQ(qortest::run_child("nw_embedded"), 0); }
+
+}  // namespace

@@ -53,7 +53,11 @@ struct BootPeer {
 };
 
 int g_port = 0;
-std::intptr_t login_to_peer(int, const IpcRemoteLogin* login) {
+std::string g_command;
+int g_protocol = -1;
+std::intptr_t login_to_peer(int protocol, const IpcRemoteLogin* login) {
+  g_command = login->command;
+  g_protocol = protocol;
   if (std::string(login->password) != "pw") return -1;
   char host[64] = "127.0.0.1";
   return SockTcpConnect(host, sizeof host, g_port, 0);
@@ -184,6 +188,54 @@ TEST_F(RemoteStart, DropAfterBootEndsTheClient) {
       1);
   std::string record;
   EXPECT_EQ(peer.finish(&record), 0);
+}
+
+TEST_F(RemoteStart, DebugFirstAndTheBootCommand) {
+  qortest::set_env("IPC_BOOT_DEBUG", "1");
+  qortest::set_env("USE_LOGFILE", "1");
+  BootPeer peer("");
+  ASSERT_GT(peer.port, 0);
+  g_port = peer.port;
+  STREAM* channel[2] = {};
+  ASSERT_EQ(ipc_open_server("peerhost!srv", channel, 0, 0, nullptr, nullptr), 0)
+      << ipc_get_message();
+  qortest::unset_env("IPC_BOOT_DEBUG");
+  qortest::unset_env("USE_LOGFILE");
+  sclose(channel[1]);
+  sclose(channel[0]);
+  std::string record;
+  EXPECT_EQ(peer.finish(&record), 0);
+  EXPECT_NE(record.find("\"debug\": true"), std::string::npos) << record;
+  EXPECT_EQ(g_protocol, IPC_LOGIN_TOLM);
+  EXPECT_EQ(g_command, "\"/q/env/bin/ipc_boot\" -r");
+}
+
+TEST_F(RemoteStart, BootCommands) {
+  struct Case {
+    const char* line;
+    const char* use_logfile;
+    int protocol;
+    const char* command;
+  };
+  const Case cases[] = {
+      {"peerhost EXEC!/q/e", "", IPC_LOGIN_EXEC, "/q/e/bin/ipc_boot6.2"},
+      {"peerhost EXEC!/q/e", "1", IPC_LOGIN_EXEC, "\"/q/e/bin/ipc_boot6.2\" -r"},
+      {"peerhost SSPI!/q/s", "", IPC_LOGIN_SSPI, "/q/s/bin/ipc_boot"},
+      {"peerhost /q/t", "", IPC_LOGIN_EXEC, "/q/t/bin/ipc_boot6.2"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(root.path() / "lib/user/r/rtester")
+        << c.line << (c.protocol == IPC_LOGIN_SSPI ? "" : " " + encode("bad")) << "\n";
+    // A file of the same size within the same second would not be read
+    // again: the lines differ in length.
+    qortest::set_env("USE_LOGFILE", c.use_logfile);
+    g_command.clear();
+    STREAM* channel[2] = {};
+    EXPECT_EQ(ipc_open_server("peerhost!srv", channel, 0, 0, nullptr, nullptr), -1);
+    EXPECT_EQ(g_protocol, c.protocol) << c.line;
+    EXPECT_EQ(g_command, c.command) << c.line;
+  }
+  qortest::unset_env("USE_LOGFILE");
 }
 
 TEST_F(RemoteStart, LoginFailureWithoutTheLoginService) {

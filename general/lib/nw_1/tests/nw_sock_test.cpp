@@ -248,6 +248,9 @@ QORTEST_CHILD(nw_fdio_lost) {
   if (args.at(1) == "reset") SockSetOptions(p.server, SOCK_OPT_HARDCLOSE, nullptr);
   SockClose(p.server);
   p.server = -1;
+  // Unwritten output: the close of a server-side loss flushes it into the
+  // broken connection, which must not start the loss handling again.
+  swrite("pending", 7, c->out);
   char buffer[8];
   long n = sread(buffer, sizeof buffer, c->in);
   return n == 0 ? 6 : 7;  // the loss only returned
