@@ -372,3 +372,38 @@ TEST_F(Sockets, ListenerAndConnectionInTheWait) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Sockets, ConnectWithATimeOut) {
+  int port = 0;
+  std::intptr_t l = SockListen(nullptr, &port, 0, 1, nullptr);
+  ASSERT_NE(l, -1);
+  sockaddr_storage a;
+  ASSERT_EQ(ipc_text_to_addr("127.0.0.1", &a), 0);
+  reinterpret_cast<sockaddr_in*>(&a)->sin_port = htons(static_cast<unsigned short>(port));
+  std::intptr_t s = static_cast<std::intptr_t>(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  int refused = -1, timed_out = -1;
+  EXPECT_EQ(SockConnect(s, reinterpret_cast<sockaddr*>(&a), sizeof(sockaddr_in), 0, 2, &refused,
+                        &timed_out),
+            0);
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(timed_out, 0);
+  // Blocking again afterwards: a receive waits (here: for the time-out).
+  char c;
+  EXPECT_EQ(SockRecv(s, &c, 1, 1, &timed_out), -1);
+  EXPECT_EQ(timed_out, 1);
+  SockClose(s);
+  SockClose(l);
+
+  reinterpret_cast<sockaddr_in*>(&a)->sin_port = htons(static_cast<unsigned short>(closed_port()));
+  s = static_cast<std::intptr_t>(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  EXPECT_EQ(SockConnect(s, reinterpret_cast<sockaddr*>(&a), sizeof(sockaddr_in), 0, 2, &refused,
+                        &timed_out),
+            -1);
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(timed_out, 0);
+  SockClose(s);
+}
+
+}  // namespace
