@@ -2,7 +2,8 @@
 // started it and answers every NUL-terminated text T with "echo:T" until
 // "quit". With the extra argument "foreign-first" it first connects to the
 // client's port from 127.0.0.2, an address that is not this host's, and
-// waits until the client closed that connection.
+// waits until the client closed that connection; with "exit-first" it ends
+// without connecting at all.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,6 +41,7 @@ void connect_from_foreign_address(const char* port) {
 int main(int argc, char** argv) {
   al_init(argv[0], 0);
   if (argc > 5 && std::strcmp(argv[5], "foreign-first") == 0) connect_from_foreign_address(argv[4]);
+  if (argc > 5 && std::strcmp(argv[5], "exit-first") == 0) return 4;  // never connects
   STREAM* channel[2] = {};
   if (ipc_server_attach(argc, argv, channel) != 0) return 3;
   char text[1024];

@@ -102,6 +102,19 @@ TEST_F(LocalStart, ForeignPeerIsRefused) {
   round_trip(channel);
 }
 
+TEST_F(LocalStart, ServerThatNeverConnects) {
+  qortest::set_env("IPC_ACCEPT_TIMEOUT", "1");
+  STREAM* channel[2] = {};
+  const char* extra[] = {"exit-first"};
+  EXPECT_EQ(ipc_open_server("echo", channel, 0, 1, extra, nullptr), -1);
+  qortest::unset_env("IPC_ACCEPT_TIMEOUT");
+  EXPECT_EQ(ipc_get_message_class(), IPC_MSG_CONFIG);
+  EXPECT_NE(std::string(ipc_get_message()).find("SockAccept for 'echo' failed (error "),
+            std::string::npos)
+      << ipc_get_message();
+  EXPECT_EQ(ipc_client_channels(), nullptr);
+}
+
 TEST_F(LocalStart, MissingProgram) {
   STREAM* channel[2] = {};
   EXPECT_EQ(ipc_open_server("nothing", channel, 0, 0, nullptr, nullptr), -1);
