@@ -79,7 +79,8 @@ def boot_session(sock, options):
         record["args"].append(text)
     record["arguments"] = list(reversed(record["args"]))
     send_text(sock, options.boot_reply)
-    if options.drop_after_boot:
+    # A boot program that did not start the server has nothing more to say.
+    if options.drop_after_boot or options.boot_reply != "ipc_boot oke":
         return record, reader
     send_text(sock, options.server_reply)
     if options.server_reply == "server oke":
@@ -115,7 +116,7 @@ def serve(options):
     record = None
     try:
         record, reader = boot_session(sock, options)
-        if options.echo and not options.drop_after_boot:
+        if options.echo and not options.drop_after_boot and options.boot_reply == "ipc_boot oke":
             echo(sock, reader)
     except LayoutError as e:
         print("layout: %s" % e, file=sys.stderr)
