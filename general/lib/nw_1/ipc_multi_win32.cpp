@@ -203,10 +203,14 @@ bool ipc_select_was_interrupted() { return WSAGetLastError() == WSAEINTR; }
 int ipc_handle_wait(std::int32_t timeout_us) {
   IpcEntry* entries = ipc_table_entries();
   int size = ipc_table_size();
-  // Ready entries of this pass, in table order.
-  int ready[IPC_TABLE_MAX];
+  // Ready entries of this pass, in table order; an entry changed by a
+  // callback may count in both loops.
+  int ready[2 * IPC_TABLE_MAX];
   int nready = 0;
   for (int i = 0; i < size; ++i) {
+    // A lost callback may change the table: look it up each time.
+    entries = ipc_table_entries();
+    size = ipc_table_size();
     IpcEntry& e = entries[i];
     if (e.kind != IPC_ENTRY_STREAM) continue;
     IpcChannel* c = ipc_entry_channel(&e);
@@ -233,6 +237,8 @@ int ipc_handle_wait(std::int32_t timeout_us) {
       ready[nready++] = i;
     }
   }
+  entries = ipc_table_entries();
+  size = ipc_table_size();
   for (int i = 0; i < size; ++i) {
     IpcEntry& e = entries[i];
     if (e.kind == IPC_ENTRY_OBJECT && e.prepare && e.prepare(e.object, e.user_data))
