@@ -15,6 +15,7 @@
 #include "al_logenv.h"
 #include "al_stream.h"
 #include "al_syslib.h"
+#include "al_trace.h"
 #include "ipc_parse.h"
 #include "ipc_report.h"
 #include "ipc_sys.h"
