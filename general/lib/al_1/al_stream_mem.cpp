@@ -108,9 +108,11 @@ long mem_seek(std::intptr_t handle, long offset, int whence) {
   if (offset > 0 && base > LONG_MAX - offset) return -1;
   long target = base + offset;
   if (target < 0) return -1;
-  if (target >= m->limit) {
-    if (!(m->mode & MEM_WRITE)) return -1;
-    if ((m->mode & MEM_OWNED) && !grow(m, target)) return -1;
+  if (!(m->mode & MEM_WRITE)) {
+    // A stream that cannot be written may stand at its end, not past it.
+    if (target > m->limit) return -1;
+  } else if (target >= m->limit && (m->mode & MEM_OWNED) && !grow(m, target)) {
+    return -1;
   }
   m->current = target;
   return target;

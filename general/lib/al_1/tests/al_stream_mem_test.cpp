@@ -54,6 +54,22 @@ TEST(MemStream, ReadsWhatTheCallerBufferHolds) {
   EXPECT_EQ(sclose(s), 0);
 }
 
+// The end of a read-only buffer is a position like any other, reached
+// from every origin before anything was read into the stream's buffer.
+TEST(MemStream, ReadOnlyBufferSeeksToItsEnd) {
+  char text[] = "0123456789";
+  const long n = 10;
+  for (int whence : {0, 1, 2}) {
+    STREAM* s = smemopen(text, n, "r");
+    EXPECT_EQ(sseek(s, whence == 2 ? 0 : n, whence), n) << whence;
+    EXPECT_EQ(sgetc(s), -1);
+    EXPECT_EQ(sseek(s, n + 1, 0), -1);
+    EXPECT_EQ(sseek(s, 4, 0), 4);
+    EXPECT_EQ(sgetc(s), '4');
+    EXPECT_EQ(sclose(s), 0);
+  }
+}
+
 TEST(MemStream, OwnedBufferGrowth) {
   struct Case {
     long initial, step;
