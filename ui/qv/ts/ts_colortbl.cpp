@@ -95,10 +95,12 @@ TsPixel TsColorTable::allocPixel(std::uint32_t color) {
   color &= 0xFFFFFF;
   if (static_) return color;
   for (int i = used_ - 1; i >= 0; --i)
-    if (colors_[static_cast<std::size_t>(i)] == color) return kTsIndexedPixel + static_cast<TsPixel>(i);
+    if (colors_[static_cast<std::size_t>(i)] == color)
+      return kTsIndexedPixel + static_cast<TsPixel>(i);
   if (used_ >= limit_) {
     int nearest = palette_ ? device_.nearestPaletteIndex(palette_, color) : -1;
-    if (nearest >= 0 && nearest < paletteSize()) return kTsIndexedPixel + static_cast<TsPixel>(nearest);
+    if (nearest >= 0 && nearest < paletteSize())
+      return kTsIndexedPixel + static_cast<TsPixel>(nearest);
     return kTsPaletteRelativePixel + color;
   }
   setEntry(used_, color, 0);

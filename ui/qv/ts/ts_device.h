@@ -15,10 +15,10 @@ struct TsPaletteEntry {
 
 // What the screen's device context reports.
 struct TsDisplayMetrics {
-  int width, height;          // pixels
-  int widthMM, heightMM;      // millimetres
+  int width, height;      // pixels
+  int widthMM, heightMM;  // millimetres
   int bitsPerPixel, planes;
-  int numColors;              // -1 for more than 256 colours
+  int numColors;  // -1 for more than 256 colours
 };
 
 // The Windows system colours the display reads.

@@ -22,7 +22,9 @@ class ScreenDc {
   HDC dc_;
 };
 
-PALETTEENTRY toWindows(const TsPaletteEntry& e) { return PALETTEENTRY{e.red, e.green, e.blue, e.flags}; }
+PALETTEENTRY toWindows(const TsPaletteEntry& e) {
+  return PALETTEENTRY{e.red, e.green, e.blue, e.flags};
+}
 
 class GdiDevice final : public TsGraphicsDevice {
  public:
@@ -53,9 +55,9 @@ class GdiDevice final : public TsGraphicsDevice {
   void systemPaletteEntries(TsPaletteEntry* entries, int count) override {
     ScreenDc dc;
     std::vector<PALETTEENTRY> system(static_cast<std::size_t>(count));
-    UINT got = dc.get() ? GetSystemPaletteEntries(dc.get(), 0, static_cast<UINT>(count),
-                                                  system.data())
-                        : 0;
+    UINT got = dc.get()
+                   ? GetSystemPaletteEntries(dc.get(), 0, static_cast<UINT>(count), system.data())
+                   : 0;
     for (UINT i = 0; i < got && i < static_cast<UINT>(count); ++i)
       entries[i] = TsPaletteEntry{system[i].peRed, system[i].peGreen, system[i].peBlue, 0};
   }

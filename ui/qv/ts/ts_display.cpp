@@ -71,11 +71,10 @@ TsPixel hookNamedPixel(int index) { return TsDisplay::instance().namedPixel(inde
 TsFontSetRec* hookDefaultFontSet(bool fixed) {
   return fixed ? TsFontSetRec::defaultFixed() : TsFontSetRec::defaultVariable();
 }
-const TsrmDisplayHooks kHooks = {hookColorsReady, hookAllocRgb, hookNamedPixel,
-                                 hookDefaultFontSet};
+const TsrmDisplayHooks kHooks = {hookColorsReady, hookAllocRgb, hookNamedPixel, hookDefaultFontSet};
 
-TsFontSetRec* fixedSet(const char* face, const char* width, const char* height,
-                       const char* italic, const char* weight) {
+TsFontSetRec* fixedSet(const char* face, const char* width, const char* height, const char* italic,
+                       const char* weight) {
   TsFontSpecRec spec;
   tsMakeFontSpec(face, width, height, italic, weight, "fixed", &spec);
   return new TsFontSetRec(&spec);
@@ -146,8 +145,8 @@ void TsDisplay::initialize() {
 
   v.fixedFontSet80 =
       fixedSet(v.fontName80, v.fontWidth80, v.fontHeight80, v.fontItalic80, v.fontWeight80);
-  v.fixedFontSet132 = fixedSet(v.fontName132, v.fontWidth132, v.fontHeight132, v.fontItalic132,
-                               v.fontWeight132);
+  v.fixedFontSet132 =
+      fixedSet(v.fontName132, v.fontWidth132, v.fontHeight132, v.fontItalic132, v.fontWeight132);
 
   v.background = table.systemColorPixel(kTsColorButtonFace);
   v.foreground = table.systemColorPixel(kTsColorButtonText);
@@ -157,12 +156,19 @@ void TsDisplay::initialize() {
 }
 
 TsPixel TsDisplay::namedPixel(int index) const {
-  static constexpr TsPixel TsDisplayValues::* kNamed[] = {
-      &TsDisplayValues::background, &TsDisplayValues::foreground,
-      &TsDisplayValues::topShadowColor, &TsDisplayValues::bottomShadowColor,
-      &TsDisplayValues::black, &TsDisplayValues::red, &TsDisplayValues::green,
-      &TsDisplayValues::yellow, &TsDisplayValues::blue, &TsDisplayValues::magenta,
-      &TsDisplayValues::cyan, &TsDisplayValues::white, &TsDisplayValues::gray};
+  static constexpr TsPixel TsDisplayValues::*kNamed[] = {&TsDisplayValues::background,
+                                                         &TsDisplayValues::foreground,
+                                                         &TsDisplayValues::topShadowColor,
+                                                         &TsDisplayValues::bottomShadowColor,
+                                                         &TsDisplayValues::black,
+                                                         &TsDisplayValues::red,
+                                                         &TsDisplayValues::green,
+                                                         &TsDisplayValues::yellow,
+                                                         &TsDisplayValues::blue,
+                                                         &TsDisplayValues::magenta,
+                                                         &TsDisplayValues::cyan,
+                                                         &TsDisplayValues::white,
+                                                         &TsDisplayValues::gray};
   static_assert(sizeof kNamed / sizeof kNamed[0] == kTsColorNameCount);
   if (index < 0 || index >= kTsColorNameCount) return values_.black;
   return values_.*kNamed[index];

@@ -20,20 +20,20 @@ struct Alias {
 // Names the LOCALE setting may give; the code-page names stand for
 // themselves.
 constexpr Alias kAliases[] = {
-    {"CP874", "CP874"},       {"CP932", "CP932"},         {"CP936", "CP936"},
-    {"CP949", "CP949"},       {"CP950", "CP950"},         {"CP1250", "CP1250"},
-    {"CP1251", "CP1251"},     {"CP1252", "CP1252"},       {"CP1253", "CP1253"},
-    {"CP1254", "CP1254"},     {"CP1255", "CP1255"},       {"CP1256", "CP1256"},
-    {"CP1257", "CP1257"},     {"CP1258", "CP1258"},       {"CP1361", "CP1361"},
-    {"ISO", "CP1252"},        {"ISO88591", "CP1252"},     {"ISO88592", "CP1250"},
-    {"ISO88595", "CP1251"},   {"ISO88596", "CP1256"},     {"ISO88597", "CP1253"},
-    {"ISO88598", "CP1255"},   {"ISO88599", "CP1254"},     {"ISO8859B", "CP874"},
-    {"ISO8859D", "CP1257"},   {"ARABIC", "CP1256"},       {"BALTIC", "CP1257"},
-    {"BIG5", "CP950"},        {"EASTEUROPE", "CP1250"},   {"GREEK", "CP1253"},
-    {"GB", "CP936"},          {"GB2312", "CP936"},        {"HEBREW", "CP1255"},
-    {"JOHAB", "CP1361"},      {"KANJIEUC", "CP932"},      {"SHIFTJIS", "CP932"},
-    {"SJIS", "CP932"},        {"KSC", "CP949"},           {"WANSUNG", "CP949"},
-    {"RUSSIAN", "CP1251"},    {"THAI", "CP874"},          {"TURKISH", "CP1254"},
+    {"CP874", "CP874"},       {"CP932", "CP932"},       {"CP936", "CP936"},
+    {"CP949", "CP949"},       {"CP950", "CP950"},       {"CP1250", "CP1250"},
+    {"CP1251", "CP1251"},     {"CP1252", "CP1252"},     {"CP1253", "CP1253"},
+    {"CP1254", "CP1254"},     {"CP1255", "CP1255"},     {"CP1256", "CP1256"},
+    {"CP1257", "CP1257"},     {"CP1258", "CP1258"},     {"CP1361", "CP1361"},
+    {"ISO", "CP1252"},        {"ISO88591", "CP1252"},   {"ISO88592", "CP1250"},
+    {"ISO88595", "CP1251"},   {"ISO88596", "CP1256"},   {"ISO88597", "CP1253"},
+    {"ISO88598", "CP1255"},   {"ISO88599", "CP1254"},   {"ISO8859B", "CP874"},
+    {"ISO8859D", "CP1257"},   {"ARABIC", "CP1256"},     {"BALTIC", "CP1257"},
+    {"BIG5", "CP950"},        {"EASTEUROPE", "CP1250"}, {"GREEK", "CP1253"},
+    {"GB", "CP936"},          {"GB2312", "CP936"},      {"HEBREW", "CP1255"},
+    {"JOHAB", "CP1361"},      {"KANJIEUC", "CP932"},    {"SHIFTJIS", "CP932"},
+    {"SJIS", "CP932"},        {"KSC", "CP949"},         {"WANSUNG", "CP949"},
+    {"RUSSIAN", "CP1251"},    {"THAI", "CP874"},        {"TURKISH", "CP1254"},
     {"VIETNAMESE", "CP1258"},
 };
 static_assert(sizeof kAliases / sizeof kAliases[0] == 43);
@@ -49,8 +49,8 @@ const TsCodePageRow* g_codePage = nullptr;
 TsXcs::SetLocaleFunction g_setLocale = nullptr;
 int (*g_raise)() = nullptr;
 
-const TsApplicationFontSettings kBuiltinSettings = {
-    "Fixedsys", "0", "-12", "NO", "normal", "", "", "", "", ""};
+const TsApplicationFontSettings kBuiltinSettings = {"Fixedsys", "0", "-12", "NO", "normal",
+                                                    "",         "",  "",    "",   ""};
 const TsApplicationFontSettings* g_settings = nullptr;
 
 const char* orEmpty(const char* text) { return text ? text : ""; }

@@ -52,9 +52,9 @@ enum : std::int32_t { kTsPitchFixed = 1, kTsPitchVariable = 2 };
 enum : std::int32_t { kTsFamilyNone = 0, kTsFamilyRoman = 1, kTsFamilySwiss = 2 };
 
 struct TsFontSpecRec {
-  std::int32_t height;   // negative: character height in pixels
-  std::int32_t width;    // 0: natural width
-  std::int32_t weight;   // 400, 500, 700
+  std::int32_t height;  // negative: character height in pixels
+  std::int32_t width;   // 0: natural width
+  std::int32_t weight;  // 400, 500, 700
   std::int32_t italic;
   std::int32_t pitch;    // kTsPitch*
   std::int32_t family;   // kTsFamily*

@@ -1,9 +1,9 @@
 // Graphics contexts: fields and defaults, the pen and brush each gives;
 // cursor types. Windows makes the objects in the platform's file.
+#include "ts_gc.h"
 #include "ts_display.h"
 #include "ts_error.h"
 #include "ts_fontset.h"
-#include "ts_gc.h"
 
 namespace {
 constexpr std::uint8_t kPatterns[5][8] = {
@@ -15,7 +15,7 @@ constexpr std::uint8_t kPatterns[5][8] = {
 };
 
 template <typename T>
-T pick(std::uint32_t mask, std::uint32_t bit, const TsGCValues* values, T TsGCValues::* field,
+T pick(std::uint32_t mask, std::uint32_t bit, const TsGCValues* values, T TsGCValues::*field,
        T fallback) {
   return values && (mask & bit) ? values->*field : fallback;
 }
@@ -28,16 +28,16 @@ const std::uint8_t* tsFillPattern(int fillStyle) {
 TsGCRec::TsGCRec(std::uint32_t mask, const TsGCValues* v) : mask_(mask), values_{} {
   TsGCValues& d = values_;
   d.function = pick(mask, kTsGCFunction, v, &TsGCValues::function, 3);
-  d.foreground = v && (mask & kTsGCForeground) ? v->foreground
-                                               : TsColorTable::instance().allocColor(0x000000);
-  d.background = v && (mask & kTsGCBackground) ? v->background
-                                               : TsColorTable::instance().allocColor(0xFFFFFF);
+  d.foreground =
+      v && (mask & kTsGCForeground) ? v->foreground : TsColorTable::instance().allocColor(0x000000);
+  d.background =
+      v && (mask & kTsGCBackground) ? v->background : TsColorTable::instance().allocColor(0xFFFFFF);
   d.lineWidth = pick(mask, kTsGCLineWidth, v, &TsGCValues::lineWidth, 0);
   d.lineStyle = pick(mask, kTsGCLineStyle, v, &TsGCValues::lineStyle, 0);
   d.capStyle = pick(mask, kTsGCCapStyle, v, &TsGCValues::capStyle, 0);
   d.joinStyle = pick(mask, kTsGCJoinStyle, v, &TsGCValues::joinStyle, 0);
-  d.fillColor = v && (mask & kTsGCFillColor) ? v->fillColor
-                                             : TsColorTable::instance().allocColor(0xFFFFFF);
+  d.fillColor =
+      v && (mask & kTsGCFillColor) ? v->fillColor : TsColorTable::instance().allocColor(0xFFFFFF);
   d.fillStyle = pick(mask, kTsGCFillStyle, v, &TsGCValues::fillStyle, 0);
   d.fillRule = pick(mask, kTsGCFillRule, v, &TsGCValues::fillRule, 0);
   d.value10000 = pick(mask, kTsGCValue10000, v, &TsGCValues::value10000, 0);
@@ -62,10 +62,9 @@ void TsGCRec::setLineAttributes(std::int32_t width, std::int32_t style, std::int
 }
 
 TsPenSpec TsGCRec::penSpec() const {
-  static constexpr TsPenStyle kStyles[] = {TsPenStyle::Solid,      TsPenStyle::Dash,
-                                           TsPenStyle::Dot,        TsPenStyle::DashDot,
-                                           TsPenStyle::DashDotDot, TsPenStyle::Null,
-                                           TsPenStyle::InsideFrame};
+  static constexpr TsPenStyle kStyles[] = {
+      TsPenStyle::Solid,      TsPenStyle::Dash, TsPenStyle::Dot,        TsPenStyle::DashDot,
+      TsPenStyle::DashDotDot, TsPenStyle::Null, TsPenStyle::InsideFrame};
   const TsGCValues& v = values_;
   TsPenSpec pen{};
   pen.style = v.lineStyle >= 1 && v.lineStyle <= 6 ? kStyles[v.lineStyle] : TsPenStyle::Solid;
@@ -121,23 +120,41 @@ TsBrushSpec TsGCRec::brushSpec() const {
 
 TsCursorSource tsCursorSource(int type) {
   switch (type) {
-    case kTsCursorAppStarting: return {false, 32650};
-    case kTsCursorCross: return {false, 32515};
-    case kTsCursorIBeam: return {false, 32513};
-    case kTsCursorNo: return {false, 32648};
-    case kTsCursorSizeAll: return {false, 32646};
-    case kTsCursorSizeNESW: return {false, 32643};
-    case kTsCursorSizeNS: return {false, 32645};
-    case kTsCursorSizeNWSE: return {false, 32642};
-    case kTsCursorSizeWE: return {false, 32644};
-    case kTsCursorUpArrow: return {false, 32516};
-    case kTsCursorWait: return {false, 32514};
-    case kTsCursorHelp: return {false, 32651};
-    case kTsCursorProgram133: return {true, 133};
-    case kTsCursorProgram134: return {true, 134};
-    case kTsCursorProgram131: return {true, 131};
-    case kTsCursorProgram139: return {true, 139};
-    case kTsCursorHand: return {false, 32649};
-    default: return {false, 32512};  // the arrow
+    case kTsCursorAppStarting:
+      return {false, 32650};
+    case kTsCursorCross:
+      return {false, 32515};
+    case kTsCursorIBeam:
+      return {false, 32513};
+    case kTsCursorNo:
+      return {false, 32648};
+    case kTsCursorSizeAll:
+      return {false, 32646};
+    case kTsCursorSizeNESW:
+      return {false, 32643};
+    case kTsCursorSizeNS:
+      return {false, 32645};
+    case kTsCursorSizeNWSE:
+      return {false, 32642};
+    case kTsCursorSizeWE:
+      return {false, 32644};
+    case kTsCursorUpArrow:
+      return {false, 32516};
+    case kTsCursorWait:
+      return {false, 32514};
+    case kTsCursorHelp:
+      return {false, 32651};
+    case kTsCursorProgram133:
+      return {true, 133};
+    case kTsCursorProgram134:
+      return {true, 134};
+    case kTsCursorProgram131:
+      return {true, 131};
+    case kTsCursorProgram139:
+      return {true, 139};
+    case kTsCursorHand:
+      return {false, 32649};
+    default:
+      return {false, 32512};  // the arrow
   }
 }

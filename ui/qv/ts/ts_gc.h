@@ -71,9 +71,9 @@ enum class TsBrushKind { None, Solid, Pattern, Hatch };
 enum class TsHatch { Horizontal, Vertical, ForwardDiagonal, BackwardDiagonal };
 struct TsBrushSpec {
   TsBrushKind kind;
-  TsPixel color;                 // Solid, Hatch
-  TsHatch hatch;                 // Hatch
-  const std::uint8_t* pattern;   // Pattern: 8 rows, most significant bit leftmost
+  TsPixel color;                // Solid, Hatch
+  TsHatch hatch;                // Hatch
+  const std::uint8_t* pattern;  // Pattern: 8 rows, most significant bit leftmost
 };
 // The 8 x 8 pattern of fill style 1 to 5, else null.
 const std::uint8_t* tsFillPattern(int fillStyle);

@@ -12,13 +12,27 @@ void* TsGCRec::createPen() const {
   TsPenSpec spec = penSpec();
   DWORD style = PS_GEOMETRIC;
   switch (spec.style) {
-    case TsPenStyle::Solid: style |= PS_SOLID; break;
-    case TsPenStyle::Dash: style |= PS_DASH; break;
-    case TsPenStyle::Dot: style |= PS_DOT; break;
-    case TsPenStyle::DashDot: style |= PS_DASHDOT; break;
-    case TsPenStyle::DashDotDot: style |= PS_DASHDOTDOT; break;
-    case TsPenStyle::Null: style |= PS_NULL; break;
-    case TsPenStyle::InsideFrame: style |= PS_INSIDEFRAME; break;
+    case TsPenStyle::Solid:
+      style |= PS_SOLID;
+      break;
+    case TsPenStyle::Dash:
+      style |= PS_DASH;
+      break;
+    case TsPenStyle::Dot:
+      style |= PS_DOT;
+      break;
+    case TsPenStyle::DashDot:
+      style |= PS_DASHDOT;
+      break;
+    case TsPenStyle::DashDotDot:
+      style |= PS_DASHDOTDOT;
+      break;
+    case TsPenStyle::Null:
+      style |= PS_NULL;
+      break;
+    case TsPenStyle::InsideFrame:
+      style |= PS_INSIDEFRAME;
+      break;
   }
   style |= spec.cap == TsPenCap::Flat     ? PS_ENDCAP_FLAT
            : spec.cap == TsPenCap::Square ? PS_ENDCAP_SQUARE

@@ -26,7 +26,8 @@ TsImageRec::TsImageRec(int width, int height, int bits, const unsigned char* sou
     transparent_ = kTsNoTransparency;
   info_.assign(sizeof(TsBitmapInfoHeader) + 4 * static_cast<std::size_t>(tableSize_), 0);
   if (!source || height <= 0 || width <= 0 || bits <= 0 || bits > 32) return;
-  std::uint64_t row = (static_cast<std::uint64_t>(width) * static_cast<unsigned>(bits) + 31) / 32 * 4;
+  std::uint64_t row =
+      (static_cast<std::uint64_t>(width) * static_cast<unsigned>(bits) + 31) / 32 * 4;
   if (row * static_cast<std::uint64_t>(height) > kMaxImageBytes) return;
   rowBytes_ = static_cast<std::size_t>(row);
 
@@ -39,12 +40,14 @@ TsImageRec::TsImageRec(int width, int height, int bits, const unsigned char* sou
   h.compression = 0;
   h.sizeImage = static_cast<std::uint32_t>(std::min<std::size_t>(sourceSize, UINT32_MAX));
   const TsDisplayValues& v = display.values();
-  h.xPelsPerMeter = v.widthMM > 0 ? static_cast<std::int32_t>(
-                                        static_cast<std::int64_t>(v.width) * 1000 / v.widthMM)
-                                  : 0;
-  h.yPelsPerMeter = v.heightMM > 0 ? static_cast<std::int32_t>(
-                                         static_cast<std::int64_t>(v.height) * 1000 / v.heightMM)
-                                   : 0;
+  h.xPelsPerMeter =
+      v.widthMM > 0
+          ? static_cast<std::int32_t>(static_cast<std::int64_t>(v.width) * 1000 / v.widthMM)
+          : 0;
+  h.yPelsPerMeter =
+      v.heightMM > 0
+          ? static_cast<std::int32_t>(static_cast<std::int64_t>(v.height) * 1000 / v.heightMM)
+          : 0;
   h.clrUsed = h.clrImportant = static_cast<std::uint32_t>(used);
   std::memcpy(info_.data(), &h, sizeof h);
 
@@ -87,9 +90,7 @@ const TsBitmapInfoHeader& TsImageRec::header() const {
 }
 
 unsigned char* TsImageRec::table() { return info_.data() + sizeof(TsBitmapInfoHeader); }
-const unsigned char* TsImageRec::table() const {
-  return info_.data() + sizeof(TsBitmapInfoHeader);
-}
+const unsigned char* TsImageRec::table() const { return info_.data() + sizeof(TsBitmapInfoHeader); }
 
 void TsImageRec::setQuad(int index, std::uint32_t bgr) {
   unsigned char* q = table() + 4 * index;

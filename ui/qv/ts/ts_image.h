@@ -30,8 +30,8 @@ class TsImageRec {
   // top first, each SOURCE_SIZE / HEIGHT bytes), COLORS pixels for the
   // colour table (at most 2^BITS are taken), TRANSPARENT: -1 none, -2 the
   // corners' most frequent index, else a table index.
-  TsImageRec(int width, int height, int bits, const unsigned char* source,
-             std::size_t sourceSize, const TsPixel* colors, int colorCount, int transparent);
+  TsImageRec(int width, int height, int bits, const unsigned char* source, std::size_t sourceSize,
+             const TsPixel* colors, int colorCount, int transparent);
   virtual ~TsImageRec();
   TsImageRec(const TsImageRec&) = delete;
   TsImageRec& operator=(const TsImageRec&) = delete;

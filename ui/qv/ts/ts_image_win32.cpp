@@ -7,7 +7,9 @@
 #include "ts_image.h"
 
 namespace {
-UINT usage(const TsImageRec& image) { return image.staticColors() ? DIB_RGB_COLORS : DIB_PAL_COLORS; }
+UINT usage(const TsImageRec& image) {
+  return image.staticColors() ? DIB_RGB_COLORS : DIB_PAL_COLORS;
+}
 const BITMAPINFO* infoOf(const TsImageRec& image) {
   return static_cast<const BITMAPINFO*>(image.info());
 }
@@ -26,8 +28,8 @@ void* TsImageRec::createBitmap(const TsPixel* background) {
   }
   TsColorTable::instance().selectForDrawing(dc);
   if (background) substituteBackground(*background);
-  HBITMAP bitmap = CreateDIBitmap(dc, reinterpret_cast<const BITMAPINFOHEADER*>(info()),
-                                  CBM_INIT, pixels().data(), infoOf(*this), usage(*this));
+  HBITMAP bitmap = CreateDIBitmap(dc, reinterpret_cast<const BITMAPINFOHEADER*>(info()), CBM_INIT,
+                                  pixels().data(), infoOf(*this), usage(*this));
   if (!bitmap) {
     TsErrorStream& e = TsErrorStream::instance();
     e.setContext(0, "TsImageRec", "createBitmap", "image", __LINE__);

@@ -1,0 +1,7 @@
+# The colour table, the display, the locale step and font specifications,
+# images and graphics contexts over a fake screen (both builds).
+qor_add_gtest(NAME ts_display_test
+              SOURCES ts_display_test.cpp ts_fontset_test.cpp ts_image_test.cpp ts_gc_test.cpp
+                      ts_capture.cpp
+              LIBS ts)
+ts_with_converters(ts_display_test)
