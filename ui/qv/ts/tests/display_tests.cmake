@@ -5,3 +5,12 @@ qor_add_gtest(NAME ts_display_test
                       ts_capture.cpp
               LIBS ts)
 ts_with_converters(ts_display_test)
+
+# The same on the real screen, with the client's cursor resources linked.
+if(QOR_BUILD STREQUAL "win32")
+  enable_language(RC)
+  qor_add_gtest(NAME ts_gdi_test GUI
+                SOURCES ts_gdi_test.cpp ts_capture.cpp ${CMAKE_SOURCE_DIR}/ui/qv/ts/ts_cursors.rc
+                LIBS ts)
+  ts_with_converters(ts_gdi_test)
+endif()
