@@ -41,7 +41,7 @@ void* TsImageRec::createBitmap(const TsPixel* background) {
 }
 
 void TsImageRec::draw(void* target, int x, int y, int width, int height, TsPixel background) {
-  if (empty()) return;
+  if (empty() || width <= 0 || height <= 0) return;
   HDC dc = static_cast<HDC>(target);
   if (transparent_ >= 0) {
     HBITMAP image = static_cast<HBITMAP>(createBitmap(nullptr));
@@ -60,11 +60,19 @@ void TsImageRec::draw(void* target, int x, int y, int width, int height, TsPixel
       DeleteDC(maskDc);
       mask_ = mask;
     }
+    HBITMAP work = mask_ ? CreateBitmap(width, height, static_cast<UINT>(GetDeviceCaps(dc, PLANES)),
+                                        static_cast<UINT>(GetDeviceCaps(dc, BITSPIXEL)), nullptr)
+                         : nullptr;
+    if (!work) {
+      // No memory for the mask or the target's copy: nothing is drawn.
+      SelectObject(imageDc, oldImage);
+      DeleteDC(imageDc);
+      DeleteObject(image);
+      return;
+    }
     HDC maskDc = CreateCompatibleDC(dc);
     HGDIOBJ oldMask = SelectObject(maskDc, static_cast<HBITMAP>(mask_));
     // The target's pixels under the image, combined off screen.
-    HBITMAP work = CreateBitmap(width, height, static_cast<UINT>(GetDeviceCaps(dc, PLANES)),
-                                static_cast<UINT>(GetDeviceCaps(dc, BITSPIXEL)), nullptr);
     HDC workDc = CreateCompatibleDC(dc);
     HGDIOBJ oldWork = SelectObject(workDc, work);
     BitBlt(workDc, 0, 0, width, height, dc, x, y, SRCCOPY);

@@ -14,3 +14,5 @@ if(QOR_BUILD STREQUAL "win32")
                 LIBS ts)
   ts_with_converters(ts_gdi_test)
 endif()
+
+qor_add_fuzzer(NAME fuzz_ts_image SOURCES fuzz_ts_image.cpp LIBS ts)
