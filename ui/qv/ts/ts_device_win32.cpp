@@ -6,22 +6,9 @@
 #include <vector>
 
 #include "ts_device.h"
+#include "ts_screendc_win32.h"
 
 namespace {
-class ScreenDc {
- public:
-  ScreenDc() : dc_(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr)) {}
-  ~ScreenDc() {
-    if (dc_) DeleteDC(dc_);
-  }
-  ScreenDc(const ScreenDc&) = delete;
-  ScreenDc& operator=(const ScreenDc&) = delete;
-  HDC get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
-
 PALETTEENTRY toWindows(const TsPaletteEntry& e) {
   return PALETTEENTRY{e.red, e.green, e.blue, e.flags};
 }
@@ -29,12 +16,12 @@ PALETTEENTRY toWindows(const TsPaletteEntry& e) {
 class GdiDevice final : public TsGraphicsDevice {
  public:
   int paletteCapability() override {
-    ScreenDc dc;
+    TsScreenDc dc;
     if (!dc.get()) return -1;
     return (GetDeviceCaps(dc.get(), RASTERCAPS) & RC_PALETTE) ? 1 : 0;
   }
   bool readMetrics(TsDisplayMetrics* out) override {
-    ScreenDc dc;
+    TsScreenDc dc;
     if (!dc.get()) return false;
     out->width = GetDeviceCaps(dc.get(), HORZRES);
     out->height = GetDeviceCaps(dc.get(), VERTRES);
@@ -46,14 +33,14 @@ class GdiDevice final : public TsGraphicsDevice {
     return true;
   }
   bool paletteGeometry(int* size, int* reserved) override {
-    ScreenDc dc;
+    TsScreenDc dc;
     if (!dc.get()) return false;
     *size = GetDeviceCaps(dc.get(), SIZEPALETTE);
     *reserved = GetDeviceCaps(dc.get(), NUMRESERVED);
     return true;
   }
   void systemPaletteEntries(TsPaletteEntry* entries, int count) override {
-    ScreenDc dc;
+    TsScreenDc dc;
     std::vector<PALETTEENTRY> system(static_cast<std::size_t>(count));
     UINT got = dc.get()
                    ? GetSystemPaletteEntries(dc.get(), 0, static_cast<UINT>(count), system.data())
@@ -80,7 +67,7 @@ class GdiDevice final : public TsGraphicsDevice {
     return index == CLR_INVALID ? -1 : static_cast<int>(index);
   }
   void animateEntry(void* palette, int index, const TsPaletteEntry& entry) override {
-    ScreenDc dc;
+    TsScreenDc dc;
     if (!dc.get()) return;
     HPALETTE old = SelectPalette(dc.get(), static_cast<HPALETTE>(palette), TRUE);
     PALETTEENTRY e = toWindows(entry);

@@ -8,24 +8,10 @@
 
 #include "ts_error.h"
 #include "ts_fontset.h"
+#include "ts_screendc_win32.h"
 #include "xcscstring.h"
 
 namespace {
-// The screen's device context, released at the end of the scope.
-class ScreenDc {
- public:
-  ScreenDc() : dc_(CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr)) {}
-  ~ScreenDc() {
-    if (dc_) DeleteDC(dc_);
-  }
-  ScreenDc(const ScreenDc&) = delete;
-  ScreenDc& operator=(const ScreenDc&) = delete;
-  HDC get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
-
 void reportFont(const char* method, int line, const char* text) {
   tsReport(0, "TsFontSetRec", method, "fontset", line, text);
 }
@@ -69,7 +55,7 @@ void TsFontSetRec::createFromSpec(const TsFontSpecRec& spec) {
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, pitchFamily, name);
   };
   HFONT font = make(face.empty() ? nullptr : reinterpret_cast<const wchar_t*>(face.c_str()));
-  ScreenDc dc;
+  TsScreenDc dc;
   if (dc.get() && (!font || charsetOf(dc.get(), font) != charset)) {
     // Windows cannot give that face in the set: let pitch, family and the
     // character set choose.
@@ -112,7 +98,7 @@ bool TsFontSetRec::createFromMenuFont() {
 
 void TsFontSetRec::getMetrics() {
   description_ = TsFontDescription{};
-  ScreenDc dc;
+  TsScreenDc dc;
   if (!dc.get() || !font_) {
     reportFont("getMetrics()", __LINE__, "Failed to obtain text metrics");
     return;
@@ -159,7 +145,7 @@ void TsFontSetRec::getMetrics() {
 int TsFontSetRec::textExtent(const char* text, int, TsSize* size) {
   std::u16string wide = wideOf(text);
   SIZE extent{0, 0};
-  ScreenDc dc;
+  TsScreenDc dc;
   if (dc.get() && font_) {
     HGDIOBJ old = SelectObject(dc.get(), static_cast<HFONT>(font_));
     GetTextExtentPoint32W(dc.get(), reinterpret_cast<const wchar_t*>(wide.c_str()),

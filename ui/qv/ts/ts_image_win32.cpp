@@ -5,6 +5,7 @@
 #include "ts_display.h"
 #include "ts_error.h"
 #include "ts_image.h"
+#include "ts_screendc_win32.h"
 
 namespace {
 UINT usage(const TsImageRec& image) {
@@ -21,7 +22,8 @@ TsImageRec::~TsImageRec() {
 
 void* TsImageRec::createBitmap(const TsPixel* background) {
   if (empty()) return nullptr;
-  HDC dc = CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr);
+  TsScreenDc screen;
+  HDC dc = screen.get();
   if (!dc) {
     tsReport(0, "TsImageRec", "createBitmap", "image", __LINE__, "Failed to create a display DC");
     return nullptr;
@@ -36,7 +38,6 @@ void* TsImageRec::createBitmap(const TsPixel* background) {
     e << "::CreateDIBitmap failed with error " << static_cast<unsigned long>(GetLastError());
     e.flush();
   }
-  DeleteDC(dc);
   return bitmap;
 }
 
