@@ -16,3 +16,4 @@ if(QOR_BUILD STREQUAL "win32")
 endif()
 
 qor_add_fuzzer(NAME fuzz_ts_image SOURCES fuzz_ts_image.cpp LIBS ts)
+qor_add_benchmark(NAME bench_ts_color SOURCES bench_ts_color.cpp LIBS ts)
