@@ -17,3 +17,7 @@ endif()
 
 qor_add_fuzzer(NAME fuzz_ts_image SOURCES fuzz_ts_image.cpp LIBS ts)
 qor_add_benchmark(NAME bench_ts_color SOURCES bench_ts_color.cpp LIBS ts)
+# The locale step with the real character-set layer (a process of its own:
+# the layer reads its locale file once).
+qor_add_gtest(NAME ts_locale_test SOURCES ts_locale_test.cpp ts_capture.cpp LIBS ts)
+ts_with_converters(ts_locale_test)
