@@ -305,6 +305,15 @@ TEST_F(TsDisplayTest, PaletteDisplayAllocatesItsColours) {
   EXPECT_TRUE(tsIsIndexedPixel(v.red));
   EXPECT_EQ(TsColorTable::instance().queryColor(v.red), 0xFF0000u);
   EXPECT_EQ(TsColorTable::instance().queryColor(v.background), 0xD4D0C8u);
+  // Shades on a palette screen are allocated entries too (256 colours:
+  // two thirds of each component).
+  TsColorTable& table = TsColorTable::instance();
+  TsPixel darker = table.darkerPixel(v.red);
+  EXPECT_TRUE(tsIsIndexedPixel(darker));
+  EXPECT_EQ(table.queryColor(darker), 0xAA0000u);
+  TsPixel brighter = table.brighterPixel(table.allocColor(0x643200));
+  EXPECT_EQ(table.queryColor(brighter), 0x964B00u);
+  EXPECT_EQ(table.darkerPixel(v.red), darker);
 }
 
 TEST_F(TsDisplayTest, NoDeviceContextIsReportedOnceAndCountsAsPalette) {
