@@ -211,4 +211,16 @@ TEST(TsCursorTypes, Sources) {
     EXPECT_EQ(source.id, c.id) << c.type;
   }
 }
+
+// This program has no cursor resources of its own (natively no cursor
+// loads at all): the failure is reported and no handle kept.
+TEST(TsCursorTypes, AProgramCursorThatCannotBeLoadedIsReported) {
+  TsLogCapture capture;
+  TsCursorRec cursor(kTsCursorProgram139);
+  EXPECT_EQ(cursor.handle(), nullptr);
+  ASSERT_EQ(capture.lines().size(), 1u);
+  EXPECT_EQ(capture.lines()[0].text, "Failed to create a cursor");
+  EXPECT_EQ(capture.lines()[0].function, "TsCursor::TsCursor(TsCursorType )");
+  EXPECT_EQ(capture.lines()[0].flags, TsLogCapture::kErrorFlags);
+}
 }  // namespace
