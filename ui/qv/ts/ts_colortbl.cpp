@@ -120,7 +120,11 @@ std::uint32_t TsColorTable::getColor(TsPixel pixel) {
     reportColor(__LINE__, "Pixel index is outside the palette");
     return 0;
   }
-  return colors_[static_cast<std::size_t>(index)];
+  // The logical palette's entry: the recorded colour of an allocated
+  // entry, and also right for the system entries that nearest look-ups
+  // hand out and for animation cells.
+  const TsPaletteEntry& e = entries_[static_cast<std::size_t>(index)];
+  return colorOf(e.red, e.green, e.blue);
 }
 
 TsPixel TsColorTable::allocColor(std::uint32_t rgb) { return allocPixel(tsSwapRedBlue(rgb)); }

@@ -67,6 +67,7 @@ TEST(TsColorTable, PaletteFillsThenGivesTheNearestEntry) {
   // Full: the 237th colour takes the nearest entry of the whole palette,
   // here one of the system greys copied in at set-up.
   EXPECT_EQ(table.allocPixel(bgr(250, 250, 250)), 0x01000000u + 250);
+  EXPECT_EQ(table.queryColor(0x01000000u + 250), 0xFAFAFAu);
   EXPECT_EQ(table.used(), 236);
   EXPECT_EQ(device.sets, sets);
   // When the device knows no nearest entry: the palette-relative form.
@@ -125,6 +126,7 @@ TEST(TsColorTable, AnimationCellsComeFromTheTopAndReturnFromTheBottom) {
 
   // Only animation cells take stored colours; they are animated.
   table.storeColor(b, 0x102030);
+  EXPECT_EQ(table.queryColor(b), 0x102030u);
   EXPECT_EQ(device.animated, 234);
   EXPECT_EQ(device.logical[234].red, 0x10);
   EXPECT_EQ(device.logical[234].blue, 0x30);
