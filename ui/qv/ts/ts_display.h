@@ -111,6 +111,10 @@ struct TsDisplayValues {
   std::int32_t constant128;
   void* extra;  // null; freed with the display
 };
+#if defined(_WIN32) && !defined(_WIN64)
+// The copy the toolkit hands out is 38 words on the 32-bit target.
+static_assert(sizeof(TsDisplayValues) == 38 * 4);
+#endif
 
 class TsDisplay {
  public:
