@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ts_capture.h"
 #include "ts_display.h"
@@ -147,6 +148,32 @@ TEST_F(TsGdiTest, DefaultFontSetsExistAndMeasureText) {
   EXPECT_TRUE(capture.lines().empty());
 }
 
+// The scalable font families of the system with plain ASCII names.
+int CALLBACK onFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM faces) {
+  std::string name;
+  for (const wchar_t* p = font->lfFaceName; *p; ++p) {
+    if (*p < 0x20 || *p > 0x7E || *p == '@') return 1;
+    name += static_cast<char>(*p);
+  }
+  if ((type & TRUETYPE_FONTTYPE) && !name.empty())
+    reinterpret_cast<std::vector<std::string>*>(faces)->push_back(name);
+  return 1;
+}
+// One of them that a font without a face would not give.
+std::string otherScalableFace() {
+  ScreenDc dc;
+  LOGFONTW all{};
+  all.lfCharSet = DEFAULT_CHARSET;
+  std::vector<std::string> faces;
+  EnumFontFamiliesExW(dc.get(), &all, onFamily, reinterpret_cast<LPARAM>(&faces), 0);
+  TsFontSpecRec spec;
+  tsMakeFontSpec("", "0", "-13", "NO", "normal", "variable", &spec);
+  TsFontSetRec plain(&spec);
+  for (const std::string& face : faces)
+    if (face != plain.description().face) return face;
+  return "";
+}
+
 TEST_F(TsGdiTest, FontSetsFromSpecificationsAndDescriptions) {
   TsLogCapture capture;
   // A face Windows does not have: a font by pitch, family and set alone.
@@ -156,6 +183,14 @@ TEST_F(TsGdiTest, FontSetsFromSpecificationsAndDescriptions) {
   ASSERT_NE(missing.font(), nullptr);
   EXPECT_GT(missing.description().height, 0);
   EXPECT_STRNE(missing.description().face, "No Such Face At All");
+
+  // A face the system has travels both ways: asked for by its XCS name,
+  // read back from the font into the description.
+  std::string face = otherScalableFace();
+  ASSERT_FALSE(face.empty());
+  tsMakeFontSpec(face.c_str(), "0", "-13", "NO", "normal", "variable", &spec);
+  TsFontSetRec named(&spec);
+  EXPECT_EQ(std::string(named.description().face), face);
 
   // Larger characters measure wider.
   tsMakeFontSpec("", "0", "-32", "NO", "normal", "variable", &spec);
