@@ -12,11 +12,21 @@
 //   ts_object.h    object and class records, creation, set and get values,
 //                  the destroy protocol, pointers to objects not owned
 //   ts_rectobj.h   rectangle objects and geometry negotiation
+//   ts_device.h    the graphics device behind the display
+//   ts_display.h   the colour table, pixels, shades, the display record
+//   ts_fontset.h   the locale step, font specifications and font sets
+//   ts_image.h     indexed-colour images
+//   ts_gc.h        graphics contexts, pens, brushes, cursors
 #pragma once
 
 #include "ts_callback.h"
+#include "ts_device.h"
+#include "ts_display.h"
 #include "ts_error.h"
+#include "ts_fontset.h"
+#include "ts_gc.h"
 #include "ts_hashmap.h"
+#include "ts_image.h"
 #include "ts_object.h"
 #include "ts_quark.h"
 #include "ts_rectobj.h"
