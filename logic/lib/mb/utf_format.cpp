@@ -128,7 +128,7 @@ int run(Character& c, Source& s, MbxlateControl* control) {
 }
 
 bool usable(const void* in, const char* out, const MbxlateControl* control) {
-  return in && control && (out || control->capacity <= 0);
+  return control && (in || control->input_length == 0) && (out || control->capacity <= 0);
 }
 
 }  // namespace
@@ -221,6 +221,8 @@ int FormatUtf16Characters(const unsigned short* in, char* out, MbxlateControl* c
   if (!usable(in, out, control)) return -1;
   const bool stop = control->flags & MBXLATE_STOP_AT_NUL;
   int length = control->input_length;
+  static const unsigned short kEmpty[1] = {};
+  if (!in) in = kEmpty;
   if (length < 0)
     for (length = 0; in[length];) ++length;
   CUtf16Source source(in, length, stop);
