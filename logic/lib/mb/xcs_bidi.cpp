@@ -558,8 +558,8 @@ int XCSesc_state(XcsWChar value, int* state, int* count) {
     case 5: {
       // The value less 32 counts the values that follow; a count that is
       // not positive ends the sequence here.
-      long more = static_cast<long>(value) - 32;
-      if (more > XCS_BIDI_MAX_CHARS * 4L) more = XCS_BIDI_MAX_CHARS * 4L;
+      long long more = static_cast<long long>(value) - 32;
+      if (more > XCS_BIDI_MAX_CHARS * 4LL) more = XCS_BIDI_MAX_CHARS * 4LL;
       *count = more > 0 ? static_cast<int>(more) : 0;
       *state = *count > 0 ? 2 : 0;
       return 2;

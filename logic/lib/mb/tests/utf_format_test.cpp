@@ -116,7 +116,9 @@ TEST(FormatUtf16, Table) {
   for (const Case16& c : cases) {
     Result r = format<unsigned short>(utf16, c.in, c.flags);
     EXPECT_EQ(r.result, c.result) << c.what;
-    if (c.result >= 0) EXPECT_EQ(r.text, c.out) << c.what;
+    if (c.result >= 0) {
+      EXPECT_EQ(r.text, c.out) << c.what;
+    }
   }
 }
 
@@ -134,7 +136,9 @@ TEST(FormatXcs, Table) {
   for (const Case& c : cases) {
     Result r = format<unsigned char>(xcs, bytes(c.in), c.flags);
     EXPECT_EQ(r.result, c.result) << c.what;
-    if (c.result >= 0) EXPECT_EQ(r.text, c.out) << c.what;
+    if (c.result >= 0) {
+      EXPECT_EQ(r.text, c.out) << c.what;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "al_envpath.h"
+#include "al_resource.h"
 #include "al_stream.h"
 #include "mbxlate.h"
 #include "qortest.h"
@@ -367,6 +368,50 @@ TEST_F(ShiftFiles, LocaleFileHelpers) {
   EXPECT_EQ(XCSreload_locales(0), 0);
   EXPECT_EQ(XCScurrent_locale(), nullptr) << "the reload leaves the default locale";
   EXPECT_NE(XCSfind_locale("tr_TR"), nullptr);
+}
+
+// The resource files' keyword test lowers through the locale's mapping once
+// the layer has started.
+TEST_F(ShiftFiles, ResourceKeywordsUseTheLocaleMapping) {
+  int32_t value = -1;
+  Resource row[2] = {{"flag", &value, RES_INT, 0, nullptr, nullptr, nullptr, nullptr}, {}};
+  ASSERT_EQ(res_set(&row[0], "TRUE", 0, 1), 0);
+  EXPECT_EQ(value, 1);
+  write("lib/nlsinf/gr_GR", "(shift)\nE E\n(end)\n");  // E no longer lowers
+  XCSload_case_tables("gr_GR");
+  value = -1;
+  testing::internal::CaptureStderr();
+  res_set(&row[0], "TRUE", 0, 1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(value, 1) << "\"truE\" is no keyword";
+  EXPECT_EQ(res_set(&row[0], "NO", 0, 1), 0);
+  EXPECT_EQ(value, 0);
+}
+
+// Strict Unicode mode: the ISO-8859-1 pair serves whatever the locale.
+TEST_F(ShiftFiles, StrictUnicodeModeUsesTheIsoPair) {
+  const int mode = XcsSetMode(XCS_MODE_UNICODE);
+  const int tolerance = set_high_ascii_tolerance(1);
+  res_set_by_name("high_ascii_tolerance_strict_mode", nullptr, "1", 0, 1, 1);
+  XCSload_case_tables("tr_TR");
+  for (int c = 0; c < 256; ++c) ASSERT_EQ(XCStoupper(c), XCSiso_toupper(c)) << c;
+  EXPECT_NE(XCStoupper(0xFD), 'I') << "not the turkish dotless i";
+  EXPECT_EQ(XCSislower(0xFD), XCSiso_islower(0xFD));
+  res_set_by_name("high_ascii_tolerance_strict_mode", nullptr, "0", 0, 1, 1);
+  XCSload_case_tables("tr_TR");
+  EXPECT_EQ(XCStoupper(0xFD), 'I');
+  set_high_ascii_tolerance(tolerance);
+  XcsSetMode(mode);
+}
+
+TEST_F(Ctype, IsoPairLoadsOnce) {
+  EXPECT_EQ(XCSiso_toupper(0xF2), 0xD2);
+  EXPECT_TRUE(XCSiso_isupper(0xD2));
+  XCSload_iso_pair("ISO88597");
+  EXPECT_EQ(XCSiso_toupper(0xF2), 0xD3);
+  EXPECT_FALSE(XCSiso_islower(0xD3));
+  XCSload_iso_pair("ISO88595");
+  EXPECT_EQ(XCSiso_toupper(0xF2), 0xD3) << "only the first call loads";
 }
 
 TEST_F(Ctype, NativeConversions) {

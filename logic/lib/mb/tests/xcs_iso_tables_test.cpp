@@ -73,8 +73,12 @@ TEST(IsoTables, AgreeWithTheConverterBothWays) {
       const unsigned cp = to_unicode(b);
       const int lower = part.lower[b - 0x80], upper = part.upper[b - 0x80];
       // Bytes to code points.
-      if (lower) EXPECT_EQ(std::towlower(cp), to_unicode(lower)) << b;
-      if (upper) EXPECT_EQ(std::towupper(cp), to_unicode(upper)) << b;
+      if (lower) {
+        EXPECT_EQ(std::towlower(cp), to_unicode(lower)) << b;
+      }
+      if (upper) {
+        EXPECT_EQ(std::towupper(cp), to_unicode(upper)) << b;
+      }
       // Code points to bytes.
       const bool assigned = cp != kNone;
       EXPECT_EQ(std::strchr(part.unassigned, b) == nullptr, assigned) << b;
