@@ -348,7 +348,8 @@ TEST_F(Xml, MovesAndDuplicates) {
   ASSERT_NE(other_ctx_copy, nullptr);
   EXPECT_EQ(xmlListCmp(root, root, other_ctx_copy, other_ctx_copy, 0, 0), 0);
   DeleteContext(other);
-  EXPECT_EQ(xmlDuplicateListBefore(x, x, x, c_), xmlGetLSib(x));
+  XmlNode* before = xmlDuplicateListBefore(x, x, x, c_);
+  EXPECT_EQ(before, xmlGetLSib(x));
   EXPECT_EQ(shape(root),
             "root(y x('one') x('one') 'two' z('three' w('four')) "
             "z('three' w('four')))");
