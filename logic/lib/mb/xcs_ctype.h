@@ -107,11 +107,13 @@ int XCSfrom_utf8(char* out, const char* text, int size);
 int XCSnative_check(char* text, int length);
 
 // ---- Process-wide switches ---------------------------------------------------------------
-// A replaceable conversion: IN (LENGTH bytes) into OUT (SIZE bytes); the
-// hook's result, -1 without one.
-using XcsExternalConverter = int (*)(char* out, int size, const char* in, int length);
+// A replaceable conversion of converted XCS text in place: TEXT holds
+// LENGTH bytes in SIZE; the hook returns the new length, or -2 when SIZE is
+// too small (with the size it needs in *NEEDED). Without a hook the length
+// stays as it is.
+using XcsExternalConverter = int (*)(char* text, int length, int size, int* needed);
 XcsExternalConverter xcs_set_external_converter(XcsExternalConverter converter);
-int xcs_external_convert(char* out, int size, const char* in, int length);
+int xcs_external_convert(char* text, int length, int size, int* needed);
 // The locale-file flag (returns the previous value).
 int xcs_set_locale_file_flag(int flag);
 int xcs_locale_file_flag();

@@ -115,8 +115,8 @@ XcsExternalConverter xcs_set_external_converter(XcsExternalConverter converter) 
   return previous;
 }
 
-int xcs_external_convert(char* out, int size, const char* in, int length) {
-  return g_external ? g_external(out, size, in, length) : -1;
+int xcs_external_convert(char* text, int length, int size, int* needed) {
+  return g_external ? g_external(text, length, size, needed) : length;
 }
 
 int xcs_set_locale_file_flag(int flag) {

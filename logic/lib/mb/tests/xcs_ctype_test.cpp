@@ -445,16 +445,23 @@ TEST_F(Ctype, NativeConversions) {
 }
 
 TEST_F(Ctype, ProcessSwitches) {
-  EXPECT_EQ(xcs_external_convert(nullptr, 0, "x", 1), -1);
-  auto upper = [](char* out, int size, const char* in, int length) {
-    int n = length < size ? length : size;
-    for (int i = 0; i < n; ++i) out[i] = static_cast<char>(in[i] - 'a' + 'A');
-    return n;
+  char text[8] = "abc";
+  int needed = 0;
+  EXPECT_EQ(xcs_external_convert(text, 3, 8, &needed), 3) << "no hook: the length stays";
+  auto upper = [](char* t, int length, int size, int* need) {
+    if (length * 2 >= size) {
+      *need = length * 2 + 1;
+      return -2;
+    }
+    for (int i = 0; i < length; ++i) t[length + i] = static_cast<char>(t[i] - 'a' + 'A');
+    t[length * 2] = '\0';
+    return length * 2;
   };
   EXPECT_EQ(xcs_set_external_converter(upper), nullptr);
-  char out[4];
-  EXPECT_EQ(xcs_external_convert(out, 4, "ab", 2), 2);
-  EXPECT_EQ(out[1], 'B');
+  EXPECT_EQ(xcs_external_convert(text, 3, 8, &needed), 6);
+  EXPECT_STREQ(text, "abcABC");
+  EXPECT_EQ(xcs_external_convert(text, 6, 8, &needed), -2);
+  EXPECT_EQ(needed, 13);
   EXPECT_EQ(xcs_set_external_converter(nullptr), upper);
   EXPECT_EQ(xcs_set_locale_file_flag(1), 0);
   EXPECT_EQ(xcs_locale_file_flag(), 1);
