@@ -92,3 +92,56 @@ XmlNode* xmlReadFromStreamConv(STREAM* stream, char* error, XmlContext* context,
                                XmlConverter converter);
 // Elements may nest 254 deep below the parse's own root.
 constexpr int XML_PARSE_STACK = 255;
+
+// ---- Writing ---------------------------------------------------------------------------------
+// Writes the range FIRST..LAST (null first: from the first sibling of last;
+// null last: to the end of first's chain) with everything below it, after
+// "<?xml version=\"1.0\"?>". INDENT puts elements, attributes and
+// declarations on lines of their own, indented by tabs, and ends with a
+// line end. Texts are escaped where XML wants it; a character that XML does
+// not allow stops the output before it. No NUL is written. Results: the
+// bytes written; -1 a bad handle; -2 the declaration could not be written;
+// -3 an output or conversion failure (also a full buffer); -4 a character
+// XML does not allow; -5 out of memory.
+struct XmlSink {
+  char* buffer;  // without an output object: the caller's buffer
+  long size;
+  XmlOutput* output;  // else: the output, through a 0x8000-byte staging buffer
+};
+int xmlWriteTo(XmlNode* first, XmlNode* last, const XmlSink& sink, int indent,
+               XmlConverter converter);
+// With the XCS to UTF-8 converter: into BUFFER (overflow is -3), into a
+// memory area (cut off silently; the full length is returned).
+int xmlWriteToBuffer(char* buffer, long size, XmlNode* first, XmlNode* last, int indent);
+int xmlWriteToMemory(char* area, long size, XmlNode* first, XmlNode* last, int indent);
+int xmlWriteToOutput(XmlOutput* output, XmlNode* first, XmlNode* last, int indent,
+                     XmlConverter converter);
+int xmlWriteToStream(STREAM* stream, XmlNode* first, XmlNode* last, int indent,
+                     XmlConverter converter);
+
+// The not-found condition of the writer's namespace scope.
+class HashException {
+ public:
+  virtual ~HashException();
+};
+class HashExNotExists : public HashException {
+ public:
+  ~HashExNotExists() override;
+};
+
+// ---- XCS text ----------------------------------------------------------------------------------
+// UTF-8 to XCS for the parser: the output length, -1 or -2 on failure, -3
+// when characters had to be replaced (each reported to the log in parts of
+// 64 characters, and the characters themselves with their code points).
+int xmlUtf8ToXcsConverter(char* out, const char* in, int size);
+// XCS to UTF-8 for the writer: the output length, negative on failure (-3
+// when characters had to be replaced, which is reported).
+int xmlXcsToUtf8Converter(char* out, const char* in, int size);
+// Parsing and writing XCS trees with those converters.
+XmlNode* xmlReadXcsFromStream(STREAM* stream, char* error, XmlContext* context);
+XmlNode* xmlReadXcsFromStream(STREAM* stream, char* error, XmlContext* context, void* unused1,
+                              void* unused2);
+XmlNode* xmlParseXcsBuffer(const char* text, int length, char* error, XmlContext* context);
+XmlNode* xmlParseXcsBuffer(const char* text, int length, char* error, XmlContext* context,
+                           void* unused1, void* unused2);
+int xmlWriteXcsToStream(STREAM* stream, XmlNode* first, XmlNode* last, int indent);

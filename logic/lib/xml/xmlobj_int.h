@@ -139,3 +139,11 @@ void xml_delete_range(XmlContext* c, XmlNode* n, bool only_one);
 void xml_ns_unref(XmlContext* c, XmlNamespace* ns);
 // Unlinks N from its parent and siblings.
 void xml_unlink(XmlNode* n);
+
+// Whether the UTF-8 sequence at P (LEFT bytes) is a character XML allows;
+// its length goes to *LENGTH (an invalid sequence counts as one byte).
+bool xml_allowed_char(const unsigned char* p, int left, int* length);
+
+// While on, the XCS to UTF-8 converter reports nothing and the converter
+// library's error handler is kept out (xmlIsValidXmlText).
+void xml_set_quiet_conversion(bool on);

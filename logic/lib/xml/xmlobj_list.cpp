@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "mbxlate.h"
+#include "xmlio.h"
 #include "xmlobj_int.h"
 
 namespace {
@@ -283,9 +283,9 @@ int compare(XmlNode* a, XmlNode* b, XmlNode* end_a, XmlNode* end_b, int depth, i
   }
 }
 
-// Whether the UTF-8 sequence at P (of LEFT bytes) is an allowed XML
-// character; its length (an invalid sequence counts as one byte).
-bool allowed(const unsigned char* p, int left, int* length) {
+}  // namespace
+
+bool xml_allowed_char(const unsigned char* p, int left, int* length) {
   *length = 1;
   const unsigned char b = p[0];
   auto cont = [&](int i) { return i < left && p[i] >= 0x80 && p[i] <= 0xBF; };
@@ -300,16 +300,17 @@ bool allowed(const unsigned char* p, int left, int* length) {
   return true;
 }
 
-// TEXT as UTF-8 into OUT; false when the conversion fails.
+namespace {
+
+// TEXT as UTF-8 into OUT through the writer's converter; false when the
+// conversion fails (QUIET: without any report).
 bool to_utf8(const char* text, std::vector<char>& out, bool quiet) {
-  const std::size_t length = std::strlen(text);
-  out.assign(length * 3 + 1, '\0');
-  XcsConversionErrorHandler saved = quiet ? XcsSetConversionErrorHandler(nullptr) : nullptr;
-  MbxlateControl c{static_cast<int>(length), -1, static_cast<int>(out.size()) - 1, 0, 0, 0};
-  int r = MbxlateXcsToUtf8(text, out.data(), &c);
-  if (quiet) XcsSetConversionErrorHandler(saved);
-  if (r == -1 || r == -2 || c.capacity < 0) return false;
-  out.resize(static_cast<std::size_t>(c.capacity));
+  out.assign(std::strlen(text) * 3 + 1, '\0');
+  xml_set_quiet_conversion(quiet);
+  int n = xmlXcsToUtf8Converter(out.data(), text, static_cast<int>(out.size()));
+  xml_set_quiet_conversion(false);
+  if (n < 0 || static_cast<std::size_t>(n) >= out.size()) return false;
+  out.resize(static_cast<std::size_t>(n));
   return true;
 }
 
@@ -428,7 +429,7 @@ int xmlReplaceInvalidChars(char* text, char replacement) {
   const int n = static_cast<int>(utf8.size());
   for (int i = 0; i < n;) {
     int length;
-    if (allowed(p + i, n - i, &length)) {
+    if (xml_allowed_char(p + i, n - i, &length)) {
       out.insert(out.end(), utf8.begin() + i, utf8.begin() + i + length);
     } else {
       out.push_back(replacement);
@@ -438,14 +439,14 @@ int xmlReplaceInvalidChars(char* text, char replacement) {
   }
   if (!replaced) return 0;
   out.push_back('\0');
-  // Back into the caller's text: the result is never longer than the text.
-  const std::size_t room = std::strlen(text);
-  std::vector<char> xcs(room + 1, '\0');
-  MbxlateControl c{static_cast<int>(out.size()) - 1, -1, static_cast<int>(room), 0, 0, 0};
-  int r = MbxlateUtf8ToXcs(out.data(), xcs.data(), &c);
-  if (r == -1 || r == -2 || c.capacity < 0) return -1;
-  std::memcpy(text, xcs.data(), static_cast<std::size_t>(c.capacity));
-  text[c.capacity] = '\0';
+  // Back into the caller's text through the parser's converter: the result
+  // is never longer than the text.
+  const std::size_t room = std::strlen(text) + 1;
+  std::vector<char> xcs(room, '\0');
+  int got = xmlUtf8ToXcsConverter(xcs.data(), out.data(), static_cast<int>(room));
+  if (got < 0 || static_cast<std::size_t>(got) >= room) return -1;
+  std::memcpy(text, xcs.data(), static_cast<std::size_t>(got));
+  text[got] = '\0';
   return replaced;
 }
 
@@ -457,7 +458,7 @@ int xmlIsValidXmlText(const char* text) {
   const int n = static_cast<int>(utf8.size());
   for (int i = 0; i < n;) {
     int length;
-    if (!allowed(p + i, n - i, &length)) return 0;
+    if (!xml_allowed_char(p + i, n - i, &length)) return 0;
     i += length;
   }
   return 1;

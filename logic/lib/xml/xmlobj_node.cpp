@@ -570,7 +570,8 @@ int xmlSetData(XmlNode* node, const char* text, XmlContext* context) {
 
 int xmlSetAttribute(XmlNode* element, const char* name, const char* value, XmlContext* context) {
   XML_CHECK(element, "xmlSetAttribute", -1);
-  if (!context || !name || !value || element->kind != kXmlElement) return -1;
+  // Elements and document types (whose external id is held in attributes).
+  if (!context || !name || !value || !has_children(element)) return -1;
   if (XmlAttr* a = find_attribute(element, nullptr, name, false)) {
     XmlText fresh{};
     if (!xml_text_set(context, &fresh, value, -1)) return -1;
