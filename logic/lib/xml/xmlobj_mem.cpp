@@ -71,16 +71,26 @@ const char* kind_name(int index, int* count) {
   return index >= 0 && index < 10 ? kKindNames[index] : "";
 }
 
+// The block found last: most checks ask about the same block again.
+std::size_t g_last_block = 0;
+
 // The block holding P with a record starting exactly at P.
 const Block* block_of(const void* p) {
   auto* c = static_cast<const char*>(p);
   const std::vector<Block>& all = blocks();
-  auto it = std::upper_bound(all.begin(), all.end(), c,
-                             [](const char* v, const Block& b) { return v < b.begin; });
-  if (it == all.begin()) return nullptr;
-  --it;
-  if (c >= it->end || (c - it->begin) % it->record_size != 0) return nullptr;
-  return &*it;
+  const Block* b = nullptr;
+  if (g_last_block < all.size() && c >= all[g_last_block].begin && c < all[g_last_block].end) {
+    b = &all[g_last_block];
+  } else {
+    auto it = std::upper_bound(all.begin(), all.end(), c,
+                               [](const char* v, const Block& x) { return v < x.begin; });
+    if (it == all.begin()) return nullptr;
+    --it;
+    if (c >= it->end) return nullptr;
+    g_last_block = static_cast<std::size_t>(it - all.begin());
+    b = &*it;
+  }
+  return (c - b->begin) % b->record_size == 0 ? b : nullptr;
 }
 
 void add_block(void* begin, long count, long record_size, bool namespaces, XmlContext* c) {
@@ -94,7 +104,7 @@ void add_block(void* begin, long count, long record_size, bool namespaces, XmlCo
 
 bool ensure_mem_id(XmlContext* c) {
   if (c->mem_id) return true;
-  c->mem_id = mal_new_id(0, 64 * 1024, kind_name, "xml:");
+  c->mem_id = mal_new_id(0, 1024 * 1024, kind_name, "xml:");
   if (!c->mem_id) return false;
   xml_trace("SetContextId", nullptr, c);
   return true;
@@ -106,6 +116,15 @@ std::uint32_t hash_of(const char* text, int length) {
   return h;
 }
 
+// The bucket of hash H: its bits are spread first, because the low bits of
+// h * 33 + byte hardly differ between texts that differ in a few digits.
+int bucket_of(std::uint32_t h, int count) {
+  h ^= h >> 16;
+  h *= 0x45D9F3Bu;
+  h ^= h >> 16;
+  return static_cast<int>(h & static_cast<std::uint32_t>(count - 1));
+}
+
 bool grow_table(XmlContext* c) {
   int count = c->bucket_count ? c->bucket_count * 2 : kFirstBuckets;
   auto** buckets = static_cast<XmlString**>(
@@ -115,7 +134,7 @@ bool grow_table(XmlContext* c) {
   for (int b = 0; b < c->bucket_count; ++b)
     for (XmlString* s = c->buckets[b]; s;) {
       XmlString* next = s->next;
-      XmlString** at = &buckets[s->hash & (count - 1)];
+      XmlString** at = &buckets[bucket_of(s->hash, count)];
       while (*at && (*at)->hash < s->hash) at = &(*at)->next;
       s->next = *at;
       *at = s;
@@ -147,7 +166,7 @@ XmlString* take_cell(XmlContext* c) {
 const char* intern(XmlContext* c, const char* text, int length) {
   if (c->string_count >= c->bucket_count && !grow_table(c)) return nullptr;
   const std::uint32_t h = hash_of(text, length);
-  XmlString** at = &c->buckets[h & (c->bucket_count - 1)];
+  XmlString** at = &c->buckets[bucket_of(h, c->bucket_count)];
   while (*at && (*at)->hash < h) at = &(*at)->next;
   for (XmlString* s = *at; s && s->hash == h; s = s->next)
     if (s->length == length && std::memcmp(s->text, text, static_cast<std::size_t>(length)) == 0) {
@@ -175,7 +194,7 @@ const char* intern(XmlContext* c, const char* text, int length) {
 void release_interned(XmlContext* c, const char* text) {
   auto* s = reinterpret_cast<XmlString*>(const_cast<char*>(text) - offsetof(XmlString, text));
   if (--s->refs > 0) return;
-  XmlString** at = &c->buckets[s->hash & (c->bucket_count - 1)];
+  XmlString** at = &c->buckets[bucket_of(s->hash, c->bucket_count)];
   while (*at && *at != s) at = &(*at)->next;
   if (*at) *at = s->next;
   --c->string_count;

@@ -75,7 +75,11 @@ void flush(ParseState* st) {
   if (!text || xmlSetData(st->pending, text, st->context) != 0)
     st->error = "Conversion to LOCAL failed";
   st->pending = nullptr;
-  std::vector<char>().swap(st->text);
+  // Up to the size of the stack buffer the text's room stays for the next
+  // line; a larger one is given back.
+  st->text.clear();
+  if (st->text.capacity() > static_cast<std::size_t>(kStackBuffer))
+    std::vector<char>().swap(st->text);
 }
 
 void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attributes) {

@@ -48,16 +48,19 @@ class NamespaceScope {
  public:
   // The URI PREFIX (empty: the default namespace) is bound to.
   const std::string& lookup(const std::string& prefix) const {
-    for (const Key& k : buckets_[bucket(prefix)])
-      if (k.prefix == prefix && !k.stack.empty()) return k.stack.front()->uri;
+    if (const std::string* uri = find(prefix)) return *uri;
     throw HashExNotExists();
   }
+  // The same without the condition, for the writer's every element.
+  const std::string* find(const std::string& prefix) const {
+    if (all_.empty()) return nullptr;
+    for (const Key& k : buckets_[bucket(prefix)])
+      if (k.prefix == prefix && !k.stack.empty()) return &k.stack.front()->uri;
+    return nullptr;
+  }
   bool bound_to(const std::string& prefix, const std::string& uri) const {
-    try {
-      return lookup(prefix) == uri;
-    } catch (const HashExNotExists&) {
-      return false;
-    }
+    const std::string* bound = find(prefix);
+    return bound && *bound == uri;
   }
   void bind(const std::string& prefix, const std::string& uri) {
     all_.push_back(std::make_unique<classNamespace>(classNamespace{prefix, uri}));
@@ -268,11 +271,8 @@ class Writer {
     if (n->ns) {
       const std::string prefix = xml_text(n->ns->prefix), uri = xml_text(n->ns->uri);
       if (!uri.empty() && !scope_.bound_to(prefix, uri)) declare(prefix, uri, level, added);
-    } else {
-      try {
-        if (!scope_.lookup("").empty()) declare("", "", level, added);
-      } catch (const HashExNotExists&) {
-      }
+    } else if (const std::string* uri = scope_.find(std::string()); uri && !uri->empty()) {
+      declare("", "", level, added);
     }
     for (XmlAttr* a = n->attrs; a; a = a->next) {
       if (a->ns && *xml_text(a->ns->prefix)) {
