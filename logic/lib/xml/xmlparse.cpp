@@ -30,18 +30,11 @@ void parser_free(void* p) {
   if (p) mal_free(p, "logic/lib/xml/expat");
 }
 
-// IN through the converter into OUT of SIZE bytes: the length, or -1.
-int convert(char* out, const char* in, int size) {
-  if (g_converter) return g_converter(out, in, size);
-  const std::size_t n = std::strlen(in);
-  if (n >= static_cast<std::size_t>(size)) return -1;
-  std::memcpy(out, in, n + 1);
-  return static_cast<int>(n);
-}
-
 // A converted copy of IN: on the stack when it fits into kStackBuffer
 // bytes, else in HEAP of SIZE bytes.
 const char* converted(const char* in, std::size_t size, char* stack, std::vector<char>& heap) {
+  // Without a converter the text is taken as it is: no copy is needed.
+  if (!g_converter) return in;
   char* out = stack;
   if (size > static_cast<std::size_t>(kStackBuffer)) {
     heap.assign(size, '\0');
@@ -49,7 +42,7 @@ const char* converted(const char* in, std::size_t size, char* stack, std::vector
   } else {
     size = kStackBuffer;
   }
-  int n = convert(out, in, static_cast<int>(size));
+  int n = g_converter(out, in, static_cast<int>(size));
   if (n < 0 || static_cast<std::size_t>(n) >= size) return nullptr;
   out[n] = '\0';
   return out;
