@@ -81,6 +81,19 @@ TEST_F(XcsText, SupplementaryCharacterReportedByItsCodePoint) {
     EXPECT_EQ(r.text.find("U+D83D"), std::string::npos) << "not the surrogates";
 }
 
+// Values and texts beyond the parser's 10240-byte buffers take the
+// allocated path through the converter.
+TEST_F(XcsText, LongValuesAndTextsThroughTheConverter) {
+  const std::string value(20000, 'v'), text(30000, 't');
+  const std::string doc = "<a v=\"" + value + "\">" + text + "</a>";
+  char error[XML_PARSE_ERROR_MAX];
+  XmlNode* a = xmlParseXcsBuffer(doc.data(), static_cast<int>(doc.size()), error, c_);
+  ASSERT_NE(a, nullptr) << error;
+  EXPECT_EQ(std::string(xmlGetAttributeValue(a, "v")), value);
+  EXPECT_EQ(xmlGetDataLength(xmlGetFChild(a)), 30000);
+  EXPECT_TRUE(reports().empty());
+}
+
 TEST_F(XcsText, Converters) {
   char out[64];
   EXPECT_EQ(xmlUtf8ToXcsConverter(out, "caf\xC3\xA9", sizeof out), 4);
