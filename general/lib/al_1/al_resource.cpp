@@ -49,8 +49,14 @@ int base_of(uint32_t flags) {
   return 10;
 }
 
-// Plain ASCII lowering until the character set's mapping takes its place.
+ResLowerMapping g_lower_mapping = nullptr;
+
+// The character set's lowering; plain ASCII lowering until it is installed.
 void lower_ascii(char* text) {
+  if (g_lower_mapping) {
+    g_lower_mapping(text);
+    return;
+  }
   for (; *text; ++text) *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
 }
 
@@ -94,6 +100,8 @@ Resource* find_in(Resource* table, const char* name, int by_env_name) {
 }
 
 }  // namespace
+
+void res_set_lower_mapping(ResLowerMapping mapping) { g_lower_mapping = mapping; }
 
 void res_variable_name(const Resource* row, char* buffer) {
   const char* src = row->env_name ? row->env_name : row->name;

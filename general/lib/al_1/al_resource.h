@@ -92,6 +92,12 @@ int res_make_changeable(const char* name, ResOnChange on_change, Resource* table
 // command failed.
 int res_update(const char* commands, Resource* table);
 
+// The character set's lower-case mapping of a text in place, installed by
+// the character-set layer when it starts (al_1 cannot link the layer above
+// it); until then the keyword test lowers ASCII letters only.
+using ResLowerMapping = char* (*)(char* text);
+void res_set_lower_mapping(ResLowerMapping mapping);
+
 // Listings on standard error.
 void res_print_table(const Resource* table, const char* class_name);
 void res_print_defaults();

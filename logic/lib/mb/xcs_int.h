@@ -36,6 +36,9 @@ bool xcs_set_effective_factors(int ifactor, int efactor);
 struct STREAM;
 STREAM* xcs_open_root_file(const char* name);
 
+// Makes the default locale current and drops the locale table.
+void xcs_drop_locales();
+
 // Whether OLD_BIDI asked for the old bidirectional reversal (read by
 // XCSinitialize).
 int xcs_old_bidi();

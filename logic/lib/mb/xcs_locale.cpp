@@ -16,6 +16,9 @@
 #include "al_resource.h"
 #include "al_stream.h"
 #include "al_trace.h"
+#include "xcs_bidi.h"
+#include "xcs_ctype.h"
+#include "xcs_ctype_int.h"
 #include "xcs_int.h"
 
 namespace {
@@ -39,9 +42,7 @@ bool tracing() { return (al_debug_mask() & XCS_TRACE_BIT) != 0; }
 // the converter library.
 bool registry_environment_mode() { return al_registry_env_mode() != 0; }
 
-// The porting-set check belongs to the installation identity; until it is
-// there, the installation counts as current.
-bool porting_set_check() { return true; }
+bool porting_set_check() { return xcs_porting_set_check(); }
 
 bool copy_field(char* out, std::size_t size, const char* text) {
   if (std::strlen(text) >= size) return false;
@@ -367,11 +368,19 @@ void XCSlocale_iterate(int (*fn)(const XcsLocale* locale, void* data), void* dat
 
 int xcs_old_bidi() { return g_old_bidi; }
 
+void xcs_drop_locales() {
+  switch_to_default();
+  if (g_table) hash_destroy(g_table, nullptr);
+  g_table = nullptr;
+}
+
 int XCSinitialize(XcsErrorCallback callback) {
   if (callback) xcs_set_error_callback(callback);
   if (g_initialized) return 0;
   // From now on the runtime's reporter formats XCS text safely.
   xcs_set_percent_protection(XCSprotect_percent);
+  // And lowers its keyword texts with the locale's case mapping.
+  res_set_lower_mapping(XCSstrlower);
   xcs_conv_setup();
   al_debug_trace(XCS_TRACE_BIT,
                  "XCSinitialize: no shared memory available\n"
@@ -389,6 +398,7 @@ int XCSsetlocale(const char* name, XcsErrorCallback callback) {
       xcs_set_message_locale_name(name);
       if (const XcsLocale* locale = XCSfind_locale(name)) {
         xcs_set_current_locale(locale);
+        XCSload_case_tables(locale->name);
         if (!set_nls_locale(locale)) result = -1;
         al_debug_trace(XCS_TRACE_BIT, "Current locale = %s\n", locale->name);
       } else {
@@ -401,6 +411,7 @@ int XCSsetlocale(const char* name, XcsErrorCallback callback) {
     }
   }
   if (!refresh_mode_values()) result = -1;
+  XCSbidi_init();
   return result;
 }
 
