@@ -14,6 +14,7 @@
 #include "al_envpath.h"
 #include "al_log.h"
 #include "al_stream.h"
+#include "al_trace.h"
 #include "mbxlate.h"
 #include "xcs_ctype_int.h"
 #include "xcs_int.h"

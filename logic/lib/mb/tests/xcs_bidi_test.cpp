@@ -13,6 +13,7 @@
 #include "al_alloc.h"
 #include "al_envpath.h"
 #include "al_stream.h"
+#include "al_trace.h"
 #include "qortest.h"
 #include "xcs.h"
 #include "xcs_bidi.h"
