@@ -109,6 +109,8 @@ void al_user_env_load() {
     name = g_user_name;
   }
   g_user.user_name = name;
+  // The user's own values once the set-up has read the user file.
+  if (!al_user_env_ready()) return;
   const char* type = al_setting_text("usertype");
   g_user.user_type = type && *type ? type[0] : '-';
   const char* language = al_setting_text("language");

@@ -30,6 +30,7 @@ struct UserState {
   char file_user[AL_TOLM_USER_MAX + 1] = "";
   char terminal[AL_TERMINAL_NAME_SIZE] = "";
   bool initialised = false;
+  bool ready = false;  // the set-up succeeded
   // Derived from the resources.
   int exec_perms = 0;
   int termauth = 1;
@@ -363,11 +364,12 @@ int initUserEnvironment(int flags) {
   ps_localtime_deciding();
   ps_set_package_combination(g_res.pacc);
   if (!al_embedded_mode()) {
-    if (!ps_determined()) ps_determine();
+    if (!ps_determined()) determine_DT_version(ps_determine(), false);
     // The extended range comes with the newest tools generation.
     if (!ps_flag_76()) res_set_by_name("extended_company_range", g_runtime_resources, "0", 1, 0, 1);
   }
   shm_obj_set_company_count(company_count);
+  g.ready = true;
   al_user_env_load();
   return AL_USER_OK;
 }
@@ -377,6 +379,8 @@ int al_user_init_shell() { return initUserEnvironment(5); }
 int al_user_init_tool() { return initUserEnvironment(2); }
 
 // ---- derived values --------------------------------------------------------------------------
+
+bool al_user_env_ready() { return g.ready; }
 
 bool al_super_user() {
   const char* type = g_res.text[4];
@@ -443,8 +447,9 @@ int al_conv_compauth(Resource* row, const char* text) {
   std::memset(g.companies, 0, sizeof g.companies);
   const char* s = *static_cast<char**>(row->value);
   for (const char* p = s; p && *p; p += 3) {
+    // A group cut short by the end of the text counts as invalid too.
     bool digits = true;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3 && digits; ++i)
       if (!std::isdigit(static_cast<unsigned char>(p[i]))) digits = false;
     if (!digits) {
       log_mesg(__FILE__, __LINE__, "user", 0, "resource compauth ('%s') is invalid", s);

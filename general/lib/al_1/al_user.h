@@ -27,6 +27,9 @@ int initUserEnvironment(int flags);
 int al_user_init_program();  // flags 6
 int al_user_init_shell();    // flags 5
 int al_user_init_tool();     // flags 2
+// Whether the set-up succeeded (the user's type, language, locale and
+// package combination are known).
+bool al_user_env_ready();
 
 bool initOSUserName(bool report);
 bool initTolmUserName(bool report);

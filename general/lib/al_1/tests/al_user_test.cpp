@@ -4,6 +4,7 @@
 // their aborts, the date codec and the date and currency formats.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,17 @@ int64_t g_now = 0;
 int64_t fixed_clock() { return g_now; }
 int64_t at(int hh, int mm) { return 1772409600LL + hh * 3600 + mm * 60; }
 
+// The name translation seam: "me@dom" is the OS user in upper case in a
+// domain.
+bool translate(const char* name, char* out, size_t size) {
+  if (std::strcmp(name, "me@dom") != 0) return false;
+  std::string upper = "DOM\\";
+  for (const char* p = al_os_user(); *p; ++p)
+    upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  std::snprintf(out, size, "%s", upper.c_str());
+  return true;
+}
+
 // ---- the set-up in child processes ----------------------------------------------------
 // ARGS: root, flags, time "hhmm", terminal name, the text the set-up must
 // have reported ("-": none). Returns the set-up's result, or 90 when the text
@@ -62,6 +74,7 @@ QORTEST_CHILD(user_setup) {
   al_user_set_clock(fixed_clock);
   std::snprintf(al_terminal_name(), AL_TERMINAL_NAME_SIZE, "%s", args[3].c_str());
   if (std::getenv("USERTEST_UNICODE")) xcs_set_text_mode(1);
+  if (std::getenv("USERTEST_TRANSLATE")) al_user_set_sam_translator(translate);
   int result = initUserEnvironment(std::stoi(args[1]));
   if (args[4] != "-" && !reported(args[4])) {
     for (const std::string& r : g_reports) std::fprintf(stderr, "report: %s\n", r.c_str());
@@ -89,7 +102,7 @@ class UserSetup : public ::testing::Test {
   void SetUp() override {
     write_file(dir.path() / "lib" / "defaults" / "all", "company: Test\n");
     for (const char* name : {"QOR_USER", "USER", "IPC_BOOT_USER", "QOR_COMPNR", "PACKAGE_COMB",
-                             "USERTEST_UNICODE", "QOR_DATA_LANG", "TOLMTZ"})
+                             "USERTEST_UNICODE", "USERTEST_TRANSLATE", "QOR_DATA_LANG", "TOLMTZ"})
       qortest::unset_env(name);
   }
   void TearDown() override {
@@ -119,6 +132,7 @@ TEST_F(UserSetup, ResultsFromFixtures) {
   std::string term = std::string(kBase) + "termauth: tty1\ttty2 con\n";
   std::string ext = std::string(kBase) + "extended_company_range: 1\n";
   std::string super = hours + "usertype: S\ntermauth: tty9\n";
+  std::string translated = "pacc: Install\ntimezone: UTC0\nosuser: nobody1, me@dom\n";
   std::string unlisted = "pacc: Install\ntimezone: UTC0\nosuser: nobody1;nobody2 , nobody3\n";
   Case cases[] = {
       {"plain", kBase, "QOR_USER=tuser", 2, "1200", "", 0, "-"},
@@ -144,8 +158,13 @@ TEST_F(UserSetup, ResultsFromFixtures) {
       {"name with a path", kBase, "QOR_USER=../tuser", 2, "1200", "", 4, "path character"},
       {"OS user admitted by *", kBase, "QOR_USER=tuser", 0, "1200", "", 0, "-"},
       {"OS user not listed", unlisted.c_str(), "QOR_USER=tuser", 0, "1200", "", 4, "-"},
+      {"OS user listed in principal form", translated.c_str(),
+       "QOR_USER=tuser;USERTEST_TRANSLATE=1", 0, "1200", "", 0, "-"},
+      {"principal form not translated", translated.c_str(), "QOR_USER=tuser", 0, "1200", "", 4,
+       "-"},
   };
   for (const Case& c : cases) {
+    qortest::unset_env("USERTEST_TRANSLATE");
     std::filesystem::remove_all(dir.path() / "lib" / "user");
     if (c.user_file) write_file(dir.path() / "lib" / "user" / "u" / "utuser", c.user_file);
     EXPECT_EQ(run(c), c.result) << c.name;
@@ -387,6 +406,11 @@ TEST_F(Derived, CompanyAccess) {
   EXPECT_FALSE(al_company_allowed(0)) << "a new value replaces the old set";
   set("compauth", "999x00");
   EXPECT_TRUE(al_company_allowed(999)) << "groups before the fault stay";
+  g_reports.clear();
+  set("compauth", "0000101");
+  EXPECT_TRUE(reported("resource compauth ('0000101') is invalid")) << "a group cut short";
+  EXPECT_TRUE(al_company_allowed(0));
+  EXPECT_TRUE(al_company_allowed(10));
   set("usertype", "S");
   EXPECT_TRUE(al_company_allowed(5));
   set("usertype", "N");
