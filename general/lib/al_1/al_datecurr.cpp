@@ -235,6 +235,13 @@ bool currency_code_known(const char* key) {
   return false;
 }
 
+// Field FIELD of the definition line of COMPANY.
+int company_entry(char* out, int company, int field) {
+  char code[8];
+  std::snprintf(code, sizeof code, "%03d", company);
+  return get_format_entry(UDF_COMPANY_DEF, field, code, out);
+}
+
 // The key of TYPE from field FIELD of the company's definition when none
 // is given; false when there is none.
 bool key_for(int company, int field, const char* given, char* key) {
@@ -242,9 +249,7 @@ bool key_for(int company, int field, const char* given, char* key) {
     std::snprintf(key, AL_FORMAT_FIELD_MAX, "%s", given);
     return true;
   }
-  char code[8];
-  std::snprintf(code, sizeof code, "%03d", company);
-  return get_format_entry(UDF_COMPANY_DEF, field, code, key) == 0;
+  return company_entry(key, company, field) == 0;
 }
 
 int typed_format(int type, int company, int company_field, int field, const char* key, char* out,
@@ -381,26 +386,10 @@ int get_format_entry(int type, int entry, const char* key, char* out) {
   return n ? 0 : 1;
 }
 
-int get_company_format_entry(char* out, int company) {
-  char code[8];
-  std::snprintf(code, sizeof code, "%03d", company);
-  return get_format_entry(UDF_COMPANY_DEF, 0, code, out);
-}
-int get_company_date_entry(char* out, int company) {
-  char code[8];
-  std::snprintf(code, sizeof code, "%03d", company);
-  return get_format_entry(UDF_COMPANY_DEF, 1, code, out);
-}
-int get_company_time_entry(char* out, int company) {
-  char code[8];
-  std::snprintf(code, sizeof code, "%03d", company);
-  return get_format_entry(UDF_COMPANY_DEF, 2, code, out);
-}
-int get_company_utc_entry(char* out, int company) {
-  char code[8];
-  std::snprintf(code, sizeof code, "%03d", company);
-  return get_format_entry(UDF_COMPANY_DEF, 3, code, out);
-}
+int get_company_format_entry(char* out, int company) { return company_entry(out, company, 0); }
+int get_company_date_entry(char* out, int company) { return company_entry(out, company, 1); }
+int get_company_time_entry(char* out, int company) { return company_entry(out, company, 2); }
+int get_company_utc_entry(char* out, int company) { return company_entry(out, company, 3); }
 
 int get_currency_format(int company, int field, const char* currency, char* code_out,
                         char* format_out) {
