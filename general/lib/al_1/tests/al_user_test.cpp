@@ -208,6 +208,44 @@ TEST_F(UserSetup, DataLanguageOfTheUser) {
   }
 }
 
+// ARGS: the directory GETCWD names. The mask and the working directory, in a
+// process of its own (both are the process's).
+QORTEST_CHILD(umask_cwd) {
+  qortest::set_env("GETCWD", args[0]);
+  qortest::set_env("BMASK", "022");
+  al_user_sys_umask(0);
+  char error[1100] = "";
+  if (!al_set_umask_and_cwd(false, error)) return 10;
+  if (al_user_sys_current_umask() != 026) return 11;  // ORed with BMASK and 6
+  if (std::filesystem::current_path() != std::filesystem::path(args[0])) return 12;
+  qortest::set_env("USE_BMASK_AS_ABSOLUTE", "1");
+  qortest::set_env("BMASK", "07");
+  if (!al_set_umask_and_cwd(false, error) || al_user_sys_current_umask() != 07) return 13;
+  std::string missing = args[0] + "/missing";
+  qortest::set_env("GETCWD", missing);
+  if (al_set_umask_and_cwd(false, error)) return 14;
+  std::string expected = "Changing to directory '" + missing + "' failed. The error is: ";
+  if (std::string(error).rfind(expected, 0) != 0) return 15;
+  return 0;
+}
+
+TEST(UserProcess, MaskAndWorkingDirectory) {
+  qortest::TempDir dir;
+  EXPECT_EQ(qortest::run_child("umask_cwd", {std::filesystem::canonical(dir.path()).string()}), 0);
+}
+
+TEST(UserProcess, UserVariables) {
+  qortest::set_env("USER", "u1");
+  qortest::set_env("QOR_USER", "q1");
+  al_clear_user_vars();
+  EXPECT_EQ(std::getenv("USER"), nullptr);
+  EXPECT_EQ(std::getenv("QOR_USER"), nullptr);
+  EXPECT_EQ(al_user_putenv("QOR_USER", "q2"), 0);
+  EXPECT_STREQ(std::getenv("QOR_USER"), "q2");
+  al_user_putenv("QOR_USER", "");
+  EXPECT_NE(al_user_putenv("BAD=NAME", "x"), 0);
+}
+
 // ---- data languages ------------------------------------------------------------------------
 
 TEST(DataLangs, Normalisation) {
