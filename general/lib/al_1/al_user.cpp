@@ -584,11 +584,3 @@ int al_user_putenv(const char* name, const char* value) {
   // The environment keeps its own copy on both platforms.
   return al_setenv(name, value ? value : "", true);
 }
-
-void al_user_reset() {
-  AlSamNameFn translator = g.translator;
-  int64_t (*clock)() = g.clock;
-  g = UserState();
-  g.translator = translator;
-  g.clock = clock;
-}

@@ -168,5 +168,3 @@ struct Resource;
 extern Resource g_user_resources[];
 // The strict-mode check of the default resources.
 void al_check_high_ascii_strict_mode();
-// Test support: forgets the set-up.
-void al_user_reset();
