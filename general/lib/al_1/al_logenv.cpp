@@ -1,6 +1,7 @@
 // What the reporter needs from the runtime's other modules: the settings
-// come from the resource tables; the rest are interim bodies (user
-// environment, database errors, XCS text mode), each replaced by its module.
+// come from the resource tables and the user environment from its module;
+// the rest are interim bodies (database errors, XCS text mode), each
+// replaced by its module.
 #include "al_logenv.h"
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include "al_errtext.h"
 #include "al_logsys.h"
 #include "al_resource_int.h"
+#include "al_user.h"
 
 namespace {
 char g_user_name[256];
@@ -95,8 +97,34 @@ const char* al_env_name() { return al_get_env_name(); }
 
 void al_user_env_load() {
   AlErrorKeeper keep;
-  log_sys_os_user(g_user_name, sizeof g_user_name);
-  g_user.user_name = std::strcmp(g_user_name, "unknown") == 0 ? nullptr : g_user_name;
+  // The runtime user once the names are known; before that (or when the
+  // runtime user is not valid) the operating-system user.
+  if (!al_tolm_user()[0]) al_init_users(false);
+  const char* name = al_tolm_user();
+  if (!*name) {
+    log_sys_os_user(g_user_name, sizeof g_user_name);
+    name = std::strcmp(g_user_name, "unknown") == 0 ? nullptr : g_user_name;
+  } else {
+    std::snprintf(g_user_name, sizeof g_user_name, "%s", name);
+    name = g_user_name;
+  }
+  g_user.user_name = name;
+  // The user's own values once the set-up has read the user file.
+  if (!al_user_env_ready()) return;
+  const char* type = al_setting_text("usertype");
+  g_user.user_type = type && *type ? type[0] : '-';
+  const char* language = al_setting_text("language");
+  g_user.language = language && *language ? language[0] : '-';
+  static char locale[16], data_locale[8], pacc[16];
+  const char* text = al_setting_text("locale");
+  std::snprintf(locale, sizeof locale, "%s", text ? text : "");
+  std::snprintf(data_locale, sizeof data_locale, "%s",
+                data_lang_current() >= 0 ? data_lang_current_code() : "");
+  text = al_setting_text("pacc");
+  std::snprintf(pacc, sizeof pacc, "%s", text ? text : "");
+  g_user.locale = locale;
+  g_user.data_locale = data_locale;
+  g_user.package_comb = pacc;
 }
 
 const AlUserEnv* al_user_env() {

@@ -9,6 +9,7 @@
 #include "al_log.h"
 #include "al_resource_int.h"
 #include "al_stream.h"
+#include "al_user.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ void load_default_resources(int insert_undefined) {
   if (done) return;
   done = true;
   res_register_table(g_runtime_resources);
+  res_register_table(g_user_resources);
   const char* prog = res_program_name();
   if (!prog) {
     log_mesg(__FILE__, __LINE__, "resource", LOG_KW_STDERR, "Program error: progname unknown");
@@ -126,4 +128,5 @@ void load_default_resources(int insert_undefined) {
   // or a message without sink bits would turn into a warning.
   if (g_res.enable_all_logs > 0)
     log_set_mask(log_get_mask() | LOG_KW_LOG | LOG_KW_STDERR | LOG_KW_STDOUT | LOG_KW_HOST);
+  al_check_high_ascii_strict_mode();
 }
