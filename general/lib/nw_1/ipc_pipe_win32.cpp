@@ -202,8 +202,10 @@ int ipc_pipe_server_attach(const char* const* argv, std::uint32_t flags, STREAM*
     return -1;
   }
   unsigned long parent = std::strtoul(argv[1], nullptr, 10);
-  int counter = std::atoi(argv[3]);
-  std::string name = ipc_pipe_name(parent, counter);
+  // A counter no pipe of the parent has simply names no pipe.
+  long counter = std::strtol(argv[3], nullptr, 10);
+  if (counter < 0 || counter > 999999) counter = 0;
+  std::string name = ipc_pipe_name(parent, static_cast<int>(counter));
   HANDLE pipe = INVALID_HANDLE_VALUE;
   for (int attempt = 0;; ++attempt) {
     // Identification only: the pipe's server cannot act as this user.

@@ -205,4 +205,16 @@ TEST_F(Pipe, ProcessConnectingFirstIsRefused) {
   finish(channel);
 }
 
+TEST_F(Pipe, ServerSideWithBadArguments) {
+  STREAM* channel[2] = {};
+  const char* missing[] = {"srv", "1", "577", nullptr};
+  EXPECT_EQ(ipc_pipe_server_attach(missing, IPC_PIPE | IPC_SERVER, channel), -1);
+  EXPECT_TRUE(reported("srv: the pipe's arguments are missing"));
+  // A counter out of range and a parent without pipes name no pipe.
+  const char* hostile[] = {"srv", "1", "577", "99999999999999999999", "0", nullptr};
+  EXPECT_EQ(ipc_pipe_server_attach(hostile, IPC_PIPE | IPC_SERVER, channel), -1);
+  EXPECT_TRUE(reported("srv: CreateFile( \"\\\\.\\pipe\\TolmX1.000\" ) failed (error 2)"));
+  EXPECT_EQ(ipc_server_channels(), nullptr);
+}
+
 }  // namespace
