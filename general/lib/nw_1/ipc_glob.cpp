@@ -551,28 +551,3 @@ void ipc_exit_servers() {
   }
   end_process(0);
 }
-
-// ---- Start kinds not in this build -------------------------------------------------------
-// The named pipe and the in-process driver come with their own module;
-// until then their entries are refused as protocols this build does not
-// speak.
-
-int ipc_pipe_attach(IpcServerInfo* info, STREAM**, int, const char* const*) {
-  report_message(IPC_MSG_CONFIG, "%s: Protocol -%o- not supported", info->name, info->flags);
-  return -1;
-}
-
-int ipc_dir_attach(IpcServerInfo* info, STREAM**, int, const char* const*) {
-  report_message(IPC_MSG_CONFIG, "%s: Protocol -%o- not supported", info->name, info->flags);
-  return -1;
-}
-
-int ipc_pipe_server_attach(const char* const* argv, std::uint32_t flags, STREAM**) {
-  report("ipc", 0, "%s: Protocol -%o- not supported", argv && argv[0] ? argv[0] : "", flags);
-  return -1;
-}
-
-int ipc_dir_server_attach(const char* const* argv, std::uint32_t flags, STREAM**) {
-  report("ipc", 0, "%s: Protocol -%o- not supported", argv && argv[0] ? argv[0] : "", flags);
-  return -1;
-}
