@@ -12,6 +12,7 @@
 #include "al_hash.h"
 #include "al_logenv.h"
 #include "al_stream.h"
+#include "al_trace.h"
 #include "nw_addr.h"
 
 // The store keeps its lists for the life of the process, in entries of the
