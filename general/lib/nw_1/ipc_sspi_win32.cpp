@@ -1,7 +1,8 @@
 // The system's security support provider behind the SSPI login.
 #define SECURITY_WIN32
-#include <security.h>
 #include <windows.h>
+// after windows.h, whose types it uses
+#include <security.h>
 
 #include "nw_sspi.h"
 
