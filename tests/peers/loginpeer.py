@@ -36,7 +36,6 @@ arguments or a connection that cannot be set up. Every wait is bounded by
 
 import argparse
 import json
-import socket
 import struct
 import sys
 
@@ -195,21 +194,9 @@ ROLES = {"tolm": tolm_login, "rexec": rexec_login, "sspi": sspi_login}
 
 
 def serve(options):
-    try:
-        listener = socket.create_server((options.host, options.port))
-    except OSError as e:
-        print("cannot listen: %s" % e, file=sys.stderr)
+    sock = bootpeer.accept_one(options)
+    if sock is None:
         return 2
-    listener.settimeout(options.timeout)
-    print("listening on %d" % listener.getsockname()[1], flush=True)
-    try:
-        sock, _ = listener.accept()
-    except OSError as e:
-        print("no client: %s" % e, file=sys.stderr)
-        return 2
-    finally:
-        listener.close()
-    sock.settimeout(options.timeout)
     record = {"role": options.role, "login": {}, "boot": None, "closed_after_login": None}
     status = 0
     try:

@@ -1,40 +1,21 @@
 """The login roles against clients written here from the byte layouts."""
 
-import json
 import os
 import socket
 import struct
-import subprocess
-import sys
-import tempfile
 import unittest
+
+import test_boot
 
 PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "loginpeer.py")
 
 
-class Peer:
+class Peer(test_boot.Peer):
     def __init__(self, *args):
-        self.dir = tempfile.TemporaryDirectory()
-        self.record = os.path.join(self.dir.name, "record.json")
-        self.proc = subprocess.Popen(
-            [sys.executable, PEER, "serve", "--timeout", "5", "--record", self.record, *args],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        line = self.proc.stdout.readline()
-        self.port = int(line.split()[-1])
+        super().__init__(*args, script=PEER)
 
     def connect(self):
         return socket.create_connection(("127.0.0.1", self.port), timeout=5)
-
-    def finish(self):
-        self.proc.wait(timeout=10)
-        self.proc.stdout.close()
-        self.proc.stderr.close()
-        data = None
-        if os.path.exists(self.record):
-            with open(self.record) as f:
-                data = json.load(f)
-        self.dir.cleanup()
-        return self.proc.returncode, data
 
 
 def exact(sock, count):

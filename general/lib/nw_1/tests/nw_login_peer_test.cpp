@@ -18,6 +18,7 @@
 #include "nw_login.h"
 #include "nw_sock.h"
 #include "nw_sockapi.h"
+#include "peer_process.h"
 #include "qortest.h"
 #include "sspi_script.h"
 #include "tolm_crypt.h"
@@ -27,43 +28,10 @@ using namespace sspitest;
 
 namespace {
 
-// The peer in ROLE with ARGS; its port once it listens.
-struct LoginPeer {
-  FILE* out = nullptr;
-  int port = 0;
-  fs::path record_path;
-  qortest::TempDir dir;
-  std::string record;
-  LoginPeer(const char* role, const std::string& args) {
-    record_path = dir.path() / "record.json";
-    std::string command = std::string("\"") + QOR_PYTHON + "\" \"" + QOR_PEER_DIR +
-                          "/loginpeer.py\" serve --timeout 10 --role " + role + " --record \"" +
-                          record_path.string() + "\" " + args;
-    out = popen(command.c_str(), "r");
-    char line[128] = "";
-    if (out && std::fgets(line, sizeof line, out)) std::sscanf(line, "listening on %d", &port);
-  }
-  // The peer's exit status; RECORD holds what it read.
-  int finish() {
-    int status = out ? pclose(out) : -1;
-    out = nullptr;
-    std::ifstream in(record_path);
-    std::stringstream s;
-    s << in.rdbuf();
-    record = s.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  bool has(const std::string& part) const { return record.find(part) != std::string::npos; }
-  // The text value of the first KEY in the record.
-  std::string value(const std::string& key) const {
-    std::size_t at = record.find("\"" + key + "\": \"");
-    if (at == std::string::npos) return "<none>";
-    at += key.size() + 5;
-    return record.substr(at, record.find('"', at) - at);
-  }
-  ~LoginPeer() {
-    if (out) pclose(out);
-  }
+// The login peer in ROLE with ARGS.
+struct LoginPeer : PeerProcess {
+  LoginPeer(const char* role, const std::string& args)
+      : PeerProcess("loginpeer.py", std::string("--role ") + role + " " + args) {}
 };
 
 std::string encode(const char* plain) {
@@ -153,6 +121,19 @@ TEST_F(Logins, DaemonRequestThenBoot) {
   EXPECT_TRUE(peer.has("\"arguments\": [\"srv\"")) << peer.record;
   EXPECT_TRUE(peer.has("\"/q/env\", \"tester\", \"tester\", \"0\", \"1\"")) << peer.record;
   EXPECT_EQ(peer.value("hop"), "127.0.0.1!srv");
+}
+
+TEST_F(Logins, DaemonLoginWithoutKeepingTheConnection) {
+  LoginPeer peer("tolm", "--no-boot");
+  ASSERT_GT(peer.port, 0);
+  int code = -1;
+  char text[64] = "x";
+  EXPECT_EQ(TolmLogin("127.0.0.1", peer.port, "ann", "pw", 0, "true", &code, text, sizeof text), 0);
+  EXPECT_EQ(code, 0);
+  EXPECT_STREQ(text, "");
+  ASSERT_EQ(peer.finish(), 0) << peer.record;
+  EXPECT_TRUE(peer.has("\"option\": 0")) << peer.record;
+  EXPECT_EQ(peer.value("command"), "true");
 }
 
 TEST_F(Logins, DaemonReplyTextLongerThanTheBuffer) {
