@@ -96,22 +96,32 @@ def echo(sock, reader):
         send_text(sock, "echo:" + text)
 
 
-def serve(options):
+def accept_one(options):
+    """Listens on options.host and options.port, prints "listening on N",
+    and returns the one client's socket (bounded by options.timeout), or
+    None when that fails."""
     try:
         listener = socket.create_server((options.host, options.port))
     except OSError as e:
         print("cannot listen: %s" % e, file=sys.stderr)
-        return 2
+        return None
     listener.settimeout(options.timeout)
     print("listening on %d" % listener.getsockname()[1], flush=True)
     try:
         sock, _ = listener.accept()
     except OSError as e:
         print("no client: %s" % e, file=sys.stderr)
-        return 2
+        return None
     finally:
         listener.close()
     sock.settimeout(options.timeout)
+    return sock
+
+
+def serve(options):
+    sock = accept_one(options)
+    if sock is None:
+        return 2
     status = 0
     record = None
     try:

@@ -12,11 +12,13 @@ PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bootpeer.py")
 
 
 class Peer:
-    def __init__(self, *args):
+    """One peer process (SCRIPT serve ARGS) with its record."""
+
+    def __init__(self, *args, script=PEER):
         self.dir = tempfile.TemporaryDirectory()
         self.record = os.path.join(self.dir.name, "record.json")
         self.proc = subprocess.Popen(
-            [sys.executable, PEER, "serve", "--timeout", "5", "--record", self.record, *args],
+            [sys.executable, script, "serve", "--timeout", "5", "--record", self.record, *args],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         line = self.proc.stdout.readline()
         self.port = int(line.split()[-1])

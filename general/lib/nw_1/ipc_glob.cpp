@@ -14,6 +14,7 @@
 #include "al_log.h"
 #include "al_logenv.h"
 #include "al_stream.h"
+#include "al_trace.h"
 #include "al_syslib.h"
 #include "al_trace.h"
 #include "ipc_parse.h"

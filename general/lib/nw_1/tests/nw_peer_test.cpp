@@ -15,6 +15,7 @@
 #include "al_stream.h"
 #include "ipc_login.h"
 #include "nw_sock.h"
+#include "peer_process.h"
 #include "qortest.h"
 #include "tolm_crypt.h"
 
@@ -22,33 +23,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The peer, started with ARGS; its port once it listens.
-struct BootPeer {
-  FILE* out = nullptr;
-  int port = 0;
-  fs::path record;
-  qortest::TempDir dir;
-  explicit BootPeer(const std::string& args) {
-    record = dir.path() / "record.json";
-    std::string command = std::string("\"") + QOR_PYTHON + "\" \"" + QOR_PEER_DIR +
-                          "/bootpeer.py\" serve --timeout 10 --record \"" + record.string() +
-                          "\" " + args;
-    out = popen(command.c_str(), "r");
-    char line[128] = "";
-    if (out && std::fgets(line, sizeof line, out)) std::sscanf(line, "listening on %d", &port);
-  }
-  // The peer's exit status and what it recorded.
+// The boot peer, started with ARGS.
+struct BootPeer : PeerProcess {
+  explicit BootPeer(const std::string& args) : PeerProcess("bootpeer.py", args) {}
   int finish(std::string* recorded) {
-    int status = out ? pclose(out) : -1;
-    out = nullptr;
-    std::ifstream in(record);
-    std::stringstream s;
-    s << in.rdbuf();
-    *recorded = s.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  ~BootPeer() {
-    if (out) pclose(out);
+    int status = PeerProcess::finish();
+    *recorded = record;
+    return status;
   }
 };
 

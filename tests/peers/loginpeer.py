@@ -1,0 +1,269 @@
+#!/usr/bin/env python3
+"""The login roles of the fake server-side shell: the login daemon, the
+rexec service and the SSPI framing of the login daemon, each ending in the
+boot role (bootpeer.boot_session) on the same connection.
+
+Byte layouts (integers big-endian, texts end with a NUL):
+
+  login daemon  client: "TolMLogin" NUL, u16 version, u16 length (bytes that
+                follow), u16 crypt method, user, password, u16 option,
+                command, release. daemon: u16 version, u16 length (text
+                length + 3), u16 code (signed), text.
+  rexec         client: port text (empty), user, password, command.
+                service: one status byte; on failure an error text ending
+                with a newline.
+  SSPI          client: "TolMSSPI" NUL, then requests (package, u16 size,
+                token) and at the end the command text. daemon: replies
+                (u16 code, u16 size, data).
+
+    loginpeer.py serve --role tolm|rexec|sspi [--host ADDR] [--port N]
+                       [--record FILE] [--timeout S]
+        tolm:  [--code N] [--text T] [--text-length N] [--reply-version N]
+               [--announce-extra N]
+        rexec: [--status N] [--error-text T]
+        sspi:  --step STEP ... where STEP is "request", "command",
+               "reply:CODE:TEXT", "replyhex:CODE:HEX" or
+               "replysize:CODE:N" (N bytes of 'x'), "drop"
+        boot:  --boot-reply, --server-reply, --drop-after-boot, --echo
+        --drop-before-reply: close after reading the request (tolm, rexec)
+        --no-boot: end after the login
+
+prints "listening on N", serves one client, writes what it read to
+--record as JSON and exits 0; 1 when the client broke a layout, 2 for bad
+arguments or a connection that cannot be set up. Every wait is bounded by
+--timeout (default 10 s); every length read is bounded.
+"""
+
+import argparse
+import json
+import struct
+import sys
+
+import bootpeer
+
+MAX_TEXT = 65536
+
+
+class LayoutError(Exception):
+    pass
+
+
+class Dropped(Exception):
+    """The script drops the connection here."""
+
+
+class Wire:
+    """Exact reads off a socket, with a record of every byte read."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.pending = b""
+
+    def exact(self, count):
+        while len(self.pending) < count:
+            chunk = self.sock.recv(max(4096, count - len(self.pending)))
+            if not chunk:
+                raise LayoutError("connection ended after %d of %d bytes"
+                                  % (len(self.pending), count))
+            self.pending += chunk
+        data, self.pending = self.pending[:count], self.pending[count:]
+        return data
+
+    def u16(self):
+        return struct.unpack(">H", self.exact(2))[0]
+
+    def text(self, limit=MAX_TEXT):
+        out = b""
+        while True:
+            byte = self.exact(1)
+            if byte == b"\0":
+                return out.decode("latin-1")
+            out += byte
+            if len(out) > limit:
+                raise LayoutError("text longer than %d bytes" % limit)
+
+    def rest(self):
+        """Bytes already read past the login, for the boot role."""
+        return self.pending
+
+
+class PrefixedSocket:
+    """A socket whose first reads return bytes already taken off it."""
+
+    def __init__(self, sock, prefix):
+        self.sock = sock
+        self.prefix = prefix
+
+    def recv(self, size):
+        if self.prefix:
+            data, self.prefix = self.prefix[:size], self.prefix[size:]
+            return data
+        return self.sock.recv(size)
+
+    def sendall(self, data):
+        self.sock.sendall(data)
+
+
+def tolm_login(wire, sock, options, record):
+    magic = wire.exact(10)
+    record["magic"] = magic.decode("latin-1")
+    if magic != b"TolMLogin\0":
+        raise LayoutError("magic %r" % magic)
+    record["version"] = wire.u16()
+    length = wire.u16()
+    record["length"] = length
+    if length > 0x7FFF:
+        raise LayoutError("length %d" % length)
+    body = wire.exact(length)
+    record["body_hex"] = body.hex()
+    try:
+        method = struct.unpack(">H", body[:2])[0]
+        fields = body[2:].split(b"\0")
+        user, password = fields[0], fields[1]
+        tail = body[2 + len(user) + 1 + len(password) + 1:]
+        option = struct.unpack(">H", tail[:2])[0]
+        command, release, end = tail[2:].split(b"\0")
+    except (ValueError, struct.error):
+        raise LayoutError("request body does not split into its fields: %s" % body.hex())
+    if end != b"":
+        raise LayoutError("bytes after the release: %r" % end)
+    record.update(method=method, user=user.decode("latin-1"),
+                  password=password.decode("latin-1"), option=option,
+                  command=command.decode("latin-1"), release=release.decode("latin-1"))
+    if options.drop_before_reply:
+        raise Dropped()
+    text = options.text.encode("latin-1")
+    if options.text_length is not None:
+        text = (text * (options.text_length // max(1, len(text)) + 1))[:options.text_length]
+    announced = len(text) + 3 + options.announce_extra
+    reply = struct.pack(">HHh", options.reply_version, announced, options.code) + text + b"\0"
+    reply += b"\0" * options.announce_extra
+    sock.sendall(reply)
+    return options.code == 0 and options.reply_version == 1
+
+
+def rexec_login(wire, sock, options, record):
+    record["port"] = wire.text(64)
+    record["user"] = wire.text(1024)
+    record["password"] = wire.text(1024)
+    record["command"] = wire.text(MAX_TEXT)
+    if options.drop_before_reply:
+        raise Dropped()
+    sock.sendall(bytes([options.status]))
+    if options.status != 0:
+        sock.sendall(options.error_text.encode("latin-1"))
+        return False
+    return True
+
+
+def sspi_login(wire, sock, options, record):
+    magic = wire.exact(9)
+    record["magic"] = magic.decode("latin-1")
+    if magic != b"TolMSSPI\0":
+        raise LayoutError("magic %r" % magic)
+    record["requests"] = []
+    success = False
+    for step in options.step:
+        kind, _, rest = step.partition(":")
+        if kind == "request":
+            package = wire.text(256)
+            size = wire.u16()
+            if size >= 0x8000:
+                raise LayoutError("token size %d" % size)
+            record["requests"].append({"package": package, "token": wire.exact(size).hex()})
+        elif kind == "command":
+            record["command"] = wire.text(MAX_TEXT)
+        elif kind in ("reply", "replyhex", "replysize"):
+            code, _, value = rest.partition(":")
+            if kind == "reply":
+                data = value.encode("latin-1")
+            elif kind == "replyhex":
+                data = bytes.fromhex(value)
+            else:
+                data = b"x" * int(value)
+            sock.sendall(struct.pack(">HH", int(code), len(data)) + data)
+            success = kind == "reply" and code == "0" and value == "" and "command" in record
+        elif kind == "drop":
+            raise Dropped()
+        else:
+            raise ValueError("unknown step %r" % step)
+    return success
+
+
+ROLES = {"tolm": tolm_login, "rexec": rexec_login, "sspi": sspi_login}
+
+
+def serve(options):
+    sock = bootpeer.accept_one(options)
+    if sock is None:
+        return 2
+    record = {"role": options.role, "login": {}, "boot": None, "closed_after_login": None}
+    status = 0
+    try:
+        wire = Wire(sock)
+        logged_in = ROLES[options.role](wire, sock, options, record["login"])
+        if logged_in and not options.no_boot:
+            boot_sock = PrefixedSocket(sock, wire.rest())
+            boot, reader = bootpeer.boot_session(boot_sock, options)
+            record["boot"] = boot
+            if options.echo and not options.drop_after_boot and \
+                    options.boot_reply == "ipc_boot oke":
+                bootpeer.echo(boot_sock, reader)
+        elif not logged_in:
+            # A refused client must close the connection without more bytes.
+            try:
+                rest = wire.rest() or sock.recv(1)
+                record["closed_after_login"] = rest == b""
+            except OSError:
+                record["closed_after_login"] = True
+    except Dropped:
+        record["dropped"] = True
+    except (LayoutError, bootpeer.LayoutError) as e:
+        print("layout: %s" % e, file=sys.stderr)
+        status = 1
+    except OSError as e:
+        print("connection: %s" % e, file=sys.stderr)
+        status = 1
+    finally:
+        sock.close()
+    if options.record:
+        with open(options.record, "w") as f:
+            json.dump(record, f)
+    return status
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(prog="loginpeer.py")
+    sub = parser.add_subparsers(dest="command", required=True)
+    s = sub.add_parser("serve")
+    s.add_argument("--role", choices=sorted(ROLES), required=True)
+    s.add_argument("--host", default="127.0.0.1")
+    s.add_argument("--port", type=int, default=0)
+    s.add_argument("--record")
+    s.add_argument("--timeout", type=float, default=10.0)
+    s.add_argument("--code", type=int, default=0)
+    s.add_argument("--text", default="")
+    s.add_argument("--text-length", type=int)
+    s.add_argument("--reply-version", type=int, default=1)
+    s.add_argument("--announce-extra", type=int, default=0)
+    s.add_argument("--status", type=int, default=0)
+    s.add_argument("--error-text", default="")
+    s.add_argument("--step", action="append", default=[])
+    s.add_argument("--drop-before-reply", action="store_true")
+    s.add_argument("--no-boot", action="store_true")
+    s.add_argument("--boot-reply", default="ipc_boot oke")
+    s.add_argument("--server-reply", default="server oke")
+    s.add_argument("--drop-after-boot", action="store_true")
+    s.add_argument("--echo", action="store_true")
+    try:
+        options = parser.parse_args(argv)
+    except SystemExit:
+        return 2
+    if options.port != 0 and options.port <= 1024:
+        print("port must be above 1024", file=sys.stderr)
+        return 2
+    return serve(options)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
