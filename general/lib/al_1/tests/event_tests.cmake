@@ -1,0 +1,8 @@
+# Tests of events and the event configuration; under Wine also the report
+# through Tolmmsg.dll.
+qor_add_gtest(NAME al_event_test SOURCES al_event_test.cpp LIBS al_1)
+if(WIN32)
+  add_dependencies(al_event_test tolmmsg)
+  target_compile_definitions(al_event_test PRIVATE
+    TOLMMSG_DLL_DIR="$<TARGET_FILE_DIR:tolmmsg>")
+endif()
