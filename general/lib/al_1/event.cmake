@@ -2,9 +2,11 @@
 # and the Windows utilities.
 list(APPEND AL1_SOURCES
   al_event.cpp
-  al_evconf.cpp)
+  al_evconf.cpp
+  al_msgpipe.cpp)
 list(APPEND AL1_WIN32_SOURCES
-  al_event_win32.cpp)
+  al_event_win32.cpp
+  al_msgpipe_win32.cpp)
 list(APPEND AL1_POSIX_SOURCES
   al_event_posix.cpp)
 list(APPEND AL1_WIN32_LIBS advapi32)

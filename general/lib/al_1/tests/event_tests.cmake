@@ -6,3 +6,5 @@ if(WIN32)
   target_compile_definitions(al_event_test PRIVATE
     TOLMMSG_DLL_DIR="$<TARGET_FILE_DIR:tolmmsg>")
 endif()
+# The message pipe.
+qor_add_gtest(NAME al_msgpipe_test SOURCES al_msgpipe_test.cpp LIBS al_1)
