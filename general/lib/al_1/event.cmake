@@ -3,7 +3,8 @@
 list(APPEND AL1_SOURCES
   al_event.cpp
   al_evconf.cpp
-  al_msgpipe.cpp)
+  al_msgpipe.cpp
+  al_mtlog.cpp)
 list(APPEND AL1_WIN32_SOURCES
   al_event_win32.cpp
   al_msgpipe_win32.cpp)

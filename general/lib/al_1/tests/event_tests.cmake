@@ -8,3 +8,5 @@ if(WIN32)
 endif()
 # The message pipe.
 qor_add_gtest(NAME al_msgpipe_test SOURCES al_msgpipe_test.cpp LIBS al_1)
+# The database error texts and the reporter under the process-wide lock.
+qor_add_gtest(NAME al_winutil_test SOURCES al_winutil_test.cpp LIBS al_1)
