@@ -7,7 +7,8 @@ list(APPEND AL1_SOURCES
   al_mtlog.cpp)
 list(APPEND AL1_WIN32_SOURCES
   al_event_win32.cpp
-  al_msgpipe_win32.cpp)
+  al_msgpipe_win32.cpp
+  al_stacktrace_win32.cpp)
 list(APPEND AL1_POSIX_SOURCES
   al_event_posix.cpp)
 list(APPEND AL1_WIN32_LIBS advapi32)

@@ -10,3 +10,7 @@ endif()
 qor_add_gtest(NAME al_msgpipe_test SOURCES al_msgpipe_test.cpp LIBS al_1)
 # The database error texts and the reporter under the process-wide lock.
 qor_add_gtest(NAME al_winutil_test SOURCES al_winutil_test.cpp LIBS al_1)
+# Crash reports (Windows).
+if(WIN32)
+  qor_add_gtest(NAME al_crash_test SOURCES al_crash_test.cpp LIBS al_1 dbghelp)
+endif()
