@@ -14,6 +14,13 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// Security declarations after windows.h.
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #endif
 
 using ::testing::HasSubstr;
@@ -196,6 +203,62 @@ QORTEST_CHILD(pipe_disabled) {
   // Forced, the pipe is made all the same.
   if (!CreateTolmMsgPipe(true, on_client)) return 5;
   return close_msg_pipe(tolm_msg_pipe_server()) ? 6 : 0;
+}
+
+HANDLE g_release = nullptr;
+void hold_client(TolmMsgPipe*) { WaitForSingleObject(g_release, 10000); }
+
+// Writes the SIDs of the pipe's access list, one a line, to the file of
+// the first argument; the second argument is TOLM_MSG_PIPE_ACCOUNTS.
+QORTEST_CHILD(pipe_dacl) {
+  qortest::set_env("TOLM_MSG_PIPE_ACCOUNTS", args.at(1));
+  g_release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (!CreateTolmMsgPipe(true, hold_client)) return 2;
+  char name[64];
+  msg_pipe_name(static_cast<int>(GetCurrentProcessId()), name, sizeof name);
+  HANDLE h = CreateFileA(name, READ_CONTROL | GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 3;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (GetSecurityInfo(h, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                      nullptr, &sd) != ERROR_SUCCESS ||
+      !dacl)
+    return 4;
+  std::FILE* out = std::fopen(args.at(0).c_str(), "wb");
+  for (WORD i = 0; out && i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    GetAce(dacl, i, &ace);
+    char* sid = nullptr;
+    ConvertSidToStringSidA(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart, &sid);
+    std::fprintf(out, "%s %08lx\n", sid ? sid : "?",
+                 static_cast<unsigned long>(static_cast<ACCESS_ALLOWED_ACE*>(ace)->Mask));
+    LocalFree(sid);
+  }
+  if (out) std::fclose(out);
+  LocalFree(sd);
+  CloseHandle(h);
+  SetEvent(g_release);
+  return close_msg_pipe(tolm_msg_pipe_server()) ? 5 : 0;
+}
+
+TEST(MsgPipeWine, AccessListNamesTheEnvironmentsAccounts) {
+  qortest::TempDir dir;
+  std::string notes = (dir.path() / "acl").string();
+  // Without the setting: Authenticated Users may read and write.
+  ASSERT_EQ(qortest::run_child("pipe_dacl", {notes, ""}), 0);
+  std::ifstream in(notes);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(text, HasSubstr("S-1-5-18 "));
+  EXPECT_THAT(text, HasSubstr("S-1-5-32-544 "));
+  EXPECT_THAT(text, HasSubstr("S-1-5-11 "));
+  EXPECT_EQ(text.find("S-1-1-0 "), std::string::npos);  // never Everyone
+  // With it: the named accounts instead.
+  ASSERT_EQ(qortest::run_child("pipe_dacl", {notes, "Users"}), 0);
+  std::ifstream again(notes);
+  text.assign((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(text, HasSubstr("S-1-5-32-545 "));
+  EXPECT_EQ(text.find("S-1-5-11 "), std::string::npos) << text;
+  EXPECT_EQ(text.find("S-1-1-0 "), std::string::npos);
 }
 
 TEST(MsgPipeWine, SwitchedOffByTheResource) { EXPECT_EQ(qortest::run_child("pipe_disabled"), 0); }
