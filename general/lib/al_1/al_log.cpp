@@ -236,10 +236,15 @@ void log_set_progname(const char* name, int mask, int start_flags, int text_mode
     // Log-file mode starts the runtime here; in event mode the event
     // module's start follows, once.
     al_init(name, start_flags);
-    if (!g_state.file_mode) {
-      static bool events_started = false;
-      if (!events_started) ev_start(name);
+    static bool events_started = false, mail_hook = false;
+    if (!g_state.file_mode && !events_started) {
+      ev_start(name);
       events_started = true;
+    } else if (g_state.file_mode && !mail_hook) {
+      // Reports the default mail at the exit should the reporter be in
+      // event mode by then.
+      al_add_emergency(log_mail_at_exit);
+      mail_hook = true;
     }
     std::snprintf(g_state.prefix, sizeof g_state.prefix, "%s", name ? name : "UNKNOWN");
     al_user_env_load();

@@ -314,10 +314,16 @@ TEST(EventReport, DefaultMailReportsLib9999) {
   EventLogSeam seam;
   ev_seam_set_messages([](long) -> const char* { return nullptr; });
   log_mail_default();
-  ev_seam_set_messages(nullptr);
   ASSERT_EQ(g_deliveries.size(), 1u);
   EXPECT_EQ(g_deliveries[0].text, "LIB9999: Message not found. (default mail message)");
   EXPECT_EQ(g_deliveries[0].type, 1);
+  // The exit hook does the same until the mail is marked done.
+  log_mail_at_exit(0);
+  EXPECT_EQ(g_deliveries.size(), 2u);
+  log_mark_mail_done();
+  log_mail_at_exit(0);
+  EXPECT_EQ(g_deliveries.size(), 2u);
+  ev_seam_set_messages(nullptr);
 }
 
 // ---- Configuration ---------------------------------------------------------------------------
