@@ -71,6 +71,8 @@ __attribute__((noinline)) int descend(int depth) {
 
 QORTEST_CHILD(crash_deep) {
   capture(args.at(0));
+  // A third argument: standard output goes to that file.
+  if (args.size() > 2 && !std::freopen(args[2].c_str(), "wb", stdout)) return 2;
   al_init("crashdeep.exe", 0);
   descend(std::stoi(args.at(1)));
   return 0;
@@ -199,6 +201,24 @@ TEST(CrashReport, TheStackStopsAfterOneHundredFrames) {
   CrashRun run(150, "0x0");
   EXPECT_EQ(run.exit_code, -1);
   EXPECT_EQ(stack_lines(run.text), 100) << run.text;
+}
+
+TEST(CrashReport, TheStackAlsoGoesToStandardOutputWhenAsked) {
+  qortest::TempDir dir;
+  fs::path notes = dir.path() / "notes", out = dir.path() / "stdout";
+  qortest::set_env("TMP", dir.path().string());
+  qortest::set_env("TEMP", dir.path().string());
+  qortest::set_env("Tolm_Global_Trigger_StackTrace_To_Stdout", "1");
+  int code = qortest::run_child("crash_deep", {notes.string(), "2", out.string()});
+  qortest::unset_env("Tolm_Global_Trigger_StackTrace_To_Stdout");
+  qortest::unset_env("TMP");
+  qortest::unset_env("TEMP");
+  EXPECT_EQ(code, -1);
+  std::string printed = read_all(out);
+  EXPECT_THAT(printed, StartsWith("************* Stack Trace **************\n0x"));
+  EXPECT_THAT(printed, HasSubstr("crash_here_deliberately+0x"));
+  EXPECT_THAT(printed, ::testing::EndsWith("\n********** End of Stack Trace **********\n\n"));
+  EXPECT_EQ(stack_lines(printed), stack_lines(read_all(notes)));
 }
 
 TEST(CrashReport, MinidumpTypeSetting) {
