@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "al_crash.h"
 #include "al_init.h"
 #include "al_init_int.h"
 #include "al_log.h"
@@ -72,14 +74,17 @@ LONG WINAPI crash_filter(EXCEPTION_POINTERS* pointers) {
 
 }  // namespace
 
-void report_exception(EXCEPTION_POINTERS* pointers) {
+void exception_line(LogRecord block, EXCEPTION_POINTERS* pointers) {
   DWORD code = pointers && pointers->ExceptionRecord ? pointers->ExceptionRecord->ExceptionCode : 0;
   char name[512];
-  LogRecord record = log_begin_record(0, __LINE__, __FILE__, "Stack trace");
-  log_block_printf(record, "Exception %08lX (%s)\n", static_cast<unsigned long>(code),
+  log_block_printf(block, "Exception %08lX (%s)\n", static_cast<unsigned long>(code),
                    exception_name(code, name, sizeof name));
-  // The stack trace and the minidump of the crash follow the exception line
-  // once the crash reporter writes them.
+}
+
+void report_exception(EXCEPTION_POINTERS* pointers) {
+  LogRecord record = log_begin_record(0, __LINE__, __FILE__, "Stack trace");
+  exception_line(record, pointers);
+  write_stack_trace(pointers, record, true);
   log_end_record(record);
 }
 
@@ -99,9 +104,8 @@ void al_restore_exception_filter() {
   g_filter_installed = false;
 }
 
-// The minidump type setting (MINIDUMP_TYPE) is read here once the crash
-// reporter writes dumps.
 int al_install_crash_handling() {
+  al_set_minidump_type(std::getenv("MINIDUMP_TYPE"));
   al_install_exception_filter();
   al_use_crash_abort();
   return 0;

@@ -11,6 +11,7 @@
 
 #include "al_alloc.h"
 #include "al_errtext.h"
+#include "al_event.h"
 #include "al_init.h"
 #include "al_log_internal.h"
 #include "al_logenv.h"
@@ -255,8 +256,18 @@ void log_set_progname(const char* name, int mask, int start_flags, int text_mode
     const char* use = std::getenv("USE_LOGFILE");
     g_state.file_mode = use && std::strtol(use, nullptr, 10) != 0;
     // Log-file mode starts the runtime here; in event mode the event
-    // module's start does it, which until that module exists is here too.
+    // module's start follows, once.
     al_init(name, start_flags);
+    static bool events_started = false, mail_hook = false;
+    if (!g_state.file_mode && !events_started) {
+      ev_start(name);
+      events_started = true;
+    } else if (g_state.file_mode && !mail_hook) {
+      // Reports the default mail at the exit should the reporter be in
+      // event mode by then.
+      al_add_emergency(log_mail_at_exit);
+      mail_hook = true;
+    }
     std::snprintf(g_state.prefix, sizeof g_state.prefix, "%s", name ? name : "UNKNOWN");
     al_user_env_load();
     if (text_mode == 1 || text_mode == 2) xcs_set_text_mode(text_mode);
@@ -278,6 +289,8 @@ void log_init_program(const char* name, int mask) { log_set_progname(name, mask,
 int log_set_mask(int mask) {
   int previous = g_state.mask;
   g_state.mask = mask;
+  // In event mode the low bits are the events' destination mode.
+  if (!g_state.file_mode) evcnf_set_mode(mask & 0x3);
   return previous;
 }
 

@@ -12,6 +12,7 @@
 #include "al_env.h"
 #include "al_errtext.h"
 #include "al_logsys.h"
+#include "al_mtlog.h"
 #include "al_resource_int.h"
 #include "al_user.h"
 
@@ -133,7 +134,7 @@ const AlUserEnv* al_user_env() {
 }
 
 int al_db_errno() { return 0; }
-const char* al_db_error_text() { return ""; }
+const char* al_db_error_text() { return al_db_error_text_of(al_db_errno(), nullptr, 0); }
 
 void xcs_set_text_mode(int mode) { g_text_mode = mode; }
 int xcs_text_mode() { return g_text_mode; }

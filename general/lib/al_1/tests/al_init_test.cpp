@@ -678,10 +678,20 @@ QORTEST_CHILD(crash) {
 TEST(CrashFilter, ReportsTheFirstExceptionAndExits) {
   qortest::TempDir dir;
   fs::path notes = dir.path() / "notes";
+  // The crash's minidump goes to this test's own temporary folder.
+  qortest::set_env("TMP", dir.path().string());
+  qortest::set_env("TEMP", dir.path().string());
+  qortest::set_env("MINIDUMP_TYPE", "0x0");
   qortest::ChildProcess child = qortest::start_child("crash", {notes.string()});
   ASSERT_TRUE(child.started());
   EXPECT_EQ(child.wait(), -1);
-  EXPECT_EQ(read_all(notes), "Exception C0000005 (Access violation)\n0");
+  qortest::unset_env("MINIDUMP_TYPE");
+  qortest::unset_env("TMP");
+  qortest::unset_env("TEMP");
+  // The exception line, the dump and stack lines, then the emergency exit.
+  std::string text = read_all(notes);
+  EXPECT_EQ(text.rfind("Exception C0000005 (Access violation)\n", 0), 0u) << text;
+  EXPECT_EQ(text.back(), '0') << text;
 }
 #endif
 
