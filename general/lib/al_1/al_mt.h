@@ -22,3 +22,19 @@ int mt_unlock_raw();
 void mt_nesting_raise();
 void mt_nesting_lower();
 int mt_nesting();
+
+// CALL under the lock with the nesting counter raised, in multi-thread
+// mode; straight through otherwise. The lock is released on every way out.
+template <class F>
+auto mt_locked(F call) {
+  if (!mt_enabled()) return call();
+  mt_lock_get();
+  mt_nesting_raise();
+  struct Leave {
+    ~Leave() {
+      mt_nesting_lower();
+      mt_lock_release();
+    }
+  } leave;
+  return call();
+}

@@ -10,20 +10,6 @@
 
 namespace {
 
-template <class F>
-auto locked(F call) {
-  if (!mt_enabled()) return call();
-  mt_lock_get();
-  mt_nesting_raise();
-  struct Leave {
-    ~Leave() {
-      mt_nesting_lower();
-      mt_lock_release();
-    }
-  } leave;
-  return call();
-}
-
 struct DbError {
   int number;
   const char* text;
@@ -137,13 +123,13 @@ int mt_log_mesg(const char* file, int line, const char* function, int keyword, c
                 ...) {
   va_list ap;
   va_start(ap, format);
-  int r = locked([&] { return log_vmesg(file, line, function, keyword, format, ap); });
+  int r = mt_locked([&] { return log_vmesg(file, line, function, keyword, format, ap); });
   va_end(ap);
   return r;
 }
 
 void mt_log_set_progname(const char* name, int mask, int start_flags, int text_mode) {
-  locked([&] { log_set_progname(name, mask, start_flags, text_mode); });
+  mt_locked([&] { log_set_progname(name, mask, start_flags, text_mode); });
 }
 
 const char* al_db_error_text_of(int number, char* buffer, unsigned long size) {

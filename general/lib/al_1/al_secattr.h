@@ -18,6 +18,10 @@ struct AlSecurityAttributes {
   alignas(DWORD) unsigned char creator_sid[SECURITY_MAX_SID_SIZE];
 };
 
+// The user of this thread's (else this process's) token copied into SID
+// (SECURITY_MAX_SID_SIZE bytes): true, or false when it cannot be read.
+bool al_token_user_sid(unsigned char* sid);
+
 // Fills OUT (which must stay where it is while the attributes are used):
 // 1, or 0 after a report when the descriptor cannot be built.
 int init_restricted_security_attributes(AlSecurityAttributes* out);

@@ -7,8 +7,14 @@
 
 namespace {
 
-// The user of this process's token into SID (SECURITY_MAX_SID_SIZE bytes).
-bool token_user(unsigned char* sid) {
+bool well_known(WELL_KNOWN_SID_TYPE type, unsigned char* sid) {
+  DWORD size = SECURITY_MAX_SID_SIZE;
+  return CreateWellKnownSid(type, nullptr, sid, &size) != 0;
+}
+
+}  // namespace
+
+bool al_token_user_sid(unsigned char* sid) {
   HANDLE token = nullptr;
   if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token) &&
       !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
@@ -22,13 +28,6 @@ bool token_user(unsigned char* sid) {
   return CopySid(SECURITY_MAX_SID_SIZE, sid, user) != 0;
 }
 
-bool well_known(WELL_KNOWN_SID_TYPE type, unsigned char* sid) {
-  DWORD size = SECURITY_MAX_SID_SIZE;
-  return CreateWellKnownSid(type, nullptr, sid, &size) != 0;
-}
-
-}  // namespace
-
 int init_restricted_security_attributes(AlSecurityAttributes* out) {
   std::memset(out, 0, sizeof *out);
   alignas(DWORD) unsigned char system[SECURITY_MAX_SID_SIZE], admins[SECURITY_MAX_SID_SIZE],
@@ -36,7 +35,7 @@ int init_restricted_security_attributes(AlSecurityAttributes* out) {
   auto* acl = reinterpret_cast<PACL>(out->acl);
   bool ok = well_known(WinLocalSystemSid, system) &&
             well_known(WinBuiltinAdministratorsSid, admins) &&
-            well_known(WinAuthenticatedUserSid, users) && token_user(out->creator_sid);
+            well_known(WinAuthenticatedUserSid, users) && al_token_user_sid(out->creator_sid);
   if (!ok) {
     log_mesg(__FILE__, __LINE__, "ipc", 0, "Building the security identifiers failed: error %lu",
              GetLastError());

@@ -14,6 +14,7 @@
 #include "al_crash.h"
 #include "al_init.h"
 #include "al_log.h"
+#include "al_secattr.h"
 
 namespace {
 
@@ -60,22 +61,12 @@ struct OwnerOnly {
 
 bool owner_only(OwnerOnly* out) {
   std::memset(out, 0, sizeof *out);
-  HANDLE token = nullptr;
-  if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token) &&
-      !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-    return false;
-  alignas(DWORD) unsigned char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-  DWORD got = 0;
-  bool ok = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &got) != 0;
-  CloseHandle(token);
   auto* acl = reinterpret_cast<PACL>(out->acl);
-  ok = ok &&
-       CopySid(sizeof out->user, out->user, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid) &&
-       InitializeAcl(acl, sizeof out->acl, ACL_REVISION) &&
-       AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, out->user) &&
-       InitializeSecurityDescriptor(&out->sd, SECURITY_DESCRIPTOR_REVISION) &&
-       SetSecurityDescriptorDacl(&out->sd, TRUE, acl, FALSE) &&
-       SetSecurityDescriptorControl(&out->sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+  bool ok = al_token_user_sid(out->user) && InitializeAcl(acl, sizeof out->acl, ACL_REVISION) &&
+            AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, out->user) &&
+            InitializeSecurityDescriptor(&out->sd, SECURITY_DESCRIPTOR_REVISION) &&
+            SetSecurityDescriptorDacl(&out->sd, TRUE, acl, FALSE) &&
+            SetSecurityDescriptorControl(&out->sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
   out->sa.nLength = sizeof out->sa;
   out->sa.lpSecurityDescriptor = &out->sd;
   return ok;
