@@ -184,41 +184,6 @@ struct SDIR {
 
 namespace {
 
-bool less_without_case(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) <
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-bool equal_without_case(const std::string& a, const std::string& b) {
-  return !less_without_case(a, b) && !less_without_case(b, a);
-}
-
-// Executable by its name: the text from the first "." is one of the
-// command suffixes.
-bool runs(const char* name) {
-  const char* dot = std::strchr(name, '.');
-  if (!dot || std::strlen(dot) != 4) return false;
-  char ext[5];
-  for (int i = 0; i < 4; ++i)
-    ext[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(dot[i])));
-  ext[4] = '\0';
-  return !std::strcmp(ext, ".exe") || !std::strcmp(ext, ".cmd") || !std::strcmp(ext, ".bat") ||
-         !std::strcmp(ext, ".com");
-}
-
-void add_entry(void* context, const char* name, bool is_dir, long size, bool read_only) {
-  auto* list = static_cast<std::vector<SdirEntry>*>(context);
-  if (is_dir) {
-    list->push_back({name, SDIR_TYPE_DIR, 0, SDIR_MODE_READ | SDIR_MODE_WRITE});
-    return;
-  }
-  int mode = read_only ? SDIR_MODE_READ : SDIR_MODE_READ | SDIR_MODE_WRITE;
-  if (runs(name)) mode |= SDIR_MODE_EXEC;
-  list->push_back({name, SDIR_TYPE_FILE, size, mode});
-}
-
 SDIR* open_listing(const char* path) {
   char p[kPathMax] = "";
   // An empty path lists the current directory.
@@ -236,22 +201,17 @@ SDIR* open_listing(const char* path) {
     stream_set_errno(EMFILE);
     return nullptr;
   }
-  if (stream_local_list(p, add_entry, entries) != 0) {
+  // The file system helpers list, order and classify the entries.
+  int handle = hal_opendir(p, 0);
+  if (handle < 0) {
     int err = errno;
     delete entries;
     stream_set_errno(err);
     return nullptr;
   }
-  // Name order without case; of names that differ only in case the first
-  // one found stays.
-  std::stable_sort(entries->begin(), entries->end(), [](const SdirEntry& a, const SdirEntry& b) {
-    return less_without_case(a.name, b.name);
-  });
-  entries->erase(std::unique(entries->begin(), entries->end(),
-                             [](const SdirEntry& a, const SdirEntry& b) {
-                               return equal_without_case(a.name, b.name);
-                             }),
-                 entries->end());
+  while (const HalDirEntry* e = hal_readdir(handle, 0))
+    entries->push_back({e->name, e->type, static_cast<long>(e->size), e->mode});
+  hal_closedir(handle);
   auto* d = static_cast<SDIR*>(mal_malloc(sizeof(SDIR), "general/lib/al_1/al_strm@2310",
                                           MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
   if (!d) {
