@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,10 @@ struct FnDefTable {
 };
 
 namespace {
+
+// The tables are shared by the threads that explode logical names; the
+// lock covers loading them and the dynamic paths rebuilt in their entries.
+std::recursive_mutex g_tables_lock;
 
 std::vector<std::unique_ptr<FnDefTable>>& tables() {
   static std::vector<std::unique_ptr<FnDefTable>> list;
@@ -335,6 +340,7 @@ std::string remote_form(int kind, const char* name, const Built& b, const char* 
 
 // The next candidate of the current logical alternative into RESULT.
 bool logical_candidate(ExplodeState* st, std::string* result) {
+  std::lock_guard<std::recursive_mutex> hold(g_tables_lock);
   const char* name = st->alternative;
   int kind = st->kind;
   ++st->counter;
@@ -553,7 +559,11 @@ int explode_audit(int company, const char* name, char* out, std::size_t size) {
   return found;
 }
 
-void explode_reset_tables() { tables().clear(); }
+void explode_reset_tables() {
+  std::lock_guard<std::recursive_mutex> hold(g_tables_lock);
+  tables().clear();
+  explode_forget_cache();
+}
 
 // ---- the streams' hook --------------------------------------------------------
 
@@ -570,6 +580,13 @@ struct HookCache {
 };
 thread_local HookCache g_cache;
 thread_local int g_depth = 0;
+
+}  // namespace
+
+// A state that went on with a table now gone must start again.
+void explode_forget_cache() { g_cache.valid = false; }
+
+namespace {
 
 struct Depth {
   Depth() { ++g_depth; }

@@ -102,7 +102,8 @@ char* al_strlcpy_next(char* out, const char* text, std::size_t length);
 // A letter, ":" and "/" or "\".
 bool al_is_drive_path(const char* text);
 
-// Forgets the loaded definition tables (the next explode reads them again).
+// Forgets the loaded definition tables (the next explode reads them again;
+// for tests: states of other threads that used them must not go on).
 void explode_reset_tables();
 // The explode as the streams ask it: candidate INDEX of NAME.
 bool explode_candidate(const char* name, const char* context, int index, char* out,

@@ -28,3 +28,5 @@ void explode_parse_definitions(const std::string& text, bool audit, const char* 
 // The end of the path element of LIST starting at START: the next ":" that
 // is not the colon of a drive ("C:\") at the element's start.
 std::size_t explode_element_end(const char* list, std::size_t start);
+// Makes this thread's remembered explode of the streams start again.
+void explode_forget_cache();
