@@ -614,34 +614,24 @@ STREAM* v_open_qor_file(const char* mode, const char* format, int flags, va_list
     errno = ENAMETOOLONG;
     return nullptr;
   }
-  // The references of each alternative are resolved here and the
-  // alternatives tried in order, each as a plain name.
+  // The alternatives are tried in order; the file-name explode of the
+  // stream opener resolves their references (the remote root, the root,
+  // landlord and temporary directory as this process chose them, the
+  // variables) and leaves the name after a "!" to the remote side.
   int error = ENOENT;
   const char* alternative = list;
   while (*alternative) {
     const char* end = std::strchr(alternative, ';');
     std::string item = end ? std::string(alternative, end) : std::string(alternative);
     static const std::string kRemRef = "${QOR_REM}!";
-    if (item.compare(0, kRemRef.size(), kRemRef) == 0) {
-      // The remote alternative: the host is the remote root as the program
-      // set it (which need not be in the variables); the name after "!" is
-      // the remote side's to resolve against its own root.
-      const char* rem = get_qor_rem();
-      if (rem && *rem) {
-        std::string remote = std::string(rem) + "!" + item.substr(kRemRef.size());
-        if (STREAM* s = sopen(remote.c_str(), mode, flags & QOR_FILE_NOERRMSG)) return s;
-        error = errno;
-      }
-    } else {
-      // The root, landlord and temporary directory as this process chose
-      // them, then any other reference from the variables.
-      char refs[kValueMax];
-      std::string path;
-      int n = expand_qor_refs(refs, sizeof refs, item.data(), item.size());
-      if (n + 1 < static_cast<int>(sizeof refs) && expand_name_refs(refs, path)) {
-        if (STREAM* s = sopen(path.c_str(), mode, flags & QOR_FILE_NOERRMSG)) return s;
-        error = errno;
-      }
+    bool remote = item.compare(0, kRemRef.size(), kRemRef) == 0;
+    // The remote root as the program set it (which need not be in the
+    // variables): without one there is no remote alternative.
+    const char* rem = get_qor_rem();
+    if (remote && rem && *rem) item = std::string(rem) + "!" + item.substr(kRemRef.size());
+    if (!remote || (rem && *rem)) {
+      if (STREAM* s = sopen(item.c_str(), mode, flags & QOR_FILE_NOERRMSG)) return s;
+      error = errno;
     }
     if (!end) break;
     alternative = end + 1;

@@ -190,15 +190,21 @@ const char* determine_tools_pVRC() {
     STREAM* s = sopen(path, "r", 0);
     if (!s) continue;
     sclose(s);
-    // The name of the directory that holds the object.
-    char* last = nullptr;
-    for (char* p = path; *p; ++p)
-      if (*p == '/' || *p == '\\') last = p;
-    if (!last) break;
-    *last = '\0';
-    const char* dir = path;
-    for (const char* p = path; *p; ++p)
-      if (*p == '/' || *p == '\\') dir = p + 1;
+    // The name of the version directory: the explode places the object in
+    // a module directory ("ottiex") inside it.
+    const char* dir = nullptr;
+    for (int level = 0; level < 2; ++level) {
+      char* last = nullptr;
+      for (char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') last = p;
+      if (!last) break;
+      *last = '\0';
+      dir = path;
+      for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') dir = p + 1;
+      if (std::strcmp(dir, "ottiex") != 0) break;
+    }
+    if (!dir) break;
     std::snprintf(vrc, sizeof vrc, "%s", dir);
     break;
   }

@@ -34,8 +34,10 @@ bool stream_explode_candidate(const char* name, const char* context, int index, 
 // What the explode works on for NAME: for the logon form (":user:pw:env@
 // host!path") the part after the last "@" before the path, else NAME.
 const char* stream_logon_host(const char* name);
+// NAME with the password field of its logon form masked (maybe in OUT).
+const char* stream_masked_name(const char* name, char* out, std::size_t size);
 // Installs the explode that stream_explode_candidate asks (null: the
-// built-in plain-name form); returns the one before.
+// runtime's own, al_explode.h); returns the one before.
 using StreamExplodeFn = bool (*)(const char* name, const char* context, int index, char* out,
                                  std::size_t size);
 StreamExplodeFn stream_set_explode(StreamExplodeFn explode);

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "al_explode.h"
 #include "al_stream_int.h"
 
 namespace {
@@ -53,27 +54,11 @@ const char* masked_name(const char* name, char* out, std::size_t size) {
 
 StreamExplodeFn g_explode = nullptr;  // the file-name explode, once linked in
 
-// Whether NAME is a logical name "<kind>:<name>" (after any "{...}" options
-// and a "host!" prefix), which only the definition files turn into paths.
-bool logical_name(const char* name) {
-  static const char* const kKinds[] = {
-      "F_OBJ:", "F_FORM:", "F_MENU:", "F_BRDD:", "F_SRC:", "F_AUD:", "F_ADDF:"};
-  const char* p = name;
-  while (*p == '{') {
-    const char* close = std::strchr(p, '}');
-    if (!close) return false;
-    p = close + 1;
-  }
-  const char* bang = std::strchr(p, '!');
-  const char* colon = std::strchr(p, ':');
-  if (!colon) return false;
-  if (bang && bang < colon) p = bang + 1;
-  for (const char* kind : kKinds)
-    if (std::strncmp(p, kind, std::strlen(kind)) == 0) return true;
-  return false;
-}
-
 }  // namespace
+
+const char* stream_masked_name(const char* name, char* out, std::size_t size) {
+  return masked_name(name, out, size);
+}
 
 const char* stream_logon_host(const char* name) {
   if (name[0] != ':' || !std::strchr(name, '@')) return name;
@@ -96,18 +81,11 @@ StreamExplodeFn stream_set_explode(StreamExplodeFn explode) {
   return old;
 }
 
-// Until the file-name explode is linked in, a plain name is its own only
-// candidate and a logical name has none: it must not be taken for a path.
+// The runtime's file-name explode, unless a test installed another one.
 bool stream_explode_candidate(const char* name, const char* context, int index, char* out,
                               std::size_t size) {
   if (g_explode) return g_explode(name, context, index, out, size);
-  if (index != 0 || !name) return false;
-  if (logical_name(name)) {
-    stream_set_errno(ENOENT);
-    return false;
-  }
-  if (al_snprintf(out, size, "%s", name) >= static_cast<int>(size)) return false;
-  return true;
+  return explode_candidate(name, context, index, out, size);
 }
 
 STREAM* sopen(const char* name, const char* mode, int /*flags*/) {

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "al_alloc.h"
+#include "al_explode.h"
 #include "al_stream_int.h"
+#include "hal_fileio.h"
 
 namespace {
 
@@ -39,134 +41,6 @@ Where resolve(const char* name, char* out) {
 int remote_refused() {
   stream_set_errno(ENOSYS);
   return -1;
-}
-
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
-bool is_absolute(const char* p) {
-  return is_separator(p[0]) || (std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':');
-}
-
-// Creates PATH with every missing level: 1 created, 0 an existing
-// directory, -1 failed. The longest prefix that exists and may be read and
-// written is kept; every level after it is made.
-int make_dirs(const char* path) {
-  char p[kPathMax + 2];
-  int n = al_snprintf(p, sizeof p, "%s%s", is_absolute(path) ? "" : "./", path);
-  if (n < 0 || static_cast<std::size_t>(n) >= sizeof p) {
-    stream_set_errno(ENAMETOOLONG);
-    return -1;
-  }
-  std::size_t len = static_cast<std::size_t>(n);
-  while (len > 1 && is_separator(p[len - 1])) p[--len] = '\0';
-  al_stat_t st;
-  if (stream_local_stat(p, &st, 0) == 0) {
-    if (st.st_mode & S_IFDIR) return 0;
-    stream_set_errno(EEXIST);  // a file holds the name
-    return -1;
-  }
-  // Back from the end to the first level that is there.
-  std::size_t start = len;
-  while (start > 0) {
-    std::size_t cut = start;
-    while (cut > 0 && !is_separator(p[cut - 1])) --cut;
-    if (cut == 0) break;
-    char keep = p[cut - 1];
-    p[cut - 1] = '\0';
-    bool there =
-        cut - 1 == 0 || (p[cut - 2] == ':' && cut - 1 == 2) || stream_local_access(p, 6) == 0;
-    p[cut - 1] = keep;
-    start = cut - 1;
-    if (there) break;
-  }
-  // Forward again, one level at a time.
-  for (std::size_t i = start + 1; i <= len; ++i) {
-    if (i < len && !is_separator(p[i])) continue;
-    char keep = p[i];
-    p[i] = '\0';
-    int r = stream_local_mkdir(p);
-    int err = errno;
-    p[i] = keep;
-    if (r != 0 && err != EEXIST) return -1;
-  }
-  return 1;
-}
-
-// The local copy: 4096-byte blocks into a created or truncated target; a
-// failed copy leaves no target behind.
-int local_copy(const char* from, const char* to) {
-  int in = stream_open_path(from, SO_RDONLY | SO_BINARY);
-  if (in < 0) return -1;
-  // Checked before the target is truncated: another spelling of the source
-  // would otherwise empty it, and a directory (which opens for reading on
-  // some systems) fails only at its first read.
-  al_stat_t st;
-  if (al_fstat(in, &st) == 0 && (st.st_mode & S_IFMT) == S_IFDIR) {
-    stream_fd_close(in);
-    stream_set_errno(EISDIR);
-    return -1;
-  }
-  if (stream_local_same_file(from, to)) {
-    stream_fd_close(in);
-    stream_set_errno(EPERM);
-    return -1;
-  }
-  int out = stream_open_path(to, SO_WRONLY | SO_CREAT | SO_TRUNC | SO_BINARY);
-  if (out < 0) {
-    int err = errno;
-    stream_fd_close(in);
-    stream_set_errno(err);
-    return -1;
-  }
-  char block[kCopyBlock];
-  int err = 0;
-  for (;;) {
-    long n = stream_fd_read(in, block, sizeof block);
-    if (n == 0) break;
-    if (n < 0) {
-      err = errno ? errno : EIO;
-      break;
-    }
-    long done = 0;
-    while (done < n) {
-      long w = stream_fd_write(out, block + done, n - done);
-      if (w <= 0) {
-        err = w < 0 && errno ? errno : ENOSPC;
-        break;
-      }
-      done += w;
-    }
-    if (err) break;
-  }
-  stream_fd_close(in);
-  if (stream_fd_close(out) != 0 && !err) err = errno ? errno : EIO;
-  if (err) {
-    stream_local_remove(to);
-    stream_set_errno(err);
-    return -1;
-  }
-  return 0;
-}
-
-// The local move: a rename that replaces the target in one step, so the
-// target is never lost before the source has taken its place; across
-// devices a copy and the removal of the source.
-int local_move(const char* from, const char* to) {
-  if (std::strcmp(from, to) == 0) {
-    stream_set_errno(EPERM);
-    return -1;
-  }
-  if (stream_local_access(from, 2) != 0) return -1;
-  if (stream_local_rename(from, to) == 0) return 0;
-  if (errno != EXDEV) return -1;
-  if (local_copy(from, to) != 0) return -1;
-  if (stream_local_remove(from) != 0) {
-    int err = errno;
-    stream_local_remove(to);
-    stream_set_errno(err);
-    return -1;
-  }
-  return 0;
 }
 
 // Copy or move through two streams, for names on different sides or hosts.
@@ -217,7 +91,8 @@ int transfer(const char* from, const char* to, bool move) {
   if (wa == Where::kBad) return -1;
   Where wb = resolve(to, b);
   if (wb == Where::kBad) return -1;
-  if (wa == Where::kLocal && wb == Where::kLocal) return move ? local_move(a, b) : local_copy(a, b);
+  if (wa == Where::kLocal && wb == Where::kLocal)
+    return move ? hal_move_file(a, b) : hal_copy_file(a, b);
   // Two names on one session are copied or moved by the file server
   // itself; until its client is linked in no session opens, and the
   // streams below fail to open the remote side.
@@ -276,7 +151,7 @@ int srmdir(const char* name) {
 }
 
 int smkdir(const char* name) {
-  return on_local_name(name, [&](const char* p) { return make_dirs(p); });
+  return on_local_name(name, [&](const char* p) { return al_mkdirs(p); });
 }
 
 int saccess_write(const char* name) {
@@ -309,41 +184,6 @@ struct SDIR {
 
 namespace {
 
-bool less_without_case(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) <
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-bool equal_without_case(const std::string& a, const std::string& b) {
-  return !less_without_case(a, b) && !less_without_case(b, a);
-}
-
-// Executable by its name: the text from the first "." is one of the
-// command suffixes.
-bool runs(const char* name) {
-  const char* dot = std::strchr(name, '.');
-  if (!dot || std::strlen(dot) != 4) return false;
-  char ext[5];
-  for (int i = 0; i < 4; ++i)
-    ext[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(dot[i])));
-  ext[4] = '\0';
-  return !std::strcmp(ext, ".exe") || !std::strcmp(ext, ".cmd") || !std::strcmp(ext, ".bat") ||
-         !std::strcmp(ext, ".com");
-}
-
-void add_entry(void* context, const char* name, bool is_dir, long size, bool read_only) {
-  auto* list = static_cast<std::vector<SdirEntry>*>(context);
-  if (is_dir) {
-    list->push_back({name, SDIR_TYPE_DIR, 0, SDIR_MODE_READ | SDIR_MODE_WRITE});
-    return;
-  }
-  int mode = read_only ? SDIR_MODE_READ : SDIR_MODE_READ | SDIR_MODE_WRITE;
-  if (runs(name)) mode |= SDIR_MODE_EXEC;
-  list->push_back({name, SDIR_TYPE_FILE, size, mode});
-}
-
 SDIR* open_listing(const char* path) {
   char p[kPathMax] = "";
   // An empty path lists the current directory.
@@ -361,22 +201,17 @@ SDIR* open_listing(const char* path) {
     stream_set_errno(EMFILE);
     return nullptr;
   }
-  if (stream_local_list(p, add_entry, entries) != 0) {
+  // The file system helpers list, order and classify the entries.
+  int handle = hal_opendir(p, 0);
+  if (handle < 0) {
     int err = errno;
     delete entries;
     stream_set_errno(err);
     return nullptr;
   }
-  // Name order without case; of names that differ only in case the first
-  // one found stays.
-  std::stable_sort(entries->begin(), entries->end(), [](const SdirEntry& a, const SdirEntry& b) {
-    return less_without_case(a.name, b.name);
-  });
-  entries->erase(std::unique(entries->begin(), entries->end(),
-                             [](const SdirEntry& a, const SdirEntry& b) {
-                               return equal_without_case(a.name, b.name);
-                             }),
-                 entries->end());
+  while (const HalDirEntry* e = hal_readdir(handle, 0))
+    entries->push_back({e->name, e->type, static_cast<long>(e->size), e->mode});
+  hal_closedir(handle);
   auto* d = static_cast<SDIR*>(mal_malloc(sizeof(SDIR), "general/lib/al_1/al_strm@2310",
                                           MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
   if (!d) {

@@ -1,6 +1,5 @@
 // Finding a program object: the first candidate of "F_OBJ:<name>" that
-// opens for reading, through an explode that stands in for the definition
-// files.
+// opens for reading, through the definition file of a test root.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -10,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "al_envpath.h"
+#include "al_explode.h"
+#include "al_log.h"
 #include "al_misc.h"
+#include "al_resource.h"
 #include "al_stream_int.h"
 #include "qortest.h"
 
@@ -18,85 +21,83 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the stand-in explode yields for "F_OBJ:" names, and what it was asked.
-std::vector<std::string> g_candidates;
-std::vector<std::string> g_asked;
-
-bool fake_explode(const char* name, const char* context, int index, char* out, std::size_t size) {
-  if (index == 0) g_asked.push_back(std::string(context) + " " + name);
-  if (std::strncmp(name, "F_OBJ:", 6) != 0) {
-    if (index != 0) return false;
-    std::snprintf(out, size, "%s", name);
-    return true;
-  }
-  if (index >= static_cast<int>(g_candidates.size())) return false;
-  std::snprintf(out, size, "%s", g_candidates[static_cast<std::size_t>(index)].c_str());
-  return true;
-}
+int quiet(const char*, int, const char*, int, const char*) { return 0; }
 
 class FindObject : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_asked.clear();
-    previous_ = stream_set_explode(fake_explode);
-    for (const char* f : {"second", "third"}) std::ofstream(dir.path() / f) << "x";
-    fs::create_directory(dir.path() / "folder");
+    fs::create_directories(dir.path() / "lib");
+    std::ofstream(dir.path() / "lib" / "tabledef6.2") << "";
+    set_qor_root(dir.path().string().c_str());
+    std::snprintf(g_res.pacc, sizeof g_res.pacc, "%s", "b40");
+    explode_reset_tables();
+    log_set_message_hook(quiet);
+    // The object otdsls4101 is "otdsls/osls4101" in each directory.
+    for (const char* d : {"second", "third"}) {
+      fs::create_directories(dir.path() / d / "otdsls");
+      std::ofstream(dir.path() / d / "otdsls" / "osls4101") << "x";
+    }
+    fs::create_directories(dir.path() / "folder" / "otdsls" / "osls4101");
   }
-  void TearDown() override { stream_set_explode(previous_); }
-  std::string at(const char* name) { return (dir.path() / name).string(); }
+  void TearDown() override {
+    log_set_message_hook(nullptr);
+    explode_reset_tables();
+  }
+  void definitions(const std::vector<std::string>& dirs) {
+    std::string line = "otd:";
+    for (const std::string& d : dirs) line += (dir.path() / d).string() + ":";
+    if (!dirs.empty()) line.pop_back();
+    std::ofstream(dir.path() / "lib" / "fd6.2.b40") << (dirs.empty() ? "" : line) << "\n";
+    explode_reset_tables();
+  }
+  std::string object(const char* d) { return (dir.path() / d / "otdsls" / "osls4101").string(); }
 
   qortest::TempDir dir;
-  StreamExplodeFn previous_ = nullptr;
 };
 
 TEST_F(FindObject, FirstCandidateThatOpens) {
   struct Case {
     const char* what;
-    std::vector<std::string> candidates;
+    std::vector<std::string> dirs;
     std::size_t size;
     int result;
     std::string found;
   };
   const Case cases[] = {
-      {"the first that opens", {at("missing"), at("second"), at("third")}, 1024, 1, at("second")},
-      {"none opens", {at("missing"), at("gone")}, 1024, 0, ""},
-      {"a directory is no object", {at("folder"), at("third")}, 1024, 1, at("third")},
+      {"the first that opens", {"missing", "second", "third"}, 1024, 1, object("second")},
+      {"none opens", {"missing", "gone"}, 1024, 0, ""},
+      {"a directory is no object", {"folder", "third"}, 1024, 1, object("third")},
       {"no candidate at all", {}, 1024, 0, ""},
       // A path that does not fit is refused, never cut into another name.
-      {"too long for the buffer", {at("second")}, 8, 0, ""},
+      {"too long for the buffer", {"second"}, 8, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    g_candidates = c.candidates;
-    g_asked.clear();
+    definitions(c.dirs);
     std::vector<char> buffer(c.size, 'z');
     EXPECT_EQ(find_object("otdsls4101", buffer.data(), buffer.size()), c.result);
-    EXPECT_EQ(std::string(buffer.data()), c.found);
-    ASSERT_FALSE(g_asked.empty());
-    EXPECT_EQ(g_asked.front(), "_find_object F_OBJ:otdsls4101");
+    EXPECT_EQ(fs::path(buffer.data()), fs::path(c.found));
   }
 }
 
 // A format character in the module name is text, not a conversion.
 TEST_F(FindObject, NameIsNotAFormat) {
-  g_candidates = {};
+  definitions({"second"});
   char buffer[64];
   EXPECT_EQ(find_object("o%s%n", buffer, sizeof buffer), 0);
-  ASSERT_FALSE(g_asked.empty());
-  EXPECT_EQ(g_asked.front(), "_find_object F_OBJ:o%s%n");
+  EXPECT_STREQ(buffer, "");
 }
 
-// Without definition files a logical name has no candidate: it is never
-// taken for a path of that name.
-TEST(PlainExplode, LogicalNamesHaveNoCandidate) {
+// A logical name is never taken for a local path of that name: it has
+// candidates from definitions only, or is handed to its host.
+TEST_F(FindObject, LogicalNamesAreNoLocalPaths) {
+  definitions({});
   const struct {
     const char* name;
     bool candidate;
-  } cases[] = {{"lib/a", true},
-               {"c:/x/F_OBJ:y", true},
-               {"F_OBJ:otds", false},
-               {"{nolog}F_OBJ:otds", false},
-               {"host!F_FORM:abc", false},
+  } cases[] = {{"lib/a", true},           {"c:/x/F_OBJ:y", true},
+               {"F_OBJ:otds", false},     {"{nolog}F_OBJ:otds", false},
+               {"host!F_FORM:abc", true},  // exploded on that host
                {"F_AUD:x", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

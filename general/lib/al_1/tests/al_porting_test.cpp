@@ -11,6 +11,7 @@
 
 #include "al_envpath.h"
 #include "al_porting.h"
+#include "al_resource.h"
 #include "al_stream_int.h"
 #include "qortest.h"
 
@@ -101,23 +102,18 @@ TEST(PsVersion, GenerationFromTheRelease) {
 
 bool g_in_legacy = false;
 int g_switched = 0;
-// The tools version from an exploded object in a test environment.
-// Plain names stand for themselves.
-bool test_explode(const char* name, const char*, int index, char* out, size_t size) {
-  if (index > 0) return false;
-  if (std::strcmp(name, "F_OBJ:ottiex1287") == 0)
-    std::snprintf(out, size, "%s/application/ttb40/ottiex1287", get_qor_root(0));
-  else
-    std::snprintf(out, size, "%s", name);
-  return true;
-}
 
 QORTEST_CHILD(ps_legacy) {
   Root root("", "6.1");
-  std::filesystem::create_directories(root.dir.path() / "application" / "ttb40");
-  std::ofstream(root.dir.path() / "application" / "ttb40" / "ottiex1287") << "x";
-  stream_set_explode(test_explode);
+  // The tools object as the definition file of the package combination
+  // places it: <version directory>/ottiex/oiex1287.
+  std::filesystem::create_directories(root.dir.path() / "application" / "ttb40" / "ottiex");
+  std::ofstream(root.dir.path() / "application" / "ttb40" / "ottiex" / "oiex1287") << "x";
+  std::ofstream(root.dir.path() / "lib" / "fd6.1.b40")
+      << "ott:" << (root.dir.path() / "missing").string() << ":"
+      << (root.dir.path() / "application" / "ttb40").string() << "\n";
   ps_set_package_combination("b40");
+  std::snprintf(g_res.pacc, sizeof g_res.pacc, "%s", "b40");
   ps_set_legacy_mode_hooks([] { return g_in_legacy; }, [] { ++g_switched, g_in_legacy = true; });
   if (std::strcmp(determine_tools_pVRC(), "ttb40") != 0) return 30;
   if (legacy_tools_compat() != 1 || g_switched != 1) return 31;

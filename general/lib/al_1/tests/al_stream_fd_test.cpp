@@ -231,11 +231,12 @@ TEST(FdStream, OpensAreTraced) {
   al_set_debug_mask(old_mask);
   al_set_debug_trace_sink(old);
   ASSERT_NE(s, nullptr);
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 4u);
   std::string fd = std::to_string(sfileno(s));
-  EXPECT_EQ(lines[0], "open(" + path + ",\"r  \"), fd " + fd + " errno 0\n");
-  EXPECT_EQ(lines[1], "open (\"r  \")  " + path + "\n");
-  EXPECT_EQ(lines[2].rfind("sopen(" + path + ", \"r  \") 0x", 0), 0u);
+  EXPECT_EQ(lines[0], "    _explode :(" + path + ")\n");  // the candidate
+  EXPECT_EQ(lines[1], "open(" + path + ",\"r  \"), fd " + fd + " errno 0\n");
+  EXPECT_EQ(lines[2], "open (\"r  \")  " + path + "\n");
+  EXPECT_EQ(lines[3].rfind("sopen(" + path + ", \"r  \") 0x", 0), 0u);
   sclose(s);
 }
 
