@@ -257,16 +257,6 @@ bool parse_namespaces(const char* text, std::vector<NsEntry>& list) {
 
 bool is_element(const XmlNode* n) { return n->kind == kXmlElement; }
 
-// Document order below ROOT (ROOT's own right siblings excluded).
-XmlNode* next_below(XmlNode* n, const XmlNode* root) {
-  if (n->fchild) return n->fchild;
-  while (n != root) {
-    if (n->rsib) return n->rsib;
-    n = n->parent;
-  }
-  return nullptr;
-}
-
 bool name_is(const XmlNode* n, const char* name) {
   return std::strcmp(xml_text(n->name), name) == 0;
 }
@@ -395,7 +385,7 @@ struct Search {
       case kStepDescendant:
         for (XmlNode* top = first; top && !done(); top = cursor) {
           in_range(top, cursor);
-          for (XmlNode* n = top; n && !done(); n = next_below(n, top))
+          for (XmlNode* n = top; n && !done(); n = xml_next_in(n, top))
             if (passes(s, n)) run(next, n, nullptr);
         }
         break;
@@ -549,7 +539,7 @@ XmlNode* xmlFindFirst(XmlNode* node, const char* name) {
     return nullptr;
   }
   if (!name) return nullptr;
-  for (XmlNode* n = node; n; n = next_below(n, node))
+  for (XmlNode* n = node; n; n = xml_next_in(n, node))
     if (is_element(n) && name_is(n, name)) return n;
   return nullptr;
 }
@@ -559,7 +549,7 @@ XmlNode* xmlFindFirstInList(XmlNode* first, XmlNode* last, const char* name) {
   XmlNode* cursor = nullptr;
   for (XmlNode* top = first; top; top = cursor) {
     cursor = (top == last) ? nullptr : top->rsib;
-    for (XmlNode* n = top; n; n = next_below(n, top))
+    for (XmlNode* n = top; n; n = xml_next_in(n, top))
       if (is_element(n) && name_is(n, name)) return n;
   }
   return nullptr;
@@ -595,7 +585,7 @@ XmlNode* xmlFindNodes(const char* uri, XmlNode* node, const char* name, int maxi
   if (!name) return nullptr;
   XmlNode* result = nullptr;
   int found = 0;
-  for (XmlNode* n = node; n && (maximum <= 0 || found < maximum); n = next_below(n, node)) {
+  for (XmlNode* n = node; n && (maximum <= 0 || found < maximum); n = xml_next_in(n, node)) {
     if (!is_element(n) || !name_is(n, name) || (uri && !uri_is(n, uri))) continue;
     if (!add_entry(result, nullptr, "InMemory XmlNodes", found, n, context))
       return drop(result, context);

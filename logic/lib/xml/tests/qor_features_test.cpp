@@ -12,6 +12,7 @@
 #include "al_envpath.h"
 #include "al_log.h"
 #include "al_resource.h"
+#include "al_user.h"
 #include "qor_features.h"
 #include "qor_features_int.h"
 #include "qortest.h"
@@ -225,6 +226,39 @@ TEST_F(Features, NamesAndTrees) {
   EXPECT_STREQ(xmlGetNameValue(enabled), "enabled_features");
   ASSERT_EQ(xmlGetNumChilds(enabled), 1);
   EXPECT_STREQ(xmlGetAttributeValue(xmlGetFChild(enabled), "name"), "stream-id-randomization");
+}
+
+// ARGS: the root. The user environment's set-up switches utc40 on when the
+// feature file enables "UTC-40" for the user's package combination; the
+// exit code is the date width then (4, or 5 with utc40).
+QORTEST_CHILD(features_user_setup) {
+  set_qor_root(args[0].c_str());
+  res_set_program_name("featuretest");
+  const int result = initUserEnvironment(AL_USER_NO_OSCHECK);
+  return result == 0 ? al_date_width() : 10 + result;
+}
+
+TEST(FeaturesOfTheUser, Utc40FollowsFeatureZero) {
+  qortest::TempDir dir;
+  auto put = [&](const std::filesystem::path& name, const std::string& text) {
+    std::filesystem::create_directories((dir.path() / name).parent_path());
+    std::ofstream(dir.path() / name, std::ios::binary) << text;
+  };
+  put("lib/defaults/all", "company: Test\n");
+  put("lib/user/u/utuser", "pacc: p1\ntimezone: UTC0\nosuser: *\n");
+  for (const char* name : {"USER", "IPC_BOOT_USER", "PACKAGE_COMB", "QOR_COMPNR"})
+    qortest::unset_env(name);
+  qortest::set_env("QOR_USER", "tuser");
+  struct Case {
+    const char* pacc;
+    int width;
+  };
+  for (const Case& c : {Case{"p1", 5}, Case{"p2", 4}}) {
+    put("lib/features/current_features.xml", "<f><featureset pacc=\"" + std::string(c.pacc) +
+                                                 "\"><feature name=\"UTC-40\"/></featureset></f>");
+    EXPECT_EQ(qortest::run_child("features_user_setup", {dir.path().string()}), c.width) << c.pacc;
+  }
+  qortest::unset_env("QOR_USER");
 }
 
 }  // namespace
