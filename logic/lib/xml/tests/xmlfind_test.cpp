@@ -64,7 +64,9 @@ std::vector<std::string> labels(XmlNode* result, const char* type = "InMemory Xm
   if (!result) return out;
   EXPECT_STREQ(xmlGetNameValue(result), "Enumeration");
   EXPECT_STREQ(xmlGetAttributeValue(result, "TYPE"), type);
-  if (top) EXPECT_EQ(xmlGetParent(result), nullptr);
+  if (top) {
+    EXPECT_EQ(xmlGetParent(result), nullptr);
+  }
   int k = 0;
   for (XmlNode* e = xmlGetFChild(result); e; e = xmlGetRSib(e), ++k) {
     EXPECT_EQ(xmlGetNameValue(e), "e" + std::to_string(k));
