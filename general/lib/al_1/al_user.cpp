@@ -312,6 +312,12 @@ bool al_set_umask_and_cwd(bool tenant_mode, char* error_text) {
 
 // ---- the set-up ------------------------------------------------------------------------------
 
+namespace {
+int (*g_feature_check)(int id) = nullptr;
+}  // namespace
+
+void al_user_set_feature_check(int (*enabled)(int id)) { g_feature_check = enabled; }
+
 int initUserEnvironment(int flags) {
   if (g.initialised && !al_embedded_mode()) return AL_USER_OK;
   g.initialised = true;
@@ -333,6 +339,8 @@ int initUserEnvironment(int flags) {
   if (flags & AL_USER_DATALANGS) al_read_data_langs();
 
   int result = load_user_file(flags & AL_USER_INSERT);
+  if (g_feature_check && g_feature_check(0))
+    res_set_by_name("utc40", g_runtime_resources, "yes", 1, 0, 1);
 
   if ((flags & AL_USER_DATALANGS) && g_res.datalang[0] && data_lang_count() > 0) {
     char code[6];

@@ -27,6 +27,9 @@ int initUserEnvironment(int flags);
 int al_user_init_program();  // flags 6
 int al_user_init_shell();    // flags 5
 int al_user_init_tool();     // flags 2
+// The feature question the set-up asks to switch utc40 on (feature 0);
+// the feature switches install it when a program links them.
+void al_user_set_feature_check(int (*enabled)(int id));
 // Whether the set-up succeeded (the user's type, language, locale and
 // package combination are known).
 bool al_user_env_ready();

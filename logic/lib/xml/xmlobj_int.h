@@ -137,6 +137,16 @@ XmlNode* xml_new_node(XmlContext* c, XmlNode* parent, int kind, const char* name
 void xml_delete_range(XmlContext* c, XmlNode* n, bool only_one);
 // Drops one reference of a namespace record.
 void xml_ns_unref(XmlContext* c, XmlNamespace* ns);
+// The node after N in document order below ROOT (ROOT's own right siblings
+// excluded); null at the end.
+inline XmlNode* xml_next_in(XmlNode* n, const XmlNode* root) {
+  if (n->fchild) return n->fchild;
+  while (n != root) {
+    if (n->rsib) return n->rsib;
+    n = n->parent;
+  }
+  return nullptr;
+}
 // Unlinks N from its parent and siblings.
 void xml_unlink(XmlNode* n);
 

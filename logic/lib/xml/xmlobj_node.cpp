@@ -39,22 +39,13 @@ void bounded_copy(char* buffer, std::size_t size, const char* text) {
   buffer[n] = '\0';
 }
 
-XmlNode* next_in(XmlNode* n, const XmlNode* root) {
-  if (n->fchild) return n->fchild;
-  while (n != root) {
-    if (n->rsib) return n->rsib;
-    n = n->parent;
-  }
-  return nullptr;
-}
-
 // The texts below ELEMENT in document order, one blank between them, as
 // far as SIZE - 1 bytes (and MAX bytes) go; the full length goes to *LENGTH.
 void element_text(XmlNode* element, char* buffer, std::size_t size, std::size_t max, int* length) {
   std::size_t used = 0, total = 0;
   const std::size_t room = size ? (size - 1 < max ? size - 1 : max) : 0;
   bool first = true;
-  for (XmlNode* n = element->fchild; n; n = next_in(n, element)) {
+  for (XmlNode* n = element->fchild; n; n = xml_next_in(n, element)) {
     if (has_children(n)) continue;
     const char* text = xml_text(n->name);
     const std::size_t n_text = std::strlen(text);
