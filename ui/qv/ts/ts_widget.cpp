@@ -69,7 +69,7 @@ void TsWindowSystem::setGeometry(void*, int, int, int, int) {}
 void TsWindowSystem::enable(void*, bool) {}
 void TsWindowSystem::stack(void*, Stack, void*) {}
 void TsWindowSystem::circulateChildren(void*, bool) {}
-void* TsWindowSystem::previousSibling(void*) { return nullptr; }
+bool TsWindowSystem::stackAbove(void*, void*) { return false; }
 void* TsWindowSystem::parentWindow(void*) { return nullptr; }
 void TsWindowSystem::setUserData(void*, const char*) {}
 bool TsWindowSystem::isActive(void*) { return false; }
@@ -319,12 +319,7 @@ void TsWidgetRec::reconfigureWithStacking(int nx, int ny, unsigned w, unsigned h
   if (!other || other == nativeWindow) return;
   TsWindowSystem& ws = TsWindowSystem::instance();
   if (stackMode == 2) {
-    void* above = ws.previousSibling(other);
-    if (above == nativeWindow) return;  // already directly above
-    if (above)
-      ws.stack(nativeWindow, TsWindowSystem::Stack::kAfter, above);
-    else
-      raise();
+    if (!ws.stackAbove(nativeWindow, other)) raise();
   } else {
     ws.stack(nativeWindow, TsWindowSystem::Stack::kAfter, other);
   }

@@ -47,9 +47,10 @@ class TsWindowSystem {
   // directly below RELATIVE.
   virtual void stack(void* window, Stack how, void* relative);
   virtual void circulateChildren(void* window, bool up);
-  // The window of this layer above WINDOW among its siblings (null: topmost
-  // or not one of ours), and WINDOW's parent window.
-  virtual void* previousSibling(void* window);
+  // Puts WINDOW directly above SIBLING (after the window that precedes it);
+  // false, doing nothing, when SIBLING is the topmost.
+  virtual bool stackAbove(void* window, void* sibling);
+  // WINDOW's parent window (null: none, or not one of this layer's).
   virtual void* parentWindow(void* window);
   // Stores the address of NAME in the window's user data.
   virtual void setUserData(void* window, const char* name);

@@ -106,10 +106,12 @@ void FakeWindows::circulateChildren(void* window, bool up) {
     stack(kids.front(), Stack::kBottom, nullptr);
 }
 
-void* FakeWindows::previousSibling(void* window) {
-  std::vector<FakeWindow*> sibs = zorder(win(window)->parent);
-  auto it = std::find(sibs.begin(), sibs.end(), win(window));
-  return it == sibs.begin() ? nullptr : *(it - 1);
+bool FakeWindows::stackAbove(void* window, void* sibling) {
+  std::vector<FakeWindow*> sibs = zorder(win(sibling)->parent);
+  auto it = std::find(sibs.begin(), sibs.end(), win(sibling));
+  if (it == sibs.begin()) return false;
+  stack(window, Stack::kAfter, *(it - 1));
+  return true;
 }
 
 std::vector<FakeWindow*> FakeWindows::zorder(FakeWindow* parent) const {

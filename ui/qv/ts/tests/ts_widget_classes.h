@@ -118,7 +118,7 @@ class FakeWindows : public TsWindowSystem {
   void enable(void* window, bool on) override;
   void stack(void* window, Stack how, void* relative) override;
   void circulateChildren(void* window, bool up) override;
-  void* previousSibling(void* window) override;
+  bool stackAbove(void* window, void* sibling) override;
   void* parentWindow(void* window) override { return win(window)->parent; }
   void setUserData(void* window, const char* name) override { win(window)->userData = name; }
   bool isActive(void* window) override { return window == active; }

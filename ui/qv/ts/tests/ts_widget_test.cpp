@@ -12,6 +12,8 @@
 #include "ts_fake_device.h"
 #include "ts_widget.h"
 #include "ts_widget_classes.h"
+#include "mbxlate.h"
+#include "xcs.h"
 #include "xcscstring.h"
 
 using tswtest::FakeWindow;
@@ -78,7 +80,6 @@ TEST(TsEventRec, CharacterServerKeyCodes) {
 }
 
 TEST(TsEventRec, CharacterServerKeyCodesOfOtherCharacters) {
-  using namespace mbxlate;
   static bool unicode = false;
   XcsUtftModeHandler oldMode = XcsSetUtftModeHandler([] { return unicode ? 1 : 0; });
   int oldConverter = XcsGetCurrentConverterIndex();
