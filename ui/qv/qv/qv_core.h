@@ -14,8 +14,9 @@
 #error "the native window layer is built for Unicode"
 #endif
 
-#include <commctrl.h>
 #include <windows.h>
+// (commctrl.h wants windows.h before it)
+#include <commctrl.h>
 
 #include <string>
 
