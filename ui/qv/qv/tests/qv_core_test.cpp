@@ -8,6 +8,7 @@
 #include "qv_core.h"
 #include "ts_display.h"
 #include "ts_gc.h"
+#include "ts_widget_classes.h"
 
 namespace {
 
@@ -147,25 +148,11 @@ HWND hwndOf(TsObjectRec* w) { return static_cast<QvCCore*>(w->window())->coreHan
 
 // A shell widget with a real top-level window (a plain popup: the test
 // display has no window manager).
-class ShellRec : public TsWidgetRec {
+class ShellRec : public tswtest::ShellRec {
  public:
-  using TsWidgetRec::TsWidgetRec;
+  using tswtest::ShellRec::ShellRec;
   ShellRec(const ShellRec&) = default;
   TS_OBJECT_CLONE(ShellRec)
-  bool isShell() const override { return true; }
-  bool isComposite() const override { return true; }
-  void insertIntoParent() override {}
-  void insertChild(TsObjectRec* c) override { children.push_back(c); }
-  void deleteChild(TsObjectRec* c) override { std::erase(children, c); }
-  void changeManaged() override {}
-  Boolean applyToSubtree(TsSubtreeFunction& f) override {
-    std::vector<TsObjectRec*> kids = children;
-    for (TsObjectRec* c : kids) c->applyToSubtree(f);
-    return TsObjectRec::applyToSubtree(f);
-  }
-  int geometryManager(TsRectObjRec*, const TsWidgetGeometry*, TsWidgetGeometry*) override {
-    return kTsGeometryYes;
-  }
   void createWindow(void*) override {
     nativeWindow = makeWindow<ShellWnd>(this, nullptr, WS_POPUP | WS_BORDER | WS_CLIPCHILDREN, 0);
   }
@@ -174,7 +161,6 @@ class ShellRec : public TsWidgetRec {
     ShowWindow(hwndOf(this), SW_SHOWNOACTIVATE);
     visible = 1;
   }
-  std::vector<TsObjectRec*> children;
 };
 
 // A widget that notes its events; DRAWING widgets get the drawing window.
@@ -212,16 +198,8 @@ class RecWidget : public TsWidgetRec {
   bool drawing = false;
 };
 
-template <typename Rec>
-class Class : public TsWidgetClassRec {
- public:
-  using TsWidgetClassRec::TsWidgetClassRec;
-  TsObjectRec* createInstance(const char* name, TsObjectRec* parent) override {
-    return new Rec(name, this, parent);
-  }
-};
-Class<ShellRec> shellClass(&tsWidgetClassRec, "TestShellClassRec", nullptr, 0);
-Class<RecWidget> recClass(&tsWidgetClassRec, "TestRecWidgetClassRec", nullptr, 0);
+tswtest::Class<ShellRec> shellClass(&tswtest::shellClass, "TestWindowShellClassRec", nullptr, 0);
+tswtest::Class<RecWidget> recClass(&tsWidgetClassRec, "TestRecWidgetClassRec", nullptr, 0);
 
 void key(WORD vk, bool up) {
   INPUT in{};
