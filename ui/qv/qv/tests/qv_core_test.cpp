@@ -229,6 +229,8 @@ class QvCoreTest : public testing::Test {
  protected:
   void SetUp() override {
     qvInstallWindowSystem();
+    // The pointer away from the test's windows until a test moves it.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     TsDisplay::instance().initialize();
     g_events.clear();
     g_closes.clear();
@@ -368,8 +370,10 @@ TEST_F(QvCoreTest, CursorsFollowTheRule) {
   setCursor();
   EXPECT_EQ(GetCursor(), static_cast<HCURSOR>(TsCursorRec(18).handle()));
   EXPECT_EQ(QvCCore::currentCursorCore(), a->windowCore());
+  // Destroyed at once (no message is being handled): the current core goes
+  // with it. Checked before any message runs, as the real pointer may rest
+  // over another window of the test.
   a->destroy();
-  pumpPending();
   EXPECT_EQ(QvCCore::currentCursorCore(), nullptr);
 }
 
