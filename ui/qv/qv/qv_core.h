@@ -1,0 +1,137 @@
+// The native window layer's core: every window of a toolkit widget is a
+// framework window that carries a QvCCore as its second base. The core
+// points back to the widget and holds the window's two cursors; it turns
+// the window's key, mouse, focus, help and tooltip messages into toolkit
+// events and widget calls.
+//
+// QvCWnd is the plain window of a widget (the window of every widget class
+// that chooses no other) and the base of the windows the client draws.
+// qvInstallWindowSystem() lets the toolkit's widgets create and drive such
+// windows.
+#pragma once
+
+#ifndef UNICODE
+#error "the native window layer is built for Unicode"
+#endif
+
+#include <windows.h>
+// (commctrl.h wants windows.h before it)
+#include <commctrl.h>
+
+#include <string>
+
+#include "fw.h"
+#include "ts_widget.h"
+
+class QvCCore {
+ public:
+  QvCCore(TsWidgetRec* widget, bool inheritCursor);
+  virtual ~QvCCore();
+  QvCCore(const QvCCore&) = delete;
+  QvCCore& operator=(const QvCCore&) = delete;
+
+  // Store a cursor and refresh the shape under the pointer at once.
+  void SetOverrideCursor(HCURSOR cursor);
+  void SetDefaultCursor(HCURSOR cursor);
+  // The cursor rule for a WM_SETCURSOR of this window; true when a cursor
+  // was set. Remembers the message and this core for later refreshes.
+  bool OnSetCursor(const MSG& message);
+  // Builds a key (5 pressed, 6 released) or character (7) event and passes
+  // it to the widget; the widget's answer, 0 without widget. Alt+F4 is not
+  // passed on.
+  LRESULT SendKeyEvent(int kind, UINT key);
+  // Help-mode hit test of WINDOW at the client point in LPARAM; always 1.
+  LRESULT OnHelpHitTest(HWND window, LPARAM lParam);
+  // WM_HELP: the help callbacks (-1, -1, -1, MODE) when no modifier is held.
+  LRESULT OnHelp(int mode);
+  // A tooltip's text request for a tool window; true when answered.
+  bool OnToolTipNeedText(HWND ownWindow, NMHDR* notification, LRESULT* result);
+  std::u16string GetToolTipText() const;
+  // Window name of a creation from the widget's wide name.
+  void SetWindowName(CREATESTRUCTW& cs);
+
+  QvCCore* GetParentCore() const;
+  HCURSOR FindOverrideCursor() const;
+  HCURSOR FindDefaultCursor() const;
+  static HWND ChildFromPoint(HWND window, int x, int y);
+  static bool IsHelpKeyFree();
+
+  // Mouse input of the drawing windows (their handlers call these).
+  void OnButtonDown(HWND window, int button, WPARAM wParam, LPARAM lParam);
+  void OnButtonUp(HWND window, int button, WPARAM wParam, LPARAM lParam);
+  void OnButtonDblClk(HWND window, int button, WPARAM wParam, LPARAM lParam);
+  void OnMouseMove(HWND window, WPARAM wParam, LPARAM lParam);
+  void OnMouseWheel(HWND window, WPARAM wParam);
+
+  // The core of a window of this layer, null for other windows.
+  static QvCCore* fromHandle(HWND hwnd);
+  // The framework window that carries this core.
+  fw::Window* nativeWindow() { return dynamic_cast<fw::Window*>(this); }
+  HWND coreHandle() {
+    fw::Window* w = nativeWindow();
+    return w ? w->handle() : nullptr;
+  }
+  static bool isLive(const QvCCore* core);
+  static QvCCore* currentCursorCore();
+  // The lines per wheel notch, read once.
+  static UINT wheelScrollLines();
+
+  TsWidgetRec* widget;
+  HCURSOR overrideCursor = nullptr;
+  HCURSOR defaultCursor = nullptr;
+  bool inheritCursor;
+
+ private:
+  std::wstring windowName_;  // the name a creation points at
+};
+
+// The modifier mask now (Shift 1, Ctrl 4, Alt 8) and the mouse state of a
+// message's MK_ flags (Shift 1, Ctrl 4, buttons 0x100, 0x200, 0x400).
+std::uint32_t qvModifierMask();
+std::uint32_t qvMouseState(WPARAM wParam);
+
+// Copies TEXT into the notification's own 80-character buffer (the locale's
+// multibyte text for the A form).
+void QvCopyToolTipText(const std::u16string& text, NMHDR* notification);
+
+// The toolkit pixel of a system colour in the shared colour table, and the
+// shared palette selected into DC (realised once after it changed).
+TsPixel QvSysColorPixel(int index);
+void QvSelectSharedPalette(HDC dc);
+
+class QvCWnd : public fw::Window, public QvCCore {
+ public:
+  explicit QvCWnd(TsWidgetRec* widget) : QvCCore(widget, true) {}
+  const fw::MessageMap* messageMap() const override { return staticMap(); }
+  static const fw::MessageMap* staticMap();
+
+  bool preCreateWindow(CREATESTRUCTW& cs) override;
+  void postNcDestroy() override { delete this; }
+  // Message handling holds the toolkit's destroy phase: a callback may
+  // destroy the widget while its window is still handling the message.
+  LRESULT windowProc(fw::Message& m) override;
+
+ protected:
+  bool onCreate(fw::Message& m);
+  bool onSetFocus(fw::Message& m);
+  bool onKillFocus(fw::Message& m);
+  bool onKeyDown(fw::Message& m);
+  bool onKeyUp(fw::Message& m);
+  bool onChar(fw::Message& m);
+  bool onSetCursor(fw::Message& m);
+  bool onHelp(fw::Message& m);
+  bool onHelpHitTest(fw::Message& m);
+  bool onToolTip(fw::Message& m);
+  bool onEraseBackground(fw::Message& m);
+  bool onSizeParent(fw::Message& m);
+  // The WM_HELP mode of this class (0; 1 for some controls).
+  virtual int helpMode() const { return 0; }
+};
+
+// Creates a QvCWnd for WIDGET: STYLE, the rectangle, PARENT (null: none),
+// control ID, the widget's name. Null (the object deleted) on failure.
+QvCWnd* qvCreateWidgetWindow(TsWidgetRec* widget, HWND parent, const std::u16string& name,
+                             DWORD style, const RECT& rect, UINT id);
+
+// Installs the window system of this layer for the toolkit's widgets.
+void qvInstallWindowSystem();
