@@ -4,6 +4,7 @@
 // table's nodes and the files' buffers come from the platform heap.
 #include "al_amt.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdarg>
 #include <cstdint>
@@ -117,6 +118,18 @@ void copy(char* out, size_t cap, const char* in) { std::snprintf(out, cap, "%s",
 
 const char* nonempty(const char* s) { return s && *s ? s : nullptr; }
 
+// The run id and the name prefix name a directory and files inside the
+// trace directory, and stand in the header: anything but letters, digits,
+// '_', '-' and '.' (and a leading '.') becomes '_', so that neither can
+// lead outside the directory nor break the header's markup.
+void plain_name(char* name) {
+  for (char* c = name; *c; ++c) {
+    bool plain = std::isalnum(static_cast<unsigned char>(*c)) || *c == '_' || *c == '-' ||
+                 (*c == '.' && c != name);
+    if (!plain) *c = '_';
+  }
+}
+
 void parse_settings() {
   if (g_set.parsed) return;
   g_set.parsed = true;
@@ -143,6 +156,7 @@ void parse_settings() {
   g_set.size = kb > 0 && kb < 2 * 1024 * 1024 ? kb : 4096;
   trace_field(3, field, sizeof field);
   copy(g_set.name, sizeof g_set.name, *field ? field : "amt");
+  plain_name(g_set.name);
   trace_field(4, field, sizeof field);
   const char* runid = *field ? field : nonempty(std::getenv("AMT_RUNID"));
   char pid[16];
@@ -151,9 +165,7 @@ void parse_settings() {
     runid = pid;
   }
   std::snprintf(g_set.runid, 10, "%.9s", runid);
-  // A run id names a directory: separators and dots would lead it elsewhere.
-  for (char* c = g_set.runid; *c; ++c)
-    if (*c == '/' || *c == '\\' || *c == ':' || (*c == '.' && c == g_set.runid)) *c = '_';
+  plain_name(g_set.runid);
   const char* have = std::getenv("AMT_RUNID");
   if (!have || std::strcmp(have, g_set.runid) != 0) {
     static char put[32];
