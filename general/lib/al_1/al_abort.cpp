@@ -3,6 +3,7 @@
 
 #include "al_abort_quiet.h"
 #include "al_system.h"
+#include "al_amt.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ AlAbortHook g_pre_abort_hook = nullptr;
 void crash_abort() { al_platform_crash_abort(); }
 // Stand-in until the allocation trace is linked in: its closing takes the
 // place here.
-void trace_close() {}
+void trace_close() { amt_close(); }
 
 }  // namespace
 

@@ -236,6 +236,34 @@ void note_handed(uintptr_t n) {
   if (mal_g.handed > mal_g.handed_peak) mal_g.handed_peak = mal_g.handed;
 }
 
+// The trace's record of an area from the system: S for a new address, G
+// when it does not continue the area before it.
+void trace_area(char* mem, size_t got) {
+  static char* last_end = nullptr;
+  static char* last = nullptr;
+  if (mem != last) amt_rec_sbrk(mem, static_cast<unsigned>(got));
+  if (last_end && mem != last_end) amt_rec_sbrk_gap(last_end, mem);
+  last = mem;
+  last_end = mem + got;
+}
+
+// The sums of freeable and permanent bytes over R's colours, for the trace.
+void trace_sums(const MemId* r, int* freeable, int* permanent) {
+  uint64_t f = 0, p = 0;
+  for (uint32_t i = 0; i < r->colours; ++i) {
+    f += r->stats->colours[i].freeable;
+    p += r->stats->colours[i].permanent;
+  }
+  *freeable = static_cast<int>(f);
+  *permanent = static_cast<int>(p);
+}
+
+void trace_reserve(const MemId* r) {
+  amt_rec_reserve_id(r->id, r->chunk_size, r->location, static_cast<int>(r->colours), r->name);
+  for (uint32_t i = 0; i < r->colours; ++i)
+    amt_rec_color(static_cast<int>(i), mal_colour_name(r, static_cast<int>(i)));
+}
+
 char* bump(MemId* r, uint32_t b) {
   char* p = r->top;
   r->top += b;
@@ -289,6 +317,7 @@ char* take_top(MemId* r, uint32_t b) {
     char* mem = static_cast<char*>(mal_g.sbrk_hook ? mal_g.sbrk_hook(need) : mal_own_sbrk(&got));
     if (!mem) return nullptr;
     note_handed(got);
+    if (mal_trace_on()) trace_area(mem, got);
     if (cur && mem == reinterpret_cast<char*>(cur) + cur->size) {
       cur->size += got;
       r->top_left += static_cast<uint32_t>(got);
@@ -475,6 +504,8 @@ void* alloc_freeable(MemId* r, long size, const char* tag, int flags, int colour
   char* p = payload(e);
   MAL_UNPOISON(p, static_cast<size_t>(size));
   if (flags & MAL_ZERO) std::memset(p, 0, static_cast<size_t>(size));
+  if (mal_trace_on())
+    amt_rec_malloc_wf(r->id, colour, p, nullptr, static_cast<unsigned>(size), e->size, tag);
   return p;
 }
 
@@ -531,6 +562,11 @@ void mal_first_call() {
   mal_g.started = true;
   mal_g.first_vm = al_vm_in_use();
   mal_g.hdr = std::getenv("M_ENTRY_ADD_LOC") ? MAL_ENTRY_LONG : MAL_ENTRY_SHORT;
+  if (amt_level < 0) amt_init();
+  if (mal_trace_on()) {
+    trace_reserve(&mal_base0);
+    trace_reserve(&mal_base1);
+  }
 }
 
 MemId* mal_find_id(long id) {
@@ -700,6 +736,7 @@ long mal_vnew_id(long requested, const char* location, long chunk, MalColourName
   }
   r->location = location;
   r->colour_names = colour_names;
+  if (mal_trace_on()) trace_reserve(r);
   return number;
 }
 
@@ -715,6 +752,11 @@ int mal_reset_id(long id, const char* tag) {
   if (id == 0) return -1;
   MemId* r = mal_find_id(id);
   if (!r) return -1;
+  if (mal_trace_on()) {
+    int f, p;
+    trace_sums(r, &f, &p);
+    amt_rec_reset_id(static_cast<int>(id), tag, f, p);
+  }
   release_areas(r);
   r->top = nullptr;
   r->top_left = 0;
@@ -742,6 +784,11 @@ int mal_delete_id(long id, const char* tag) {
   if (id == 0 || id == 1) return -1;
   MemId* r = mal_find_id(id);
   if (!r) return -1;
+  if (mal_trace_on()) {
+    int f, p;
+    trace_sums(r, &f, &p);
+    amt_rec_free_id(static_cast<int>(id), tag, f, p);
+  }
   for (MemId** pp = &mal_g.hash[r->id & 0xFF]; *pp; pp = &(*pp)->hash_next)
     if (*pp == r) {
       *pp = r->hash_next;
@@ -787,6 +834,7 @@ MemId* pool_of(int flags, long id, MemId* rec, int* colour) {
     return nullptr;
   }
   if (!mal_g.started) mal_first_call();
+  if (amt_level < 0) amt_init();
   *colour = take_colour(r);
   return r;
 }
@@ -803,6 +851,9 @@ void* mal_malloc(long size, const char* tag, int flags, long id, MemId* rec) {
   if (!p) return nullptr;
   MAL_UNPOISON(p, static_cast<size_t>(size));
   if (flags & MAL_ZERO) std::memset(p, 0, static_cast<size_t>(size));
+  if (mal_trace_on())
+    amt_rec_malloc_nf(r->id, colour, p, static_cast<unsigned>(size),
+                      static_cast<unsigned>(round8(size)), tag);
   return p;
 }
 
@@ -821,6 +872,7 @@ void mal_free(void* p, const char* tag) {
   MemEntry* next = e->next;
   MemEntry* prev = e->prev;
   if (long_form()) e->free_tag = tag;
+  if (mal_trace_on()) amt_rec_free(r->id, static_cast<int>(e->idc >> 28), p, tag);
   if (prev)
     prev->next = next;
   else
@@ -882,9 +934,13 @@ void* mal_realloc(void* p, long size, const char* tag) {
   uint32_t need = block_size(size, tag);
   if (e->size < need) {
     uint32_t colour = e->idc >> 28;
+    if (mal_trace_on()) amt_set_realloc_old(p);
     void* np = mal_malloc_color(static_cast<int>(colour), size, tag,
                                 MAL_BY_REC | MAL_FREEABLE | MAL_ZERO, 0, r);
-    if (!np) return nullptr;
+    if (!np) {
+      amt_set_realloc_old(nullptr);
+      return nullptr;
+    }
     size_t old = e->size - hdr();
     MAL_UNPOISON(p, old);
     std::memcpy(np, p, old);
@@ -896,6 +952,9 @@ void* mal_realloc(void* p, long size, const char* tag) {
   if (MemEntry* tail = split_tail(r, e, need, AL_TAG(2209)))
     colour_of(r, idc).freeable -= tail->size;
   r->in_use = 0;
+  if (mal_trace_on())
+    amt_rec_realloc(r->id, static_cast<int>(idc >> 28), p, p, static_cast<unsigned>(size), e->size,
+                    tag);
   MAL_UNPOISON(p, static_cast<size_t>(size));
   MAL_POISON(static_cast<char*>(p) + size, e->size - hdr() - static_cast<size_t>(size));
   return p;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "al_alloc.h"
+#include "al_amt.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -170,9 +171,9 @@ struct MalState {
 extern MalState mal_g;
 extern MemId mal_base0, mal_base1;
 
-// The allocation trace writes records at the points marked with it; it is
-// not part of this build, so the switch stays off.
-constexpr bool mal_trace_on = false;
+// Whether the allocation trace records events (it decides at the first
+// allocation whether it runs).
+inline bool mal_trace_on() { return amt_level > 0; }
 // The memory debug bit (the top bit of the runtime's debug mask) comes with
 // the runtime's settings; until then it reads as clear.
 constexpr bool mal_memory_debug = false;

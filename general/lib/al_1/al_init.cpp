@@ -3,6 +3,7 @@
 // every system. The platform's own steps are in al_init_win32.cpp and
 // al_init_posix.cpp.
 #include "al_init.h"
+#include "al_amt.h"
 #include "al_shm.h"
 #include "al_tz.h"
 
@@ -245,13 +246,13 @@ int al_remove_emergency(AlEmergencyFn function) {
   return 1;
 }
 
-// The allocation trace, once it exists, is closed here after the
-// functions have run.
+// The allocation trace is closed here after the functions have run.
 void do_emergency() {
   if (g_emergency_ran) return;
   g_emergency_ran = true;
   for (const EmergencySlot& slot : g_slots)
     if (slot.function) slot.function(slot.argument);
+  amt_close();
 }
 
 void al_seam_reset_emergency() {

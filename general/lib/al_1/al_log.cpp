@@ -284,7 +284,10 @@ void log_init(const char* name, int mask, int start_flags) {
   log_set_progname(name, mask, start_flags, 1);
 }
 void log_init_default(const char* name, int mask) { log_set_progname(name, mask, 2, 1); }
-void log_init_program(const char* name, int mask) { log_set_progname(name, mask, 2, 0); }
+void log_init_program(const char* name, int mask) {
+  log_set_progname(name, mask, 2, 0);
+  log_display_alloc_symbols();
+}
 
 int log_set_mask(int mask) {
   int previous = g_state.mask;

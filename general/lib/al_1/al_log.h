@@ -52,6 +52,8 @@ void log_set_progname(const char* name, int mask, int start_flags, int text_mode
 void log_init(const char* name, int mask, int start_flags);  // text mode 1
 void log_init_default(const char* name, int mask);           // start flags 2, text mode 1
 void log_init_program(const char* name, int mask);           // start flags 2, text mode 0
+// With TOLM_DISPLAY_ALLOC_SYMBOLS "1": the allocator's entry points to standard error.
+void log_display_alloc_symbols();
 
 // The enabled mask: set (returning the previous one) or read.
 int log_set_mask(int mask);
