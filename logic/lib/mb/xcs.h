@@ -124,7 +124,7 @@ enum XcsErrorCode : int {
   XCS_E_BAD_TOKEN = 3,                 // Bad token: %s.
   XCS_E_SYNTAX = 4,                    // syntax error.
   XCS_E_BAD_ESCAPE = 5,                // Bad escape character: %s.
-  XCS_E_BAD_SET_SPEC = 6,              // Bad character set specification.
+  XCS_E_BAD_SET_SPEC = 6,              // a bad character set entry
   XCS_E_TOO_MANY_SORT = 7,             // %s: Too many sort items.
   XCS_E_TOO_MANY_CASE = 8,             // %s: Too many case items.
   XCS_E_TOO_MANY_DIGIT = 9,            // %s: Too many digit items.

@@ -58,7 +58,7 @@ bool read_line(STREAM* s, char* line, bool* too_long) {
   return true;
 }
 
-// The byte a character specification stands for: a text with backslash
+// The byte a character entry stands for: a text with backslash
 // escapes that decodes to exactly one non-zero byte; -1 otherwise.
 int spec_byte(const char* token) {
   char decoded[kLineMax + 2];

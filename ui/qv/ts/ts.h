@@ -14,7 +14,7 @@
 //   ts_rectobj.h   rectangle objects and geometry negotiation
 //   ts_device.h    the graphics device behind the display
 //   ts_display.h   the colour table, pixels, shades, the display record
-//   ts_fontset.h   the locale step, font specifications and font sets
+//   ts_fontset.h   the locale step, font requests and font sets
 //   ts_image.h     indexed-colour images
 //   ts_gc.h        graphics contexts, pens, brushes, cursors
 #pragma once

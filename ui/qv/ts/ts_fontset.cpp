@@ -1,4 +1,4 @@
-// The locale step, the one-character conversion, font specifications and
+// The locale step, the one-character conversion, font requests and
 // the default font sets; the Windows fonts themselves are made in the
 // platform's file.
 #include <clocale>

@@ -1,7 +1,7 @@
 // Font sets and multibyte text: the locale step that ties the internal
 // character set (XCS text) to the Windows locale, the one-character
 // conversion, and the font set: a Windows font chosen from a small font
-// specification, with its metrics, its text extent and the font dialog.
+// request, with its metrics, its text extent and the font dialog.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +47,7 @@ char16_t TsMbCharToWide(const char* text);
 // for a code page the layer does not know).
 int tsCurrentCharset();
 
-// ---- Font specifications ----
+// ---- Font requests ----
 enum : std::int32_t { kTsPitchFixed = 1, kTsPitchVariable = 2 };
 enum : std::int32_t { kTsFamilyNone = 0, kTsFamilyRoman = 1, kTsFamilySwiss = 2 };
 

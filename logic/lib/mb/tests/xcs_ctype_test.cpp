@@ -264,7 +264,7 @@ TEST_F(Ctype, ShiftTableClearAndBadLines) {
   read_shift(
       "(shift)\n"
       "(clear)\n"
-      "a\n"         // one specification in the shift section
+      "a\n"         // one entry in the shift section
       "ab A\n"      // not a single byte
       "\\0x00 A\n"  // the NUL byte is no character
       "(space)\n"

@@ -1,4 +1,4 @@
-# The colour table, the display, the locale step and font specifications,
+# The colour table, the display, the locale step and font requests,
 # images and graphics contexts over a fake screen (both builds).
 qor_add_gtest(NAME ts_display_test
               SOURCES ts_display_test.cpp ts_fontset_test.cpp ts_image_test.cpp ts_gc_test.cpp

@@ -1,5 +1,5 @@
 // The locale step with a character-set layer of the test's own, the error
-// handler's reports, the one-character conversion and font specifications.
+// handler's reports, the one-character conversion and font requests.
 #include <gtest/gtest.h>
 
 #include <cstring>

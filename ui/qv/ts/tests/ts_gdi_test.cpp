@@ -174,7 +174,7 @@ std::string otherScalableFace() {
   return "";
 }
 
-TEST_F(TsGdiTest, FontSetsFromSpecificationsAndDescriptions) {
+TEST_F(TsGdiTest, FontSetsFromRequestsAndDescriptions) {
   TsLogCapture capture;
   // A face Windows does not have: a font by pitch, family and set alone.
   TsFontSpecRec spec;
