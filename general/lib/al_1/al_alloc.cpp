@@ -1204,6 +1204,11 @@ bool coalesce_since(MemId* r, MemEntry* const* clean, MemEntry** tab) {
 
 }  // namespace
 
+int mal_coalesce_id(long id) {
+  MemId* r = mal_find_id(id);
+  return r ? mal_coalesce_free(r) : 0;
+}
+
 int mal_coalesce_free(MemId* r) {
   if (r->freed_since_coalesce <= r->coalesce_threshold) return 0;
   r->freed_since_coalesce = 0;
