@@ -122,6 +122,41 @@ TEST_F(DmProcessTest, DestroyRemovesTheTimersAndAnUnknownProcessIsFatal) {
   EXPECT_EQ(frames(), Strings{"fatal p=5"});
 }
 
+// A second CreateProcess for a process id shadows the first; destroying
+// the id twice removes both, with their objects.
+TEST_F(DmProcessTest, ASecondEntryForOneIdIsRemovedToo) {
+  const std::size_t live = tsLiveObjectCount();
+  send({create_process(4, "first"), create_object(4, 1, DsCmwindow),
+        create_object(4, 2, DsCpushButton, 1), create_process(4, "second"),
+        create_object(4, 1, DsCmwindow), create_object(4, 3, DsCpixmap)});
+  send({destroy_process(4), destroy_process(4)});
+  EXPECT_EQ(DmFindProcess(4), nullptr);
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  send(destroy_process(4));
+  EXPECT_EQ(reports(), Strings{"DmDestroyProcessEntry: process 4 not found\n/4"});
+  EXPECT_EQ(tsLiveObjectCount(), live);
+  close_input();
+  EXPECT_EQ(mal_id_in_use(1), in_use_at_start_);
+}
+
+// What the shell may send that makes no sense: objects of processes that do
+// not exist, ids it never created, negative and huge numbers.
+TEST_F(DmProcessTest, NonsenseFromTheShellIsReportedAndLosesNothing) {
+  send({create_process(1, std::string(5000, 'x')), create_object(1, 1, DsCmwindow),
+        create_object(1, 2, -5), create_object(1, 3, 0x7FFFFFFF), destroy_object(1, 99),
+        destroy_object(7, 1), Request(3, 1, 0).integer(DsNtype, 0xFFFFFFFF)});
+  EXPECT_STREQ(DmFindProcess(1)->name, "xxxxxxxxxxxxxxxx");
+  EXPECT_EQ(reports(),
+            (Strings{"DmCreateObject: object 2 is of unknown type -5\n/4",
+                     "DmCreateObject: object 3 is of unknown type 2147483647\n/4",
+                     "harness: object 99 in process 1 not found\n/4",
+                     "harness: process 7 not found\n/4", "DmChangeProcess: internal error\n/3"}));
+  EXPECT_EQ(frames(), (Strings{"fatal p=1", "fatal p=1", "fatal p=1", "fatal p=7"}));
+  send(destroy_process(1));
+  close_input();
+  EXPECT_EQ(mal_id_in_use(1), in_use_at_start_);
+}
+
 class DmObjectTest : public DmHarness {
  protected:
   void SetUp() override {
