@@ -1,8 +1,10 @@
 // The object class table: one row per object type, the resource access
 // lists of the classes and of the compound classes' internal widgets, and
 // the extension records. Class procedures and callbacks that are not set
-// here are set by the modules that hold them, as they land; the toolkit
-// class records are those of the widget classes.
+// here are set by the modules that hold them, as they land. Check boxes
+// and radio buttons share one toolkit class, push buttons and speed-bar
+// buttons another, row-columns and speed bars a third; a slider is made of
+// its internal widgets' classes.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -10,6 +12,7 @@
 #include "dm_class.h"
 #include "dm_object.h"
 #include "ds_vocab_ids.h"
+#include "ts_classes.h"
 
 namespace {
 
@@ -774,9 +777,11 @@ constexpr int kValue = static_cast<int>(offsetof(DmSliderEntry, value_label));
 constexpr int kMaximum = static_cast<int>(offsetof(DmSliderEntry, maximum_label));
 
 template <std::size_t N>
-DmInternWidget intern(int index, const std::uint32_t (&resources)[N], int max_args, int widget,
-                      int parent, std::uint32_t flags) {
+DmInternWidget intern(int index, TsObjectClassRec* widget_class,
+                      const std::uint32_t (&resources)[N], int max_args, int widget, int parent,
+                      std::uint32_t flags) {
   return {.index = index,
+          .widget_class = widget_class,
           .resources = resources,
           .resource_count = static_cast<int>(N),
           .max_args = max_args,
@@ -784,8 +789,10 @@ DmInternWidget intern(int index, const std::uint32_t (&resources)[N], int max_ar
           .parent_field = parent,
           .flags = flags};
 }
-DmInternWidget intern(int index, int max_args, int widget, int parent, std::uint32_t flags) {
+DmInternWidget intern(int index, TsObjectClassRec* widget_class, int max_args, int widget,
+                      int parent, std::uint32_t flags) {
   return {.index = index,
+          .widget_class = widget_class,
           .max_args = max_args,
           .widget_field = widget,
           .parent_field = parent,
@@ -795,22 +802,23 @@ DmInternWidget intern(int index, int max_args, int widget, int parent, std::uint
 // The main window: its own attributes, the frame shell, the speed-bar area,
 // the status bar, the work area and the character-session base.
 DmInternWidget g_mwindow_widgets[] = {
-    intern(0, kMwindowWidget0Resources, 10, DM_FIELD_NONE, DM_FIELD_NONE, 0),
-    intern(1, kMwindowWidget1Resources, 38, kRoot, DM_FIELD_NONE, DM_CLASS_SHELL),
-    intern(2, 25, kSpeedBar, kRoot, DM_CLASS_CREATE),
-    intern(3, 25, kStatusBar, kRoot, DM_CLASS_CREATE),
-    intern(4, kMwindowWidget4Resources, 25, kWidget, kRoot, 0),
-    intern(5, kMwindowWidget5Resources, 25, kBase, kWidget, DM_CLASS_CREATE),
+    intern(0, nullptr, kMwindowWidget0Resources, 10, DM_FIELD_NONE, DM_FIELD_NONE, 0),
+    intern(1, &tsMFrameClassRec, kMwindowWidget1Resources, 38, kRoot, DM_FIELD_NONE,
+           DM_CLASS_SHELL),
+    intern(2, &tsRowColClassRec, 25, kSpeedBar, kRoot, DM_CLASS_CREATE),
+    intern(3, &tsStatusBarClassRec, 25, kStatusBar, kRoot, DM_CLASS_CREATE),
+    intern(4, &tsDAreaClassRec, kMwindowWidget4Resources, 25, kWidget, kRoot, 0),
+    intern(5, &tsBaseWidgetClassRec, kMwindowWidget5Resources, 25, kBase, kWidget, DM_CLASS_CREATE),
 };
 
 // The slider: the slider widget, its minimum, value and maximum labels and
 // the track bar.
 DmInternWidget g_slider_widgets[] = {
-    intern(0, kSliderWidget0Resources, 20, kRoot, DM_FIELD_NONE, 0),
-    intern(1, kSliderWidget1Resources, 20, kMinimum, kRoot, 0),
-    intern(2, kSliderWidget2Resources, 20, kValue, kRoot, 0),
-    intern(3, kSliderWidget3Resources, 20, kWidget, kRoot, 0),
-    intern(4, kSliderWidget4Resources, 20, kMaximum, kRoot, 0),
+    intern(0, &tsSliderClassRec, kSliderWidget0Resources, 20, kRoot, DM_FIELD_NONE, 0),
+    intern(1, &tsLabelClassRec, kSliderWidget1Resources, 20, kMinimum, kRoot, 0),
+    intern(2, &tsLabelClassRec, kSliderWidget2Resources, 20, kValue, kRoot, 0),
+    intern(3, &tsTrackbarClassRec, kSliderWidget3Resources, 20, kWidget, kRoot, 0),
+    intern(4, &tsLabelClassRec, kSliderWidget4Resources, 20, kMaximum, kRoot, 0),
 };
 
 DmExtensionRec g_mwindow_extension = {g_mwindow_widgets, 6, 0, nullptr};
@@ -838,6 +846,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
     {.type = DsCtypeless},
     {.type = DsCshellWindow},
     {.type = DsCmwindow,
+     .widget_class = &tsTopLevelShellClassRec,
      .record_size = sizeof(DmMainWindowEntry),
      .flags = 0x50,
      .default_event_mask = 0x20001828,
@@ -845,6 +854,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .dump = DmDumpWidgetObjectProc,
      .extension = &g_mwindow_extension},
     {.type = DsCcwindow,
+     .widget_class = &tsCWinWidgetClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x10,
      .default_event_mask = 0x2000380F,
@@ -854,6 +864,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .callback_name = "callback",
      .extension = &g_cwindow_extension},
     {.type = DsCgwindow,
+     .widget_class = &tsGWinWidgetClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x10,
      .default_event_mask = 0x21002047,
@@ -863,6 +874,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .callback_name = "callback",
      .extension = &g_gwindow_extension},
     {.type = DsCpwindow,
+     .widget_class = &tsPseudoWindowClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x10,
      .default_event_mask = 0,
@@ -871,6 +883,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .resource_count = std::size(kPwindowResources),
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCbarMenu,
+     .widget_class = &tsBarMenuClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x10,
      .default_event_mask = 0x20000040,
@@ -881,6 +894,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .dump = DmDumpWidgetObjectProc,
      .extension = &g_barmenu_extension},
     {.type = DsCpopupMenu,
+     .widget_class = &tsPopupMenuClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x910,
      .default_event_mask = 0x20000040,
@@ -900,6 +914,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .resources = kColormapResources,
      .resource_count = std::size(kColormapResources)},
     {.type = DsCpushButton,
+     .widget_class = &tsPushButtonClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x431,
      .default_event_mask = 0x20009808,
@@ -910,6 +925,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCgpart},
     {.type = DsCmenuButton,
+     .widget_class = &tsMenuButtonClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x1431,
      .default_event_mask = 0x20001848,
@@ -918,6 +934,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .resource_count = std::size(kMenuButtonResources),
      .dump = DmDumpWidgetObjectProc},
     {.type = DsClabel,
+     .widget_class = &tsLabelClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x411,
      .default_event_mask = 0x20000000,
@@ -926,6 +943,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .resource_count = std::size(kLabelResources),
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCrowColumn,
+     .widget_class = &tsRowColClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x10,
      .default_event_mask = 0,
@@ -935,6 +953,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCbarButton},
     {.type = DsCfield,
+     .widget_class = &tsTextClassRec,
      .record_size = sizeof(DmFieldEntry),
      .flags = 0x1435,
      .default_event_mask = 0x200018C8,
@@ -944,6 +963,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .callback_name = "callback",
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCscrollbar,
+     .widget_class = &tsScrollbarClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x11,
      .default_event_mask = 0x20001908,
@@ -953,6 +973,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .callback_name = "scrollbarCallback",
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCframe,
+     .widget_class = &tsFrameClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x411,
      .default_event_mask = 0x20000000,
@@ -977,6 +998,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .resource_count = std::size(kAcceleratorTableResources),
      .extension = &g_acceleratortable_extension},
     {.type = DsCscrollWindow,
+     .widget_class = &tsScrollWinClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x11,
      .default_event_mask = 0x20000000,
@@ -985,6 +1007,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .resource_count = std::size(kScrollWindowResources),
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCspeedBar,
+     .widget_class = &tsRowColClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x10,
      .default_event_mask = 0x20000000,
@@ -994,11 +1017,13 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .dump = DmDumpWidgetObjectProc,
      .extension = &g_speedbar_extension},
     {.type = DsCspeedBarButton,
+     .widget_class = &tsPushButtonClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x631,
      .default_event_mask = 0x8000,
      .permitted_event_mask = 0x8000},
     {.type = DsCcheckBox,
+     .widget_class = &tsCheckBoxClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x431,
      .default_event_mask = 0x20009808,
@@ -1015,6 +1040,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .resources = kFontSetResources,
      .resource_count = std::size(kFontSetResources)},
     {.type = DsCradioBox,
+     .widget_class = &tsRadioBoxClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x10,
      .default_event_mask = 0,
@@ -1023,6 +1049,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .resource_count = std::size(kRadioBoxResources),
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCradioButton,
+     .widget_class = &tsCheckBoxClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x431,
      .default_event_mask = 0x20009808,
@@ -1039,6 +1066,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .resources = kPixmapResources,
      .resource_count = std::size(kPixmapResources)},
     {.type = DsClistBox,
+     .widget_class = &tsListBoxClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x1431,
      .default_event_mask = 0x20101848,
@@ -1048,6 +1076,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .callback_name = "selectionCallback",
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCcomBox,
+     .widget_class = &tsComboBoxClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x1431,
      .default_event_mask = 0x20101848,
@@ -1057,6 +1086,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .callback_name = "selectionCallback",
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCdDComBox,
+     .widget_class = &tsDDComboBoxClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x1431,
      .default_event_mask = 0x20101848,
@@ -1066,6 +1096,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .callback_name = "selectionCallback",
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCdDListBox,
+     .widget_class = &tsDDListBoxClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x1431,
      .default_event_mask = 0x20101848,
@@ -1082,6 +1113,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .default_event_mask = 0,
      .permitted_event_mask = 0},
     {.type = DsCdrawnButton,
+     .widget_class = &tsDrawnButtonClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x411,
      .default_event_mask = 0x20009808,
@@ -1100,6 +1132,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .dump = DmDumpWidgetObjectProc,
      .extension = &g_slider_extension},
     {.type = DsCtoolBar,
+     .widget_class = &tsToolBarClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x10,
      .default_event_mask = 0x20008000,
@@ -1109,6 +1142,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .callback_name = "selectCallback",
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCcolorCell,
+     .widget_class = &tsPaneClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x11,
      .default_event_mask = 0,
@@ -1116,6 +1150,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .resources = kColorCellResources,
      .resource_count = std::size(kColorCellResources)},
     {.type = DsColeClassFactory,
+     .widget_class = &tsOleClassFactoryClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x110,
      .default_event_mask = 0x1000000,
@@ -1124,6 +1159,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .resource_count = std::size(kOleClassFactoryResources),
      .callback_name = "callback"},
     {.type = DsColeServer,
+     .widget_class = &tsOleServerClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x110,
      .default_event_mask = 0x1000000,
@@ -1132,6 +1168,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .resource_count = std::size(kOleServerResources),
      .callback_name = "callback"},
     {.type = DsColeAutomation,
+     .widget_class = &tsOleAutomationClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x110,
      .default_event_mask = 0x1000000,
@@ -1141,6 +1178,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .callback_name = "callback"},
     {.type = DsCtabButton},
     {.type = DsCapplication,
+     .widget_class = &tsApplicationObjectClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x110,
      .default_event_mask = 0x2000000,
@@ -1150,6 +1188,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .callback_name = "callback",
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCfile,
+     .widget_class = &tsFileObjectClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x110,
      .default_event_mask = 0,
@@ -1158,6 +1197,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .resource_count = std::size(kFileResources),
      .dump = DmDumpWidgetObjectProc},
     {.type = DsChelpViewer,
+     .widget_class = &tsHelpObjectClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x110,
      .default_event_mask = 0,
@@ -1166,6 +1206,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .resource_count = std::size(kHelpViewerResources),
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCgrid,
+     .widget_class = &tsGridWidgetClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x1410,
      .default_event_mask = 0x24001848,
@@ -1175,6 +1216,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .callback_name = "callback",
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCtabFrame,
+     .widget_class = &tsTabFrameClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x410,
      .default_event_mask = 0x30001808,
@@ -1184,6 +1226,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .callback_name = "callback",
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCstatusBar,
+     .widget_class = &tsStatusBarClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x10,
      .default_event_mask = 0x20000000,
@@ -1192,6 +1235,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .resource_count = std::size(kStatusBarResources),
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCtrackbar,
+     .widget_class = &tsTrackbarClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x11,
      .default_event_mask = 0x20001908,
@@ -1201,6 +1245,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .callback_name = "scrollbarCallback",
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCgraph,
+     .widget_class = &tsGraphWidgetClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x410,
      .default_event_mask = 0x21002007,
@@ -1210,6 +1255,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .callback_name = "callback",
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCclipboard,
+     .widget_class = &tsClipboardObjectClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x110,
      .default_event_mask = 0,
@@ -1218,6 +1264,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .resource_count = std::size(kClipboardResources),
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCtree,
+     .widget_class = &tsTreeClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x1010,
      .default_event_mask = 0x60001848,
@@ -1228,6 +1275,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCurl},
     {.type = DsCmessageBox,
+     .widget_class = &tsMessageBoxClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x10,
      .default_event_mask = 0x20008000,
@@ -1237,6 +1285,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .callback_name = "selectCallback",
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCbrowseButton,
+     .widget_class = &tsBrowseButtonClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x11,
      .default_event_mask = 0x20008000,
@@ -1247,6 +1296,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCconnector},
     {.type = DsCnavigator,
+     .widget_class = &tsNavigatorWidgetClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x10,
      .default_event_mask = 0x80000000,
@@ -1261,6 +1311,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .default_event_mask = 0,
      .permitted_event_mask = 0},
     {.type = DsCdateTime,
+     .widget_class = &tsDateTimeClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x431,
      .default_event_mask = 0x200018C8,
@@ -1270,6 +1321,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .callback_name = "callback",
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCheaderBar,
+     .widget_class = &tsHeaderBarClassRec,
      .record_size = sizeof(DmWindowEntry),
      .flags = 0x410,
      .default_event_mask = 0,

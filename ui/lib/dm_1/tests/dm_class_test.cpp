@@ -10,6 +10,7 @@
 #include "dm_object.h"
 #include "ds_error.h"
 #include "ds_vocab.h"
+#include "ts_classes.h"
 
 namespace {
 
@@ -143,6 +144,41 @@ TEST_F(DmClassTest, RowsAsTheirFlagsSay) {
   EXPECT_EQ(DmObjectClassTable[DsCfield].flags, 0x1435u);
   EXPECT_EQ(DmObjectClassTable[DsCgrid].default_event_mask, 0x24001848u);
   EXPECT_STREQ(DmObjectClassTable[DsClistBox].callback_name, "selectionCallback");
+}
+
+// The toolkit classes behind the rows: shared where object types share
+// one, none for the objects without widget, shells and widgets as the
+// rows' flags say.
+TEST_F(DmClassTest, RowsNameTheirToolkitClasses) {
+  const auto& t = DmObjectClassTable;
+  EXPECT_EQ(t[DsCcheckBox].widget_class, t[DsCradioButton].widget_class);
+  EXPECT_EQ(t[DsCpushButton].widget_class, t[DsCspeedBarButton].widget_class);
+  EXPECT_EQ(t[DsCrowColumn].widget_class, t[DsCspeedBar].widget_class);
+  EXPECT_EQ(t[DsCfield].widget_class, &tsTextClassRec);
+  EXPECT_EQ(t[DsCcolorCell].widget_class, &tsPaneClassRec);
+  for (const DmObjectClassRec& row : t) {
+    SCOPED_TRACE(DsObjectTypeName(row.type));
+    TsObjectClassRec* c = row.widget_class;
+    const bool creatable = row.record_size != 0;
+    if (!creatable || !(row.flags & DM_CLASS_WINDOW) || row.type == DsCslider) {
+      EXPECT_EQ(c, nullptr);
+      continue;
+    }
+    ASSERT_NE(c, nullptr);
+    if (row.flags & DM_CLASS_SHELL) EXPECT_TRUE(c->isSubclassOf(&tsShellClassRec));
+    // Managed children are widgets; a character window is drawn by its
+    // session base.
+    if (!(row.flags & DM_CLASS_CREATE) && row.type != DsCcwindow)
+      EXPECT_TRUE(c->isSubclassOf(&tsWidgetClassRec));
+  }
+  const DmInternWidget* main = t[DsCmwindow].extension->widgets;
+  EXPECT_EQ(main[0].widget_class, nullptr);
+  EXPECT_EQ(main[1].widget_class, &tsMFrameClassRec);
+  EXPECT_EQ(main[4].widget_class, &tsDAreaClassRec);
+  const DmInternWidget* slider = t[DsCslider].extension->widgets;
+  EXPECT_EQ(slider[0].widget_class, &tsSliderClassRec);
+  EXPECT_EQ(slider[3].widget_class, &tsTrackbarClassRec);
+  EXPECT_EQ(slider[1].widget_class, slider[4].widget_class);
 }
 
 TEST_F(DmClassTest, CompoundClassesTakeTheirInternalWidgetsAttributes) {

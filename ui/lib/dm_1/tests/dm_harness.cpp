@@ -13,6 +13,7 @@
 #include "ds_send.h"
 #include "ds_vocab.h"
 #include "ds_wire.h"
+#include "ts_classes.h"
 #include "ts_names.h"
 #include "ts_widget_classes.h"
 
@@ -50,6 +51,9 @@ void warm_up_toolkit() {
   TsObjectRec* box = tsCreateObject(kWidgetName, &tswtest::boxClass, shell, nullptr, 0);
   box->addCallback(TsN_destroyCallback, new TsFunctionCallback(box, nullptr, nullptr));
   shell->destroy();
+  // The resource maps of the classes the tests create, built once.
+  for (const DmObjectClassRec& row : DmObjectClassTable)
+    if (row.widget_class) row.widget_class->resourceMap();
 }
 
 std::uint64_t g_now = 0;
@@ -219,11 +223,19 @@ void DmHarness::handle(int type, std::int32_t process, std::int32_t object) {
       const DmObjectClassRec* row = DmClassOf(static_cast<std::int32_t>(kind));
       TsObjectRec* widget = nullptr;
       if (row && (row->flags & DM_CLASS_WINDOW)) {
+        // The class's own toolkit class; a compound class (made of its
+        // internal widgets) gets a composite of the toolkit tests' own, and
+        // an object without parent a shell.
         DmWindowEntry* ow = DmWindow(owner);
         TsObjectRec* pw = ow ? ow->widget.get() : nullptr;
-        widget =
-            pw ? tsCreateObject(kWidgetName, &tswtest::boxClass, pw, nullptr, 0)
-               : tsCreateShell(kWidgetName, &tswtest::shellClass, &tswtest::shellClass, nullptr, 0);
+        TsObjectClassRec* cls = row->widget_class ? row->widget_class : &tswtest::boxClass;
+        if (pw)
+          widget = tsCreateObject(kWidgetName, cls, pw, nullptr, 0);
+        else if (cls->isSubclassOf(&tsShellClassRec))
+          widget = tsCreateShell(kWidgetName, cls, &tsShellClassRec, nullptr, 0);
+        else
+          widget =
+              tsCreateShell(kWidgetName, &tswtest::shellClass, &tswtest::shellClass, nullptr, 0);
       }
       DmObjectRef* ref =
           DmCreateObjectRef(pe, object, static_cast<std::int32_t>(kind), widget, widget, owner);
