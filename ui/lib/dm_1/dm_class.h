@@ -74,7 +74,7 @@ using DmInternPostCreateProc = void (*)(DmProcessEntry* process, DmObjectEntry* 
                                         TsObjectRec* widget);
 
 struct DmSubObjectProcs {
-  DmSubObjectProc create, change, get, query, destroy;
+  DmSubObjectProc create{}, change{}, get{}, query{}, destroy{};
 };
 
 // Where an internal widget is stored in the entry, and where its parent is
@@ -84,57 +84,57 @@ constexpr int DM_FIELD_NONE = -1;
 
 // One internal widget of a compound class.
 struct DmInternWidget {
-  int index;
-  TsObjectClassRec* widget_class;  // none: the attributes of the object itself
-  const std::uint32_t* resources;
-  int resource_count;
-  int max_args;
-  int arg_count;
-  TsArg* args;                   // max_args pairs, allocated at start
-  DmReleaseSlot* release_slots;  // max_args slots, allocated at start
-  int widget_field;
-  int parent_field;
-  DmInternInitProc initialise;
-  DmInternPostCreateProc post_create;
-  std::uint32_t flags;  // DM_CLASS_SHELL, DM_CLASS_CREATE, or neither: managed child
-  const char* callback_name;
-  TsCallbackProc callback;
-  unsigned char* create_bitmap;  // built at start; null without a resource table
-  unsigned char* change_bitmap;
-  unsigned char* get_bitmap;
+  int index{};
+  TsObjectClassRec* widget_class{};  // none: the attributes of the object itself
+  const std::uint32_t* resources{};
+  int resource_count{};
+  int max_args{};
+  int arg_count{};
+  TsArg* args{};                   // max_args pairs, allocated at start
+  DmReleaseSlot* release_slots{};  // max_args slots, allocated at start
+  int widget_field{};
+  int parent_field{};
+  DmInternInitProc initialise{};
+  DmInternPostCreateProc post_create{};
+  std::uint32_t flags{};  // DM_CLASS_SHELL, DM_CLASS_CREATE, or neither: managed child
+  const char* callback_name{};
+  TsCallbackProc callback{};
+  unsigned char* create_bitmap{};  // built at start; null without a resource table
+  unsigned char* change_bitmap{};
+  unsigned char* get_bitmap{};
 };
 
 struct DmExtensionRec {
-  DmInternWidget* widgets;
-  int widget_count;
-  int current;  // the internal widget being processed
-  const DmSubObjectProcs* sub_objects;
+  DmInternWidget* widgets{};
+  int widget_count{};
+  int current{};  // the internal widget being processed
+  const DmSubObjectProcs* sub_objects{};
 };
 
 struct DmObjectClassRec {
-  std::int32_t type;
-  TsObjectClassRec* widget_class;
-  std::uint32_t record_size;  // 0: the client cannot create the type
-  std::uint32_t flags;
-  std::uint32_t default_event_mask;
-  std::uint32_t permitted_event_mask;
-  const std::uint32_t* resources;
-  int resource_count;
-  const char* callback_name;
-  TsCallbackProc callback;
-  DmCreateProc create;
-  DmObjectProc change;
-  DmObjectProc get;
-  DmObjectProc query;
-  DmLinkProc link;
-  DmDestroyProc destroy;
-  DmAddArgsProc add_args;
-  DmPostCreateProc post_create;
-  DmDumpProc dump;
-  DmExtensionRec* extension;
-  unsigned char* create_bitmap;  // built at start
-  unsigned char* change_bitmap;
-  unsigned char* get_bitmap;
+  std::int32_t type{};
+  TsObjectClassRec* widget_class{};
+  std::uint32_t record_size{};  // 0: the client cannot create the type
+  std::uint32_t flags{};
+  std::uint32_t default_event_mask{};
+  std::uint32_t permitted_event_mask{};
+  const std::uint32_t* resources{};
+  int resource_count{};
+  const char* callback_name{};
+  TsCallbackProc callback{};
+  DmCreateProc create{};
+  DmObjectProc change{};
+  DmObjectProc get{};
+  DmObjectProc query{};
+  DmLinkProc link{};
+  DmDestroyProc destroy{};
+  DmAddArgsProc add_args{};
+  DmPostCreateProc post_create{};
+  DmDumpProc dump{};
+  DmExtensionRec* extension{};
+  unsigned char* create_bitmap{};  // built at start
+  unsigned char* change_bitmap{};
+  unsigned char* get_bitmap{};
 };
 
 constexpr int DM_CLASS_ROWS = 66;

@@ -767,6 +767,10 @@ constexpr std::uint32_t kSliderWidget4Resources[] = {
 
 // ---- Internal widgets of the compound classes ----
 
+// Positions of the widget fields in the entries (records with single,
+// non-virtual inheritance, laid out predictably by the compilers).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 constexpr int kRoot = static_cast<int>(offsetof(DmWindowEntry, root_widget));
 constexpr int kWidget = static_cast<int>(offsetof(DmWindowEntry, widget));
 constexpr int kSpeedBar = static_cast<int>(offsetof(DmMainWindowEntry, speed_bar_area));
@@ -775,6 +779,7 @@ constexpr int kBase = static_cast<int>(offsetof(DmMainWindowEntry, base_widget))
 constexpr int kMinimum = static_cast<int>(offsetof(DmSliderEntry, minimum_label));
 constexpr int kValue = static_cast<int>(offsetof(DmSliderEntry, value_label));
 constexpr int kMaximum = static_cast<int>(offsetof(DmSliderEntry, maximum_label));
+#pragma GCC diagnostic pop
 
 template <std::size_t N>
 DmInternWidget intern(int index, TsObjectClassRec* widget_class,

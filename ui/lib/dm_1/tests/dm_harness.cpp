@@ -231,6 +231,8 @@ void DmHarness::handle(int type, std::int32_t process, std::int32_t object) {
         TsObjectClassRec* cls = row->widget_class ? row->widget_class : &tswtest::boxClass;
         if (pw)
           widget = tsCreateObject(kWidgetName, cls, pw, nullptr, 0);
+        else if (shell_class_)
+          widget = tsCreateShell(kWidgetName, shell_class_, shell_class_, nullptr, 0);
         else if (cls->isSubclassOf(&tsShellClassRec))
           widget = tsCreateShell(kWidgetName, cls, &tsShellClassRec, nullptr, 0);
         else

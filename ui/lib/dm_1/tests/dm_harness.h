@@ -80,6 +80,11 @@ class DmHarness : public testing::Test {
   // The protocol timers' clock, in milliseconds.
   static void set_time(std::uint64_t ms);
 
+  // The class of the shells made for window objects without parent (a
+  // class of the toolkit tests' own unless a test sets its own, one with a
+  // real window).
+  static inline TsObjectClassRec* shell_class_ = nullptr;
+
   long in_use_at_start_ = 0;
   static DmHarness* current_;
 
