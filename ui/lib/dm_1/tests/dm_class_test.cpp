@@ -126,10 +126,11 @@ TEST_F(DmClassTest, RowsAsTheirFlagsSay) {
     SCOPED_TRACE(row.type);
     if (row.record_size == 0) found.push_back(row.type);
     EXPECT_EQ(row.default_event_mask, row.permitted_event_mask);
-    if (row.flags & DM_CLASS_WINDOW)
+    if (row.flags & DM_CLASS_WINDOW) {
       EXPECT_GE(row.record_size, sizeof(DmWindowEntry));
-    else if (row.record_size)
+    } else if (row.record_size) {
       EXPECT_GE(row.record_size, sizeof(DmObjectEntry));
+    }
     // Every listed attribute is one of the vocabulary's.
     for (int i = 0; i < row.resource_count; ++i)
       EXPECT_NE(DsDataTypeOfAttribute(dm_access_attribute(row.resources[i])), DS_VOID);
@@ -165,11 +166,14 @@ TEST_F(DmClassTest, RowsNameTheirToolkitClasses) {
       continue;
     }
     ASSERT_NE(c, nullptr);
-    if (row.flags & DM_CLASS_SHELL) EXPECT_TRUE(c->isSubclassOf(&tsShellClassRec));
+    if (row.flags & DM_CLASS_SHELL) {
+      EXPECT_TRUE(c->isSubclassOf(&tsShellClassRec));
+    }
     // Managed children are widgets; a character window is drawn by its
     // session base.
-    if (!(row.flags & DM_CLASS_CREATE) && row.type != DsCcwindow)
+    if (!(row.flags & DM_CLASS_CREATE) && row.type != DsCcwindow) {
       EXPECT_TRUE(c->isSubclassOf(&tsWidgetClassRec));
+    }
   }
   const DmInternWidget* main = t[DsCmwindow].extension->widgets;
   EXPECT_EQ(main[0].widget_class, nullptr);

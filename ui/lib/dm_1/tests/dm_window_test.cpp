@@ -6,6 +6,7 @@
 #include "dm_harness.h"
 #include "dm_object.h"
 #include "dm_proc.h"
+#include "ds_vocab_ids.h"
 #include "qv_core.h"
 #include "ts_display.h"
 #include "ts_widget_classes.h"
@@ -66,13 +67,13 @@ class DmWindowTest : public DmHarness {
     shell_class_ = nullptr;
     EXPECT_EQ(fw::Window::mapSize(), 0u);
   }
-  // Manages every child widget of process P's objects, then realizes and
-  // maps the shell of object SHELL.
+  // Realizes and maps the shell of object SHELL of process P, then manages
+  // the CHILDREN (parents first): each realizes as it is managed.
   void show(std::uint32_t p, std::uint32_t shell, std::initializer_list<std::uint32_t> children) {
-    for (std::uint32_t c : children) widget_of(p, c)->manageChild();
     TsObjectRec* s = widget_of(p, shell);
     s->topRealize();
     s->map();
+    for (std::uint32_t c : children) widget_of(p, c)->manageChild();
     pump();
   }
 };
