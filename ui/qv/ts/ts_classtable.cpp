@@ -1106,6 +1106,8 @@ TsTextClassRec tsTextClassRec(&tsWidgetClassRec, "TsTextClassRec", kTextResource
 TsToolBarClassRec tsToolBarClassRec(&tsWidgetClassRec, "TsToolBarClassRec", kToolBarResources, 16);
 TsTreeClassRec tsTreeClassRec(&tsWidgetClassRec, "TsTreeClassRec", kTreeResources, 9);
 
+TsWidgetClassRec* const tsWidgetClass = &tsWidgetClassRec;
+
 constexpr TsObjectClassRec* const kTsClassRecords[kTsClassCount] = {
     &tsObjectClassRec,          &tsApplicationObjectClassRec,
     &tsCWinWidgetClassRec,      &tsClipboardObjectClassRec,
