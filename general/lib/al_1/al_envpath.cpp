@@ -17,6 +17,7 @@
 #include "al_format.h"
 #include "al_log.h"
 #include "al_resource.h"
+#include "al_saas.h"
 #include "al_stream.h"
 #include "al_trace.h"
 #include "hal_fileio.h"
@@ -317,7 +318,7 @@ bool al_set_embedded_value(const char* name, const char* value) {
   return true;
 }
 
-bool al_tenant_mode() { return false; }  // no tenant record is ever loaded yet
+bool al_tenant_mode() { return saas_is_tenant(); }
 
 // ---- Directories -----------------------------------------------------------------------
 
@@ -344,7 +345,10 @@ void set_qor_root(const char* path) {
 
 const char* get_qor_root_ref() { return al_tenant_mode() ? "${QOR}" : get_qor_root(0); }
 
-const char* get_qor_landlord() { return get_qor_root(0); }
+const char* get_qor_landlord() {
+  if (saas_is_tenant() && saas_tenant_record()->landlord[0]) return saas_tenant_record()->landlord;
+  return get_qor_root(0);
+}
 
 // The directory get_qor_tmp_dir would choose, without creating it or
 // choosing for good: QOR_TMP when it is set (a missing one would be created
