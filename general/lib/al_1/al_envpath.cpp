@@ -18,6 +18,7 @@
 #include "al_log.h"
 #include "al_resource.h"
 #include "al_saas.h"
+#include "al_saas_int.h"
 #include "al_stream.h"
 #include "al_trace.h"
 #include "hal_fileio.h"
@@ -285,7 +286,9 @@ const char* al_getenv_ex(const char* name, bool prefer_registry, int* source) {
   }
   // Without a root there is no file to read yet: it is read once one is
   // known, so that a root set later still brings its variables.
-  if (!g_vars_read && !g_vars_loading && *get_qor_landlord()) {
+  // A tenant's variables file is its landlord's: not read before the
+  // landlord is known.
+  if (!g_vars_read && !g_vars_loading && !saas_loading_tenant() && *get_qor_landlord()) {
     g_vars_read = true;
     read_vars(nullptr, false);
   }

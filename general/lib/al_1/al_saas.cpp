@@ -396,6 +396,8 @@ bool valid_package(const char* pacc) {
 
 // ---- shared helpers --------------------------------------------------------------
 
+bool saas_loading_tenant() { return state().loading; }
+
 bool saas_debug() {
   const char* value = std::getenv("SAAS_DEBUG");
   if (value && std::strtol(value, nullptr, 10) != 0) return true;

@@ -74,5 +74,8 @@ bool saas_each_entry(const char* list, Fn fn) {
 
 // The environment root, normalised with backslashes; false without one.
 bool saas_normal_root(std::string* out);
+// The tenant resource is being read: the landlord is not known yet, so
+// the variables file (the landlord's) must not be read now.
+bool saas_loading_tenant();
 // Forgets the trust lists (test support).
 void saas_reset_trust();

@@ -348,9 +348,9 @@ int initUserEnvironment(int flags) {
 
   int result = load_user_file(flags & AL_USER_INSERT);
   // A tenant works in the package combination its landlord gave it.
-  if (al_tenant_mode() && saas_tenant_record()->properties.package_combination[0])
-    res_set_by_name("pacc", g_runtime_resources, saas_tenant_record()->properties.package_combination,
-                    1, 0, 1);
+  const char* tenant_pacc = saas_tenant_record()->properties.package_combination;
+  if (al_tenant_mode() && tenant_pacc[0])
+    res_set_by_name("pacc", g_runtime_resources, tenant_pacc, 1, 0, 1);
   if (g_feature_check && g_feature_check(0))
     res_set_by_name("utc40", g_runtime_resources, "yes", 1, 0, 1);
 

@@ -23,10 +23,12 @@
 #include "al_alloc.h"
 #include "al_envpath.h"
 #include "al_explode.h"
+#include "al_init.h"
 #include "al_log.h"
 #include "al_resource.h"
 #include "al_saas.h"
 #include "al_stream.h"
+#include "al_user.h"
 #include "log_test_util.h"
 #include "qortest.h"
 
@@ -336,6 +338,99 @@ TEST_F(SaasTree, DebugListingMasksThePasswords) {
   EXPECT_EQ(out.find("s3cret"), std::string::npos) << out;
   EXPECT_STREQ(p.db_owner_pwd, "s3cret-db");  // the record keeps them
 }
+
+// The user set-up of a tenant in a child: ARGS are the root and the text
+// it must have reported ("-": none). The set-up's result; 90 when the text
+// was not reported, 92 when pacc is not the tenant's.
+QORTEST_CHILD(tenant_setup) {
+  set_qor_root(args[0].c_str());
+  res_set_program_name("saastest");
+  log_set_message_hook(capture);
+  int result = initUserEnvironment(2);
+  if (args[1] != "-" && !reported(args[1])) {
+    for (const std::string& r : g_reports) std::fprintf(stderr, "report: %s\n", r.c_str());
+    return 90;
+  }
+  if (result == 0 && std::strcmp(g_res.pacc, "pc7") != 0) return 92;
+  return result;
+}
+
+TEST_F(SaasTree, UserSetupReadsTheTenant) {
+  // The defaults are the landlord's, the user files the tenant's own.
+  write(landlord_ / "lib" / "defaults" / "all", "company: Landlord\n");
+  write(tenant_ / "lib" / "user" / "u" / "utuser",
+        "pacc: Install\ntimezone: UTC0\nosuser: *\nusertype: S\n");
+  set_env("QOR_USER", "tuser");
+  EXPECT_EQ(qortest::run_child("tenant_setup", {tenant_.string(), "-"}), 0);
+  fs::remove(config_ / "acme");
+  EXPECT_EQ(
+      qortest::run_child(
+          "tenant_setup",
+          {tenant_.string(), "SaaS: Failed to read tenant configuration file for tenant 'acme'"}),
+      4);
+  unset_env("QOR_USER");
+}
+
+// ARGS: the root and the value MT_SAAS_VAR must have: 0 when it has it.
+QORTEST_CHILD(tenant_vars) {
+  set_qor_root(args[0].c_str());
+  const char* value = al_getenv("MT_SAAS_VAR");
+  if (value && args[1] == value) return 0;
+  std::fprintf(stderr, "MT_SAAS_VAR: %s\n", value ? value : "<none>");
+  return 1;
+}
+
+TEST_F(SaasTree, VariablesFileIsTheLandlords) {
+  write(landlord_ / "lib" / "qor_vars", "MT_SAAS_VAR=from-landlord\n");
+  write(tenant_ / "lib" / "qor_vars", "MT_SAAS_VAR=from-tenant\n");
+  // The landlord root itself names variables (one of them unset): they must
+  // come from elsewhere, and looking for them reads no variables file.
+  set_env("MT_SAAS_LANDLORD", slashed(tmp_.path()));
+  resource("acme", "${MT_SAAS_LANDLORD}/landlord${MT_SAAS_NOTHING}");
+  EXPECT_EQ(qortest::run_child("tenant_vars", {tenant_.string(), "from-landlord"}), 0);
+  fs::remove(tenant_ / "lib" / "tenant_resource");
+  EXPECT_EQ(qortest::run_child("tenant_vars", {tenant_.string(), "from-tenant"}), 0);
+  unset_env("MT_SAAS_LANDLORD");
+}
+
+#ifdef _WIN32
+// ARGS: the root and the affinity mask the start must have set.
+QORTEST_CHILD(tenant_affinity) {
+  set_qor_root(args[0].c_str());
+  al_init("saastest.exe", 1);
+  DWORD_PTR now = 0, system = 0;
+  GetProcessAffinityMask(GetCurrentProcess(), &now, &system);
+  return now == std::stoul(args[1]) ? 0 : 1;
+}
+
+TEST_F(SaasTree, AffinityComesFromTheLandlordsEnvironment) {
+  DWORD_PTR process_mask = 0, system_mask = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask));
+  const DWORD lowest = static_cast<DWORD>(system_mask & (~system_mask + 1));
+  if (lowest == system_mask) GTEST_SKIP() << "one processor: no mask would differ";
+  const std::string key = "SOFTWARE\\Tolm\\SaasTest" + std::to_string(GetCurrentProcessId());
+  const std::string root = native(landlord_);
+  HKEY env, affinity;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0,
+                            KEY_WRITE | KEY_WOW64_32KEY, nullptr, &env, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(env, "QOR", 0, REG_SZ, reinterpret_cast<const BYTE*>(root.c_str()),
+                 static_cast<DWORD>(root.size() + 1));
+  ASSERT_EQ(RegCreateKeyExA(env, "ProcessAffinity", 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY,
+                            nullptr, &affinity, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(affinity, "default", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&lowest),
+                 sizeof lowest);
+  RegCloseKey(affinity);
+  RegCloseKey(env);
+  EXPECT_EQ(qortest::run_child("tenant_affinity", {tenant_.string(), std::to_string(lowest)}), 0);
+  // Not a tenant: the landlord's setting does not hold.
+  fs::remove(tenant_ / "lib" / "tenant_resource");
+  EXPECT_EQ(qortest::run_child("tenant_affinity", {tenant_.string(), std::to_string(process_mask)}),
+            0);
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str());
+}
+#endif
 
 // ---- states -------------------------------------------------------------------------
 
