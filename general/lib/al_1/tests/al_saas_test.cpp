@@ -339,6 +339,29 @@ TEST_F(SaasTree, DebugListingMasksThePasswords) {
   EXPECT_STREQ(p.db_owner_pwd, "s3cret-db");  // the record keeps them
 }
 
+TEST_F(SaasTree, DebugLinesOfFailures) {
+  set_env("SAAS_DEBUG", "1");
+  resource("acme", "");
+  SaasTenant record{};
+  SaasProperties p;
+  char text[2600];
+  StderrCapture err(tmp_.path() / "stderr.txt");
+  EXPECT_EQ(saas_init(&record, &p, tenant_.string().c_str(), text, sizeof text), -1);
+  EXPECT_EQ(saas_set_host_state("host1", native(landlord_).c_str(), 3, 1), -1);
+  EXPECT_EQ(saas_set_tenant_state("acme", native(landlord_).c_str(), 0, 1, nullptr, nullptr, 0), 1);
+  fs::remove_all(config_ / "acme.online");
+  fs::create_directories(config_ / "acme.online" / "x");  // in the way of the new file
+  EXPECT_EQ(saas_set_tenant_state("acme", native(landlord_).c_str(), 0, 1, nullptr, nullptr, 0),
+            -1);
+  std::string out = err.finish();
+  EXPECT_NE(out.find("SaaS initialzation failed. The error is: The tenant_resource file for "
+                     "tenant 'acme' does not contain a qor_landlord entry\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Setting host status failed with error: "), std::string::npos) << out;
+  EXPECT_NE(out.find("Setting tenant status failed with error: "), std::string::npos) << out;
+}
+
 // The user set-up of a tenant in a child: ARGS are the root and the text
 // it must have reported ("-": none). The set-up's result; 90 when the text
 // was not reported, 92 when pacc is not the tenant's.
