@@ -4,6 +4,7 @@
 #include "al_saas.h"
 
 #include <strings.h>
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstddef>
@@ -133,95 +134,94 @@ constexpr Field kExtensibilityFields[] = {
     SAAS_NUMBER(SaasExtensibility, governor_file_write_quotum),
 };
 
-// The file being read and whether one of its values was refused.
-struct ReadState {
-  const char* path = nullptr;
-  bool refused = false;
-};
-ReadState g_read;
-
-void refuse(const char* name, const char* why) {
-  if (!g_read.refused)
-    saas_report("saas", "%s: the value of %s %s; the file is not used", g_read.path, name, why);
-  g_read.refused = true;
-}
-
-int convert_text(Resource* row, const char* text) {
+// Takes the value TEXT (as written, escapes undecoded) of FIELD into
+// RECORD; false with the reason in WHY.
+bool take_value(const Field& field, const char* text, char* record, std::string* why) {
+  if (!field.size) {
+    long value = 0;
+    if (*text) {
+      char* end = nullptr;
+      errno = 0;
+      value = std::strtol(text, &end, 10);
+      if (errno || *end || value < 0 || *text < '0' || *text > '9') {
+        *why = "is no number";
+        return false;
+      }
+    }
+    *reinterpret_cast<long*>(record + field.offset) = value;
+    return true;
+  }
   std::string decoded(std::strlen(text) + 1, '\0');
   int n = str_unescape(text, decoded.data(), 0);
   if (n < 0) n = 0;
   for (int i = 0; i < n; ++i)
     if (static_cast<unsigned char>(decoded[i]) < 0x20 || decoded[i] == 0x7f) {
-      refuse(row->name, "holds a control character");
-      return -1;
+      *why = "holds a control character";
+      return false;
     }
-  if (static_cast<std::size_t>(n) >= row->size) {
-    char why[64];
-    std::snprintf(why, sizeof why, "is longer than %u characters", row->size - 1);
-    refuse(row->name, why);
-    return -1;
+  if (static_cast<std::size_t>(n) >= field.size) {
+    *why = "is longer than " + std::to_string(field.size - 1) + " characters";
+    return false;
   }
-  std::memcpy(row->value, decoded.data(), n);
-  static_cast<char*>(row->value)[n] = '\0';
-  return 0;
+  std::memcpy(record + field.offset, decoded.data(), n);
+  record[field.offset + n] = '\0';
+  return true;
 }
 
-int convert_number(Resource* row, const char* text) {
-  long value = 0;
-  if (*text) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtol(text, &end, 10);
-    if (errno || *end || value < 0 || !(*text >= '0' && *text <= '9')) {
-      refuse(row->name, "is no number");
-      return -1;
-    }
-  }
-  *static_cast<long*>(row->value) = value;
-  return 0;
-}
+bool blank(char c) { return c == ' ' || c == '\t'; }
 
-// Reads the settings file PATH (a plain path) into RECORD by FIELDS: true
-// when it was read and none of its values or lines was refused. RECORD is
-// cleared first.
+// Reads the settings file PATH (a plain path, in the grammar of resource
+// files) into RECORD by FIELDS: true when it was read and none of its lines
+// or values was refused. RECORD is cleared first; on failure it stays
+// clear. Names the fields lack are passed over: the file sets nothing else
+// of the process.
 template <std::size_t N>
 bool read_fields(const std::string& path, void* record, std::size_t record_size,
                  const Field (&fields)[N]) {
   std::memset(record, 0, record_size);
   if (hal_is_dir(path.c_str()) == 1) return false;
-  // A line the resource reader would leave out could hide a setting that
-  // narrows what is allowed: such a file is not used at all.
-  int bad_line = 0;
-  if (!saas_read_lines(path.c_str(), RES_LINE_MAX, [&](int number, const char* line) {
-        if (line) return true;
-        bad_line = number;
-        return false;
-      }))
-    return false;
-  if (bad_line) {
-    saas_report("saas",
-                "%s: line %d is longer than %d characters or holds a NUL byte; the file "
-                "is not used",
-                path.c_str(), bad_line, RES_LINE_MAX);
-    return false;
-  }
-  Resource rows[N + 1];
-  std::memset(rows, 0, sizeof rows);
   char* base = static_cast<char*>(record);
-  for (std::size_t i = 0; i < N; ++i) {
-    rows[i].name = fields[i].name;
-    rows[i].value = base + fields[i].offset;
-    rows[i].size = static_cast<uint32_t>(fields[i].size);
-    rows[i].flags = (fields[i].size ? RES_BUF : RES_LONG) | RES_CONV | RES_EMPTY_OK;
-    rows[i].convert = fields[i].size ? convert_text : convert_number;
-  }
-  g_read.path = path.c_str();
-  g_read.refused = false;
-  std::string at = "@" + path;
-  int count = res_load_file(at.c_str(), rows, 0, 0);
-  bool refused = g_read.refused;
-  g_read = ReadState{};
-  if (count < 0 || refused) {
+  const std::string cls = res_program_class();
+  bool refused = false;
+  auto line_fn = [&](int number, const char* line) {
+    if (!line) {
+      // A line left out could hide a setting that narrows what is allowed.
+      saas_report("saas",
+                  "%s: line %d is longer than %d characters or holds a NUL byte; the file is "
+                  "not used",
+                  path.c_str(), number, RES_LINE_MAX);
+      refused = true;
+      return false;
+    }
+    const char* p = line;
+    while (blank(*p)) ++p;
+    if (!*p || *p == '!' || *p == '#') return true;
+    if (*p == '*' || *p == '.') ++p;
+    const char* colon = std::strchr(p, ':');
+    if (!colon) return true;
+    std::string name(p, colon);
+    std::size_t sep = name.find_first_of("*.");
+    if (sep != std::string::npos) {
+      std::string prefix = name.substr(0, sep);
+      for (char& c : prefix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (prefix != cls) return true;  // another program's line
+      name = name.substr(sep + 1);
+    }
+    std::string value = colon + 1;
+    std::size_t a = value.find_first_not_of(" \t\r");
+    value = a == std::string::npos ? "" : value.substr(a, value.find_last_not_of(" \t\r") - a + 1);
+    for (const Field& f : fields) {
+      if (name != f.name) continue;
+      std::string why;
+      if (take_value(f, value.c_str(), base, &why)) return true;
+      saas_report("saas", "%s: the value of %s %s; the file is not used", path.c_str(), f.name,
+                  why.c_str());
+      refused = true;
+      return false;
+    }
+    return true;
+  };
+  if (!saas_read_lines(path.c_str(), RES_LINE_MAX, line_fn) || refused) {
     std::memset(record, 0, record_size);
     return false;
   }

@@ -165,6 +165,12 @@ class SaasTree : public ::testing::Test {
 // ---- loading -----------------------------------------------------------------
 
 TEST_F(SaasTree, LoadsTheTenantResourceAndItsProperties) {
+  // The files set nothing but the tenant's own fields.
+  res_set_by_name("mt_saas_undefined", nullptr, "kept", 1, 1, 1);
+  write(config_ / "acme", std::string(kConfig) + "mt_saas_undefined: changed\n");
+  write(tenant_ / "lib" / "tenant_resource",
+        "tenant_id: acme\nqor_landlord: " + escaped(landlord_.string()) +
+            "\nmt_saas_undefined: changed\n");
   char text[2600];
   ASSERT_EQ(saas_init_process(text, sizeof text), 1) << text;
   EXPECT_STREQ(text, "");
@@ -181,6 +187,9 @@ TEST_F(SaasTree, LoadsTheTenantResourceAndItsProperties) {
   EXPECT_EQ(p.governor_file_write_quotum, 2048);
   EXPECT_TRUE(saas_is_tenant());
   EXPECT_TRUE(al_tenant_mode());
+  char kept[32];
+  ASSERT_EQ(res_get_string("mt_saas_undefined", kept, sizeof kept), 1);
+  EXPECT_STREQ(kept, "kept");
 
   // The tenant's own tree as the landlord names it, and its files.
   SaasProperties copy = p;
