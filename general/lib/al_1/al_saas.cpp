@@ -24,7 +24,6 @@
 #include "al_saas_int.h"
 #include "al_str.h"
 #include "al_stream.h"
-#include "al_trace.h"
 #include "hal_fileio.h"
 
 namespace {
@@ -257,22 +256,6 @@ struct Loading {
   bool before;
 };
 
-void ensure_loaded() {
-  if (state().loading) return;
-  const char* root = get_qor_root(0);
-  if (state().loaded && state().root == root) return;
-  Loading loading;
-  std::memset(&state().record, 0, sizeof state().record);
-  state().root = root;
-  state().loaded = true;
-  state().initialised = false;
-  state().init_error.clear();
-  if (!*root) return;
-  char error[1200];
-  if (!saas_get_landlord_qor(&state().record, root, error, sizeof error))
-    state().record.enabled = 0;
-}
-
 enum class TenantResource { kMissing, kIncomplete, kRead };
 
 TenantResource load_resource(SaasTenant* record, const char* root, std::string* path_out) {
@@ -290,6 +273,23 @@ TenantResource load_resource(SaasTenant* record, const char* root, std::string* 
   std::memcpy(record->landlord, fields.qor_landlord, sizeof record->landlord);
   return record->tenant_id[0] && record->landlord[0] ? TenantResource::kRead
                                                      : TenantResource::kIncomplete;
+}
+
+void ensure_loaded() {
+  if (state().loading) return;
+  const char* root = get_qor_root(0);
+  if (state().loaded && state().root == root) return;
+  Loading loading;
+  std::memset(&state().record, 0, sizeof state().record);
+  state().root = root;
+  state().loaded = true;
+  state().initialised = false;
+  state().init_error.clear();
+  // No tenant_resource: an environment of its own, nothing to report.
+  if (load_resource(&state().record, root, nullptr) == TenantResource::kMissing) return;
+  char error[1200];
+  if (!saas_get_landlord_qor(&state().record, root, error, sizeof error))
+    state().record.enabled = 0;
 }
 
 // The failure of the landlord root, with SAAS_DEBUG also on standard error.
@@ -401,7 +401,7 @@ bool saas_loading_tenant() { return state().loading; }
 bool saas_debug() {
   const char* value = std::getenv("SAAS_DEBUG");
   if (value && std::strtol(value, nullptr, 10) != 0) return true;
-  return al_debug_mask() != 0;
+  return g_res.debug_level != 0;
 }
 
 void saas_report(const char* function, const char* format, ...) {

@@ -20,7 +20,7 @@ struct SaasExtensibility {
 // The settings, read with the extensibility answer.
 const SaasExtensibility* saas_extensibility();
 
-// SAAS_DEBUG is a non-zero number, or the debug mask is set.
+// SAAS_DEBUG is a non-zero number, or the debug_level resource is set.
 bool saas_debug();
 // The reports of this module: to standard error with saas_debug, always to
 // the log when LOG is set.
