@@ -258,5 +258,7 @@ int saas_has_access_to_all_files(const char* name, int access, int object_flag);
 // NAME joined to DIR when it is relative, then checked.
 int saas_has_access_relative(const char* dir, const char* name, int access, int object_flag);
 // Whether DIR is equal to or below one of the comma-separated LIST's
-// directories, both normalised and compared without case at a separator.
+// directories (a relative entry counts from the environment root), both
+// normalised and compared without case at a separator: C:\qor2\x is not
+// below C:\qor.
 bool saas_dir_in_list(const char* dir, const char* list);
