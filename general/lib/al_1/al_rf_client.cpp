@@ -36,7 +36,8 @@ bool has_control(const char* text, std::size_t length) {
 // Splits NAME: context prefixes in braces, then the plain form "host!path"
 // or the logon form ":user:<password field>:env@host!path". 0, or -1 with
 // errno: ENOENT without a "!", EINVAL for an empty host or one with control
-// characters (or "@" in the plain form, which would read as logon data),
+// characters (or, in the plain form, an "@" or a leading ":": logon data
+// without its host),
 // ENAMETOOLONG for a host or logon name that does not fit.
 int split_name(const char* name, NameParts* parts) {
   const char* p = name;
@@ -50,9 +51,8 @@ int split_name(const char* name, NameParts* parts) {
     stream_set_errno(ENOENT);
     return -1;
   }
-  const char* at =
-      static_cast<const char*>(std::memchr(p, '@', static_cast<std::size_t>(bang - p)));
-  bool logon = *p == ':' && at;
+  // The password field is taken by its length, so a "!" may stand in it.
+  bool logon = *p == ':' && std::strchr(p, '@');
   const char* host = p;
   if (logon) {
     host = stream_logon_host(p);
@@ -80,7 +80,7 @@ int split_name(const char* name, NameParts* parts) {
   parts->path = bang + 1;
   if (parts->host_length == 0 || has_control(host, parts->host_length) ||
       has_control(parts->user ? parts->user : "", parts->user_length) ||
-      (!logon && std::memchr(host, '@', parts->host_length))) {
+      (!logon && (std::memchr(host, '@', parts->host_length) || *host == ':'))) {
     stream_set_errno(EINVAL);
     return -1;
   }

@@ -371,6 +371,8 @@ TEST_F(RemoteFiles, NamesThatDoNotFit) {
                "logon of 320");
   expect_error(stream_stat("bad\x01host!/t", &st, 0), EINVAL, "control character");
   expect_error(stream_stat("user@host!/t", &st, 0), EINVAL, "plain host with @");
+  // Logon data without its host is never taken for a host.
+  expect_error(stream_stat(":ann:ab!cd:/t", &st, 0), EINVAL, "logon data without a host");
   EXPECT_EQ(session_count(), before);
   // A remote name that cannot be reached fails for every operation alike.
   EXPECT_EQ(sopen((host32 + "!/t").c_str(), "r", 0), nullptr);
