@@ -203,7 +203,9 @@ TEST_F(RemoteFiles, Listings) {
       EXPECT_EQ(type, SDIR_TYPE_FILE);
       EXPECT_EQ(size, 2);
     }
-    if (names.back() == "A.exe") EXPECT_TRUE(mode & SDIR_MODE_EXEC);
+    if (names.back() == "A.exe") {
+      EXPECT_TRUE(mode & SDIR_MODE_EXEC);
+    }
   }
   EXPECT_EQ(names, (std::vector<std::string>{"A.exe", "b.txt", "c"}));
   EXPECT_EQ(sreaddir(d, 0, nullptr, nullptr, nullptr), nullptr);  // still at the end
@@ -342,7 +344,9 @@ TEST_F(RemoteFiles, HostileReplies) {
   // Each breaks its session: later requests on it fail without the wire.
   for (const Case& c : {Case{"g2", "/t/noterm-a", EPROTO}, Case{"g3", "/t/drop-a", EIO},
                         Case{"g4", "/t/shortstat-a", EIO}}) {
-    if (std::strstr(c.path, "shortstat")) ASSERT_TRUE(write_text(plain(c.path), "x"));
+    if (std::strstr(c.path, "shortstat")) {
+      ASSERT_TRUE(write_text(plain(c.path), "x"));
+    }
     errno = 0;
     int r = std::strstr(c.path, "noterm") ? (sopen(logon(c.user, c.path).c_str(), "r", 0) ? 0 : -1)
                                           : stream_stat(logon(c.user, c.path).c_str(), &st, 0);
