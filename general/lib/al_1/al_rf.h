@@ -147,6 +147,7 @@ RfSession* host_node(const char* name);
 // explode; null with errno set.
 RfSession* host_explode_node(const char* name);
 // Ends every session: request 127, both streams closed, the record freed.
+// Runs at program end once a session was opened.
 void sfs_close_all();
 // Sends path request CODE for remote PATH, with TEXT1 and TEXT2 and the
 // 16-bit VALUE when either text is given (request 105 always carries VALUE).

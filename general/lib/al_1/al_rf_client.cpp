@@ -1,6 +1,8 @@
 // The file-server client: sessions with the file servers of other hosts
 // and the remote file streams over them (see al_rf.h).
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -180,6 +182,9 @@ RfSession* host_node(const char* name) {
   s->out = channel[1];
   s->next = g_sessions;
   g_sessions = s;
+  // The sessions end with the program.
+  static const bool registered = std::atexit(sfs_close_all) == 0;
+  (void)registered;
   return s;
 }
 
@@ -322,14 +327,13 @@ int stream_remote_open(STREAM* s, const char* full_name, const char* mode, char*
   split_name(full_name, &parts);
   Shown shown(full_name);
   al_debug_trace(1024, "\nr_open( FILE = '%s', EXP_PATH = '%s' )", shown.text, parts.path);
-  // The resolved path goes after "host!" in the caller's buffer.
-  std::size_t head = parts.head_length + 1;
+  // The resolved path goes after "host!" of the name in the caller's buffer.
+  std::size_t head = static_cast<std::size_t>(parts.path - full_name);
   if (head >= size) {
     stream_set_errno(ENAMETOOLONG);
     return -1;
   }
-  std::memcpy(resolved, parts.head, parts.head_length);
-  resolved[parts.head_length] = '!';
+  std::memcpy(resolved, full_name, head);
   int handle = -1;
   int r = rf_put_open(session->out, parts.path, open_flags);
   if (r == 0) r = rf_get_open(session->in, resolved + head, size - head, &handle);
