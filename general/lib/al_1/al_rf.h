@@ -164,7 +164,8 @@ struct RfTarget {
 // Finds the session of remote NAME (every candidate of the explode) and
 // its remote path. 0, or -1 with errno set.
 int rf_resolve(const char* name, RfTarget* target);
-// Sends nothing when SESSION is broken (EIO); else 0.
+// 0 when SESSION takes requests; -1 with EBADF when it is none or no
+// longer open (sfs_close_all ended it), EIO when it is broken.
 int rf_session_usable(RfSession* session);
 // After a failed reply: marks SESSION broken when its streams are out of
 // step (the input ended or failed, or the output failed).

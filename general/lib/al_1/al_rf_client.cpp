@@ -257,7 +257,11 @@ RfSession* host_explode_node(const char* name) {
 }
 
 int rf_session_usable(RfSession* session) {
-  if (!session) {
+  // A stream or listing may outlive its session (sfs_close_all): only a
+  // session still in the list takes requests.
+  const RfSession* live = g_sessions;
+  while (live && live != session) live = live->next;
+  if (!session || !live) {
     stream_set_errno(EBADF);
     return -1;
   }
@@ -402,6 +406,10 @@ long stream_remote_seek(std::intptr_t handle, long offset, int whence) {
   if (r == 0) r = rf_get_seek(session->in, &position);
   if (r != 0) {
     rf_session_check(session);
+    return -1;
+  }
+  if (position < 0) {  // no position: the stream's own would go wrong
+    stream_set_errno(EPROTO);
     return -1;
   }
   return position;

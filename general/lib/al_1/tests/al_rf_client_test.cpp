@@ -382,6 +382,24 @@ TEST_F(RfClient, AReplyOutOfStepBreaksTheSession) {
   EXPECT_EQ(channel->sent.size(), sent);  // no end request on a broken session
 }
 
+TEST_F(RfClient, StreamsAndListingsOutliveTheirSession) {
+  g_next_replies =
+      B("\0\x00\x00\x00\x07"  // open: handle 7
+        "\x00\x00\x00\x04");  // opendir: handle 4
+  STREAM* s = sopen("hostx!p", "r", 0);
+  ASSERT_NE(s, nullptr);
+  SDIR* d = sopendir("hostx!d");
+  ASSERT_NE(d, nullptr);
+  sfs_close_all();
+  char data[4];
+  EXPECT_LE(sread(data, sizeof data, s), 0);
+  expect_errno(EBADF, "read after the end");
+  EXPECT_EQ(sreaddir(d, 0, nullptr, nullptr, nullptr), nullptr);
+  expect_errno(EBADF, "listing after the end");
+  EXPECT_EQ(sclosedir(d), -1);
+  EXPECT_EQ(sclose(s), -1);
+}
+
 TEST_F(RfClient, OverlongPathClosesTheOpenedFile) {
   g_next_replies = std::string(1100, 'x') + B("\0\x00\x00\x00\x05") + B("\x00\x00");
   errno = 0;
