@@ -151,7 +151,7 @@ RfSession* host_explode_node(const char* name);
 void sfs_close_all();
 // Sends path request CODE for remote PATH, with TEXT1 and TEXT2 and the
 // 16-bit VALUE when either text is given (request 105 always carries VALUE).
-// 0, or -1 with errno set.
+// 0, or -1 with errno set; a local PATH is accepted without effect (0).
 int sfs_request(int code, const char* path, const char* text1, const char* text2, int value);
 // The open sessions, newest first, for looking at.
 const RfSession* rf_sessions();

@@ -159,7 +159,8 @@ RfSession* host_node(const char* name) {
   std::string scm;
   const char* argv[2] = {"-set", nullptr};
   int argc = 0;
-  if (const char* group = al_getenv("TOLM_SCM_GRP")) {
+  const char* group = al_getenv("TOLM_SCM_GRP");
+  if (group && *group) {
     scm = std::string("TOLM_SCM_GRP=") + group;
     argv[1] = scm.c_str();
     argc = 2;
@@ -289,6 +290,15 @@ void sfs_close_all() {
 }
 
 int sfs_request(int code, const char* path, const char* text1, const char* text2, int value) {
+  // A local name is accepted without effect; one that cannot be expanded
+  // fails.
+  char candidate[1024];
+  if (!path ||
+      !stream_explode_candidate(stream_logon_host(path), "sopen", 0, candidate, sizeof candidate)) {
+    stream_set_errno(EINVAL);
+    return -1;
+  }
+  if (!std::strchr(candidate, '!')) return 0;
   RfTarget target;
   if (rf_resolve(path, &target) != 0) return -1;
   RfSession* s = target.session;

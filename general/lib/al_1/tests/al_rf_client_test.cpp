@@ -309,6 +309,9 @@ TEST_F(RfClient, PathRequestsAndTheirReplies) {
     EXPECT_EQ(g_channels.back()->sent, c.request) << c.what;
     if (c.err) expect_errno(c.err, c.what);
   }
+  std::size_t opened = g_channels.size();
+  EXPECT_EQ(sfs_request(119, "local/name", "t1", "t2", 0), 0);  // without effect
+  EXPECT_EQ(g_channels.size(), opened);
   EXPECT_STREQ(volume, "V");
   EXPECT_EQ(type, 3);
   EXPECT_EQ(serial, 42ul);
