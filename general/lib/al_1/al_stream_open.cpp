@@ -119,12 +119,20 @@ STREAM* sopen(const char* name, const char* mode, int /*flags*/) {
                      stream_remote_write, stream_remote_seek, stream_remote_close);
       if (!s) return nullptr;
       s->handle = reinterpret_cast<std::intptr_t>(s);
-      // The logon part goes back in front of the candidate.
+      // The logon part goes back in front of the candidate; a name too long
+      // for that is refused, never cut.
       char full[2048];
-      al_snprintf(full, sizeof full, "%.*s%s", static_cast<int>(explode_name - name), name,
-                  candidate);
+      std::size_t prefix = static_cast<std::size_t>(explode_name - name);
+      std::size_t rest = std::strlen(candidate);
       char resolved[1024] = "";
-      int r = stream_remote_open(s, full, mode, resolved, sizeof resolved);
+      int r = -1;
+      if (prefix + rest >= sizeof full) {
+        stream_set_errno(ENAMETOOLONG);
+      } else {
+        std::memcpy(full, name, prefix);
+        std::memcpy(full + prefix, candidate, rest + 1);
+        r = stream_remote_open(s, full, mode, resolved, sizeof resolved);
+      }
       err = errno;
       std::memset(full, 0, sizeof full);
       al_debug_trace(1024, "r_open(%s, \"%-3.3s\"), fd %d errno %d\n", shown_candidate(), mode, r,

@@ -411,6 +411,15 @@ TEST_F(RfClient, OverlongPathClosesTheOpenedFile) {
   const std::string& sent = g_channels.back()->sent;
   EXPECT_EQ(sent.substr(sent.size() - 4), B("\x00\x65\x00\x05"));
   EXPECT_EQ(std::string(sopen_last_path_text()).find("xxxx"), std::string::npos);
+
+  // A logon part and path too long to go together are refused, not cut.
+  std::size_t opened = g_channels.size();
+  std::string name =
+      ":ann:" + kPassword + ":/" + std::string(1900, 'e') + "@hostq!/" + std::string(200, 'p');
+  errno = 0;
+  EXPECT_EQ(sopen(name.c_str(), "r", 0), nullptr);
+  expect_errno(ENAMETOOLONG, "long logon name");
+  EXPECT_EQ(g_channels.size(), opened);
 }
 
 TEST_F(RfClient, RemoteListing) {
