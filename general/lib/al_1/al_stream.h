@@ -277,8 +277,8 @@ struct SDIR;
 // Opens a listing of PATH (an empty PATH: the current directory): entries
 // in name order without case, "." and ".." left out. Null with errno set.
 SDIR* sopendir(const char* path);
-// The same; VALUE is passed to the file server, a negative one fails with
-// EINVAL.
+// The same; VALUE is passed to the file server; for a local listing a
+// negative one fails with EINVAL.
 SDIR* sopendir_limited(const char* path, long value);
 // The next entry whose type shares a bit with TYPE_MASK (0: any type; above
 // 6: EINVAL): its name, valid until sclosedir, and its type, size and mode
