@@ -90,74 +90,60 @@ bool looksDefault(const TsWidgetRec* button) {
 }
 
 struct Key {
-  std::initializer_list<WORD> mods;
+  bool shift;
   WORD vk;
 };
+Key keyOf(tsftest::Move move) {
+  switch (move) {
+    case tsftest::Move::kTab:
+      return {false, VK_TAB};
+    case tsftest::Move::kShiftTab:
+      return {true, VK_TAB};
+    case tsftest::Move::kDown:
+      return {false, VK_DOWN};
+    case tsftest::Move::kUp:
+      return {false, VK_UP};
+    case tsftest::Move::kLeft:
+      return {false, VK_LEFT};
+    case tsftest::Move::kRight:
+      return {false, VK_RIGHT};
+  }
+  return {false, 0};
+}
 
 }  // namespace
 
-// The tree of the list tests, in windows: g1 (f1, the edit f2, f3), the tab
-// frame T with its page P (p1, the grid p2), g2 (the buttons ok, shown as
-// default, and cancel). The shell's list is f1 f2 f3 T ok cancel; the
-// page's list, nested in it, is T (skipped) p1 p2.
+// The tree of tsftest::Tree in windows: f2 is an edit control holding
+// "hello", ok and cancel are button controls.
 class QvFocusTest : public testing::Test {
  protected:
   void SetUp() override {
     qvInstallWindowSystem();
     SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     TsDisplay::instance().initialize();
-    shell = static_cast<WinShell*>(
-        tsCreateShell("S", &winShellClass, &winShellClass, geometry(50, 60, 460, 190).data(), 4));
-    shell->topRealize();
+    tree = std::make_unique<tsftest::Tree>(
+        tsftest::TreeClasses{&winShellClass, &winTextClass, &winButtonClass});
+    shell = tree->shell;
+    f1 = tree->f1;
+    f2 = tree->f2;
+    f3 = tree->f3;
+    p1 = tree->p1;
+    p2 = tree->p2;
+    ok = tree->ok;
+    cancel = tree->cancel;
     ASSERT_TRUE(shell->isRealized());
-    shell->map();
-    auto* g1 = make<tswtest::BoxRec>("g1", shell, &tswtest::boxClass, 10, 10, 200, 90);
-    f1 = make("f1", g1, &tsftest::fieldClass, 5, 5, 80, 20);
-    f2 = make("f2", g1, &winTextClass, 5, 30, 80, 20);
-    f3 = make("f3", g1, &tsftest::fieldClass, 5, 55, 80, 20);
-    tab = make<TabFrameRec>("T", shell, &tsftest::tabFrameClass, 220, 10, 220, 90);
-    auto* page = make<tswtest::BoxRec>("P", tab, &tswtest::boxClass, 5, 5, 200, 70);
-    p1 = make("p1", page, &tsftest::fieldClass, 5, 5, 80, 20);
-    p2 = make("p2", page, &tsftest::gridClass, 5, 30, 80, 20);
-    auto* g2 = make<tswtest::BoxRec>("g2", shell, &tswtest::boxClass, 10, 110, 300, 40);
-    ok = make("ok", g2, &winButtonClass, 5, 5, 80, 25, {{TsN_showAsDefault, 1}});
-    cancel = make("cancel", g2, &winButtonClass, 90, 5, 80, 25);
     ASSERT_TRUE(ok->isRealized());
-
-    shellList = std::make_unique<TsFocusList>(shell, true);
-    for (TsWidgetRec* w : std::initializer_list<TsWidgetRec*>{f1, f2, f3, tab, ok, cancel})
-      shellList->addWidget(w, false);
-    pageList = std::make_unique<TsFocusList>(shell, true, shellList.get());
-    pageList->addWidget(tab, true);
-    pageList->addWidget(p1, false);
-    pageList->addWidget(p2, false);
-    tab->pages = {pageList.get()};
-    shell->currentList = shellList.get();
-    shellList->restoreDefaultButtons();
     SetForegroundWindow(hwndOf(shell));
     SetActiveWindow(hwndOf(shell));
     pumpPending();
     g_log.clear();
   }
   void TearDown() override {
-    if (tsObjectIsLive(shell)) shell->destroy();
+    tree.reset();
     pumpPending();
     EXPECT_EQ(fw::Window::mapSize(), 0u);
   }
 
-  static std::vector<TsArg> geometry(int x, int y, int w, int h) {
-    return {{TsN_x, x}, {TsN_y, y}, {TsN_width, w}, {TsN_height, h}};
-  }
-  template <typename Rec = FieldRec>
-  Rec* make(const char* name, TsObjectRec* parent, TsObjectClassRec* cls, int x, int y, int w,
-            int h, std::vector<TsArg> more = {}) {
-    std::vector<TsArg> args = geometry(x, y, w, h);
-    args.insert(args.end(), more.begin(), more.end());
-    auto* r = static_cast<Rec*>(
-        tsCreateObject(name, cls, parent, args.data(), static_cast<Cardinal>(args.size())));
-    r->manageChild();
-    return r;
-  }
   // Gives the keyboard to W's window, as a click would.
   void focus(TsWidgetRec* w) {
     SetFocus(hwndOf(w));
@@ -166,7 +152,10 @@ class QvFocusTest : public testing::Test {
   }
   // Sends K and waits until the focus is on TO (or the bound passed).
   void send(const Key& k, TsWidgetRec* to) {
-    chord(k.mods, k.vk);
+    if (k.shift)
+      chord({VK_SHIFT}, k.vk);
+    else
+      chord({}, k.vk);
     pumpUntil([&] { return GetFocus() == hwndOf(to); });
     pumpPending();
   }
@@ -175,62 +164,30 @@ class QvFocusTest : public testing::Test {
     return core && core->widget ? core->widget->name : "(none)";
   }
 
-  WinShell* shell = nullptr;
+  std::unique_ptr<tsftest::Tree> tree;
+  TsWidgetRec* shell = nullptr;
   FieldRec *f1, *f2, *f3, *p1, *p2, *ok, *cancel;
-  TabFrameRec* tab;
-  std::unique_ptr<TsFocusList> shellList, pageList;
 };
 
 TEST_F(QvFocusTest, TabShiftTabAndArrowsMoveTheFocusAndTheDefaultLook) {
-  const Key tabKey{{}, VK_TAB}, back{{VK_SHIFT}, VK_TAB}, down{{}, VK_DOWN}, up{{}, VK_UP},
-      right{{}, VK_RIGHT}, left{{}, VK_LEFT};
   EXPECT_TRUE(looksDefault(ok));
   EXPECT_FALSE(looksDefault(cancel));
-  struct Row {
-    TsWidgetRec* from;
-    Key key;
-    TsWidgetRec* to;
-    std::vector<std::string> log;
-  } rows[] = {
-      // Forward through the shell list, into the page, out of it, round.
-      {f1, tabKey, f2, {"f2 select 0 -1"}},
-      {f2, tabKey, f3, {}},
-      {f3, tabKey, tab, {}},
-      {tab, tabKey, p1, {}},
-      {p1, tabKey, p2, {"p2 take forward"}},
-      {p2, tabKey, ok, {}},
-      {ok, tabKey, cancel, {}},
-      {cancel, tabKey, f1, {}},
-      // Backward: onto the tab frame is into its page's last field; the
-      // page's first entry hands back to the shell list.
-      {f1, back, cancel, {}},
-      {ok, back, p2, {"p2 take backward"}},
-      {p2, back, p1, {"p2 lost"}},
-      {p1, back, tab, {}},
-      {tab, back, f3, {}},
-      // Arrows among siblings only.
-      {f3, down, f1, {}},
-      {f1, up, f3, {}},
-      {f3, left, f2, {"f2 select 0 -1"}},
-      {f2, right, f3, {}},
-      {p2, down, p1, {"p2 lost"}},
-      {ok, right, cancel, {}},
-      {cancel, left, ok, {}},
-  };
-  for (const Row& r : rows) {
-    focus(r.from);
+  for (const tsftest::Walk& r : tsftest::walkTable()) {
+    TsWidgetRec *from = tree->byName(r.from), *to = tree->byName(r.to);
+    std::string what = std::string(r.from) + " " + tsftest::moveName(r.move);
+    focus(from);
     g_log.clear();
-    send(r.key, r.to);
-    EXPECT_EQ(focusedName(), r.to->name) << r.from->name << " key " << r.key.vk;
-    EXPECT_EQ(g_log, r.log) << r.from->name << " key " << r.key.vk;
-    EXPECT_EQ(looksDefault(ok), r.to != cancel) << r.from->name << " to " << r.to->name;
-    EXPECT_EQ(looksDefault(cancel), r.to == cancel) << r.from->name << " to " << r.to->name;
-    if (r.to == f2) {
+    send(keyOf(r.move), to);
+    EXPECT_EQ(focusedName(), r.to) << what;
+    EXPECT_EQ(g_log, r.log) << what;
+    EXPECT_EQ(looksDefault(ok), to != cancel) << what;
+    EXPECT_EQ(looksDefault(cancel), to == cancel) << what;
+    if (to == f2) {
       DWORD first = 0, last = 0;
       SendMessageW(hwndOf(f2), EM_GETSEL, reinterpret_cast<WPARAM>(&first),
                    reinterpret_cast<LPARAM>(&last));
-      EXPECT_EQ(first, 0u);
-      EXPECT_EQ(last, 5u);  // "hello", all of it
+      EXPECT_EQ(first, 0u) << what;
+      EXPECT_EQ(last, 5u) << what;  // "hello", all of it
     }
   }
   // For people to look at: the default frame on the focused cancel button.
@@ -241,18 +198,18 @@ TEST_F(QvFocusTest, TabShiftTabAndArrowsMoveTheFocusAndTheDefaultLook) {
 
 TEST_F(QvFocusTest, LeavingThePageReportsItsChangesInOrderAndEnterPressesTheDefault) {
   focus(p1);
-  pageList->markChanged(p1, true);
-  pageList->markChanged(p2, true);
-  shellList->markChanged(f3, true);
-  shellList->markChanged(f1, true);
+  tree->pageList->markChanged(p1, true);
+  tree->pageList->markChanged(p2, true);
+  tree->shellList->markChanged(f3, true);
+  tree->shellList->markChanged(f1, true);
   g_log.clear();
-  send({{}, VK_TAB}, p2);
-  send({{}, VK_TAB}, ok);
+  send({false, VK_TAB}, p2);
+  send({false, VK_TAB}, ok);
   EXPECT_EQ(focusedName(), "ok");
   EXPECT_EQ(g_log, (std::vector<std::string>{"p2 take forward", "p1 report", "p2 report last"}));
   // The shell list's own marks stay until it is flushed: in list order.
   g_log.clear();
-  shellList->flushChanged(true);
+  tree->shellList->flushChanged(true);
   EXPECT_EQ(g_log, (std::vector<std::string>{"f1 report", "f3 report last"}));
   // Enter in a field presses the default button.
   focus(f1);

@@ -5,9 +5,13 @@
 // frame whose pages are focus lists nested in its own. The tab frame does
 // what a tab frame does when it gains the focus: its selected page's list
 // makes it current and becomes the shell's current list.
+//
+// Both the native and the window tests build the same tree of them and
+// walk it by the same table of keys.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,5 +59,51 @@ extern tswtest::Class<FieldRec> pushButtonClass;   // "TsPushButtonClassRec"
 extern tswtest::Class<FieldRec> textClass;         // "TsTextClassRec"
 extern tswtest::Class<FieldRec> gridClass;         // "TsGridWidgetClassRec"
 extern tswtest::Class<TabFrameRec> tabFrameClass;  // "TsTabFrameClassRec"
+
+// The tree of the tests, with every widget at a place of its own:
+//   g1: f1 (field), f2 (text), f3 (field)
+//   T (tab frame) with one page, the box P: p1 (field), p2 (grid)
+//   g2: ok (push button shown as default), cancel (push button)
+// The shell's list is f1 f2 f3 T ok cancel; the page's list, nested in it,
+// is T (skipped) p1 p2. The shell is realized and mapped before its
+// children are made, the default looks restored, the log cleared.
+struct TreeClasses {
+  TsObjectClassRec* shell;   // derived from tswtest::shellClass
+  TsObjectClassRec* text;    // from textClass
+  TsObjectClassRec* button;  // from pushButtonClass
+};
+struct Tree {
+  explicit Tree(const TreeClasses& classes);
+  ~Tree();  // destroys the shell
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+  // Makes a managed widget of CLS under PARENT at the rectangle.
+  template <typename Rec = FieldRec>
+  static Rec* make(const char* name, TsObjectRec* parent, TsObjectClassRec* cls, int x, int y,
+                   int width, int height, std::vector<TsArg> more = {}) {
+    return static_cast<Rec*>(makeWidget(name, parent, cls, x, y, width, height, more));
+  }
+  static TsWidgetRec* makeWidget(const char* name, TsObjectRec* parent, TsObjectClassRec* cls,
+                                 int x, int y, int width, int height, std::vector<TsArg> more);
+  // The widget of that name (null: none).
+  TsWidgetRec* byName(const std::string& name) const;
+
+  tswtest::ShellRec* shell;
+  FieldRec *f1, *f2, *f3, *p1, *p2, *ok, *cancel;
+  TabFrameRec* tab;
+  std::unique_ptr<TsFocusList> shellList, pageList;
+};
+
+// One move of the walk table: the focus on FROM, the key, the focus then on
+// TO, and what the fields were asked meanwhile.
+enum class Move { kTab, kShiftTab, kDown, kUp, kLeft, kRight };
+struct Walk {
+  const char* from;
+  Move move;
+  const char* to;
+  std::vector<std::string> log;
+};
+const std::vector<Walk>& walkTable();
+const char* moveName(Move move);
 
 }  // namespace tsftest

@@ -46,67 +46,44 @@ class FocusWindows : public tswtest::FakeWindows {
   void* focused = nullptr;
 };
 
-// Server key codes as the keys that make them.
+// The keys of the moves.
 struct Key {
   std::uint32_t vk, mask;
 };
-constexpr Key kTab{0x09, 0}, kShiftTab{0x09, kTsShiftMask}, kDown{0x28, 0}, kUp{0x26, 0},
-    kLeft{0x25, 0}, kRight{0x27, 0};
+Key keyOf(tsftest::Move move) {
+  switch (move) {
+    case tsftest::Move::kTab:
+      return {0x09, 0};
+    case tsftest::Move::kShiftTab:
+      return {0x09, kTsShiftMask};
+    case tsftest::Move::kDown:
+      return {0x28, 0};
+    case tsftest::Move::kUp:
+      return {0x26, 0};
+    case tsftest::Move::kLeft:
+      return {0x25, 0};
+    case tsftest::Move::kRight:
+      return {0x27, 0};
+  }
+  return {0, 0};
+}
+const Key kTab = keyOf(tsftest::Move::kTab), kShiftTab = keyOf(tsftest::Move::kShiftTab),
+          kDown = keyOf(tsftest::Move::kDown), kUp = keyOf(tsftest::Move::kUp),
+          kLeft = keyOf(tsftest::Move::kLeft), kRight = keyOf(tsftest::Move::kRight);
 
 }  // namespace
 
-// The shell S holds three groups:
-//   g1: f1 (field), f2 (text), f3 (field)
-//   T (tab frame) with one page, the box P: p1 (field), p2 (grid)
-//   g2: ok (push button shown as default), cancel (push button)
-// The shell's list is f1 f2 f3 T ok cancel; the page's list, nested in it,
-// is T (skipped) p1 p2.
+// The tree of tsftest::Tree over the focus-moving window system.
 class TsFocusTest : public testing::Test {
  protected:
-  TsFocusTest() : screen(device) {
-    TsLogCapture quiet;
-    TsDisplay::instance().initialize();
-    shell = static_cast<tswtest::ShellRec*>(
-        tsCreateShell("S", &tswtest::shellClass, &tswtest::shellClass, nullptr, 0));
-    shell->topRealize();
-    shell->map();
-    windows.active = shell->nativeWindow;
-    auto* g1 = make<tswtest::BoxRec>("g1", shell, &tswtest::boxClass);
-    f1 = make<FieldRec>("f1", g1);
-    f2 = make<FieldRec>("f2", g1, &tsftest::textClass);
-    f3 = make<FieldRec>("f3", g1);
-    tab = make<TabFrameRec>("T", shell, &tsftest::tabFrameClass);
-    auto* page = make<tswtest::BoxRec>("P", tab, &tswtest::boxClass);
-    p1 = make<FieldRec>("p1", page);
-    p2 = make<FieldRec>("p2", page, &tsftest::gridClass);
-    auto* g2 = make<tswtest::BoxRec>("g2", shell, &tswtest::boxClass);
-    ok = make<FieldRec>("ok", g2, &tsftest::pushButtonClass, {{TsN_showAsDefault, 1}});
-    cancel = make<FieldRec>("cancel", g2, &tsftest::pushButtonClass);
+  TsFocusTest() { windows.active = shell->nativeWindow; }
+  struct Display {
+    Display() {
+      TsLogCapture quiet;
+      TsDisplay::instance().initialize();
+    }
+  };
 
-    shellList = std::make_unique<TsFocusList>(shell, true);
-    for (TsWidgetRec* w : std::initializer_list<TsWidgetRec*>{f1, f2, f3, tab, ok, cancel})
-      shellList->addWidget(w, false);
-    pageList = std::make_unique<TsFocusList>(shell, true, shellList.get());
-    pageList->addWidget(tab, true);
-    pageList->addWidget(p1, false);
-    pageList->addWidget(p2, false);
-    tab->pages = {pageList.get()};
-    shell->currentList = shellList.get();
-    shellList->restoreDefaultButtons();
-    g_log.clear();
-  }
-  ~TsFocusTest() override {
-    if (tsObjectIsLive(shell)) shell->destroy();
-  }
-
-  template <typename Rec = FieldRec>
-  Rec* make(const char* name, TsObjectRec* parent, TsObjectClassRec* cls = &tsftest::fieldClass,
-            std::vector<TsArg> args = {}) {
-    auto* w = static_cast<Rec*>(
-        tsCreateObject(name, cls, parent, args.data(), static_cast<Cardinal>(args.size())));
-    w->manageChild();
-    return w;
-  }
   // The widget's window gets the focus, as a click would give it.
   void click(TsWidgetRec* w) {
     windows.setFocus(w->nativeWindow);
@@ -122,12 +99,15 @@ class TsFocusTest : public testing::Test {
   }
 
   FakeDevice device;
-  FakeScreen screen;
+  FakeScreen screen{device};
   FocusWindows windows;
-  tswtest::ShellRec* shell;
-  FieldRec *f1, *f2, *f3, *p1, *p2, *ok, *cancel;
-  TabFrameRec* tab;
-  std::unique_ptr<TsFocusList> shellList, pageList;
+  Display display;
+  tsftest::Tree tree{{&tswtest::shellClass, &tsftest::textClass, &tsftest::pushButtonClass}};
+  tswtest::ShellRec* shell = tree.shell;
+  FieldRec *f1 = tree.f1, *f2 = tree.f2, *f3 = tree.f3, *p1 = tree.p1, *p2 = tree.p2, *ok = tree.ok,
+           *cancel = tree.cancel;
+  TabFrameRec* tab = tree.tab;
+  std::unique_ptr<TsFocusList>&shellList = tree.shellList, &pageList = tree.pageList;
 };
 
 TEST_F(TsFocusTest, ListsAreBuiltAsTheShellAndTheTabFrameMakeThem) {
@@ -152,56 +132,21 @@ TEST_F(TsFocusTest, ListsAreBuiltAsTheShellAndTheTabFrameMakeThem) {
 }
 
 TEST_F(TsFocusTest, KeysWalkTheListsAndHandOverBetweenThem) {
-  struct Row {
-    TsWidgetRec* from;
-    Key key;
-    TsWidgetRec* to;
-    std::vector<std::string> log;
-  } rows[] = {
-      // Tab forward through the shell list into the tab frame, its page,
-      // out of the page into the shell list again, round to the start.
-      {f1, kTab, f2, {"f2 select 0 -1"}},
-      {f2, kTab, f3, {}},
-      {f3, kTab, tab, {}},
-      {tab, kTab, p1, {}},
-      {p1, kTab, p2, {"p2 take forward"}},
-      {p2, kTab, ok, {}},
-      {ok, kTab, cancel, {}},
-      {cancel, kTab, f1, {}},
-      // Shift+Tab backward: onto the tab frame means the page's last field;
-      // the page's first entry (the tab frame) hands back to the shell list.
-      {f1, kShiftTab, cancel, {}},
-      {ok, kShiftTab, p2, {"p2 take backward"}},
-      {p2, kShiftTab, p1, {"p2 lost"}},
-      {p1, kShiftTab, tab, {}},
-      {tab, kShiftTab, f3, {}},
-      // Arrows only among the current widget's siblings, round inside the
-      // group.
-      {f1, kDown, f2, {"f2 select 0 -1"}},
-      {f2, kRight, f3, {}},
-      {f3, kDown, f1, {}},
-      {f1, kUp, f3, {}},
-      {f3, kLeft, f2, {"f2 select 0 -1"}},
-      {p1, kDown, p2, {"p2 take forward"}},
-      {p2, kDown, p1, {"p2 lost"}},
-      {p1, kUp, p2, {"p2 take backward"}},
-      {ok, kRight, cancel, {}},
-      {cancel, kDown, ok, {}},
-      {ok, kLeft, cancel, {}},
-  };
-  for (const Row& r : rows) {
-    click(r.from);
+  for (const tsftest::Walk& r : tsftest::walkTable()) {
+    TsWidgetRec *from = tree.byName(r.from), *to = tree.byName(r.to);
+    std::string what = std::string(r.from) + " " + tsftest::moveName(r.move);
+    click(from);
     g_log.clear();
-    EXPECT_TRUE(press(r.from, r.key));
-    EXPECT_EQ(focusedName(), r.to->name) << r.from->name << " key " << r.key.vk;
-    EXPECT_EQ(g_log, r.log) << r.from->name << " key " << r.key.vk;
+    EXPECT_TRUE(press(from, keyOf(r.move))) << what;
+    EXPECT_EQ(focusedName(), r.to) << what;
+    EXPECT_EQ(g_log, r.log) << what;
     // The default look: on the focused push button, else on the default.
-    EXPECT_EQ(ok->look, r.to != cancel) << r.from->name << " to " << r.to->name;
-    EXPECT_EQ(cancel->look, r.to == cancel) << r.from->name << " to " << r.to->name;
+    EXPECT_EQ(ok->look, to != cancel) << what;
+    EXPECT_EQ(cancel->look, to == cancel) << what;
     // The list that holds the focus is the shell's current list.
-    TsFocusList* holder = r.to->focusList();
-    if (r.to == tab) holder = pageList.get();  // the tab frame makes its page current
-    EXPECT_EQ(shell->currentList, holder) << r.to->name;
+    TsFocusList* holder = to->focusList();
+    if (to == tab) holder = pageList.get();  // the tab frame makes its page current
+    EXPECT_EQ(shell->currentList, holder) << what;
   }
 }
 
@@ -450,9 +395,11 @@ TEST_F(TsFocusTest, EntriesOfWidgetsThatGoAway) {
 
 TEST_F(TsFocusTest, NestedPagesMakeEveryEnclosingListCurrent) {
   // A second tab frame on the page, with a page of its own: q1.
-  auto* inner = make<TabFrameRec>("T2", p1->parent, &tsftest::tabFrameClass);
-  auto* innerPage = make<tswtest::BoxRec>("Q", inner, &tswtest::boxClass);
-  auto* q1 = make<FieldRec>("q1", innerPage);
+  auto* inner =
+      tsftest::Tree::make<TabFrameRec>("T2", p1->parent, &tsftest::tabFrameClass, 100, 5, 90, 60);
+  auto* innerPage =
+      tsftest::Tree::make<tswtest::BoxRec>("Q", inner, &tswtest::boxClass, 5, 5, 80, 50);
+  auto* q1 = tsftest::Tree::make("q1", innerPage, &tsftest::fieldClass, 5, 5, 60, 20);
   pageList->addWidget(inner, false);
   TsFocusList innerList(shell, true, pageList.get());
   innerList.addWidget(inner, true);
