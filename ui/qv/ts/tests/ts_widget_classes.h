@@ -81,6 +81,9 @@ class FocusList : public TsFocusList {
   void flushChanged(bool markLast) override {
     notes.push_back(markLast ? "flush true" : "flush false");
   }
+  void addWidget(TsWidgetRec* w, bool skip) override {
+    notes.push_back(std::string("add ") + w->name + (skip ? " skip" : ""));
+  }
   void removeWidget(TsWidgetRec* w) override { notes.push_back(std::string("remove ") + w->name); }
 
   bool hasDefault = true;
