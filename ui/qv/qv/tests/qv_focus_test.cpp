@@ -20,9 +20,7 @@ using qvtest::hwndOf;
 using qvtest::makeWindow;
 using qvtest::pumpPending;
 using qvtest::pumpUntil;
-using tsftest::FieldRec;
 using tsftest::g_log;
-using tsftest::TabFrameRec;
 
 namespace {
 
@@ -45,9 +43,9 @@ class WinShell : public tswtest::ShellRec {
 };
 
 // A text field in an edit control: the selection is the control's.
-class WinText : public FieldRec {
+class WinText : public tsftest::TextRec {
  public:
-  using FieldRec::FieldRec;
+  using tsftest::TextRec::TextRec;
   WinText(const WinText&) = default;
   TS_OBJECT_CLONE(WinText)
   void createWindow(void* parent) override {
@@ -57,15 +55,15 @@ class WinText : public FieldRec {
     SetWindowTextW(hwndOf(this), L"hello");
   }
   void setSelection(int first, int last) override {
-    FieldRec::setSelection(first, last);
+    tsftest::TextRec::setSelection(first, last);
     SendMessageW(hwndOf(this), EM_SETSEL, static_cast<WPARAM>(first), last);
   }
 };
 
 // A push button in a button control: the default look is its style.
-class WinButton : public FieldRec {
+class WinButton : public tsftest::PushButtonRec {
  public:
-  using FieldRec::FieldRec;
+  using tsftest::PushButtonRec::PushButtonRec;
   WinButton(const WinButton&) = default;
   TS_OBJECT_CLONE(WinButton)
   void createWindow(void* parent) override {
@@ -74,7 +72,7 @@ class WinButton : public FieldRec {
                            kTsWidgetWindowId, L"BUTTON");
   }
   void setDefaultLook(bool on) override {
-    FieldRec::setDefaultLook(on);
+    tsftest::PushButtonRec::setDefaultLook(on);
     if (isRealized())
       SendMessageW(hwndOf(this), BM_SETSTYLE, on ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
   }
@@ -166,7 +164,7 @@ class QvFocusTest : public testing::Test {
 
   std::unique_ptr<tsftest::Tree> tree;
   TsWidgetRec* shell = nullptr;
-  FieldRec *f1, *f2, *f3, *p1, *p2, *ok, *cancel;
+  TsWidgetRec *f1, *f2, *f3, *p1, *p2, *ok, *cancel;
 };
 
 TEST_F(QvFocusTest, TabShiftTabAndArrowsMoveTheFocusAndTheDefaultLook) {

@@ -4,25 +4,14 @@ namespace tsftest {
 
 std::vector<std::string> g_log;
 
-namespace {
 void note(const TsObjectRec* w, const std::string& what) {
   g_log.push_back(std::string(w->name) + " " + what);
 }
-}  // namespace
 
-void FieldRec::reportChange(bool isLast) {
-  note(this, isLast ? "report last" : "report");
-  if (onReport) onReport();
-}
-void FieldRec::activate() { note(this, "activate"); }
-void FieldRec::setSelection(int first, int last) {
-  note(this, "select " + std::to_string(first) + " " + std::to_string(last));
-}
-void FieldRec::takeFocus(bool forward) { note(this, forward ? "take forward" : "take backward"); }
-void FieldRec::windowLostFocus() { note(this, "lost"); }
+FieldState& state(TsWidgetRec* w) { return *dynamic_cast<FieldState*>(w); }
 
 TsFocusList* TabFrameRec::shellFocusList() {
-  return selected < pages.size() ? pages[selected] : nullptr;
+  return selected >= 1 && selected <= pages.size() ? pages[selected - 1] : nullptr;
 }
 
 void TabFrameRec::focusChanged(int kind) {
@@ -41,19 +30,12 @@ void TabFrameRec::focusChanged(int kind) {
   }
 }
 
-TS_RESOURCES_BEGIN
-static const TsResource kPushButtonResources[] = {
-    TS_RESOURCE(TsN_showAsDefault, TsN_ShowAsDefault, TsN_Boolean, FieldRec, showAsDefault,
-                TsN_Immediate, 0),
-};
-TS_RESOURCES_END
-
 tswtest::Class<FieldRec> fieldClass(&tsWidgetClassRec, "TestFieldClassRec", nullptr, 0);
-tswtest::Class<FieldRec> pushButtonClass(&tsWidgetClassRec, "TsPushButtonClassRec",
-                                         kPushButtonResources, 1);
-tswtest::Class<FieldRec> textClass(&tsWidgetClassRec, "TsTextClassRec", nullptr, 0);
-tswtest::Class<FieldRec> gridClass(&tsWidgetClassRec, "TsGridWidgetClassRec", nullptr, 0);
-tswtest::Class<TabFrameRec> tabFrameClass(&tswtest::boxClass, "TsTabFrameClassRec", nullptr, 0);
+tswtest::Class<PushButtonRec> pushButtonClass(&tsPushButtonClassRec, "TestPushButtonClassRec",
+                                              nullptr, 0);
+tswtest::Class<TextRec> textClass(&tsTextClassRec, "TestTextClassRec", nullptr, 0);
+tswtest::Class<GridRec> gridClass(&tsGridWidgetClassRec, "TestGridClassRec", nullptr, 0);
+tswtest::Class<TabFrameRec> tabFrameClass(&tsTabFrameClassRec, "TestTabFrameClassRec", nullptr, 0);
 
 TsWidgetRec* Tree::makeWidget(const char* name, TsObjectRec* parent, TsObjectClassRec* cls, int x,
                               int y, int width, int height, std::vector<TsArg> more) {
@@ -73,15 +55,15 @@ Tree::Tree(const TreeClasses& classes) {
   shell->map();
   auto* g1 = make<tswtest::BoxRec>("g1", shell, &tswtest::boxClass, 10, 10, 200, 90);
   f1 = make("f1", g1, &fieldClass, 5, 5, 80, 20);
-  f2 = make("f2", g1, classes.text, 5, 30, 80, 20);
+  f2 = make<TextRec>("f2", g1, classes.text, 5, 30, 80, 20);
   f3 = make("f3", g1, &fieldClass, 5, 55, 80, 20);
   tab = make<TabFrameRec>("T", shell, &tabFrameClass, 220, 10, 220, 90);
   auto* page = make<tswtest::BoxRec>("P", tab, &tswtest::boxClass, 5, 5, 200, 70);
   p1 = make("p1", page, &fieldClass, 5, 5, 80, 20);
-  p2 = make("p2", page, &gridClass, 5, 30, 80, 20);
+  p2 = make<GridRec>("p2", page, &gridClass, 5, 30, 80, 20);
   auto* g2 = make<tswtest::BoxRec>("g2", shell, &tswtest::boxClass, 10, 110, 300, 40);
-  ok = make("ok", g2, classes.button, 5, 5, 80, 25, {{TsN_showAsDefault, 1}});
-  cancel = make("cancel", g2, classes.button, 90, 5, 80, 25);
+  ok = make<PushButtonRec>("ok", g2, classes.button, 5, 5, 80, 25, {{TsN_showAsDefault, 1}});
+  cancel = make<PushButtonRec>("cancel", g2, classes.button, 90, 5, 80, 25);
 
   shellList = std::make_unique<TsFocusList>(shell, true);
   for (TsWidgetRec* w : std::initializer_list<TsWidgetRec*>{f1, f2, f3, tab, ok, cancel})
@@ -91,6 +73,7 @@ Tree::Tree(const TreeClasses& classes) {
   pageList->addWidget(p1, false);
   pageList->addWidget(p2, false);
   tab->pages = {pageList.get()};
+  tab->selected = 1;
   shell->currentList = shellList.get();
   shellList->restoreDefaultButtons();
   g_log.clear();

@@ -1,10 +1,11 @@
-// Widget classes of the focus-list tests: a field that notes what the
-// focus list asks of it (reports, selections, grid calls, activation) and
-// keeps its default look, under the class names the list recognises (push
-// button with its showAsDefault resource, text field, grid), and a tab
-// frame whose pages are focus lists nested in its own. The tab frame does
-// what a tab frame does when it gains the focus: its selected page's list
-// makes it current and becomes the shell's current list.
+// Widget classes of the focus-list tests: fields that note what the focus
+// list asks of them (reports, selections, grid calls, activation) and keep
+// their default look, over the toolkit's own records of the kinds the list
+// recognises (push button with its showAsDefault resource, text field,
+// grid) and over the plain widget; and a tab frame over the toolkit's,
+// whose pages are focus lists nested in its own. The tab frame does what a
+// tab frame does when it gains the focus: its selected page's list makes
+// it current and becomes the shell's current list.
 //
 // Both the native and the window tests build the same tree of them and
 // walk it by the same table of keys.
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ts_classes.h"
 #include "ts_focus.h"
 #include "ts_widget_classes.h"
 
@@ -23,42 +25,62 @@ namespace tsftest {
 // What the fields were asked, one line each ("p1 report last", ...).
 extern std::vector<std::string> g_log;
 
-class FieldRec : public TsWidgetRec {
- public:
-  using TsWidgetRec::TsWidgetRec;
-  FieldRec(const FieldRec&) = default;
-  TS_OBJECT_CLONE(FieldRec)
-  bool takesTabFocus() override { return tab; }
-  void reportChange(bool isLast) override;
-  void setDefaultLook(bool on) override { look = on; }
-  void activate() override;
-  void setSelection(int first, int last) override;
-  void takeFocus(bool forward) override;
-  void windowLostFocus() override;
-
-  bool tab = true;
-  bool look = false;
+// What a noting field keeps besides its record.
+struct FieldState {
+  virtual ~FieldState() = default;
+  bool tab = true;                 // takesTabFocus
+  bool look = false;               // the default look
   std::function<void()> onReport;  // run after the report is noted
-  Boolean showAsDefault = 0;       // resource of the push buttons
 };
+void note(const TsObjectRec* w, const std::string& what);
 
-class TabFrameRec : public tswtest::BoxRec {
+// A field over the record BASE.
+template <typename Base>
+class Noting : public Base, public FieldState {
  public:
-  using tswtest::BoxRec::BoxRec;
+  using Base::Base;
+  Noting(const Noting&) = default;
+  TS_OBJECT_CLONE(Noting)
+  bool takesTabFocus() override { return tab; }
+  void reportChange(bool isLast) override {
+    note(this, isLast ? "report last" : "report");
+    if (onReport) onReport();
+  }
+  void setDefaultLook(bool on) override { look = on; }
+  void activate() override { note(this, "activate"); }
+  void setSelection(int first, int last) override {
+    note(this, "select " + std::to_string(first) + " " + std::to_string(last));
+  }
+  void takeFocus(bool forward) override { note(this, forward ? "take forward" : "take backward"); }
+  void windowLostFocus() override { note(this, "lost"); }
+};
+using FieldRec = Noting<TsWidgetRec>;
+using TextRec = Noting<TsTextWidgetRec>;
+using GridRec = Noting<TsGridWidgetRec>;
+using PushButtonRec = Noting<TsPushButtonWidgetRec>;
+// The state of a noting field.
+FieldState& state(TsWidgetRec* w);
+
+class TabFrameRec : public TsTabFrameWidgetRec {
+ public:
+  using TsTabFrameWidgetRec::TsTabFrameWidgetRec;
   TabFrameRec(const TabFrameRec&) = default;
   TS_OBJECT_CLONE(TabFrameRec)
+  // A tab frame takes part in walks (the composite does not).
+  bool isSensitive() const override { return TsWidgetRec::isSensitive(); }
+  // The list of the selected page (selected counts from 1).
   TsFocusList* shellFocusList() override;
   void focusChanged(int kind) override;
 
   std::vector<TsFocusList*> pages;  // not owned
-  std::size_t selected = 0;
 };
 
-extern tswtest::Class<FieldRec> fieldClass;        // "TestFieldClassRec"
-extern tswtest::Class<FieldRec> pushButtonClass;   // "TsPushButtonClassRec"
-extern tswtest::Class<FieldRec> textClass;         // "TsTextClassRec"
-extern tswtest::Class<FieldRec> gridClass;         // "TsGridWidgetClassRec"
-extern tswtest::Class<TabFrameRec> tabFrameClass;  // "TsTabFrameClassRec"
+// The classes, each derived from the toolkit's record of its kind.
+extern tswtest::Class<FieldRec> fieldClass;
+extern tswtest::Class<PushButtonRec> pushButtonClass;
+extern tswtest::Class<TextRec> textClass;
+extern tswtest::Class<GridRec> gridClass;
+extern tswtest::Class<TabFrameRec> tabFrameClass;
 
 // The tree of the tests, with every widget at a place of its own:
 //   g1: f1 (field), f2 (text), f3 (field)
@@ -89,7 +111,10 @@ struct Tree {
   TsWidgetRec* byName(const std::string& name) const;
 
   tswtest::ShellRec* shell;
-  FieldRec *f1, *f2, *f3, *p1, *p2, *ok, *cancel;
+  FieldRec *f1, *f3, *p1;
+  TextRec* f2;
+  GridRec* p2;
+  PushButtonRec *ok, *cancel;
   TabFrameRec* tab;
   std::unique_ptr<TsFocusList> shellList, pageList;
 };

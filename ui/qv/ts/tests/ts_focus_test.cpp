@@ -93,6 +93,8 @@ class TsFocusTest : public testing::Test {
     TsKeyPressedEventRec e(w, k.mask, k.vk);
     return w->handleKeyEvent(&e);
   }
+  // The fields of the shell list.
+  std::vector<TsWidgetRec*> fields() const { return {f1, f2, f3, ok, cancel}; }
   std::string focusedName() const {
     TsWidgetRec* w = windows.focusedWidget();
     return w ? w->name : "(none)";
@@ -104,8 +106,10 @@ class TsFocusTest : public testing::Test {
   Display display;
   tsftest::Tree tree{{&tswtest::shellClass, &tsftest::textClass, &tsftest::pushButtonClass}};
   tswtest::ShellRec* shell = tree.shell;
-  FieldRec *f1 = tree.f1, *f2 = tree.f2, *f3 = tree.f3, *p1 = tree.p1, *p2 = tree.p2, *ok = tree.ok,
-           *cancel = tree.cancel;
+  FieldRec *f1 = tree.f1, *f3 = tree.f3, *p1 = tree.p1;
+  tsftest::TextRec* f2 = tree.f2;
+  tsftest::GridRec* p2 = tree.p2;
+  tsftest::PushButtonRec *ok = tree.ok, *cancel = tree.cancel;
   TabFrameRec* tab = tree.tab;
   std::unique_ptr<TsFocusList>&shellList = tree.shellList, &pageList = tree.pageList;
 };
@@ -151,16 +155,16 @@ TEST_F(TsFocusTest, KeysWalkTheListsAndHandOverBetweenThem) {
 }
 
 TEST_F(TsFocusTest, WalksPassOverWhatCannotTakeTheFocus) {
-  auto insensitive = [](FieldRec* w) {
+  auto insensitive = [](tsftest::TextRec* w) {
     TsArg off{TsN_sensitive, 0};
     w->setValues(&off, 1);
   };
-  auto unmapped = [](FieldRec* w) { w->unmap(); };
-  auto unrealized = [](FieldRec* w) { w->topUnrealize(); };
-  auto noTab = [](FieldRec* w) { w->tab = false; };
+  auto unmapped = [](tsftest::TextRec* w) { w->unmap(); };
+  auto unrealized = [](tsftest::TextRec* w) { w->topUnrealize(); };
+  auto noTab = [](tsftest::TextRec* w) { w->tab = false; };
   struct Spoil {
     const char* what;
-    void (*spoil)(FieldRec*);
+    void (*spoil)(tsftest::TextRec*);
     bool arrowsSkip;  // arrows do not ask for the Tab focus
   } spoils[] = {
       {"insensitive", insensitive, true},
@@ -192,7 +196,7 @@ TEST_F(TsFocusTest, WalksPassOverWhatCannotTakeTheFocus) {
 
 TEST_F(TsFocusTest, TheFocusStaysWhenNothingElseQualifies) {
   // The only field that takes the Tab focus is the current one.
-  for (FieldRec* w : {f1, f2, f3, ok, cancel}) w->tab = w == f3;
+  for (TsWidgetRec* w : fields()) tsftest::state(w).tab = w == f3;
   TsArg off{TsN_sensitive, 0};
   tab->setValues(&off, 1);
   click(f3);
@@ -223,9 +227,9 @@ TEST_F(TsFocusTest, TheFocusStaysWhenNothingElseQualifies) {
 TEST_F(TsFocusTest, FirstAndLastField) {
   struct Row {
     const char* what;
-    std::vector<FieldRec*> insensitive;
+    std::vector<TsWidgetRec*> insensitive;
     bool last;
-    FieldRec* start;
+    TsWidgetRec* start;
     const char* focused;
   } rows[] = {
       {"first", {}, false, ok, "f1"},
@@ -235,11 +239,11 @@ TEST_F(TsFocusTest, FirstAndLastField) {
       {"last passes over the tab frame", {ok, cancel}, true, f1, "f3"},
   };
   for (const Row& r : rows) {
-    for (FieldRec* w : {f1, f2, f3, ok, cancel}) {
+    for (TsWidgetRec* w : fields()) {
       TsArg v{TsN_sensitive, 1};
       w->setValues(&v, 1);
     }
-    for (FieldRec* w : r.insensitive) {
+    for (TsWidgetRec* w : r.insensitive) {
       TsArg v{TsN_sensitive, 0};
       w->setValues(&v, 1);
     }
@@ -252,7 +256,8 @@ TEST_F(TsFocusTest, FirstAndLastField) {
 TEST_F(TsFocusTest, FirstAndLastFieldWhenNothingQualifies) {
   // No field takes the Tab focus: focusFirst leaves the first entry current
   // and answers false, with no focus change.
-  for (FieldRec* w : {f1, f2, f3, ok, cancel, p1, p2}) w->tab = false;
+  for (TsWidgetRec* w : fields()) tsftest::state(w).tab = false;
+  p1->tab = p2->tab = false;
   TsArg off{TsN_sensitive, 0};
   tab->setValues(&off, 1);
   click(f3);
@@ -311,7 +316,7 @@ TEST_F(TsFocusTest, DefaultButtonAndEnter) {
 
 TEST_F(TsFocusTest, FlushReportsMarkedEntriesInListOrder) {
   struct Row {
-    std::vector<FieldRec*> marks;
+    std::vector<TsWidgetRec*> marks;
     bool markLast;
     std::vector<std::string> log;
   } rows[] = {
@@ -321,13 +326,13 @@ TEST_F(TsFocusTest, FlushReportsMarkedEntriesInListOrder) {
       {{}, true, {}},
   };
   for (const Row& r : rows) {
-    for (FieldRec* w : r.marks) shellList->markChanged(w, true);
+    for (TsWidgetRec* w : r.marks) shellList->markChanged(w, true);
     shellList->markChanged(cancel, true);
     shellList->markChanged(cancel, false);
     g_log.clear();
     shellList->flushChanged(r.markLast);
     EXPECT_EQ(g_log, r.log);
-    for (FieldRec* w : r.marks) EXPECT_FALSE(shellList->isChanged(w));
+    for (TsWidgetRec* w : r.marks) EXPECT_FALSE(shellList->isChanged(w));
     g_log.clear();
     shellList->flushChanged(r.markLast);
     EXPECT_TRUE(g_log.empty());
@@ -350,7 +355,8 @@ TEST_F(TsFocusTest, AReportThatChangesTheListCrashesNothing) {
   // f1's report takes f2 out of the list and destroys f3; both were marked.
   // Neither reports, ok still does (as the last), nothing is reached after
   // it went.
-  for (FieldRec* w : {f1, f2, f3, ok}) shellList->markChanged(w, true);
+  for (TsWidgetRec* w : std::initializer_list<TsWidgetRec*>{f1, f2, f3, ok})
+    shellList->markChanged(w, true);
   f1->onReport = [this] {
     shellList->removeWidget(f2);
     f3->destroy();
@@ -418,4 +424,58 @@ TEST_F(TsFocusTest, NestedPagesMakeEveryEnclosingListCurrent) {
   // tab frame, is passed over.
   press(ok, kShiftTab);
   EXPECT_EQ(focusedName(), "p2");
+}
+
+TEST_F(TsFocusTest, TheToolkitsOwnRecordsAreTheKindsTheListKnows) {
+  auto* realShell = static_cast<TsShellWidgetRec*>(
+      tsCreateShell("R", &tsShellClassRec, &tsShellClassRec, nullptr, 0));
+  struct Row {
+    TsObjectClassRec* cls;
+    bool push, tab, text, grid;
+  } rows[] = {
+      {&tsPushButtonClassRec, true, false, false, false},
+      {&tsMenuButtonClassRec, true, false, false, false},  // treated as a push button
+      {&tsTabFrameClassRec, false, true, false, false},
+      {&tsTextClassRec, false, false, true, false},
+      {&tsGridWidgetClassRec, false, false, false, true},
+      {&tsLabelClassRec, false, false, false, false},
+      {&tsCheckBoxClassRec, false, false, false, false},
+      {&tsWidgetClassRec, false, false, false, false},
+  };
+  for (const Row& r : rows) {
+    TsObjectRec* o = tsCreateObject("o", r.cls, realShell, nullptr, 0);
+    SCOPED_TRACE(r.cls->className());
+    EXPECT_EQ(tsIsPushButton(o), r.push);
+    EXPECT_EQ(tsIsTabFrame(o), r.tab);
+    EXPECT_EQ(tsIsTextWidget(o), r.text);
+    EXPECT_EQ(tsIsGridWidget(o), r.grid);
+    EXPECT_FALSE(tsShowAsDefault(o));
+  }
+  // The push button's own resource makes the default button.
+  TsArg yes{TsN_showAsDefault, 1};
+  auto* button =
+      static_cast<TsWidgetRec*>(tsCreateObject("b", &tsPushButtonClassRec, realShell, &yes, 1));
+  auto* text =
+      static_cast<TsWidgetRec*>(tsCreateObject("t", &tsTextClassRec, realShell, nullptr, 0));
+  auto* frame =
+      static_cast<TsWidgetRec*>(tsCreateObject("f", &tsTabFrameClassRec, realShell, nullptr, 0));
+  EXPECT_TRUE(tsShowAsDefault(button));
+  // The shell keeps the list that last took the focus.
+  auto own = std::make_unique<TsFocusList>(realShell, true);
+  own->addWidget(button, false);
+  own->addWidget(frame, false);
+  EXPECT_EQ(own->findDefaultButton(), button);
+  auto page = std::make_unique<TsFocusList>(realShell, true, own.get());
+  page->addWidget(frame, true);
+  page->addWidget(text, false);
+  own->setFocus(button, true);
+  EXPECT_EQ(realShell->shellFocusList(), own.get());
+  page->setFocus(text, true);
+  EXPECT_EQ(realShell->shellFocusList(), page.get());
+  EXPECT_EQ(own->currentWidget(), frame);
+  page.reset();
+  EXPECT_EQ(realShell->shellFocusList(), nullptr);
+  EXPECT_EQ(text->focusList(), nullptr);
+  realShell->destroy();
+  EXPECT_EQ(own->currentWidget(), nullptr);
 }
