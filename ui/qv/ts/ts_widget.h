@@ -232,8 +232,10 @@ class TsWidgetClassRec : public TsRectObjClassRec {
                     ArgList args, Cardinal count) override;
 };
 
-// "TsWidgetClassRec", subclass of "TsRectObjClassRec".
+// "TsWidgetClassRec", subclass of "TsRectObjClassRec"; tsWidgetClass
+// points to it for the subclass tests of the other layers.
 extern TsWidgetClassRec tsWidgetClassRec;
+extern TsWidgetClassRec* const tsWidgetClass;
 
 // Windows waiting for the widget layer's after-destroy hook (tests).
 std::size_t tsPendingWindowDestroys();

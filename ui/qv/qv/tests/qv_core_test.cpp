@@ -1,5 +1,6 @@
-// Widgets in real windows: realize, map, stacking, enabling, cursors, and
-// keyboard and mouse input sent with SendInput arriving as toolkit events.
+// Widgets in real windows: realize, map, stacking, enabling, cursors,
+// keyboard and mouse input sent with SendInput arriving as toolkit events,
+// and composites realizing and disabling their children.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "qv_core.h"
 #include "qv_test_windows.h"
+#include "ts_composite.h"
 #include "ts_display.h"
 #include "ts_gc.h"
 #include "ts_widget_classes.h"
@@ -507,4 +509,77 @@ TEST_F(QvCoreTest, HelpTooltipsAndADestroyFromACallback) {
   pumpUntil([&] { return !IsWindow(hw); });
   EXPECT_FALSE(IsWindow(hw));
   EXPECT_FALSE(tsObjectIsLive(w));
+}
+
+namespace {
+Cardinal g_insertAt = 0;
+Cardinal insertAt(TsObjectRec*) { return g_insertAt; }
+}  // namespace
+
+TEST_F(QvCoreTest, CompositeRealizesManagedChildrenLastToFirst) {
+  TsArg geo[] = {{TsN_x, 5}, {TsN_y, 5}, {TsN_width, 200}, {TsN_height, 150}};
+  auto* box =
+      static_cast<TsCompositeRec*>(tsCreateObject("box", &tsCompositeClassRec, shell, geo, 4));
+  std::vector<RecWidget*> kids;
+  for (const char* n : {"a", "b", "c", "idle"}) {
+    TsArg at[] = {{TsN_x, 10},
+                  {TsN_y, 10 + 25 * static_cast<int>(kids.size())},
+                  {TsN_width, 40},
+                  {TsN_height, 20}};
+    kids.push_back(static_cast<RecWidget*>(tsCreateObject(n, &recClass, box, at, 4)));
+    if (std::string(n) != "idle") kids.back()->manageChild();  // box not realized: no window yet
+  }
+  EXPECT_FALSE(kids[0]->isRealized());
+  box->manageChild();  // the shell is realized: the box realizes with its children
+  ASSERT_TRUE(box->isRealized());
+  HWND hbox = hwndOf(box);
+  EXPECT_EQ(GetParent(hbox), hwndOf(shell));
+  EXPECT_TRUE(IsWindowVisible(hbox));
+  // Realized from the last to the first, each going to the top: the first
+  // child is the top window, the unmanaged one has none.
+  HWND first = GetWindow(hbox, GW_CHILD);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, hwndOf(kids[0]));
+  EXPECT_EQ(GetWindow(first, GW_HWNDNEXT), hwndOf(kids[1]));
+  EXPECT_EQ(GetWindow(hwndOf(kids[1]), GW_HWNDNEXT), hwndOf(kids[2]));
+  EXPECT_EQ(GetWindow(hwndOf(kids[2]), GW_HWNDNEXT), nullptr);
+  EXPECT_FALSE(kids[3]->isRealized());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(GetParent(hwndOf(kids[i])), hbox);
+    EXPECT_TRUE(IsWindowVisible(hwndOf(kids[i])));
+  }
+  // Insensitive: the box's window is disabled, its children lose their
+  // ancestors' sensitivity (and with it the input the disabled parent
+  // keeps from them); sensitive again, all come back.
+  box->setSensitive(0);
+  EXPECT_FALSE(IsWindowEnabled(hbox));
+  for (RecWidget* k : kids) {
+    EXPECT_EQ(k->ancestorSensitive, 0) << k->name;
+    EXPECT_FALSE(k->isSensitive());
+  }
+  box->setSensitive(1);
+  EXPECT_TRUE(IsWindowEnabled(hbox));
+  EXPECT_TRUE(kids[0]->isSensitive());
+  // Sixteen more children, each put first: the array grows to 32 slots
+  // and holds them newest first; every one has its window in the box.
+  g_insertAt = 0;
+  TsArg proc{TsN_insertPosition, reinterpret_cast<TsArgVal>(&insertAt)};
+  box->setValues(&proc, 1);
+  for (int i = 0; i < 16; ++i) {
+    std::string n = "n" + std::to_string(i);
+    TsArg at[] = {{TsN_x, 60}, {TsN_y, 2 + 9 * i}, {TsN_width, 30}, {TsN_height, 8}};
+    static_cast<RecWidget*>(tsCreateObject(n.c_str(), &recClass, box, at, 4))->manageChild();
+  }
+  EXPECT_EQ(box->numChildren, 20u);
+  EXPECT_EQ(box->capacity, 32u);
+  EXPECT_STREQ(box->children[0]->name, "n15");
+  EXPECT_STREQ(box->children[15]->name, "n0");
+  EXPECT_EQ(box->children[16], kids[0]);
+  int windows = 0;
+  for (HWND h = GetWindow(hbox, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) ++windows;
+  EXPECT_EQ(windows, 19);
+  // Destroyed: the records first, the windows after them.
+  box->destroy();
+  pumpPending();
+  EXPECT_FALSE(IsWindow(hbox));
 }
