@@ -173,8 +173,8 @@ bool wild(const MemEntry* e) {
 
 // The free chain: blocks ordered by size class; free_head[c] is the first
 // block whose class is c or higher.
-void chain_unlink(MemId* r, MemEntry* e) {
-  mal_index_unlink(r, e);
+// E off the chain (the index is not told).
+void chain_cut(MemId* r, MemEntry* e) {
   for (MemEntry*& h : r->free_head)
     if (h == e) h = e->next;
   if (e->prev) e->prev->next = e->next;
@@ -184,8 +184,13 @@ void chain_unlink(MemId* r, MemEntry* e) {
     r->free_tail = e->prev;
 }
 
-void chain_put(MemId* r, MemEntry* b) {
-  int c = size_class(b->size);
+void chain_unlink(MemId* r, MemEntry* e) {
+  mal_index_unlink(r, e);
+  chain_cut(r, e);
+}
+
+// B at the front of class region C (the index is not told).
+void chain_front(MemId* r, MemEntry* b, int c) {
   MemEntry* at = r->free_head[c];
   if (at) {
     b->next = at;
@@ -201,6 +206,22 @@ void chain_put(MemId* r, MemEntry* b) {
   r->free_head[c] = b;
   for (int k = c - 1; k >= 0; --k)
     if (r->free_head[k] == at) r->free_head[k] = b;
+}
+
+// B after P, in P's class region (the index is not told).
+void chain_after(MemId* r, MemEntry* p, MemEntry* b) {
+  b->prev = p;
+  b->next = p->next;
+  if (p->next)
+    p->next->prev = b;
+  else
+    r->free_tail = b;
+  p->next = b;
+}
+
+void chain_put(MemId* r, MemEntry* b) {
+  int c = size_class(b->size);
+  chain_front(r, b, c);
   if (r->freed_since_coalesce < 0xFFFF) ++r->freed_since_coalesce;
   mal_index_put(r, b, c);
 }
@@ -1202,6 +1223,103 @@ bool coalesce_since(MemId* r, MemEntry* const* clean, MemEntry** tab) {
   return merged;
 }
 
+// The same result again, through the index's table of the clean blocks by
+// address: only the blocks put or grown since (taken off the chain into
+// TAB) and the clean blocks that touch them are looked at. Every result
+// is put back at its place by address in its class region, as the whole
+// coalesce would link it.
+bool coalesce_ordered(MemId* r, MalIndex* x, MemEntry** tab) {
+  size_t k = 0;
+  for (int c = 0; c < 4; ++c) {
+    MemEntry* end = c < 3 ? r->free_head[c + 1] : nullptr;
+    for (MemEntry* e = r->free_head[c]; e != end && e != x->clean[c]; e = e->next) tab[k++] = e;
+  }
+  auto take = [&](MemEntry* e) {
+    mal_index_drop(x, e);
+    chain_cut(r, e);
+  };
+  for (size_t i = 0; i < k; ++i) take(tab[i]);
+  std::sort(tab, tab + k);
+
+  bool merged = false;
+  bool renumber = false;
+  size_t settled = 0;      // results so far, written over the front of TAB
+  MemEntry* last[4] = {};  // the result placed last in each class
+  auto settle = [&](MemEntry* b) {
+    int c = size_class(b->size);
+    MemEntry* p = mal_index_clean_below_in(x, b, c);
+    if (last[c] && (!p || last[c] > p)) p = last[c];
+    if (p)
+      chain_after(r, p, b);
+    else
+      chain_front(r, b, c);
+    last[c] = b;
+    if (!mal_index_settle(x, r, b, c)) renumber = true;
+    tab[settled++] = b;
+  };
+  MemEntry* run = nullptr;  // the lowest block of the run of touching blocks
+  char* run_end = nullptr;
+  auto grow_run = [&] {
+    while (MemEntry* s = mal_index_clean_at(x, run_end)) {
+      take(s);
+      run_end += s->size;
+    }
+  };
+  auto finish = [&] {
+    uint32_t bytes = static_cast<uint32_t>(run_end - reinterpret_cast<char*>(run));
+    if (r->top && run_end == r->top) {
+      r->top = reinterpret_cast<char*>(run);
+      r->top_left += bytes;
+      MAL_POISON(run, bytes);
+      merged = true;
+      return;
+    }
+    if (bytes != run->size) {
+      // As the whole coalesce leaves them: each block of the run holds the
+      // bytes from it to the run's end, and all but the first are gone.
+      merged = true;
+      for (MemEntry* b = run; reinterpret_cast<char*>(b) < run_end;) {
+        MemEntry* next = reinterpret_cast<MemEntry*>(end_of(b));
+        b->size = static_cast<uint32_t>(run_end - reinterpret_cast<char*>(b));
+        if (b != run) MAL_POISON(b, hdr());
+        b = next;
+      }
+    }
+    settle(run);
+  };
+  for (size_t i = 0; i < k; ++i) {
+    MemEntry* b = tab[i];
+    if (run && run_end == reinterpret_cast<char*>(b)) {
+      run_end += b->size;
+      grow_run();
+      continue;
+    }
+    if (run) finish();
+    run = b;
+    run_end = end_of(b);
+    MemEntry* p = mal_index_clean_below(x, b);
+    if (p && end_of(p) == reinterpret_cast<char*>(b)) {
+      take(p);
+      run = p;
+    }
+    grow_run();
+  }
+  if (run) finish();
+  // A clean block alone below the top goes to it.
+  if (r->top) {
+    MemEntry* p = mal_index_clean_below(x, r->top);
+    if (p && end_of(p) == r->top) {
+      take(p);
+      r->top = reinterpret_cast<char*>(p);
+      r->top_left += p->size;
+      MAL_POISON(p, p->size);
+      merged = true;
+    }
+  }
+  mal_index_coalesced(x, r, tab, settled, renumber);
+  return merged;
+}
+
 }  // namespace
 
 int mal_coalesce_free(MemId* r) {
@@ -1229,9 +1347,15 @@ int mal_coalesce_free(MemId* r) {
     incremental = since();
     if (!incremental) count();
   }
-  bool merged = incremental ? coalesce_since(r, clean, tab) : coalesce_all(r, tab, n, tab == local);
+  MalIndex* x = incremental ? mal_index_of(r) : nullptr;
+  bool merged;
+  if (x && x->ordered) {
+    merged = coalesce_ordered(r, x, tab);
+  } else {
+    merged = incremental ? coalesce_since(r, clean, tab) : coalesce_all(r, tab, n, tab == local);
+    mal_index_rebuild(r, true);
+  }
   r->in_use = 0;
-  mal_index_rebuild(r, true);
   if (tab != local) mal_free(tab, AL_TAG(4790));
   return merged ? 1 : 0;
 }

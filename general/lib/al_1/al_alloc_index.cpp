@@ -19,6 +19,7 @@
 // request such a block could serve is answered by the walk. The records
 // of the index are static: a fixed number of ids have one, the others use
 // the walk.
+#include <algorithm>
 #include <cstring>
 
 #include "al_alloc_int.h"
@@ -51,22 +52,107 @@ MemEntry* first_of_size(const Region& g, uint32_t size) {
   return e && e->size == size ? e : nullptr;
 }
 
+// Puts E (of SIZE bytes, arrival number SEQ) into its list of region G
+// behind the blocks of its size that are newer.
+void list_insert_at(Region& g, MemEntry* e, uint32_t size, uint32_t seq) {
+  int b = list_of(size);
+  MemEntry* prev = nullptr;
+  MemEntry* at = g.lists[b];
+  while (at && (at->size < size || (at->size == size && seq_of(at) > seq))) {
+    prev = at;
+    at = next_of(at);
+  }
+  set_links(e, prev, at);
+  if (prev) {
+    set_next(prev, e);
+  } else {
+    g.lists[b] = e;
+    if (b < kExactBins) g.head_seq[b] = seq;
+  }
+  if (at) set_prev(at, e);
+  g.used[b >> 6] |= uint64_t{1} << (b & 63);
+}
+
+// Sets the clean mark on the blocks of the clean parts.
+void mark_clean(MalIndex* x) {
+  MemId* r = x->owner;
+  for (int c = 0; c < 4; ++c) {
+    MemEntry* end = c < 3 ? r->free_head[c + 1] : nullptr;
+    for (MemEntry* e = x->clean[c]; e && e != end; e = e->next)
+      if (!small_block(e->size)) set_clean(e, true);
+  }
+}
+
 // Indexes R's whole chain anew: regions from the class heads, arrival
-// numbers in chain order.
+// numbers in chain order with room between neighbours.
 void rebuild(MalIndex* x) {
   MemId* r = x->owner;
   std::memset(x->regions, 0, sizeof x->regions);
+  uint64_t n = 0;
+  for (MemEntry* e = r->free_head[0]; e; e = e->next) ++n;
+  uint64_t room = (kSeqLimit / 2) / (n + 1);
+  uint32_t gap = room >= kSeqGap ? kSeqGap : room ? static_cast<uint32_t>(room) : 1;
   x->seq = 0;
   auto empty = [r](int k) { return r->free_head[k] == (k < 3 ? r->free_head[k + 1] : nullptr); };
   int k = 3;
   while (k > 0 && empty(k)) --k;
   for (MemEntry* e = r->free_tail; e; e = e->prev) {
+    x->seq += gap - 1;
     add(x, e, k);
     if (e == r->free_head[k] && k > 0) {
       --k;
       while (k > 0 && empty(k)) --k;
     }
   }
+  if (x->ordered) mark_clean(x);
+}
+
+inline uintptr_t addr_of(uintptr_t v) { return v & ~uintptr_t{7}; }
+inline uintptr_t key_of(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+// The first of the table's first N entries at or above address A.
+uint32_t lower(const MalIndex* x, uintptr_t a, uint32_t n) {
+  uint32_t lo = 0, hi = n;
+  while (lo < hi) {
+    uint32_t mid = lo + (hi - lo) / 2;
+    if (addr_of(x->table[mid]) < a)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+// The entry of the clean block at A, or -1.
+int64_t live_at(const MalIndex* x, uintptr_t a) {
+  for (uint32_t i = lower(x, a, x->table_n); i < x->table_n && addr_of(x->table[i]) == a; ++i)
+    if (!(x->table[i] & 1)) return i;
+  return -1;
+}
+
+// The table from the chain as a coalesce left it (every block clean),
+// or not ordered when it does not fit.
+void build_table(MalIndex* x) {
+  MemId* r = x->owner;
+  x->table_n = x->table_dead = 0;
+  x->ordered = false;
+  uint32_t n = 0;
+  for (MemEntry* e = r->free_head[0]; e; e = e->next) {
+    if (n == kTableCap) return;
+    x->table[n++] = key_of(e) | static_cast<uintptr_t>(mal_size_class(e->size)) << 1;
+  }
+  std::sort(x->table, x->table + n);
+  x->table_n = n;
+  x->ordered = true;
+}
+
+// Drops the entries of blocks that have left.
+void compact(MalIndex* x) {
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < x->table_n; ++i)
+    if (!(x->table[i] & 1)) x->table[n++] = x->table[i];
+  x->table_n = n;
+  x->table_dead = 0;
 }
 
 }  // namespace
@@ -81,6 +167,7 @@ void mal_ix::put_slow(MalIndex* x, MemId* r) {
       // A free record: it takes over the id's chain as it stands.
       s.owner = r;
       s.since_coalesce = false;
+      s.ordered = false;
       mal_index_last = &s;
       rebuild(&s);
       return;
@@ -113,6 +200,14 @@ MemEntry* mal_ix::smallest_fit(const Region& g, uint32_t need) {
   return nullptr;
 }
 
+void mal_ix::leave_table(MalIndex* x, MemEntry* e) {
+  int64_t i = live_at(x, key_of(e));
+  if (i < 0) return;  // a small block put since the last coalesce
+  x->table[i] |= 1;
+  ++x->table_dead;
+  if (!small_block(e->size)) set_clean(e, false);
+}
+
 void mal_index_grow(MemId* r, MemEntry* e, uint32_t old_size) {
   MalIndex* x = mal_index_of(r);
   if (!x) return;
@@ -123,9 +218,14 @@ void mal_index_grow(MemId* r, MemEntry* e, uint32_t old_size) {
     Region& g = x->regions[c];
     size_t i = (old_size - hdr()) >> 3;
     if (--g.small[i] == 0) g.small_sizes &= ~(1u << i);
+    if (x->ordered) {
+      // The table is searched by address alone: the size does not matter.
+      leave_table(x, e);
+    }
   } else {
     c = static_cast<int>(region_of(e));
     list_remove(x->regions[c], e, old_size);
+    if (x->ordered && clean_of(e)) leave_table(x, e);
   }
   Region& g = x->regions[c];
   g.bytes -= old_size;
@@ -138,15 +238,134 @@ void mal_index_grow(MemId* r, MemEntry* e, uint32_t old_size) {
   add(x, e, c);
 }
 
-void mal_index_rebuild(MemId* r, bool coalesced) {
-  MalIndex* x = mal_index_of(r);
-  if (!x) return;
-  rebuild(x);
-  x->since_coalesce = coalesced;
+namespace {
+// Every region's first block is the first of its clean part.
+void all_clean(MalIndex* x) {
+  MemId* r = x->owner;
+  x->since_coalesce = true;
   for (int c = 0; c < 4; ++c) {
     MemEntry* end = c < 3 ? r->free_head[c + 1] : nullptr;
     x->clean[c] = r->free_head[c] != end ? r->free_head[c] : nullptr;
   }
+}
+}  // namespace
+
+void mal_index_rebuild(MemId* r, bool coalesced) {
+  MalIndex* x = mal_index_of(r);
+  if (!x) return;
+  if (coalesced) {
+    all_clean(x);
+    build_table(x);
+  } else {
+    x->since_coalesce = x->ordered = false;
+  }
+  rebuild(x);
+}
+
+MemEntry* mal_index_clean_below(MalIndex* x, const void* at) {
+  for (uint32_t i = lower(x, key_of(at), x->table_n); i-- > 0;)
+    if (!(x->table[i] & 1)) return reinterpret_cast<MemEntry*>(addr_of(x->table[i]));
+  return nullptr;
+}
+
+MemEntry* mal_index_clean_at(MalIndex* x, const void* at) {
+  int64_t i = live_at(x, key_of(at));
+  return i < 0 ? nullptr : reinterpret_cast<MemEntry*>(addr_of(x->table[i]));
+}
+
+MemEntry* mal_index_clean_below_in(MalIndex* x, const void* at, int c) {
+  uintptr_t want = static_cast<uintptr_t>(c) << 1;
+  for (uint32_t i = lower(x, key_of(at), x->table_n); i-- > 0;)
+    if ((x->table[i] & 7) == want) return reinterpret_cast<MemEntry*>(addr_of(x->table[i]));
+  return nullptr;
+}
+
+void mal_index_drop(MalIndex* x, MemEntry* e) {
+  if (small_block(e->size)) {
+    Region& g = x->regions[mal_size_class(e->size)];
+    g.bytes -= e->size;
+    --g.count;
+    size_t i = (e->size - hdr()) >> 3;
+    if (--g.small[i] == 0) g.small_sizes &= ~(1u << i);
+    leave_table(x, e);
+    return;
+  }
+  Region& g = x->regions[region_of(e)];
+  g.bytes -= e->size;
+  --g.count;
+  list_remove(g, e, e->size);
+  if (clean_of(e)) leave_table(x, e);
+}
+
+bool mal_index_settle(MalIndex* x, MemId* r, MemEntry* e, int c) {
+  Region& g = x->regions[c];
+  g.bytes += e->size;
+  ++g.count;
+  if (small_block(e->size)) {
+    size_t i = (e->size - hdr()) >> 3;
+    ++g.small[i];
+    g.small_sizes |= 1u << i;
+    return true;
+  }
+  // The arrival numbers of the nearest indexed neighbours in the region:
+  // HI in front (nearer the class head), LO behind; 0 for none.
+  uint32_t hi = 0, lo = 0;
+  for (MemEntry* p = e; p != r->free_head[c];) {
+    p = p->prev;
+    if (!small_block(p->size)) {
+      hi = seq_of(p);
+      break;
+    }
+  }
+  MemEntry* end = c < 3 ? r->free_head[c + 1] : nullptr;
+  for (MemEntry* q = e->next; q && q != end; q = q->next)
+    if (!small_block(q->size)) {
+      lo = seq_of(q);
+      break;
+    }
+  uint32_t seq;
+  bool room = true;
+  if (hi && lo) {
+    room = hi - lo >= 2;
+    seq = lo + (hi - lo) / 2;
+  } else if (lo) {
+    room = lo < kSeqLimit - kSeqGap;
+    seq = lo + kSeqGap;
+  } else if (hi) {
+    room = hi >= 2;
+    seq = hi / 2;
+  } else {
+    room = x->seq < kSeqLimit;
+    seq = x->seq + 1;
+  }
+  if (seq > x->seq) x->seq = seq;
+  set_place(e, seq, static_cast<uint32_t>(c));
+  set_clean(e, true);
+  list_insert_at(g, e, e->size, seq);
+  return room;
+}
+
+void mal_index_coalesced(MalIndex* x, MemId* r, MemEntry* const* settled, size_t n, bool renumber) {
+  (void)r;
+  if (x->table_dead * 4 > x->table_n || x->table_n + n > kTableCap) compact(x);
+  if (x->table_n + n > kTableCap) {
+    x->ordered = false;
+  } else {
+    // Merged from the top down: each entry moves up by the settled blocks
+    // above it.
+    uint32_t i = x->table_n;
+    x->table_n += static_cast<uint32_t>(n);
+    for (size_t k = n; k-- > 0;) {
+      uintptr_t key = key_of(settled[k]);
+      uint32_t at = lower(x, key, i);
+      // Entries between the insertion point and I move up by K + 1.
+      std::memmove(x->table + at + k + 1, x->table + at, (i - at) * sizeof *x->table);
+      x->table[at + k] = key | static_cast<uintptr_t>(mal_size_class(settled[k]->size)) << 1;
+      i = at;
+    }
+  }
+  all_clean(x);
+  if (renumber) rebuild(x);
 }
 
 bool mal_index_since_coalesce(MemId* r, MemEntry** clean, size_t* count) {
@@ -163,6 +382,7 @@ bool mal_index_since_coalesce(MemId* r, MemEntry** clean, size_t* count) {
 void mal_index_release(MemId* r) {
   if (MalIndex* x = mal_index_of(r)) {
     x->owner = nullptr;
+    x->ordered = false;
     if (mal_index_last == x) mal_index_last = nullptr;
   }
 }
@@ -232,6 +452,49 @@ bool mal_test_index_consistent(MemId* r) {
         if (mal_size_class(e->size) != c || (e->next != end && e->next && e->next < e))
           return false;
     }
+  // Arrival numbers fall along each region's chain order.
+  for (int c = 0; c < 4; ++c) {
+    MemEntry* end = c < 3 ? r->free_head[c + 1] : nullptr;
+    uint64_t last = uint64_t{x->seq} + 1;
+    for (MemEntry* e = r->free_head[c]; e != end; e = e->next) {
+      if (small_block(e->size)) continue;
+      if (seq_of(e) >= last) return false;
+      last = seq_of(e);
+    }
+  }
+  // The table holds exactly the clean parts, by address, with their classes.
+  if (x->ordered) {
+    if (!x->since_coalesce) return false;
+    uint32_t live = 0, dead = 0;
+    uintptr_t prev = 0;
+    for (uint32_t i = 0; i < x->table_n; ++i) {
+      if (x->table[i] & 1) {
+        ++dead;
+        continue;
+      }
+      if (addr_of(x->table[i]) <= prev) return false;
+      prev = addr_of(x->table[i]);
+      ++live;
+    }
+    if (dead != x->table_dead) return false;
+    uint32_t clean_blocks = 0;
+    for (int c = 0; c < 4; ++c) {
+      MemEntry* end = c < 3 ? r->free_head[c + 1] : nullptr;
+      bool in_clean = false;
+      for (MemEntry* e = r->free_head[c]; e != end; e = e->next) {
+        in_clean |= e == x->clean[c];
+        int64_t i = live_at(x, key_of(e));
+        if (in_clean != (i >= 0)) return false;
+        if (!small_block(e->size) && clean_of(e) != in_clean) return false;
+        if (in_clean) {
+          ++clean_blocks;
+          if ((x->table[i] & 7) != static_cast<uintptr_t>(mal_size_class(e->size)) << 1)
+            return false;
+        }
+      }
+    }
+    if (clean_blocks != live) return false;
+  }
   size_t small_total = 0;
   for (auto& row : small)
     for (uint32_t n : row) small_total += n;

@@ -15,14 +15,21 @@ constexpr int kBins = kExactBins + 22;  // then one list per power of two up to 
 constexpr int kWords = (kBins + 63) / 64;
 constexpr int kSlots = 16;
 constexpr uint32_t kSeqLimit = 0xFFFFFF00u;  // renumber before the arrival count wraps
+// Renumbering leaves this much room between neighbours, so that a block
+// that a coalesce puts between two can take a number between theirs.
+constexpr uint32_t kSeqGap = 1u << 12;
+// Clean blocks (see MalIndex) the address table holds at most.
+constexpr uint32_t kTableCap = 2048;
 
 // The links of an indexed free block, at the start of its payload.
 struct Node {
   MemEntry* prev;  // neighbours in the block's list
   MemEntry* next;
   uint32_t seq;     // arrival in its region: higher is nearer the front
-  uint32_t region;  // the class region of the chain that holds the block
+  uint32_t region;  // the class region of the chain that holds the block, with kClean
 };
+// In Node::region: the block is clean and in the address table.
+constexpr uint32_t kClean = 1u << 31;
 
 struct Region {
   MemEntry* lists[kBins];
@@ -44,6 +51,14 @@ struct MalIndex {
   bool since_coalesce;
   MemEntry* clean[4];
   mal_ix::Region regions[4];
+  // When ORDERED, the clean blocks (those of the clean parts) by address:
+  // each entry a block's address with its size class in bits 1-2, and bit
+  // 0 set once the block has left the chain (dropped by a later coalesce).
+  // The next coalesce finds the neighbours of the blocks put since here.
+  bool ordered;
+  uint32_t table_n;     // entries
+  uint32_t table_dead;  // entries of blocks that have left
+  uintptr_t table[mal_ix::kTableCap];
 };
 
 // The records, the one found last, and how the search runs.
@@ -77,7 +92,13 @@ __attribute__((no_sanitize("address"))) inline MemEntry* prev_of(MemEntry* e) {
 }
 __attribute__((no_sanitize("address"))) inline uint32_t seq_of(MemEntry* e) { return node(e)->seq; }
 __attribute__((no_sanitize("address"))) inline uint32_t region_of(MemEntry* e) {
-  return node(e)->region;
+  return node(e)->region & 3;
+}
+__attribute__((no_sanitize("address"))) inline bool clean_of(MemEntry* e) {
+  return node(e)->region & kClean;
+}
+__attribute__((no_sanitize("address"))) inline void set_clean(MemEntry* e, bool on) {
+  node(e)->region = (node(e)->region & ~kClean) | (on ? kClean : 0);
 }
 __attribute__((no_sanitize("address"))) inline void set_links(MemEntry* e, MemEntry* prev,
                                                               MemEntry* next) {
@@ -137,6 +158,7 @@ inline void list_remove(Region& g, MemEntry* e, uint32_t size) {
   if (!g.lists[b]) g.used[b >> 6] &= ~(uint64_t{1} << (b & 63));
 }
 
+// E enters region C as its newest block.
 inline void add(MalIndex* x, MemEntry* e, int c) {
   Region& g = x->regions[c];
   g.bytes += e->size;
@@ -160,6 +182,10 @@ inline void leave_clean(MalIndex* x, MemId* r, MemEntry* e) {
       x->clean[k] = next && (k == 3 || next != r->free_head[k + 1]) ? next : nullptr;
     }
 }
+
+// E, a clean block, leaves the address table (for a small block: if it is
+// there).
+void leave_table(MalIndex* x, MemEntry* e);
 
 // The first record of REC's chain (takes over the chain as it stands), or
 // the index renumbered from the chain: the slow side of a put.
@@ -192,12 +218,14 @@ inline void mal_index_unlink(MemId* r, MemEntry* e) {
     --g.count;
     size_t i = (e->size - hdr()) >> 3;
     if (--g.small[i] == 0) g.small_sizes &= ~(1u << i);
+    if (x->ordered) leave_table(x, e);
     return;
   }
   Region& g = x->regions[region_of(e)];
   g.bytes -= e->size;
   --g.count;
   list_remove(g, e, e->size);
+  if (x->ordered && clean_of(e)) leave_table(x, e);
 }
 
 // E, the head of its region, grew in place from OLD_SIZE.
@@ -205,6 +233,26 @@ void mal_index_grow(MemId* rec, MemEntry* e, uint32_t old_size);
 // The chain was rebuilt: COALESCED when by a coalesce (or emptied), else
 // changed in ways the index did not follow.
 void mal_index_rebuild(MemId* rec, bool coalesced);
+
+// The ordered coalesce (see MalIndex::table): it takes the blocks put
+// since off the chain and the index, merges them and their clean
+// neighbours, and settles each result at its place.
+// The clean block with the highest address below AT, or NULL.
+MemEntry* mal_index_clean_below(MalIndex* x, const void* at);
+// The clean block at AT, or NULL.
+MemEntry* mal_index_clean_at(MalIndex* x, const void* at);
+// The clean block of class C with the highest address below AT, or NULL.
+MemEntry* mal_index_clean_below_in(MalIndex* x, const void* at, int c);
+// E leaves the index (and the table, when clean) as part of a coalesce.
+void mal_index_drop(MalIndex* x, MemEntry* e);
+// E, put on the chain at its place by address in class region C, becomes
+// clean: it takes an arrival number between its neighbours'. False when
+// there is no room between them (the coalesced call must renumber).
+bool mal_index_settle(MalIndex* x, MemId* rec, MemEntry* e, int c);
+// The coalesce is done: the N blocks settled (by address) enter the table;
+// RENUMBER when one found no room.
+void mal_index_coalesced(MalIndex* x, MemId* rec, MemEntry* const* settled, size_t n,
+                         bool renumber);
 // When REC's chain is as the last coalesce left it but for the blocks put or
 // grown since, which stand at the front of each class region: the first
 // block after them per region in CLEAN[4] (NULL: none), the number of
