@@ -486,8 +486,8 @@ MemEntry* find_fit(MemId* r, uint32_t need, bool* to_end, uint64_t* seen) {
 // once more.
 MemEntry* best_fit(MemId* r, uint32_t need) {
   for (int attempt = 0;; ++attempt) {
-    bool to_end;
-    uint64_t seen;
+    bool to_end = false;
+    uint64_t seen = 0;
     MemEntry* found = find_fit(r, need, &to_end, &seen);
     if (to_end && attempt == 0 && seen > uint64_t{r->chunk_size} + need && mal_coalesce_free(r))
       continue;
@@ -1227,27 +1227,36 @@ bool coalesce_since(MemId* r, MemEntry* const* clean, MemEntry** tab) {
 // address: only the blocks put or grown since (taken off the chain into
 // TAB) and the clean blocks that touch them are looked at. Every result
 // is put back at its place by address in its class region, as the whole
-// coalesce would link it.
-bool coalesce_ordered(MemId* r, MalIndex* x, MemEntry** tab) {
+// coalesce would link it. Whether anything merged in *MERGED_ANY; false
+// when too many blocks were put since (nothing has changed then).
+bool coalesce_ordered(MemId* r, MalIndex* x, MemEntry** tab, bool* merged_any) {
   size_t k = 0;
   for (int c = 0; c < 4; ++c) {
     MemEntry* end = c < 3 ? r->free_head[c + 1] : nullptr;
-    for (MemEntry* e = r->free_head[c]; e != end && e != x->clean[c]; e = e->next) tab[k++] = e;
+    for (MemEntry* e = r->free_head[c]; e != end && e != x->clean[c]; e = e->next) {
+      if (k == kCoalesceLocal) return false;
+      tab[k++] = e;
+    }
   }
-  auto take = [&](MemEntry* e) {
-    mal_index_drop(x, e);
+  for (size_t i = 0; i < k; ++i) {
+    mal_index_drop(x, tab[i], true, 0);
+    chain_cut(r, tab[i]);
+  }
+  std::sort(tab, tab + k);
+  // A clean block of entry AT joins the run.
+  auto take = [&](MemEntry* e, uint32_t at) {
+    mal_index_drop(x, e, false, at);
     chain_cut(r, e);
   };
-  for (size_t i = 0; i < k; ++i) take(tab[i]);
-  std::sort(tab, tab + k);
 
-  bool merged = false;
   bool renumber = false;
-  size_t settled = 0;      // results so far, written over the front of TAB
-  MemEntry* last[4] = {};  // the result placed last in each class
-  auto settle = [&](MemEntry* b) {
+  size_t settled = 0;               // results so far, written over the front of TAB
+  uint32_t places[kCoalesceLocal];  // their places in the table
+  MemEntry* last[4] = {};           // the result placed last in each class
+  auto settle = [&](MemEntry* b, uint32_t place) {
     int c = size_class(b->size);
-    MemEntry* p = mal_index_clean_below_in(x, b, c);
+    uint32_t at;
+    MemEntry* p = mal_index_clean_below(x, place, c, &at);
     if (last[c] && (!p || last[c] > p)) p = last[c];
     if (p)
       chain_after(r, p, b);
@@ -1255,13 +1264,19 @@ bool coalesce_ordered(MemId* r, MalIndex* x, MemEntry** tab) {
       chain_front(r, b, c);
     last[c] = b;
     if (!mal_index_settle(x, r, b, c)) renumber = true;
+    places[settled] = place;
     tab[settled++] = b;
   };
+  bool merged = false;
   MemEntry* run = nullptr;  // the lowest block of the run of touching blocks
   char* run_end = nullptr;
-  auto grow_run = [&] {
-    while (MemEntry* s = mal_index_clean_at(x, run_end)) {
-      take(s);
+  uint32_t run_place = 0;  // where the run's first block falls in the table
+  // The clean block from entry POS up joins the run when it touches it.
+  auto grow_run = [&](uint32_t pos) {
+    uint32_t at;
+    MemEntry* s = mal_index_clean_from(x, pos, &at);
+    if (s && reinterpret_cast<char*>(s) == run_end) {
+      take(s, at);
       run_end += s->size;
     }
   };
@@ -1285,39 +1300,45 @@ bool coalesce_ordered(MemId* r, MalIndex* x, MemEntry** tab) {
         b = next;
       }
     }
-    settle(run);
+    settle(run, run_place);
   };
   for (size_t i = 0; i < k; ++i) {
     MemEntry* b = tab[i];
+    uint32_t pos = mal_index_place(x, b);
     if (run && run_end == reinterpret_cast<char*>(b)) {
       run_end += b->size;
-      grow_run();
+      grow_run(pos);
       continue;
     }
     if (run) finish();
     run = b;
     run_end = end_of(b);
-    MemEntry* p = mal_index_clean_below(x, b);
+    run_place = pos;
+    uint32_t at;
+    MemEntry* p = mal_index_clean_below(x, pos, -1, &at);
     if (p && end_of(p) == reinterpret_cast<char*>(b)) {
-      take(p);
+      take(p, at);
       run = p;
+      run_place = at;
     }
-    grow_run();
+    grow_run(pos);
   }
   if (run) finish();
   // A clean block alone below the top goes to it.
   if (r->top) {
-    MemEntry* p = mal_index_clean_below(x, r->top);
+    uint32_t at;
+    MemEntry* p = mal_index_clean_below(x, mal_index_place(x, r->top), -1, &at);
     if (p && end_of(p) == r->top) {
-      take(p);
+      take(p, at);
       r->top = reinterpret_cast<char*>(p);
       r->top_left += p->size;
       MAL_POISON(p, p->size);
       merged = true;
     }
   }
-  mal_index_coalesced(x, r, tab, settled, renumber);
-  return merged;
+  mal_index_coalesced(x, tab, places, settled, renumber);
+  *merged_any = merged;
+  return true;
 }
 
 }  // namespace
@@ -1349,9 +1370,7 @@ int mal_coalesce_free(MemId* r) {
   }
   MalIndex* x = incremental ? mal_index_of(r) : nullptr;
   bool merged;
-  if (x && x->ordered) {
-    merged = coalesce_ordered(r, x, tab);
-  } else {
+  if (!x || !x->ordered || !coalesce_ordered(r, x, tab, &merged)) {
     merged = incremental ? coalesce_since(r, clean, tab) : coalesce_all(r, tab, n, tab == local);
     mal_index_rebuild(r, true);
   }

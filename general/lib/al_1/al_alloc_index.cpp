@@ -262,39 +262,49 @@ void mal_index_rebuild(MemId* r, bool coalesced) {
   rebuild(x);
 }
 
-MemEntry* mal_index_clean_below(MalIndex* x, const void* at) {
-  for (uint32_t i = lower(x, key_of(at), x->table_n); i-- > 0;)
-    if (!(x->table[i] & 1)) return reinterpret_cast<MemEntry*>(addr_of(x->table[i]));
-  return nullptr;
+uint32_t mal_index_place(const MalIndex* x, const void* at) {
+  return lower(x, key_of(at), x->table_n);
 }
 
-MemEntry* mal_index_clean_at(MalIndex* x, const void* at) {
-  int64_t i = live_at(x, key_of(at));
-  return i < 0 ? nullptr : reinterpret_cast<MemEntry*>(addr_of(x->table[i]));
-}
-
-MemEntry* mal_index_clean_below_in(MalIndex* x, const void* at, int c) {
+MemEntry* mal_index_clean_below(const MalIndex* x, uint32_t pos, int c, uint32_t* at) {
   uintptr_t want = static_cast<uintptr_t>(c) << 1;
-  for (uint32_t i = lower(x, key_of(at), x->table_n); i-- > 0;)
-    if ((x->table[i] & 7) == want) return reinterpret_cast<MemEntry*>(addr_of(x->table[i]));
+  for (uint32_t i = pos; i-- > 0;) {
+    uintptr_t v = x->table[i];
+    if (!(v & 1) && (c < 0 || (v & 7) == want)) {
+      *at = i;
+      return reinterpret_cast<MemEntry*>(addr_of(v));
+    }
+  }
   return nullptr;
 }
 
-void mal_index_drop(MalIndex* x, MemEntry* e) {
+MemEntry* mal_index_clean_from(const MalIndex* x, uint32_t pos, uint32_t* at) {
+  for (uint32_t i = pos; i < x->table_n; ++i)
+    if (!(x->table[i] & 1)) {
+      *at = i;
+      return reinterpret_cast<MemEntry*>(addr_of(x->table[i]));
+    }
+  return nullptr;
+}
+
+void mal_index_drop(MalIndex* x, MemEntry* e, bool dirty, uint32_t at) {
   if (small_block(e->size)) {
     Region& g = x->regions[mal_size_class(e->size)];
-    g.bytes -= e->size;
-    --g.count;
     size_t i = (e->size - hdr()) >> 3;
     if (--g.small[i] == 0) g.small_sizes &= ~(1u << i);
-    leave_table(x, e);
-    return;
+    g.bytes -= e->size;
+    --g.count;
+  } else {
+    Region& g = x->regions[region_of(e)];
+    g.bytes -= e->size;
+    --g.count;
+    list_remove(g, e, e->size);
+    set_clean(e, false);
   }
-  Region& g = x->regions[region_of(e)];
-  g.bytes -= e->size;
-  --g.count;
-  list_remove(g, e, e->size);
-  if (clean_of(e)) leave_table(x, e);
+  if (!dirty) {
+    x->table[at] |= 1;
+    ++x->table_dead;
+  }
 }
 
 bool mal_index_settle(MalIndex* x, MemId* r, MemEntry* e, int c) {
@@ -345,24 +355,27 @@ bool mal_index_settle(MalIndex* x, MemId* r, MemEntry* e, int c) {
   return room;
 }
 
-void mal_index_coalesced(MalIndex* x, MemId* r, MemEntry* const* settled, size_t n, bool renumber) {
-  (void)r;
-  if (x->table_dead * 4 > x->table_n || x->table_n + n > kTableCap) compact(x);
+void mal_index_coalesced(MalIndex* x, MemEntry* const* settled, uint32_t* places, size_t n,
+                         bool renumber) {
+  if (x->table_n + n > kTableCap && x->table_dead) {
+    compact(x);
+    for (size_t k = 0; k < n; ++k) places[k] = lower(x, key_of(settled[k]), x->table_n);
+  }
   if (x->table_n + n > kTableCap) {
     x->ordered = false;
   } else {
-    // Merged from the top down: each entry moves up by the settled blocks
-    // above it.
+    // Merged from the top down: the entries from each place up move by
+    // the settled blocks still to come below them.
     uint32_t i = x->table_n;
     x->table_n += static_cast<uint32_t>(n);
     for (size_t k = n; k-- > 0;) {
-      uintptr_t key = key_of(settled[k]);
-      uint32_t at = lower(x, key, i);
-      // Entries between the insertion point and I move up by K + 1.
+      uint32_t at = places[k];
       std::memmove(x->table + at + k + 1, x->table + at, (i - at) * sizeof *x->table);
-      x->table[at + k] = key | static_cast<uintptr_t>(mal_size_class(settled[k]->size)) << 1;
+      x->table[at + k] =
+          key_of(settled[k]) | static_cast<uintptr_t>(mal_size_class(settled[k]->size)) << 1;
       i = at;
     }
+    if (x->table_dead * 4 > x->table_n) compact(x);
   }
   all_clean(x);
   if (renumber) rebuild(x);

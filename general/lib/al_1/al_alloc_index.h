@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The operations of the common path are inlined even where the compiler
+// would judge them too large.
+#define MAL_INLINE inline __attribute__((always_inline))
+
 namespace mal_ix {
 
 constexpr int kExactBins = 128;  // sizes 0 to 1016, one list per size
@@ -69,7 +73,7 @@ extern MalFitMode mal_index_mode;
 inline MalFitMode mal_fit_mode() { return mal_index_mode; }
 
 // REC's index record, or NULL.
-inline MalIndex* mal_index_of(const MemId* r) {
+MAL_INLINE MalIndex* mal_index_of(const MemId* r) {
   if (mal_index_last && mal_index_last->owner == r) return mal_index_last;
   for (MalIndex& x : mal_index_slots)
     if (x.owner == r) return mal_index_last = &x;
@@ -124,7 +128,7 @@ inline int list_of(uint32_t size) {
 
 // Puts E (of SIZE bytes, the newest of its region) into its list: an exact
 // list takes it at the head, a large one before the first block not smaller.
-inline void list_insert(Region& g, MemEntry* e, uint32_t size) {
+MAL_INLINE void list_insert(Region& g, MemEntry* e, uint32_t size) {
   int b = list_of(size);
   MemEntry* prev = nullptr;
   MemEntry* at = g.lists[b];
@@ -144,7 +148,7 @@ inline void list_insert(Region& g, MemEntry* e, uint32_t size) {
   g.used[b >> 6] |= uint64_t{1} << (b & 63);
 }
 
-inline void list_remove(Region& g, MemEntry* e, uint32_t size) {
+MAL_INLINE void list_remove(Region& g, MemEntry* e, uint32_t size) {
   int b = list_of(size);
   MemEntry* prev = prev_of(e);
   MemEntry* next = next_of(e);
@@ -159,7 +163,7 @@ inline void list_remove(Region& g, MemEntry* e, uint32_t size) {
 }
 
 // E enters region C as its newest block.
-inline void add(MalIndex* x, MemEntry* e, int c) {
+MAL_INLINE void add(MalIndex* x, MemEntry* e, int c) {
   Region& g = x->regions[c];
   g.bytes += e->size;
   ++g.count;
@@ -175,7 +179,7 @@ inline void add(MalIndex* x, MemEntry* e, int c) {
 
 // E leaves the part of the chain that the last coalesce left: the first
 // clean block of its region is the next one there.
-inline void leave_clean(MalIndex* x, MemId* r, MemEntry* e) {
+MAL_INLINE void leave_clean(MalIndex* x, MemId* r, MemEntry* e) {
   for (int k = 0; k < 4; ++k)
     if (x->clean[k] == e) {
       MemEntry* next = e->next;
@@ -199,14 +203,14 @@ MemEntry* smallest_fit(const Region& g, uint32_t need);
 
 // B entered the front of class region C. Each of these calls comes after
 // the chain itself has changed.
-inline void mal_index_put(MemId* r, MemEntry* b, int c) {
+MAL_INLINE void mal_index_put(MemId* r, MemEntry* b, int c) {
   MalIndex* x = mal_index_of(r);
   if (!x || x->seq >= mal_ix::kSeqLimit) return mal_ix::put_slow(x, r);
   mal_ix::add(x, b, c);
 }
 
 // E is leaving the chain (its size as it was in the chain).
-inline void mal_index_unlink(MemId* r, MemEntry* e) {
+MAL_INLINE void mal_index_unlink(MemId* r, MemEntry* e) {
   using namespace mal_ix;
   MalIndex* x = mal_index_of(r);
   if (!x) return;
@@ -237,21 +241,24 @@ void mal_index_rebuild(MemId* rec, bool coalesced);
 // The ordered coalesce (see MalIndex::table): it takes the blocks put
 // since off the chain and the index, merges them and their clean
 // neighbours, and settles each result at its place.
-// The clean block with the highest address below AT, or NULL.
-MemEntry* mal_index_clean_below(MalIndex* x, const void* at);
-// The clean block at AT, or NULL.
-MemEntry* mal_index_clean_at(MalIndex* x, const void* at);
-// The clean block of class C with the highest address below AT, or NULL.
-MemEntry* mal_index_clean_below_in(MalIndex* x, const void* at, int c);
-// E leaves the index (and the table, when clean) as part of a coalesce.
-void mal_index_drop(MalIndex* x, MemEntry* e);
+// Where AT falls in the table: the first entry at or above it.
+uint32_t mal_index_place(const MalIndex* x, const void* at);
+// The nearest clean block below entry POS (of class C, or any for -1),
+// its entry in *AT; NULL for none.
+MemEntry* mal_index_clean_below(const MalIndex* x, uint32_t pos, int c, uint32_t* at);
+// The nearest clean block from entry POS up, its entry in *AT; NULL for none.
+MemEntry* mal_index_clean_from(const MalIndex* x, uint32_t pos, uint32_t* at);
+// E leaves the index as part of a coalesce: a block put since (DIRTY), or
+// the clean block of entry AT.
+void mal_index_drop(MalIndex* x, MemEntry* e, bool dirty, uint32_t at);
 // E, put on the chain at its place by address in class region C, becomes
 // clean: it takes an arrival number between its neighbours'. False when
 // there is no room between them (the coalesced call must renumber).
 bool mal_index_settle(MalIndex* x, MemId* rec, MemEntry* e, int c);
-// The coalesce is done: the N blocks settled (by address) enter the table;
+// The coalesce is done: the N blocks settled (by address) enter the table,
+// each before the entry in PLACES that mal_index_place gave for it;
 // RENUMBER when one found no room.
-void mal_index_coalesced(MalIndex* x, MemId* rec, MemEntry* const* settled, size_t n,
+void mal_index_coalesced(MalIndex* x, MemEntry* const* settled, uint32_t* places, size_t n,
                          bool renumber);
 // When REC's chain is as the last coalesce left it but for the blocks put or
 // grown since, which stand at the front of each class region: the first
@@ -267,8 +274,8 @@ void mal_fit_mismatch();
 // reached the end of the chain and how many bytes it would have seen then;
 // *WALK when only the walk can tell (a block too small for the index's
 // links could serve NEED).
-inline MemEntry* mal_index_fit(MalIndex* x, MemId* r, uint32_t need, bool* walk, bool* to_end,
-                               uint64_t* seen) {
+MAL_INLINE MemEntry* mal_index_fit(MalIndex* x, MemId* r, uint32_t need, bool* walk, bool* to_end,
+                                   uint64_t* seen) {
   using namespace mal_ix;
   int c = mal_size_class(need);
   const Region& g = x->regions[c];
