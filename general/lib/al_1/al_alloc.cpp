@@ -1144,6 +1144,31 @@ bool coalesce_all(MemId* r, MemEntry** tab, size_t n, bool local) {
   return merged;
 }
 
+// The run of touching blocks from RUN to RUN_END, as the whole coalesce
+// leaves it: given to the top when it ends there (false), else one block
+// (true), each merged-away block holding the bytes from it to the run's
+// end. *MERGED when anything merged.
+bool close_run(MemId* r, MemEntry* run, char* run_end, bool* merged) {
+  uint32_t bytes = static_cast<uint32_t>(run_end - reinterpret_cast<char*>(run));
+  if (r->top && run_end == r->top) {
+    r->top = reinterpret_cast<char*>(run);
+    r->top_left += bytes;
+    MAL_POISON(run, bytes);
+    *merged = true;
+    return false;
+  }
+  if (bytes != run->size) {
+    *merged = true;
+    for (MemEntry* b = run; reinterpret_cast<char*>(b) < run_end;) {
+      MemEntry* next = reinterpret_cast<MemEntry*>(end_of(b));
+      b->size = static_cast<uint32_t>(run_end - reinterpret_cast<char*>(b));
+      if (b != run) MAL_POISON(b, hdr());
+      b = next;
+    }
+  }
+  return true;
+}
+
 // The same result from the state the last coalesce left: no two of its
 // blocks touch, and each class region holds them by address behind the
 // blocks put or grown since (before CLEAN[c]). Only those are sorted (in
@@ -1166,25 +1191,7 @@ bool coalesce_since(MemId* r, MemEntry* const* clean, MemEntry** tab) {
   MemEntry* run = nullptr;  // the lowest block of the run of touching blocks
   char* run_end = nullptr;
   auto finish = [&] {
-    uint32_t bytes = static_cast<uint32_t>(run_end - reinterpret_cast<char*>(run));
-    if (r->top && run_end == r->top) {
-      r->top = reinterpret_cast<char*>(run);
-      r->top_left += bytes;
-      MAL_POISON(run, bytes);
-      merged = true;
-      return;
-    }
-    if (bytes != run->size) {
-      // As the whole coalesce leaves them: each block of the run holds the
-      // bytes from it to the run's end, and all but the first are gone.
-      merged = true;
-      for (MemEntry* b = run; reinterpret_cast<char*>(b) < run_end;) {
-        MemEntry* next = reinterpret_cast<MemEntry*>(end_of(b));
-        b->size = static_cast<uint32_t>(run_end - reinterpret_cast<char*>(b));
-        if (b != run) MAL_POISON(b, hdr());
-        b = next;
-      }
-    }
+    if (!close_run(r, run, run_end, &merged)) return;
     int c = size_class(run->size);
     run->prev = tail[c];
     run->next = nullptr;
@@ -1281,25 +1288,7 @@ bool coalesce_ordered(MemId* r, MalIndex* x, MemEntry** tab, bool* merged_any) {
     }
   };
   auto finish = [&] {
-    uint32_t bytes = static_cast<uint32_t>(run_end - reinterpret_cast<char*>(run));
-    if (r->top && run_end == r->top) {
-      r->top = reinterpret_cast<char*>(run);
-      r->top_left += bytes;
-      MAL_POISON(run, bytes);
-      merged = true;
-      return;
-    }
-    if (bytes != run->size) {
-      // As the whole coalesce leaves them: each block of the run holds the
-      // bytes from it to the run's end, and all but the first are gone.
-      merged = true;
-      for (MemEntry* b = run; reinterpret_cast<char*>(b) < run_end;) {
-        MemEntry* next = reinterpret_cast<MemEntry*>(end_of(b));
-        b->size = static_cast<uint32_t>(run_end - reinterpret_cast<char*>(b));
-        if (b != run) MAL_POISON(b, hdr());
-        b = next;
-      }
-    }
+    if (!close_run(r, run, run_end, &merged)) return;
     settle(run, run_place);
   };
   for (size_t i = 0; i < k; ++i) {

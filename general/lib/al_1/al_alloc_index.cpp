@@ -62,15 +62,7 @@ void list_insert_at(Region& g, MemEntry* e, uint32_t size, uint32_t seq) {
     prev = at;
     at = next_of(at);
   }
-  set_links(e, prev, at);
-  if (prev) {
-    set_next(prev, e);
-  } else {
-    g.lists[b] = e;
-    if (b < kExactBins) g.head_seq[b] = seq;
-  }
-  if (at) set_prev(at, e);
-  g.used[b >> 6] |= uint64_t{1} << (b & 63);
+  list_link(g, b, e, prev, at, seq);
 }
 
 // Sets the clean mark on the blocks of the clean parts.
@@ -309,14 +301,7 @@ void mal_index_drop(MalIndex* x, MemEntry* e, bool dirty, uint32_t at) {
 
 bool mal_index_settle(MalIndex* x, MemId* r, MemEntry* e, int c) {
   Region& g = x->regions[c];
-  g.bytes += e->size;
-  ++g.count;
-  if (small_block(e->size)) {
-    size_t i = (e->size - hdr()) >> 3;
-    ++g.small[i];
-    g.small_sizes |= 1u << i;
-    return true;
-  }
+  if (count_in(g, e)) return true;
   // The arrival numbers of the nearest indexed neighbours in the region:
   // HI in front (nearer the class head), LO behind; 0 for none.
   uint32_t hi = 0, lo = 0;

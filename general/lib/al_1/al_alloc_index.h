@@ -126,9 +126,24 @@ inline int list_of(uint32_t size) {
   return kExactBins + (31 - __builtin_clz(size)) - 10;
 }
 
-// Puts E (of SIZE bytes, the newest of its region) into its list: an exact
-// list takes it at the head, a large one before the first block not smaller.
-MAL_INLINE void list_insert(Region& g, MemEntry* e, uint32_t size) {
+// Links E (arrival number SEQ) into list B of region G between PREV and AT.
+MAL_INLINE void list_link(Region& g, int b, MemEntry* e, MemEntry* prev, MemEntry* at,
+                          uint32_t seq) {
+  set_links(e, prev, at);
+  if (prev) {
+    set_next(prev, e);
+  } else {
+    g.lists[b] = e;
+    if (b < kExactBins) g.head_seq[b] = seq;
+  }
+  if (at) set_prev(at, e);
+  g.used[b >> 6] |= uint64_t{1} << (b & 63);
+}
+
+// Puts E (of SIZE bytes, the newest of its region, arrival number SEQ)
+// into its list: an exact list takes it at the head, a large one before
+// the first block not smaller.
+MAL_INLINE void list_insert(Region& g, MemEntry* e, uint32_t size, uint32_t seq) {
   int b = list_of(size);
   MemEntry* prev = nullptr;
   MemEntry* at = g.lists[b];
@@ -137,15 +152,7 @@ MAL_INLINE void list_insert(Region& g, MemEntry* e, uint32_t size) {
       prev = at;
       at = next_of(at);
     }
-  set_links(e, prev, at);
-  if (prev) {
-    set_next(prev, e);
-  } else {
-    g.lists[b] = e;
-    if (b < kExactBins) g.head_seq[b] = seq_of(e);
-  }
-  if (at) set_prev(at, e);
-  g.used[b >> 6] |= uint64_t{1} << (b & 63);
+  list_link(g, b, e, prev, at, seq);
 }
 
 MAL_INLINE void list_remove(Region& g, MemEntry* e, uint32_t size) {
@@ -162,19 +169,24 @@ MAL_INLINE void list_remove(Region& g, MemEntry* e, uint32_t size) {
   if (!g.lists[b]) g.used[b >> 6] &= ~(uint64_t{1} << (b & 63));
 }
 
+// E is counted in region G; true when it is too small for a node (then
+// the count is all there is of it).
+MAL_INLINE bool count_in(Region& g, MemEntry* e) {
+  g.bytes += e->size;
+  ++g.count;
+  if (!small_block(e->size)) return false;
+  size_t i = (e->size - hdr()) >> 3;
+  ++g.small[i];
+  g.small_sizes |= 1u << i;
+  return true;
+}
+
 // E enters region C as its newest block.
 MAL_INLINE void add(MalIndex* x, MemEntry* e, int c) {
   Region& g = x->regions[c];
-  g.bytes += e->size;
-  ++g.count;
-  if (small_block(e->size)) {
-    size_t i = (e->size - hdr()) >> 3;
-    ++g.small[i];
-    g.small_sizes |= 1u << i;
-    return;
-  }
+  if (count_in(g, e)) return;
   set_place(e, ++x->seq, static_cast<uint32_t>(c));
-  list_insert(g, e, e->size);
+  list_insert(g, e, e->size, x->seq);
 }
 
 // E leaves the part of the chain that the last coalesce left: the first
