@@ -7,6 +7,7 @@
 #include <string>
 
 #include "qv_attributes.h"
+#include "ts_toolkit.h"
 #include "ts_widget.h"
 
 namespace {
@@ -266,6 +267,7 @@ class TokenWindows : public TsWindowSystem {
 }  // namespace
 
 TEST(QvAttributes, MapAndUnmap) {
+  ASSERT_TRUE(TsToolkitStart());
   TokenWindows windows;
   QvLogoHooks hooks{[] { ++g_hides; }, [] { return ++g_stops == 1 ? 1 : 0; }};
   qvSetLogoHooks(&hooks);
