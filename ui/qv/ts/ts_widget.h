@@ -75,6 +75,8 @@ class TsFocusList {
   // Presses the list's default button; false when there is none.
   virtual bool pressDefaultButton() = 0;
   virtual void flushChanged(bool markLast) = 0;
+  // Appends WIDGET (SKIP: an entry that stands for the list elsewhere).
+  virtual void addWidget(TsWidgetRec* widget, bool skip) = 0;
   virtual void remove(TsWidgetRec* widget) = 0;
 };
 

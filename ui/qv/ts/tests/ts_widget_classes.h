@@ -79,6 +79,9 @@ class FocusList : public TsFocusList {
   void flushChanged(bool markLast) override {
     notes.push_back(markLast ? "flush true" : "flush false");
   }
+  void addWidget(TsWidgetRec* w, bool skip) override {
+    notes.push_back(std::string("add ") + w->name + (skip ? " skip" : ""));
+  }
   void remove(TsWidgetRec* w) override { notes.push_back(std::string("remove ") + w->name); }
 
   bool active = true, hasDefault = true;
