@@ -151,8 +151,10 @@ void TsDrawPolygon(void* target, TsGCRec* gc, const TsPoint* points, int n) {
   Polyline(dc, p.data(), n + 1);
 }
 
-void TsDrawArc(TsWidgetRec* widget, void* target, TsGCRec* gc, int x, int y, int width, int height,
-               int angle1, int angle2) {
+namespace {
+// The arc of TsDrawArc, with the radii of a partial pie when RADII.
+void arcOutline(TsWidgetRec* widget, void* target, TsGCRec* gc, int x, int y, int width, int height,
+                int angle1, int angle2, bool radii) {
   if (!drawsOnWidget(widget, width, height)) return;
   TsPoint s, e;
   arcPoints(x, y, width, height, angle1, angle2, &s, &e);
@@ -161,26 +163,24 @@ void TsDrawArc(TsWidgetRec* widget, void* target, TsGCRec* gc, int x, int y, int
   PenScope pen(dc, gc);
   SetArcDirection(dc, AD_COUNTERCLOCKWISE);
   Arc(dc, x, y, x + width, y + height, s.x, s.y, e.x, e.y);
+  const int span = angle1 < angle2 ? angle2 - angle1 : angle1 - angle2;
+  if (!radii || span >= 360) return;
+  const int cx = x + width / 2, cy = y + height / 2;
+  MoveToEx(dc, cx, cy, nullptr);
+  LineTo(dc, s.x, s.y);
+  MoveToEx(dc, cx, cy, nullptr);
+  LineTo(dc, e.x, e.y);
+}
+}  // namespace
+
+void TsDrawArc(TsWidgetRec* widget, void* dc, TsGCRec* gc, int x, int y, int width, int height,
+               int angle1, int angle2) {
+  arcOutline(widget, dc, gc, x, y, width, height, angle1, angle2, false);
 }
 
-void TsDrawPie(TsWidgetRec* widget, void* target, TsGCRec* gc, int x, int y, int width, int height,
+void TsDrawPie(TsWidgetRec* widget, void* dc, TsGCRec* gc, int x, int y, int width, int height,
                int angle1, int angle2) {
-  if (!drawsOnWidget(widget, width, height)) return;
-  TsPoint s, e;
-  arcPoints(x, y, width, height, angle1, angle2, &s, &e);
-  HDC dc = dcOf(target);
-  applyClip(dc, gc);
-  PenScope pen(dc, gc);
-  SetArcDirection(dc, AD_COUNTERCLOCKWISE);
-  Arc(dc, x, y, x + width, y + height, s.x, s.y, e.x, e.y);
-  int span = angle1 < angle2 ? angle2 - angle1 : angle1 - angle2;
-  if (span < 360) {
-    const int cx = x + width / 2, cy = y + height / 2;
-    MoveToEx(dc, cx, cy, nullptr);
-    LineTo(dc, s.x, s.y);
-    MoveToEx(dc, cx, cy, nullptr);
-    LineTo(dc, e.x, e.y);
-  }
+  arcOutline(widget, dc, gc, x, y, width, height, angle1, angle2, true);
 }
 
 void TsDrawEllipse(TsWidgetRec* widget, void* target, TsGCRec* gc, int x, int y, int width,

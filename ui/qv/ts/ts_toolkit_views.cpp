@@ -2,6 +2,7 @@
 // with stacked character windows) and of the graphics window with its
 // graphic parts: the class guard, then the view's operation or a small piece
 // of field arithmetic. A failed guard is silent.
+#include "ts_classes.h"
 #include "ts_toolkit.h"
 
 // Paints a realized graphics window now (ts_toolkit_win32.cpp; natively
@@ -9,9 +10,22 @@
 void tsPaintGraphicsWindow(TsObjectRec* object, TsGWinView* view);
 
 namespace {
-TsCWinView* cwin(TsObjectRec* object) {
+// A character window: its record and its behaviour beside it.
+struct CWin {
+  TsCWinWidgetRec* rec = nullptr;
+  TsCWinView* view = nullptr;
+  explicit operator bool() const { return rec && view; }
+  int lastRow() const { return rec->row + static_cast<int>(rec->rows) - 1; }
+  int lastColumn() const { return rec->column + static_cast<int>(rec->columns) - 1; }
+};
+TsCWinWidgetRec* cwinRec(TsObjectRec* object) {
   if (!tsPassesGuard(object, tsGuardClass(TsGuardKind::kCharacterWindow))) return nullptr;
-  return dynamic_cast<TsCWinView*>(object);
+  return dynamic_cast<TsCWinWidgetRec*>(object);
+}
+CWin cwin(TsObjectRec* object) {
+  TsCWinWidgetRec* rec = cwinRec(object);
+  if (!rec) return {};
+  return CWin{rec, dynamic_cast<TsCWinView*>(object)};
 }
 TsBaseView* base(TsObjectRec* object) {
   if (!tsPassesGuard(object, tsGuardClass(TsGuardKind::kBaseWindow))) return nullptr;
@@ -21,26 +35,33 @@ TsGWinView* gwin(TsObjectRec* object) {
   if (!tsPassesGuard(object, tsGuardClass(TsGuardKind::kGraphicsWindow))) return nullptr;
   return dynamic_cast<TsGWinView*>(object);
 }
-// The window's view and the base it lives on, both present.
-TsCWinView* placed(TsObjectRec* object) {
-  TsCWinView* w = cwin(object);
-  return w && w->base ? w : nullptr;
+// A character window whose view sits on a base window.
+CWin placed(TsObjectRec* object) {
+  CWin w = cwin(object);
+  return w && w.view->base ? w : CWin{};
 }
 
-void redrawWindowArea(TsCWinView* w) {
-  w->base->redrawCells(w->row(), w->row() + w->rows() - 1, w->column(),
-                       w->column() + w->columns() - 1);
+void redrawWindowArea(const CWin& w) {
+  w.view->base->redrawCells(w.rec->row, w.lastRow(), w.rec->column, w.lastColumn());
 }
 
-void setCursor(TsCWinView* w, bool on) {
-  if (w->cursorOn == on) return;
-  w->cursorOn = on;
-  int r = w->curRow(), c = w->curColumn();
-  if (r < 0 || c < 0 || r > w->rows() - 1 || c > w->columns() - 1) return;
-  w->toggleCellAttribute(r, c, w->cursorStyle ? 8 : 4);
-  w->changed = true;
-  if (w->base) w->base->raiseWindow(w);
+void setCursor(const CWin& w, bool on) {
+  TsCWinView* v = w.view;
+  if (v->cursorOn == on) return;
+  v->cursorOn = on;
+  const std::int32_t r = w.rec->curRow, c = w.rec->curColumn;
+  if (r < 0 || c < 0 || r > static_cast<std::int64_t>(w.rec->rows) - 1 ||
+      c > static_cast<std::int64_t>(w.rec->columns) - 1)
+    return;
+  v->toggleCellAttribute(r, c, v->cursorStyle ? 8 : 4);
+  v->changed = true;
+  if (v->base) v->base->raiseWindow(v);
 }
+
+void setAttr(TsCWinWidgetRec* rec, unsigned value) {
+  rec->attr = static_cast<std::uint16_t>(value);
+}
+unsigned highByte(int value) { return (static_cast<unsigned>(value) >> 8) & 0xFF; }
 
 bool inList(const TsGPartList& list, const TsGPartRec* part) {
   for (const TsGPartRec* p = list.first; p; p = p->next)
@@ -81,182 +102,183 @@ void TsToolkit::baseRedraw(TsObjectRec* object, int mode) {
 }
 int TsToolkit::baseTopWindowObject(TsObjectRec* object) {
   TsBaseView* b = base(object);
-  return b && b->top ? b->top->objectNumber() : 0;
+  if (!b || !b->top) return 0;
+  auto* top = dynamic_cast<TsCWinWidgetRec*>(b->top);
+  return top ? top->object : 0;
 }
 void TsToolkit::cwinReadCells(TsObjectRec* object, TsObjectRec* window, char* buffer, int size,
                               int* rows, int* columns) {
   TsBaseView* b = base(object);
   if (!b) return;
-  int r, c;
+  std::uint32_t r, c;
   if (window) {
-    TsCWinView* w = cwin(window);
+    CWin w = cwin(window);
     if (!w) return;
-    if (buffer && size > 0) w->serializeCells(buffer, size);
-    r = w->rows();
-    c = w->columns();
+    if (buffer && size > 0) w.view->serializeCells(buffer, size);
+    r = w.rec->rows;
+    c = w.rec->columns;
   } else {
+    auto* rec = static_cast<TsBaseWidgetRec*>(object);
     if (buffer && size > 0) b->serializeGrid(buffer, size);
-    r = b->gridRows();
-    c = b->gridColumns();
+    r = rec->rows;
+    c = rec->columns;
   }
-  if (rows) *rows = r;
-  if (columns) *columns = c;
+  if (rows) *rows = static_cast<int>(r);
+  if (columns) *columns = static_cast<int>(c);
 }
 
 // ---- Character window ----
 void TsToolkit::cwinMap(TsObjectRec* object) {
-  TsCWinView* w = placed(object);
-  if (!w || w->mapped) return;
-  w->mapped = true;
-  if (w->changed) {
-    w->base->recomputeSize();
+  CWin w = placed(object);
+  if (!w || w.view->mapped) return;
+  w.view->mapped = true;
+  if (w.view->changed) {
+    w.view->base->recomputeSize();
     redrawWindowArea(w);
   }
 }
 void TsToolkit::cwinUnmap(TsObjectRec* object) {
-  TsCWinView* w = placed(object);
-  if (!w || !w->mapped) return;
-  w->mapped = false;
-  w->base->recomputeSize();
+  CWin w = placed(object);
+  if (!w || !w.view->mapped) return;
+  w.view->mapped = false;
+  w.view->base->recomputeSize();
   redrawWindowArea(w);
 }
 void TsToolkit::cwinRefresh(TsObjectRec* object) {
-  TsCWinView* w = placed(object);
+  CWin w = placed(object);
   if (!w) return;
-  bool whole = w->base->refreshStacking();
-  if (!whole && w->mapped && w->changed) redrawWindowArea(w);
-  w->base->updateCaret();
+  bool whole = w.view->base->refreshStacking();
+  if (!whole && w.view->mapped && w.view->changed) redrawWindowArea(w);
+  w.view->base->updateCaret();
 }
 void TsToolkit::cwinRaise(TsObjectRec* object) {
-  TsCWinView* w = placed(object);
-  if (!w || w->base->top == w) return;
-  w->base->unlinkWindow(w);
-  w->base->pushWindowOnTop(w);
-  if (w->mapped && w->changed) redrawWindowArea(w);
+  CWin w = placed(object);
+  if (!w || w.view->base->top == w.view) return;
+  w.view->base->unlinkWindow(w.view);
+  w.view->base->pushWindowOnTop(w.view);
+  if (w.view->mapped && w.view->changed) redrawWindowArea(w);
 }
 void TsToolkit::cwinLower(TsObjectRec* object) {
-  TsCWinView* w = placed(object);
-  if (!w || w->base->bottom == w) return;
-  w->base->unlinkWindow(w);
-  w->base->appendWindowAtBottom(w);
-  if (w->mapped && w->changed) redrawWindowArea(w);
+  CWin w = placed(object);
+  if (!w || w.view->base->bottom == w.view) return;
+  w.view->base->unlinkWindow(w.view);
+  w.view->base->appendWindowAtBottom(w.view);
+  if (w.view->mapped && w.view->changed) redrawWindowArea(w);
 }
 void TsToolkit::cwinUpdate(TsObjectRec* object) {
-  TsCWinView* w = placed(object);
+  CWin w = placed(object);
   if (!w) return;
-  w->changed = true;
-  w->base->raiseWindow(w);
+  w.view->changed = true;
+  w.view->base->raiseWindow(w.view);
 }
 void TsToolkit::cwinPutString(TsObjectRec* object, int row, int column, const char* text,
                               int attributes) {
-  if (TsCWinView* w = cwin(object)) w->putStringAt(row, column, text, attributes);
+  if (CWin w = cwin(object)) w.view->putStringAt(row, column, text, attributes);
 }
 void TsToolkit::cwinWriteText(TsObjectRec* object, const char* text, int length) {
-  if (TsCWinView* w = cwin(object)) w->writeText(text, length);
+  if (CWin w = cwin(object)) w.view->writeText(text, length);
 }
 void TsToolkit::cwinFillArea(TsObjectRec* object, int a, int b, int c, int d, int e) {
-  if (TsCWinView* w = cwin(object)) w->fillArea(a, b, c, d, e);
+  if (CWin w = cwin(object)) w.view->fillArea(a, b, c, d, e);
 }
 void TsToolkit::cwinDrawBox(TsObjectRec* object, int column, int row, int width, int height,
                             int style) {
-  if (TsCWinView* w = cwin(object)) w->drawBox(column, row, width, height, style);
+  if (CWin w = cwin(object)) w.view->drawBox(column, row, width, height, style);
 }
 void TsToolkit::cwinDrawBorder(TsObjectRec* object, int value) {
-  if (TsCWinView* w = cwin(object)) w->drawBorder(value);
+  if (CWin w = cwin(object)) w.view->drawBorder(value);
 }
 void TsToolkit::cwinSetBorderAttributes(TsObjectRec* object, int attributes) {
-  if (TsCWinView* w = cwin(object)) w->setBorderAttributes(attributes);
+  if (CWin w = cwin(object)) w.view->setBorderAttributes(attributes);
 }
 void TsToolkit::cwinErase(TsObjectRec* object, int row, int column, int rows, int columns) {
-  if (TsCWinView* w = cwin(object))
-    w->eraseCells(row, row + rows - 1, column, column + columns - 1);
+  if (CWin w = cwin(object)) w.view->eraseCells(row, row + rows - 1, column, column + columns - 1);
 }
 void TsToolkit::cwinScrollOn(TsObjectRec* object) {
-  if (TsCWinView* w = cwin(object)) w->scrollMode = true;
+  if (CWin w = cwin(object)) w.view->scrollMode = true;
 }
 void TsToolkit::cwinScrollOff(TsObjectRec* object) {
-  if (TsCWinView* w = cwin(object)) w->scrollMode = false;
+  if (CWin w = cwin(object)) w.view->scrollMode = false;
 }
 void TsToolkit::cwinSetAttributeHigh(TsObjectRec* object, int value) {
-  if (TsCWinView* w = cwin(object))
-    w->setAttr(static_cast<std::uint16_t>((w->attr() & ~0xF0u) | ((value & 0xF) << 4)));
+  if (TsCWinWidgetRec* r = cwinRec(object))
+    setAttr(r, (r->attr & ~0xF0u) | ((static_cast<unsigned>(value) & 0xF) << 4));
 }
 void TsToolkit::cwinSetColor(TsObjectRec* object, int color) {
-  if (TsCWinView* w = cwin(object)) w->setColor(color);
+  if (CWin w = cwin(object)) w.view->setColor(color);
 }
 void TsToolkit::cwinHideCursor(TsObjectRec* object) {
-  if (TsCWinView* w = cwin(object)) setCursor(w, false);
+  if (CWin w = cwin(object)) setCursor(w, false);
 }
 void TsToolkit::cwinShowCursor(TsObjectRec* object) {
-  if (TsCWinView* w = cwin(object)) setCursor(w, true);
+  if (CWin w = cwin(object)) setCursor(w, true);
 }
 void TsToolkit::cwinSetCursorStyle(TsObjectRec* object, int style) {
-  if (TsCWinView* w = cwin(object)) w->setCursorStyle(style);
+  if (CWin w = cwin(object)) w.view->setCursorStyle(style);
 }
 void TsToolkit::cwinSetCursorPosition(TsObjectRec* object, int row, int column) {
-  if (TsCWinView* w = cwin(object)) w->setCursorPosition(row, column);
+  if (CWin w = cwin(object)) w.view->setCursorPosition(row, column);
 }
 void TsToolkit::cwinSetMark(TsObjectRec* object) {
-  if (TsCWinView* w = cwin(object)) w->mark = true;
+  if (CWin w = cwin(object)) w.view->mark = true;
 }
 void TsToolkit::cwinSetCursorColumn(TsObjectRec* object, int column) {
-  if (TsCWinView* w = cwin(object)) w->setCursorPosition(w->curRow(), column);
+  if (CWin w = cwin(object)) w.view->setCursorPosition(w.rec->curRow, column);
 }
 void TsToolkit::cwinClearToLineEnd(TsObjectRec* object) {
-  if (TsCWinView* w = cwin(object))
-    w->eraseCells(w->curRow(), w->curRow(), w->curColumn(), w->columns() - 1);
+  if (CWin w = cwin(object))
+    w.view->eraseCells(w.rec->curRow, w.rec->curRow, w.rec->curColumn,
+                       static_cast<int>(w.rec->columns) - 1);
 }
 void TsToolkit::cwinSetAttributes(TsObjectRec* object, int value) {
-  if (TsCWinView* w = cwin(object))
-    w->setAttr(static_cast<std::uint16_t>(w->attr() | ((value >> 8) & 0xFF)));
+  if (TsCWinWidgetRec* r = cwinRec(object)) setAttr(r, r->attr | highByte(value));
 }
 void TsToolkit::cwinClearAttributes(TsObjectRec* object, int value) {
-  if (TsCWinView* w = cwin(object))
-    w->setAttr(static_cast<std::uint16_t>(w->attr() & ~((value >> 8) & 0xFF)));
+  if (TsCWinWidgetRec* r = cwinRec(object)) setAttr(r, r->attr & ~highByte(value));
 }
 void TsToolkit::cwinReplaceAttributes(TsObjectRec* object, int value) {
-  if (TsCWinView* w = cwin(object))
-    w->setAttr(static_cast<std::uint16_t>((w->attr() & 0xFF00u) | ((value >> 8) & 0xFF)));
+  if (TsCWinWidgetRec* r = cwinRec(object)) setAttr(r, (r->attr & 0xFF00u) | highByte(value));
 }
 void TsToolkit::cwinSetAttributeLow(TsObjectRec* object, int value) {
-  if (TsCWinView* w = cwin(object))
-    w->setAttr(static_cast<std::uint16_t>((w->attr() & ~0xFu) | (value & 0xF)));
+  if (TsCWinWidgetRec* r = cwinRec(object))
+    setAttr(r, (r->attr & ~0xFu) | (static_cast<unsigned>(value) & 0xF));
 }
 void TsToolkit::cwinClearToEnd(TsObjectRec* object) {
-  TsCWinView* w = cwin(object);
+  CWin w = cwin(object);
   if (!w) return;
-  w->eraseCells(w->curRow(), w->curRow(), w->curColumn(), w->columns() - 1);
-  w->clearCells(w->curRow() + 1, w->rows() - 1, 0, w->columns() - 1);
+  const int lastColumn = static_cast<int>(w.rec->columns) - 1;
+  w.view->eraseCells(w.rec->curRow, w.rec->curRow, w.rec->curColumn, lastColumn);
+  w.view->clearCells(w.rec->curRow + 1, static_cast<int>(w.rec->rows) - 1, 0, lastColumn);
 }
 void TsToolkit::cwinModifyCellAttributes(TsObjectRec* object, int row, int column, int count,
                                          int operation, int value) {
-  if (TsCWinView* w = cwin(object)) w->modifyCellAttributes(row, column, count, operation, value);
+  if (CWin w = cwin(object)) w.view->modifyCellAttributes(row, column, count, operation, value);
 }
 void TsToolkit::cwinCopyOverlap(TsObjectRec* object, TsObjectRec* other) {
-  TsCWinView* w = cwin(object);
-  TsCWinView* o = cwin(other);
-  if (w && o) w->copyOverlap(o);
+  CWin w = cwin(object), o = cwin(other);
+  if (w && o) w.view->copyOverlap(o.view);
 }
 void TsToolkit::cwinMove(TsObjectRec* object, int row, int column) {
-  TsCWinView* w = cwin(object);
+  CWin w = cwin(object);
   if (!w) return;
-  int oldRow = w->row(), oldColumn = w->column();
-  if (w->moveTo(row, column) && w->base) w->base->redrawMovedWindow(w, oldRow, oldColumn);
+  const int oldRow = w.rec->row, oldColumn = w.rec->column;
+  if (w.view->moveTo(row, column) && w.view->base)
+    w.view->base->redrawMovedWindow(w.view, oldRow, oldColumn);
 }
 void TsToolkit::cwinResize(TsObjectRec* object, int rows, int columns) {
-  if (TsCWinView* w = cwin(object)) w->resize(rows, columns);
+  if (CWin w = cwin(object)) w.view->resize(rows, columns);
 }
 void TsToolkit::cwinCursorPosition(TsObjectRec* object, int* row, int* column) {
-  TsCWinView* w = cwin(object);
-  if (!w) return;
-  if (row) *row = w->curRow();
-  if (column) *column = w->curColumn();
+  TsCWinWidgetRec* r = cwinRec(object);
+  if (!r) return;
+  if (row) *row = r->curRow;
+  if (column) *column = r->curColumn;
 }
 void TsToolkit::cwinSize(TsObjectRec* object, int* rows, int* columns) {
-  TsCWinView* w = cwin(object);
-  if (!w) return;
-  if (rows) *rows = w->rows();
-  if (columns) *columns = w->columns();
+  TsCWinWidgetRec* r = cwinRec(object);
+  if (!r) return;
+  if (rows) *rows = static_cast<int>(r->rows);
+  if (columns) *columns = static_cast<int>(r->columns);
 }
 
 // ---- Graphics window and parts ----

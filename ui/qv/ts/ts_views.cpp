@@ -2,28 +2,36 @@
 #include "ts_views.h"
 
 #include "ts_callback.h"
+#include "ts_classes.h"
 #include "ts_object.h"
-#include "ts_widget.h"
 
 const TsObjectClassRec* tsGuardClass(TsGuardKind kind) {
-  // The class records of the widgets and views behind these kinds.
   switch (kind) {
     case TsGuardKind::kText:
+      return &tsTextClassRec;
     case TsGuardKind::kBaseWindow:
+      return &tsBaseWidgetClassRec;
     case TsGuardKind::kCharacterWindow:
+      return &tsCWinWidgetClassRec;
     case TsGuardKind::kGraphicsWindow:
+      return &tsGWinWidgetClassRec;
     case TsGuardKind::kMenuBar:
+      return &tsBarMenuClassRec;
     case TsGuardKind::kPopupMenu:
+      return &tsPopupMenuClassRec;
     case TsGuardKind::kToolBar:
+      return &tsToolBarClassRec;
     case TsGuardKind::kStatusBar:
+      return &tsStatusBarClassRec;
     case TsGuardKind::kFileObject:
+      return &tsFileObjectClassRec;
     case TsGuardKind::kClipboardObject:
-      return nullptr;
+      return &tsClipboardObjectClassRec;
   }
   return nullptr;
 }
 
-const TsObjectClassRec* tsShellClass() { return &tsWidgetClassRec; }
+const TsObjectClassRec* tsShellClass() { return &tsShellClassRec; }
 
 bool tsPassesGuard(const TsObjectRec* object, const TsObjectClassRec* record) {
   if (!object || !record) return false;

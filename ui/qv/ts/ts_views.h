@@ -36,11 +36,9 @@ enum class TsGuardKind {
   kFileObject,
   kClipboardObject,
 };
-// The class record the guard of KIND tests (null when that class does not
-// exist in this build; the guard then never holds).
+// The class record the guard of KIND tests.
 const TsObjectClassRec* tsGuardClass(TsGuardKind kind);
-// The class record shells derive from (the widget class while the shell
-// class is not built).
+// The class record shells derive from.
 const TsObjectClassRec* tsShellClass();
 // Whether OBJECT's class is RECORD or one of its subclasses (false for a
 // null object or record).
@@ -83,20 +81,12 @@ class TsClipboardObjectOps {
 // ---- The character-cell screen ----
 class TsBaseView;
 
-// A character window. Its place, size, cursor cell, current attributes and
-// object number are resources of its record; the view hands them out.
+// A character window's behaviour beside its record (TsCWinWidgetRec, whose
+// resources hold its place, size, cursor cell, attributes and object
+// number).
 class TsCWinView {
  public:
   virtual ~TsCWinView() = default;
-  virtual int row() const = 0;
-  virtual int column() const = 0;
-  virtual int rows() const = 0;
-  virtual int columns() const = 0;
-  virtual int curRow() const = 0;
-  virtual int curColumn() const = 0;
-  virtual std::uint16_t attr() const = 0;
-  virtual void setAttr(std::uint16_t value) = 0;
-  virtual std::int32_t objectNumber() const = 0;
 
   // The drawing operations.
   virtual void putStringAt(int row, int column, const char* text, int attributes) = 0;
@@ -142,10 +132,9 @@ class TsBaseView {
   virtual void raiseWindow(TsCWinView* window) = 0;
   virtual void redrawMovedWindow(TsCWinView* window, int oldRow, int oldColumn) = 0;
   virtual void redrawAll(int mode) = 0;
-  // The whole grid as text (the format of serializeCells).
+  // The whole grid as text (the format of serializeCells); its size is in
+  // the record's rows and columns (TsBaseWidgetRec).
   virtual void serializeGrid(char* buffer, int size) = 0;
-  virtual int gridRows() const = 0;
-  virtual int gridColumns() const = 0;
 
   // The stacking list.
   TsCWinView* top = nullptr;
