@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "ts_error.h"
+#include "ts_object.h"
 
 // The platform's side (ts_eventsrc_win32.cpp, ts_eventsrc_posix.cpp).
 const TsTimerBackend& tsPlatformTimerBackend();
@@ -45,6 +46,15 @@ std::mutex g_jobLock;
 std::atomic<TsThreadSynchronizer*> g_jobs{nullptr};
 void* g_mainWindow = nullptr;
 
+// The procedures of the event sources may destroy objects that the code
+// around them still uses: the second destroy phase waits until they return.
+struct DestroyHold {
+  DestroyHold() { tsHoldDestroy(); }
+  ~DestroyHold() { tsReleaseDestroy(); }
+  DestroyHold(const DestroyHold&) = delete;
+  DestroyHold& operator=(const DestroyHold&) = delete;
+};
+
 constexpr const char kTimeOutClass[] = "TsTimeOut";
 constexpr const char kTimeOutSource[] = "timeout";
 }  // namespace
@@ -66,6 +76,7 @@ bool TsWorkProcs::isLinked(const TsWorkProcs* id) { return id && contains(g_work
 Boolean TsRunWorkProc() {
   TsWorkProcs* head = g_workProcs;
   if (!head) return 0;
+  DestroyHold hold;
   if (head->procedure(head->clientData)) TsWorkProcs::remove(head);
   return 1;
 }
@@ -119,7 +130,10 @@ void tsTimeOutExpired(std::uintptr_t timer) {
              "Failed to delete a timer");
   t->timerId = 0;
   unlink(g_timeOuts, t);
-  t->procedure(t->clientData, t);
+  {
+    DestroyHold hold;
+    t->procedure(t->clientData, t);
+  }
   delete t;
 }
 
@@ -145,6 +159,7 @@ int tsDispatchInput(std::int32_t source, int kind, int code, TsPointer id) {
   if (code != 0 || kind != 1 || !TsInputIdRec::isRegistered(record) || record->condition != 1)
     return 0;
   std::int32_t value = source;
+  DestroyHold hold;
   record->procedure(record->clientData, &value, record);
   return 0;
 }
@@ -188,7 +203,10 @@ void TsThreadSynchronizer::runPending() {
       job->next->previous = job->previous;
     }
     job->previous = job->next = nullptr;
-    if (job->active) job->run();
+    if (job->active) {
+      DestroyHold hold;
+      job->run();
+    }
     delete job;
   }
 }

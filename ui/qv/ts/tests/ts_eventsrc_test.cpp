@@ -11,6 +11,7 @@
 
 #include "ts_capture.h"
 #include "ts_eventsrc.h"
+#include "ts_test_classes.h"
 
 namespace {
 
@@ -52,6 +53,22 @@ TEST(TsWorkProcs, RemovedByAnotherComponentIsGone) {
   TsRunWorkProc();
   EXPECT_FALSE(TsRunWorkProc());
   EXPECT_EQ(g_ran, (std::vector<std::string>{"B", "A"}));
+}
+
+TsObjectRec* g_doomed = nullptr;
+bool g_liveInside = false;
+Boolean destroyDoomed(TsPointer) {
+  g_doomed->destroy();
+  g_liveInside = tsObjectIsLive(g_doomed);
+  return 1;
+}
+
+TEST(TsWorkProcs, DestroysWaitUntilTheProcedureReturns) {
+  g_doomed = tstest::make(tstest::testAClass, "doomed", nullptr);
+  new TsWorkProcs(destroyDoomed, nullptr);
+  TsRunWorkProc();
+  EXPECT_TRUE(g_liveInside);
+  EXPECT_FALSE(tsObjectIsLive(g_doomed));
 }
 
 // A timer backend that hands out numbers and records what runs.
