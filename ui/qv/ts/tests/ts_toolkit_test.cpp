@@ -31,15 +31,24 @@ const TsrmDisplayHooks kHooks = {
     [](bool) { return static_cast<TsFontSetRec*>(nullptr); },
 };
 
-class TsToolkitTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
+// The first start of the process, before any test: the font settings
+// handed in, no toolkit object yet.
+class FirstStart : public ::testing::Environment {
+ public:
+  void SetUp() override {
     const char* texts[10] = {"Courier", "0", "-12", "bold",   "NO",
                              "Lucida",  "0", "-9",  "normal", "YES"};
     TsSetToolkitFontSettings(texts);
     ASSERT_FALSE(TsToolkitExists());
     ASSERT_TRUE(TsToolkitStart());
   }
+};
+[[maybe_unused]] ::testing::Environment* const kFirstStart =
+    ::testing::AddGlobalTestEnvironment(new FirstStart);
+
+class TsToolkitTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(TsToolkitStart()); }
   void SetUp() override { TsrmSetDisplayHooks(&kHooks); }
   void TearDown() override {
     TsrmSetDisplayHooks(nullptr);
