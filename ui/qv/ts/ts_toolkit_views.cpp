@@ -338,11 +338,9 @@ TsGPartRec* TsToolkit::gwinFindPartAt(TsObjectRec* window, int x, int y) {
 }
 void TsToolkit::gwinFindPartsInRect(TsObjectRec* window, int x, int y, int width, int height,
                                     int maximum, int* ids, int* count) {
+  if (count) *count = 0;
   TsGWinView* g = gwin(window);
-  if (!g) {
-    if (count) *count = 0;
-    return;
-  }
+  if (!g || !count || !ids || maximum <= 0) return;
   g->findPartsInRect(x, y, width, height, maximum, ids, count);
 }
 void TsToolkit::gwinRaisePart(TsObjectRec* window, TsGPartRec* part) {

@@ -420,6 +420,14 @@ TEST_F(TsGWinTest, MembersAreWrittenUpToTheCapacity) {
   EXPECT_EQ(ids[2], -7);  // never past the capacity
   tsToolkit->gpartGetMembers(gwin_, &group, -5, &count, ids);
   EXPECT_EQ(count, 0);
+  // The hit search in a rectangle asks the view only for room to write.
+  g_log.clear();
+  tsToolkit->gwinFindPartsInRect(gwin_, 0, 0, 10, 10, 0, ids, &count);
+  tsToolkit->gwinFindPartsInRect(gwin_, 0, 0, 10, 10, 3, nullptr, &count);
+  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(g_log.empty());
+  tsToolkit->gwinFindPartsInRect(gwin_, 0, 0, 10, 10, 3, ids, &count);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"findPartsInRect 3"}));
   EXPECT_TRUE(tsToolkit->gpartHasParent(gwin_, &b));
   EXPECT_FALSE(tsToolkit->gpartHasParent(gwin_, &group));
   a.next = b.next = nullptr;
