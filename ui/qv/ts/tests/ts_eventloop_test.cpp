@@ -173,4 +173,36 @@ TEST_F(TsEventLoopTest, NumericSeparatorsOfTheLocale) {
   EXPECT_EQ(tsToolkit->numericSeparators(), expected);
 }
 
+// The colour dialog cancelled: the colour given comes back. The dialog is
+// cancelled as it is created and never activated; a timer cancels it too,
+// should the hook miss it, so the call cannot hang.
+HHOOK g_hook = nullptr;
+bool isDialog(HWND w) {
+  wchar_t name[16] = {};
+  GetClassNameW(w, name, 16);
+  return std::wstring(name) == L"#32770";
+}
+LRESULT CALLBACK cancelDialogs(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_CREATEWND && isDialog(reinterpret_cast<HWND>(wp)))
+    PostMessageW(reinterpret_cast<HWND>(wp), WM_COMMAND, IDCANCEL, 0);
+  if (code == HCBT_ACTIVATE && isDialog(reinterpret_cast<HWND>(wp))) return 1;
+  return CallNextHookEx(g_hook, code, wp, lp);
+}
+BOOL CALLBACK cancelOne(HWND w, LPARAM) {
+  if (isDialog(w)) PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
+  return TRUE;
+}
+void CALLBACK cancelLate(HWND, UINT, UINT_PTR, DWORD) {
+  EnumThreadWindows(GetCurrentThreadId(), cancelOne, 0);
+}
+
+TEST_F(TsEventLoopTest, ChooseColorCancelledAnswersTheGivenColour) {
+  g_hook = SetWindowsHookExW(WH_CBT, cancelDialogs, nullptr, GetCurrentThreadId());
+  ASSERT_NE(g_hook, nullptr);
+  UINT_PTR timer = SetTimer(nullptr, 0, 3000, cancelLate);
+  EXPECT_EQ(tsToolkit->chooseColor(0x00FF00), 0x00FF00u);
+  KillTimer(nullptr, timer);
+  UnhookWindowsHookEx(g_hook);
+}
+
 }  // namespace
