@@ -180,6 +180,21 @@ TEST_F(TsToolkitTest, CallbacksLinkNewestFirstAndRemoveTheNewestEqual) {
   EXPECT_EQ(TsLogCapture::lines().size(), 2u);
 }
 
+Boolean toTestType(void*, const TsrmValue*, const Cardinal*, const TsrmValue*, TsrmValue*,
+                   TsPointer*) {
+  return 1;
+}
+
+TEST_F(TsToolkitTest, AddConverterReplacesTheEntryAndItsCache) {
+  tsToolkit->addConverter("String", "QvTestType", toTestType, nullptr, 0, 1);
+  TsrmConverter* c = typeBase().lookup(tsQuark("String"), tsQuark("QvTestType"));
+  EXPECT_EQ(c->procedure(), toTestType);
+  EXPECT_TRUE(c->caching());
+  tsToolkit->addConverter("String", "QvTestType", toTestType, nullptr, 0, 0);
+  EXPECT_EQ(typeBase().lookup(tsQuark("String"), tsQuark("QvTestType")), c);
+  EXPECT_FALSE(c->caching());
+}
+
 TEST_F(TsToolkitTest, TranslateToShellStopsAfterTheShell) {
   TsObjectRec* outer = keep(make(testBoxClass, "outer", nullptr, {{TsN_x, 1000}, {TsN_y, 1000}}));
   TsObjectRec* shell =
