@@ -152,8 +152,8 @@ int qvFontHeightPixels(int points, int ppi) {
 }
 
 bool qvSetApplicationServer(QvStartupSettings* s) {
-  const int n = std::snprintf(s->appServer, sizeof s->appServer, "%s!%s", s->hostName,
-                              s->serverShell);
+  const int n =
+      std::snprintf(s->appServer, sizeof s->appServer, "%s!%s", s->hostName, s->serverShell);
   if (n < 0 || static_cast<std::size_t>(n) >= sizeof s->appServer) {
     s->appServer[0] = '\0';
     return false;
@@ -365,34 +365,6 @@ int qvRetryBudget(const char* value) {
 }
 
 // ---- The start-up state machine -------------------------------------------------------------
-
-const char* qvStartupText(int id) {
-  switch (id) {
-    case kQvStrError:
-      return "An error occurred while executing QV.\nSee the message window for\na detailed "
-             "error message.";
-    case kQvStrErrorNoWindow:
-      return "An error occurred while executing QV.\nSee the logfile QV.LOG or the Windows "
-             "Event Viewer \nfor a detailed error message.";
-    case kQvStrSysConfig:
-      return "System configuration error";
-    case kQvStrCannotLogin:
-      return "Cannot login on the target host";
-    case kQvStrCannotConnectHost:
-      return "Cannot setup a connection with the host";
-    case kQvStrCannotConnectShell:
-      return "Cannot setup a connection with the Qorshell";
-    case kQvStrInitFailed:
-      return "Initialization of QV failed. Please run QV from a valid\n environment or "
-             "re-install the TolmERP client software.";
-    case kQvStrSaveAsk:
-      return "The configuration data has changed.\nDo you want to save the data to\n\"%1\" ?";
-    case kQvStrSaveFailed:
-      return "Could not save configuration file \"%1\"";
-    default:
-      return "";
-  }
-}
 
 bool qvRunStartup(int state, QvStartupSettings* s, QvStartupHost& host) {
   int attempts = kQvConnectAttempts;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "qv_text.h"
+
 // ---- Start-up settings --------------------------------------------------------------------
 struct QvFontSettings {
   char name[40];
@@ -106,9 +108,9 @@ struct QvServerArguments {
   std::vector<std::string> words;  // argv's texts
   std::vector<char*> argv;         // NULL-terminated, into words
   int argc = 0;
-  bool embedded = false;           // "-Embedding" or "/Embedding" was there
-  bool automation = false;         // "-Automation" or "/Automation"
-  bool serverWindow = true;        // cleared by "/no_sfw" or "-no_sfw"
+  bool embedded = false;     // "-Embedding" or "/Embedding" was there
+  bool automation = false;   // "-Automation" or "/Automation"
+  bool serverWindow = true;  // cleared by "/no_sfw" or "-no_sfw"
 };
 // The server program name that stands in for Embedding and Automation.
 inline constexpr const char kQvServerProgram[] = "rovizodezuda";
@@ -148,19 +150,6 @@ int qvRetryBudget(const char* value);
 int qvMaxRetriesValue(const char* value);
 
 // ---- The start-up state machine -------------------------------------------------------------
-// Message texts by string number.
-enum : int {
-  kQvStrError = 160,
-  kQvStrErrorNoWindow = 161,
-  kQvStrSysConfig = 163,
-  kQvStrCannotLogin = 164,
-  kQvStrCannotConnectHost = 165,
-  kQvStrCannotConnectShell = 166,
-  kQvStrInitFailed = 170,
-  kQvStrSaveAsk = 183,
-  kQvStrSaveFailed = 184,
-};
-const char* qvStartupText(int id);
 
 class QvStartupHost {
  public:

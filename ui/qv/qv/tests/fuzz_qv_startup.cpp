@@ -14,7 +14,8 @@ namespace {
 
 class BytesSource : public BufferWriter {
  public:
-  BytesSource(const std::uint8_t* data, int n, int offered) : data_(data), n_(n), offered_(offered) {}
+  BytesSource(const std::uint8_t* data, int n, int offered)
+      : data_(data), n_(n), offered_(offered) {}
   int amount() override { return offered_; }
   int put(char* buffer, int count) override {
     int k = count < n_ - at_ ? count : n_ - at_;

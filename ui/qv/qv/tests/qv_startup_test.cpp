@@ -66,7 +66,9 @@ TEST(QvServerArguments, WordsQuotesAndSwitches) {
     EXPECT_EQ(a.embedded, c.embedded) << c.command;
     EXPECT_EQ(a.automation, c.automation) << c.command;
     EXPECT_EQ(a.serverWindow, c.serverWindow) << c.command;
-    if (c.commandAfter) EXPECT_STREQ(command, c.commandAfter);
+    if (c.commandAfter) {
+      EXPECT_STREQ(command, c.commandAfter);
+    }
   }
 }
 
@@ -125,8 +127,8 @@ const char* fakeGetenv(const char* name) {
 }  // namespace
 
 TEST(QvNoQvc, EnvironmentOverridesAndLoginOff) {
-  g_env = {{"DS_AS", "srv!qorshell"}, {"QOR_USER", "joe"},       {"LOCALE", "HEBREW"},
-           {"RightToLeft", "true"},   {"fontHeight80", "-20"},   {"fontName132", ""}};
+  g_env = {{"DS_AS", "srv!qorshell"}, {"QOR_USER", "joe"},     {"LOCALE", "HEBREW"},
+           {"RightToLeft", "true"},   {"fontHeight80", "-20"}, {"fontName132", ""}};
   QvCommandLine line;
   line.noqvc = true;
   line.user = "dom\\ann";
@@ -192,11 +194,17 @@ TEST(QvStartupInfo, PortingSetsAndValues) {
     int toolsVersion;
   } cases[] = {
       {{}, false, "This QV is not compatible with an old qorshell", 0},
-      {{{"port_set", "5.9"}}, false,
-       "This QV is not compatible with the qorshell of portingset 5.9", 0},
-      {{{"port_set", "6.1b"}}, false,
-       "This QV is not compatible with the qorshell of portingset 6.1b", 0},
-      {{{"port_set", "6"}}, false, "This QV is not compatible with the qorshell of portingset 6",
+      {{{"port_set", "5.9"}},
+       false,
+       "This QV is not compatible with the qorshell of portingset 5.9",
+       0},
+      {{{"port_set", "6.1b"}},
+       false,
+       "This QV is not compatible with the qorshell of portingset 6.1b",
+       0},
+      {{{"port_set", "6"}},
+       false,
+       "This QV is not compatible with the qorshell of portingset 6",
        0},
       {{{"port_set", "6.2a.02"}}, true, "", 0},
       {{{"port_set", "7.2"}}, true, "", 5},
@@ -205,15 +213,19 @@ TEST(QvStartupInfo, PortingSetsAndValues) {
       {{{"port_set", "9.0"}}, true, "", 15},
       {{{"port_set", "7.2"}, {"ttversion", "12"}}, true, "", 12},
       {{{"port_set", "7.2"}, {"ttversion", "99999999999999"}}, true, "", 2147483647},
-      {{{"port_set", std::string(100, '7')}}, false,
-       "This QV is not compatible with an old qorshell", 0},
+      {{{"port_set", std::string(100, '7')}},
+       false,
+       "This QV is not compatible with an old qorshell",
+       0},
   };
   for (const Case& c : cases) {
     const std::string data = records(c.values);
     QvStartupInfo info = qvReadStartupInfo(data.data(), data.size());
     EXPECT_EQ(info.accepted, c.accepted) << data;
     EXPECT_EQ(info.refusal, c.refusal) << data;
-    if (c.accepted) EXPECT_EQ(info.toolsVersion, c.toolsVersion) << data;
+    if (c.accepted) {
+      EXPECT_EQ(info.toolsVersion, c.toolsVersion) << data;
+    }
   }
 }
 
@@ -253,9 +265,9 @@ TEST(QvRetries, Budget) {
   struct Case {
     const char* value;
     int budget;
-  } cases[] = {{nullptr, 1600}, {"100", 1600}, {"7000", 1600}, {"601", 1601},
-               {"5999", 6999},  {"6000", 1600}, {"-5", 1600},  {"x", 1600},
-               {"99999999999999", 1600}};
+  } cases[] = {{nullptr, 1600}, {"100", 1600},  {"7000", 1600},
+               {"601", 1601},   {"5999", 6999}, {"6000", 1600},
+               {"-5", 1600},    {"x", 1600},    {"99999999999999", 1600}};
   for (const Case& c : cases)
     EXPECT_EQ(qvRetryBudget(c.value), c.budget) << (c.value ? c.value : "(unset)");
 }
@@ -342,36 +354,141 @@ TEST(QvStartupMachine, AttemptsAndOutcomes) {
     bool toolkit, messageWindow, changed, perUser, connected;
     const char* log;
   } cases[] = {
-      {"connects at once", 1003, "NO", {}, {{true, 0}}, true, true, false, false, true,
+      {"connects at once",
+       1003,
+       "NO",
+       {},
+       {{true, 0}},
+       true,
+       true,
+       false,
+       false,
+       true,
        "args logo connect release"},
-      {"three wrong passwords", 1003, "YES", {1003, 1003, 1003}, {{false, 2}, {false, 2},
-       {false, 2}}, true, true, false, false, false,
+      {"three wrong passwords",
+       1003,
+       "YES",
+       {1003, 1003, 1003},
+       {{false, 2}, {false, 2}, {false, 2}},
+       true,
+       true,
+       false,
+       false,
+       false,
        "login=1003 args logo fail2 hide warn164 login=1003 args logo fail2 hide warn164 "
        "login=1003 args logo fail2 hide warn164 cleanup raise error160 modal release"},
-      {"second password right", 1003, "YES", {1003, 1003}, {{false, 2}, {true, 0}}, true, true,
-       false, false, true,
+      {"second password right",
+       1003,
+       "YES",
+       {1003, 1003},
+       {{false, 2}, {true, 0}},
+       true,
+       true,
+       false,
+       false,
+       true,
        "login=1003 args logo fail2 hide warn164 login=1003 args logo connect release"},
-      {"configure uses no attempt", 1003, "YES", {1002, 1002, 1002, 1003, 1003, 1003},
-       {{false, 2}, {false, 2}, {false, 2}}, true, false, false, false, false,
+      {"configure uses no attempt",
+       1003,
+       "YES",
+       {1002, 1002, 1002, 1003, 1003, 1003},
+       {{false, 2}, {false, 2}, {false, 2}},
+       true,
+       false,
+       false,
+       false,
+       false,
        "login=1002 properties login=1002 properties login=1002 properties login=1003 args logo "
        "fail2 hide warn164 login=1003 args logo fail2 hide warn164 login=1003 args logo fail2 "
        "hide warn164 cleanup raise error161 release"},
-      {"host failure ends at once", 1003, "YES", {1003}, {{false, 3}}, true, true, false, false,
-       false, "login=1003 args logo fail3 hide warn165 cleanup raise error160 modal release"},
-      {"login failure without dialog ends", 1003, "NO", {}, {{false, 2}}, true, false, false,
-       false, false, "args logo fail2 hide warn164 cleanup raise error161 release"},
-      {"shell and other failures", 1003, "NO", {}, {{false, 4}}, true, false, false, false, false,
+      {"host failure ends at once",
+       1003,
+       "YES",
+       {1003},
+       {{false, 3}},
+       true,
+       true,
+       false,
+       false,
+       false,
+       "login=1003 args logo fail3 hide warn165 cleanup raise error160 modal release"},
+      {"login failure without dialog ends",
+       1003,
+       "NO",
+       {},
+       {{false, 2}},
+       true,
+       false,
+       false,
+       false,
+       false,
+       "args logo fail2 hide warn164 cleanup raise error161 release"},
+      {"shell and other failures",
+       1003,
+       "NO",
+       {},
+       {{false, 4}},
+       true,
+       false,
+       false,
+       false,
+       false,
        "args logo fail4 hide warn166 cleanup raise error161 release"},
-      {"configuration error", 1003, "NO", {}, {{false, 1}}, true, false, false, false, false,
+      {"configuration error",
+       1003,
+       "NO",
+       {},
+       {{false, 1}},
+       true,
+       false,
+       false,
+       false,
+       false,
        "args logo fail1 hide warn163 cleanup raise error161 release"},
-      {"cancel in the dialog", 1003, "YES", {2}, {}, true, true, false, false, false,
+      {"cancel in the dialog",
+       1003,
+       "YES",
+       {2},
+       {},
+       true,
+       true,
+       false,
+       false,
+       false,
        "login=2 cleanup release"},
-      {"toolkit start fails", 1003, "NO", {}, {}, false, true, false, false, false,
+      {"toolkit start fails",
+       1003,
+       "NO",
+       {},
+       {},
+       false,
+       true,
+       false,
+       false,
+       false,
        "error170 cleanup release"},
-      {"configure first, changed and saved", 1002, "NO", {}, {{true, 0}}, true, true, true,
-       false, true, "properties apply ask183 save args logo connect release"},
-      {"per-user installation is not asked", 1002, "NO", {}, {{true, 0}}, true, true, true, true,
-       true, "properties apply args logo connect release"},
+      {"configure first, changed and saved",
+       1002,
+       "NO",
+       {},
+       {{true, 0}},
+       true,
+       true,
+       true,
+       false,
+       true,
+       "properties apply ask183 save args logo connect release"},
+      {"per-user installation is not asked",
+       1002,
+       "NO",
+       {},
+       {{true, 0}},
+       true,
+       true,
+       true,
+       true,
+       true,
+       "properties apply args logo connect release"},
   };
   for (const Case& c : cases) {
     ScriptedHost host;
@@ -385,7 +502,9 @@ TEST(QvStartupMachine, AttemptsAndOutcomes) {
     qvCopySetting(s.loginDialog, c.loginDialog);
     EXPECT_EQ(qvRunStartup(c.state, &s, host), c.connected) << c.name;
     EXPECT_EQ(host.log, c.log) << c.name;
-    if (c.connected) EXPECT_STREQ(s.userName, "winuser") << c.name;
+    if (c.connected) {
+      EXPECT_STREQ(s.userName, "winuser") << c.name;
+    }
   }
 }
 
