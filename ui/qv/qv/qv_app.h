@@ -85,8 +85,8 @@ class QvCWinApp : public fw::Application, public QvStartupHost {
   bool toolkitStart() override;
   std::string windowsUserName() override;
   void buildServerArguments() override { BuildServerArguments(); }
-  void showLogo() override {}
-  void hideLogo() override {}
+  void showLogo() override;
+  void hideLogo() override;
   bool connectToServer() override {
     connected_ = ConnectToServer();
     return connected_;

@@ -23,6 +23,7 @@
 #include "nw_ipc.h"
 #include "qv_error.h"
 #include "qv_login.h"
+#include "qv_logo.h"
 #include "qv_msgwin.h"
 #include "qv_seams.h"
 #include "qv_sockdata.h"
@@ -41,7 +42,6 @@ bool appQuitting() {
   return app && app->quitting();
 }
 void appRaise() { QvRaiseMessageWindow(); }
-bool noSocketTracing() { return false; }
 
 void exitHandler() {
   if (QvCWinApp* app = QvCWinApp::current()) app->Quit(1);
@@ -111,7 +111,17 @@ bool QvCWinApp::initInstance() {
   QvRegisterWindowClasses();
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&icc);
+  QvCStartupLogo* logo = QvCreateStartupLogo();
+  if (!logo) {
+    error(kQvStrNoLogo);
+    return false;
+  }
+  setMainWindow(logo);
   const bool ok = Initialize(commandTail());
+  if (!ok) {
+    logo->destroyWindow();
+    setMainWindow(nullptr);
+  }
   GlobalAddAtomW(kOptionMenuAtom);
   return ok;
 }
@@ -129,7 +139,7 @@ bool QvCWinApp::Initialize(const std::string& command) {
   log_set_progname("QV", 1, 2, 0);
   qvInstallMessageWindowHooks();
   qvInstallStreamHooks();
-  qvSetSocketAppHooks({appQuitting, appRaise, noSocketTracing, QvWriteTrace});
+  qvSetSocketAppHooks({appQuitting, appRaise, qvSocketTracing, QvWriteTrace});
   static bool handlers = false;
   if (!handlers) {
     std::atexit(exitHandler);
@@ -195,6 +205,14 @@ std::string QvCWinApp::windowsUserName() {
   return fw::narrow(name);
 }
 
+void QvCWinApp::showLogo() {
+  if (QvCStartupLogo* logo = QvCStartupLogo::instance()) logo->ShowCentered();
+}
+
+void QvCWinApp::hideLogo() {
+  if (QvCStartupLogo* logo = QvCStartupLogo::instance()) logo->Hide();
+}
+
 int QvCWinApp::lastFailureKind() { return ipc_get_message_class(); }
 
 void QvCWinApp::cleanupSockets() { QvSocketsCleanup(); }
@@ -232,6 +250,7 @@ bool QvCWinApp::ConnectToServer() {
     // The client's acknowledgement: "O.K." with its NUL.
     swrite("O.K.", 5, out);
     sflush(out);
+    if (QvCStartupLogo* logo = QvCStartupLogo::instance()) logo->AddTrayIcon();
     return true;
   }
   QvSeamRemoveServerInput(inputId_);
@@ -312,7 +331,10 @@ int QvCWinApp::OnConnectionLost() {
     app->Quit(0);
   } else if (app->messageBox(kQvStrReconnect, MB_YESNO | MB_ICONERROR) == IDYES) {
     app->connected_ = false;
-    PostThreadMessageW(GetCurrentThreadId(), kMsgReconnect, 0, 0);
+    if (QvCStartupLogo* logo = QvCStartupLogo::instance())
+      logo->postMessage(kMsgReconnect);
+    else
+      PostThreadMessageW(GetCurrentThreadId(), kMsgReconnect, 0, 0);
   } else {
     app->Quit(0);
   }
@@ -347,6 +369,8 @@ void QvCWinApp::Reconnect() {
 }
 
 int QvCWinApp::exitInstance() {
+  if (QvCStartupLogo* logo = QvCStartupLogo::instance()) logo->destroyWindow();
+  setMainWindow(nullptr);
   SocketData::deleteCurrent();
   if (WSACleanup() == 0) QvSetThreadExecutionState(ES_CONTINUOUS);
   OleUninitialize();

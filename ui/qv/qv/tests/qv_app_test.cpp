@@ -17,6 +17,7 @@
 #include "nw_ipc.h"
 #include "nw_sock.h"
 #include "qortest.h"
+#include "qv_logo.h"
 #include "qv_msgwin.h"
 #include "qv_seams.h"
 #include "qv_sockdata.h"
@@ -140,6 +141,21 @@ TEST_F(App, ConnectsAndAcknowledges) {
                                               "rovizodezuda", "a", "b c"}));
   EXPECT_TRUE(app.serverArguments().argv.empty());  // freed after the attempt
   EXPECT_TRUE(g_boxes.empty());
+
+  // After the connect the logo shows the about view; "System Info ..." only
+  // for tools version 10 and above.
+  QvCStartupLogo* logo = QvCreateStartupLogo();
+  ASSERT_NE(logo, nullptr);
+  logo->ShowCentered();
+  EXPECT_TRUE(logo->showingAbout());
+  EXPECT_TRUE(IsWindowVisible(logo->okButton()));
+  EXPECT_TRUE(IsWindowVisible(logo->textControl()));
+  EXPECT_TRUE(IsWindowVisible(logo->systemInfoButton()));
+  EXPECT_NE(logo->BuildText().find(L"Locale:\t\t"), std::wstring::npos);
+  app.setToolsVersion(5);
+  logo->ShowCentered();
+  EXPECT_FALSE(IsWindowVisible(logo->systemInfoButton()));
+  logo->destroyWindow();
 
   // The server's start-up data.
   char data[256];
