@@ -28,20 +28,23 @@ namespace {
 int clampTo(int v, int low, int high) { return high < low ? low : std::clamp(v, low, high); }
 }  // namespace
 
-int qvScrollVertical(int code, int thumb, int top, int lines, int visible) {
-  int v = top;
+namespace {
+// One scroll step: PAGE lines or columns a page, END the position "bottom"
+// or "right end" asks for, clamped to 0 .. LIMIT.
+int scroll(int code, int thumb, int at, int page, int end, int limit) {
+  int v = at;
   switch (code) {
     case 0:
-      v = top - 1;
+      v = at - 1;
       break;
     case 1:
-      v = top + 1;
+      v = at + 1;
       break;
     case 2:
-      v = top - visible;
+      v = at - page;
       break;
     case 3:
-      v = top + visible;
+      v = at + page;
       break;
     case 4:
     case 5:
@@ -51,43 +54,21 @@ int qvScrollVertical(int code, int thumb, int top, int lines, int visible) {
       v = 0;
       break;
     case 7:
-      v = lines;
+      v = end;
       break;
     default:
       break;
   }
-  return clampTo(v, 0, lines - visible);
+  return clampTo(v, 0, limit);
+}
+}  // namespace
+
+int qvScrollVertical(int code, int thumb, int top, int lines, int visible) {
+  return scroll(code, thumb, top, visible, lines, lines - visible);
 }
 
 int qvScrollHorizontal(int code, int thumb, int left, int longest, int visible) {
-  int v = left;
-  switch (code) {
-    case 0:
-      v = left - 1;
-      break;
-    case 1:
-      v = left + 1;
-      break;
-    case 2:
-      v = left - (visible - 1);
-      break;
-    case 3:
-      v = left + (visible - 1);
-      break;
-    case 4:
-    case 5:
-      v = thumb;
-      break;
-    case 6:
-      v = 0;
-      break;
-    case 7:
-      v = longest - visible;
-      break;
-    default:
-      break;
-  }
-  return clampTo(v, 0, longest - visible);
+  return scroll(code, thumb, left, visible - 1, longest - visible, longest - visible);
 }
 
 const char* qvSeverityPrefix(int severity) {
