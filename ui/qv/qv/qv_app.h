@@ -30,8 +30,11 @@ class QvCWinApp : public fw::Application, public QvStartupHost {
   int exitInstance() override;
   bool onIdle(long count) override;
   fw::Window* getMainWindow() override;
-  // The reconnect request (thread message 0x8001) runs Reconnect.
+  // The reconnect request (thread message 0x8001) runs Reconnect; with
+  // socket tracing on, socket events are traced with the time the loop
+  // began to wait for them (pumpMessage takes it).
   bool preTranslateMessage(MSG& msg) override;
+  bool pumpMessage() override;
 
   // The client's initialisation over COMMAND (the program's command line
   // without the program name); true when connected.
@@ -123,6 +126,8 @@ class QvCWinApp : public fw::Application, public QvStartupHost {
   STREAM* serverIn_ = nullptr;
   STREAM* serverOut_ = nullptr;
   bool lostRunning_ = false;
+  SYSTEMTIME pumpTime_{};
+  ULONGLONG pumpTick_ = 0;
 };
 
 // The window class of the animation pane, registered once.
@@ -132,5 +137,7 @@ void QvRegisterWindowClasses();
 void QvEmergencyCallback(long);
 // Always no cursor (the display manager's graphic-context cursors).
 inline HCURSOR QvDefaultCursor(int) { return nullptr; }
+// The user's desktop folder; empty when it cannot be found.
+std::wstring QvGetDesktopDirectory();
 // Runs one pending toolkit work procedure as the idle step does.
 bool QvRunWorkProc();

@@ -5,7 +5,9 @@
 
 #include <objbase.h>
 #include <ole2.h>
+#include <shlobj.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +20,7 @@
 #include "ds_error.h"
 #include "ds_langtext.h"
 #include "ds_ptimer.h"
+#include "ds_trace.h"
 #include "ds_vocab.h"
 #include "ds_wire.h"
 #include "nw_ipc.h"
@@ -290,12 +293,44 @@ bool QvCWinApp::onIdle(long count) {
   return fw::Application::onIdle(count);
 }
 
+bool QvCWinApp::pumpMessage() {
+  if (qvSocketTracing()) {
+    GetLocalTime(&pumpTime_);
+    pumpTick_ = GetTickCount64();
+  }
+  return fw::Application::pumpMessage();
+}
+
 bool QvCWinApp::preTranslateMessage(MSG& msg) {
   if (!msg.hwnd && msg.message == kMsgReconnect) {
     Reconnect();
     return true;
   }
+  if (qvSocketTracing() && msg.message == kQvSocketMessage) {
+    const DsLocalTime then{pumpTime_.wYear,        pumpTime_.wMonth,  pumpTime_.wDay,
+                           pumpTime_.wHour,        pumpTime_.wMinute, pumpTime_.wSecond,
+                           pumpTime_.wMilliseconds};
+    char waited[64];
+    DsFormatTimeStamp(waited, &then, pumpTick_);
+    const DWORD t = msg.time;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "<<%s, %s>> ::GetMessage msg:0x%04X hwnd:0x%08X (U+%dd+%02d:%02d:%02d.%03d)\n",
+                  waited, DsTimeStamp(), msg.message,
+                  static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(msg.hwnd)),
+                  static_cast<int>(t / 86400000), static_cast<int>(t / 3600000 % 24),
+                  static_cast<int>(t / 60000 % 60), static_cast<int>(t / 1000 % 60),
+                  static_cast<int>(t % 1000));
+    QvOutputCallback(line);
+  }
   return fw::Application::preTranslateMessage(msg);
+}
+
+std::wstring QvGetDesktopDirectory() {
+  wchar_t path[MAX_PATH];
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, path)))
+    return L"";
+  return path;
 }
 
 bool QvRunWorkProc() { return QvSeamRunWorkProc(); }
