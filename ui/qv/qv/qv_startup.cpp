@@ -35,10 +35,24 @@ std::string stripQuotes(std::string s) {
   return s;
 }
 
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Removes every occurrence of WORD that stands as a word of its own: a
+// short user name must not cut letters out of the other arguments.
 void removeAll(std::string& text, const std::string& word) {
   if (word.empty()) return;
-  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at))
-    text.erase(at, word.size());
+  std::size_t at = text.find(word);
+  while (at != std::string::npos) {
+    const std::size_t end = at + word.size();
+    const bool whole =
+        (at == 0 || isBlank(text[at - 1])) && (end == text.size() || isBlank(text[end]));
+    if (whole) {
+      text.erase(at, word.size());
+      at = text.find(word, at);
+    } else {
+      at = text.find(word, at + 1);
+    }
+  }
 }
 
 // Words at blanks and tabs; a double-quoted stretch belongs to its word.

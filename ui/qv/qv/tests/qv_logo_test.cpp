@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ds_trace.h"
+#include "qortest.h"
 #include "qv_logo.h"
 
 namespace {
@@ -43,6 +44,7 @@ TEST(QvLogo, ViewsMenuAndQuestions) {
   EXPECT_TRUE(IsWindowVisible(logo->handle()));
   EXPECT_FALSE(logo->showingAbout());
   EXPECT_FALSE(IsWindowVisible(logo->okButton()));
+  qortest::save_screenshot(L"qv_logo_startup");
   RECT r;
   GetWindowRect(logo->handle(), &r);
   EXPECT_EQ(r.right - r.left, 440);

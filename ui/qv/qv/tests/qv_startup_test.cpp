@@ -105,6 +105,8 @@ TEST(QvCommandLine, Switches) {
       {"-noqvc my.qvc", 1003, "", "", "", true, " my.qvc"},
       {"\"c:\\a b\\y.qvc\" k", 1003, "c:\\a b\\y.qvc", "", "", false, " k"},
       {"-user", 1003, "", "", "", false, ""},
+      // Only whole words go: the user "a" leaves the other words alone.
+      {"-user a xab a", 1003, "", "a", "", false, "  xab "},
   };
   for (const Case& c : cases) {
     std::string command = c.command;
