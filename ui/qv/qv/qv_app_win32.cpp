@@ -379,6 +379,9 @@ int QvCWinApp::OnConnectionLost() {
 
 void QvCWinApp::Reconnect() {
   for (;;) {
+    // A broken connection (an error rather than a close) leaves its
+    // transport in place; the new one must be the current one.
+    SocketData::deleteCurrent();
     QvSeamDmReset();
     QvSeamRemoveServerInput(inputId_);
     inputId_ = 0;

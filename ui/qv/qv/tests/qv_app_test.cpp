@@ -36,6 +36,7 @@ int boxAnswer(const std::string& text, unsigned) {
 
 SOCKET g_listener = INVALID_SOCKET;
 std::vector<SOCKET> g_peers;
+SOCKET g_client = INVALID_SOCKET;  // the client end of the newest connection
 int g_dmClose = 0;
 std::vector<std::string> g_argv;
 
@@ -48,6 +49,7 @@ bool connectSeam(int argc, char** argv, STREAM** in, STREAM** out) {
   getsockname(g_listener, reinterpret_cast<sockaddr*>(&a), &len);
   SOCKET c = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
+  g_client = c;
   g_peers.push_back(accept(g_listener, nullptr, nullptr));
   IpcChannel* ch = ipc_socket_channel(IPC_CLIENT | IPC_SOCKET | IPC_MUTED, c);
   if (WS_AttachProcess("srv", ch->in, callback, nullptr, QvCWinApp::OnConnectionLost) != 0)
@@ -68,6 +70,11 @@ std::string readPeer(SOCKET s, std::size_t n) {
     got.append(b, static_cast<std::size_t>(r));
   }
   return got;
+}
+
+bool app_connected() {
+  QvCWinApp* a = QvCWinApp::current();
+  return a && a->connected() && SocketData::current() != nullptr;
 }
 
 // Runs the application's loop one message at a time until DONE, or WM_QUIT.
@@ -203,13 +210,31 @@ TEST_F(App, LostConnectionReconnectsOrStops) {
   EXPECT_TRUE(app.connected());
   EXPECT_EQ(readPeer(g_peers[1], 5), std::string("O.K.", 5));
 
+  // A network error (posted here as the transport's window would get it)
+  // breaks the connection without closing it; the reconnect replaces the
+  // old transport, so the new connection's transport is the current one.
+  g_answers = {IDYES};
+  const HWND oldWindow = SocketData::current()->window();
+  PostMessageW(SocketData::current()->window(), kQvSocketMessage,
+               static_cast<WPARAM>(SocketData::current()->socket()),
+               WSAMAKESELECTREPLY(FD_READ, WSAECONNRESET));
+  ASSERT_TRUE(pump(
+      app, [](QvCWinApp&) { return g_peers.size() == 3 && app_connected(); }, &quit));
+  ASSERT_FALSE(quit);
+  EXPECT_EQ(readPeer(g_peers[2], 5), std::string("O.K.", 5));
+  ASSERT_NE(SocketData::current(), nullptr);
+  EXPECT_EQ(SocketData::current()->socket(), g_client);
+  EXPECT_NE(SocketData::current()->window(), oldWindow);
+  EXPECT_FALSE(IsWindow(oldWindow));
+
   // It goes away again; this time the user declines and the program stops.
   g_answers = {IDNO};
-  closesocket(g_peers[1]);
-  g_peers[1] = INVALID_SOCKET;
+  const std::size_t boxes = g_boxes.size();
+  closesocket(g_peers[2]);
+  g_peers[2] = INVALID_SOCKET;
   ASSERT_TRUE(pump(
       app, [](QvCWinApp& a) { return a.quitting(); }, &quit));
-  EXPECT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes.size(), boxes + 1);
   EXPECT_TRUE(app.quitting());
 }
 
