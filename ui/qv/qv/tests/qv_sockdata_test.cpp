@@ -206,6 +206,24 @@ TEST_F(Transport, CloseWhileQuittingDoesNothing) {
   EXPECT_EQ(rec_.events, "");
 }
 
+// A network error and an unknown event reach the input callback with their
+// codes; the error also calls the lost procedure, without deleting the
+// record (its owner replaces it).
+TEST_F(Transport, ErrorsAndUnknownEvents) {
+  SendMessageW(data_->window(), kQvSocketMessage, static_cast<WPARAM>(client_),
+               WSAMAKESELECTREPLY(FD_READ, WSAECONNRESET));
+  EXPECT_EQ(rec_.lost, 1);
+  EXPECT_EQ(SocketData::current(), data_);
+  SendMessageW(data_->window(), kQvSocketMessage, static_cast<WPARAM>(client_),
+               WSAMAKESELECTREPLY(FD_OOB, 0));
+  EXPECT_EQ(rec_.lost, 1);
+  EXPECT_EQ(rec_.events, "lost 1 1 ");
+  // A window without its record answers and does nothing.
+  SetWindowLongPtrW(data_->window(), GWLP_USERDATA, 0);
+  EXPECT_EQ(SendMessageW(data_->window(), kQvSocketMessage, 0, WSAMAKESELECTREPLY(FD_READ, 0)), 0);
+  SetWindowLongPtrW(data_->window(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(data_));
+}
+
 TEST_F(Transport, SuspendQueriesAreRefused) {
   // Without user interaction: refused, no box.
   EXPECT_EQ(SendMessageW(data_->window(), WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0),
