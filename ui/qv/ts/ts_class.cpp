@@ -1,5 +1,5 @@
-// Class records: resource maps built once per class, the class chain walks,
-// and the root class record.
+// Class records: resource maps built once per class and the class chain
+// walks (the records themselves are in ts_classtable.cpp).
 #include <cstring>
 
 #include "ts_object.h"
@@ -19,7 +19,7 @@ TsrmResource::TsrmResource(const TsResource& d)
       size(d.size),
       offset(d.offset),
       defaultType(tsQuark(d.defaultType)),
-      defaultValue(d.defaultValue),
+      defaultValue(d.defaultValue.word()),
       converter(typeBase().forResource(defaultType, type)) {}
 
 void TsrmResource::storeArgument(void* base, TsArgVal value) const {
@@ -154,14 +154,3 @@ Boolean tsChainSubclassFirst(TsObjectRec* object, TsChainableOperation& op) {
   return result;
 }
 
-// ---- The root class record ----
-TS_RESOURCES_BEGIN
-static const TsResource kObjectResources[] = {
-    TS_RESOURCE(TsN_destroyCallback, TsN_Callback, TsN_Callback, TsObjectRec, destroyCallback,
-                TsN_Callback, 0),
-    TS_RESOURCE(TsN_rightToLeft, TsN_RightToLeft, TsN_Boolean, TsObjectRec, rightToLeft,
-                TsN_Immediate, 0),
-};
-TS_RESOURCES_END
-
-TsObjectClassRec tsObjectClassRec(nullptr, "tsObjectClass", kObjectResources, 2);

@@ -43,22 +43,11 @@ struct TsWidgetGeometry;
 #define TS_RESOURCES_BEGIN \
   _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")
 #define TS_RESOURCES_END _Pragma("GCC diagnostic pop")
-#define TS_RESOURCE(name, cls, type, Rec, field, defaultType, defaultValue)                   \
-  TsResource {                                                                                \
-    name, cls, type, static_cast<Cardinal>(sizeof(Rec::field)),                               \
-        static_cast<Cardinal>(offsetof(Rec, field)), defaultType, tsDefaultWord(defaultValue) \
+#define TS_RESOURCE(name, cls, type, Rec, field, defaultType, defaultValue)                    \
+  TsResource {                                                                                 \
+    name, cls, type, static_cast<Cardinal>(sizeof(Rec::field)),                                \
+        static_cast<Cardinal>(offsetof(Rec, field)), defaultType, TsDefaultValue(defaultValue) \
   }
-// A default as the descriptor's value word: a number as it is, an address
-// (a text, a block) as its word.
-template <typename T>
-TsArgVal tsDefaultWord(T value) {
-  if constexpr (std::is_null_pointer_v<T>)
-    return 0;
-  else if constexpr (std::is_pointer_v<T>)
-    return reinterpret_cast<TsArgVal>(value);
-  else
-    return static_cast<TsArgVal>(value);
-}
 
 #define TS_OBJECT_CLONE(Rec) \
   TsObjectRec* clone() const override { return new Rec(*this); }
@@ -156,6 +145,11 @@ class TsObjectClassRec {
 
   TsObjectClassRec* superclass() const { return superclass_; }
   TsQuark className() const { return className_; }
+  // The class's own resource list and constraint resource list.
+  const TsResource* resources() const { return resources_; }
+  Cardinal resourceCount() const { return resourceCount_; }
+  const TsResource* constraintResources() const { return constraints_; }
+  Cardinal constraintCount() const { return constraintCount_; }
   // The maps, built on first use (the superclass's first).
   TsrmResourceMap& resourceMap();
   TsrmResourceMap& constraintMap();
@@ -367,6 +361,11 @@ class TsObjectRef {
   TsObjectRec* get() const;
   void reset(TsObjectRec* object = nullptr) { *this = TsObjectRef(object); }
   bool empty() const { return object_ == nullptr; }
+  // Whether this points at OBJECT (a live record) and not at an earlier one
+  // at the same address.
+  bool refersTo(const TsObjectRec* object) const {
+    return object && object == object_ && object->serial() == serial_;
+  }
 
  private:
   TsObjectRec* object_ = nullptr;

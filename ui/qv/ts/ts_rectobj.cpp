@@ -3,19 +3,6 @@
 
 #include "ts_error.h"
 
-TS_RESOURCES_BEGIN
-static const TsResource kRectObjResources[] = {
-    TS_RESOURCE(TsN_x, TsN_Position, TsN_Position, TsRectObjRec, x, TsN_Immediate, 0),
-    TS_RESOURCE(TsN_y, TsN_Position, TsN_Position, TsRectObjRec, y, TsN_Immediate, 0),
-    TS_RESOURCE(TsN_width, TsN_Width, TsN_Dimension, TsRectObjRec, width, TsN_Immediate, 0),
-    TS_RESOURCE(TsN_height, TsN_Height, TsN_Dimension, TsRectObjRec, height, TsN_Immediate, 0),
-    TS_RESOURCE(TsN_borderWidth, TsN_BorderWidth, TsN_Dimension, TsRectObjRec, borderWidth,
-                TsN_Immediate, 0),
-};
-TS_RESOURCES_END
-
-TsRectObjClassRec tsRectObjClassRec(&tsObjectClassRec, "TsRectObjClassRec", kRectObjResources, 5);
-
 void TsRectObjRec::configure(int nx, int ny, unsigned w, unsigned h, unsigned bw) {
   bool moved = nx != x || ny != y || bw != borderWidth;
   bool sized = w != width || h != height;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 
 #include "ts_hashmap.h"
 #include "ts_quark.h"
@@ -15,6 +16,25 @@ struct TsrmValue {
   TsPointer addr;
 };
 
+// A descriptor's default word as a constant: a number, or an address (a
+// text, the bytes of a wider value, a variable holding a procedure). Both
+// forms can be written in constexpr tables; word() gives the value word.
+struct TsDefaultValue {
+  TsArgVal number = 0;
+  const void* address = nullptr;
+  constexpr TsDefaultValue() = default;
+  template <typename T>
+  constexpr TsDefaultValue(T value) {  // NOLINT: implicit on purpose
+    if constexpr (std::is_null_pointer_v<T>)
+      number = 0;
+    else if constexpr (std::is_pointer_v<T>)
+      address = value;
+    else
+      number = static_cast<TsArgVal>(value);
+  }
+  TsArgVal word() const { return address ? reinterpret_cast<TsArgVal>(address) : number; }
+};
+
 // The static descriptor of one resource in a class's resource list.
 struct TsResource {
   TsQuark name;           // "background"
@@ -25,8 +45,9 @@ struct TsResource {
   TsQuark defaultType;    // "Immediate", "String" or the type itself
   // With "Immediate": the value itself (wider fields: the address of their
   // bytes, or 0 for zeros); with "String": the address of a text; with the
-  // type itself: a value of that type (0 for callback lists).
-  TsArgVal defaultValue;
+  // type itself: the address of a value of that type (0: zeros, as for
+  // callback lists).
+  TsDefaultValue defaultValue;
 };
 
 // A converter procedure. The toolkit passes null for the first three

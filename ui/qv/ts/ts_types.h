@@ -22,6 +22,29 @@ using TsArgVal = std::intptr_t;
 static_assert(sizeof(TsArgVal) == 4 && sizeof(void*) == 4);
 #endif
 
+// The wider resource values: a counted block (a 32-bit count, then a
+// pointer to the data or strings), a counted array of 32-bit values or of
+// pointers, and a cell range of four 32-bit values.
+struct TsCountedData {
+  std::uint32_t count;
+  void* data;
+};
+struct TsLongArray {
+  std::uint32_t count;
+  std::int32_t* values;
+};
+struct TsPointerArray {
+  std::uint32_t count;
+  void** pointers;
+};
+struct TsRange {
+  std::uint32_t v[4];
+};
+#if defined(_WIN32) && !defined(_WIN64)
+static_assert(sizeof(TsCountedData) == 8 && sizeof(TsLongArray) == 8 &&
+              sizeof(TsPointerArray) == 8 && sizeof(TsRange) == 16);
+#endif
+
 struct TsArg {
   const char* name;  // a C string or a quark
   TsArgVal value;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ts_error.h"
+#include "ts_focus.h"
 #include "ts_gc.h"
 
 namespace {
@@ -125,37 +126,6 @@ TsKeyClass tsClassifyKey(std::uint32_t vk, std::uint32_t mask,
   return k;
 }
 
-// ---- Resources and the class record ----
-TS_RESOURCES_BEGIN
-static const TsResource kWidgetResources[] = {
-    TS_RESOURCE(TsN_background, TsN_Background, TsN_Color, TsWidgetRec, background, TsN_String,
-                "TsDefaultBackground"),
-    TS_RESOURCE(TsN_borderColor, TsN_BorderColor, TsN_Color, TsWidgetRec, borderColor, TsN_String,
-                "black"),
-    TS_RESOURCE(TsN_mappedWhenManaged, TsN_MappedWhenManaged, TsN_Boolean, TsWidgetRec,
-                mappedWhenManaged, TsN_Immediate, 1),
-    TS_RESOURCE(TsN_sensitive, TsN_Sensitive, TsN_Boolean, TsWidgetRec, sensitive, TsN_Immediate,
-                1),
-    TS_RESOURCE(TsN_ancestorSensitive, TsN_AncestorSensitive, TsN_Boolean, TsWidgetRec,
-                ancestorSensitive, TsN_Immediate, 1),
-    TS_RESOURCE(TsN_cursorShape, TsN_CursorShape, TsN_Int, TsWidgetRec, cursorShape, TsN_Immediate,
-                0),
-    TS_RESOURCE(TsN_superCursorShape, TsN_CursorShape, TsN_Int, TsWidgetRec, superCursorShape,
-                TsN_Immediate, 0),
-    TS_RESOURCE(TsN_toolTip, TsN_ToolTip, TsN_String, TsWidgetRec, toolTip, TsN_Immediate, nullptr),
-    TS_RESOURCE(TsN_setFocusCallback, TsN_SetFocusCallback, TsN_Callback, TsWidgetRec,
-                setFocusCallback, TsN_Immediate, nullptr),
-    TS_RESOURCE(TsN_changeFocusCallback, TsN_ChangeFocusCallback, TsN_Callback, TsWidgetRec,
-                changeFocusCallback, TsN_Immediate, nullptr),
-    TS_RESOURCE(TsN_keypressEvent, TsN_KeypressEvent, TsN_Callback, TsWidgetRec, keypressEvent,
-                TsN_Immediate, nullptr),
-    TS_RESOURCE(TsN_helpEvent, TsN_HelpEvent, TsN_Callback, TsWidgetRec, helpEvent, TsN_Immediate,
-                nullptr),
-    TS_RESOURCE(TsN_visible, TsN_Visible, TsN_Boolean, TsWidgetRec, visible, TsN_Immediate, 0),
-    TS_RESOURCE(TsN_enabled, TsN_Enabled, TsN_Boolean, TsWidgetRec, enabled, TsN_Immediate, 1),
-};
-TS_RESOURCES_END
-
 TsWidgetClassRec::TsWidgetClassRec(TsObjectClassRec* superclass, const char* name,
                                    const TsResource* resources, Cardinal resourceCount,
                                    const TsResource* constraints, Cardinal constraintCount)
@@ -167,8 +137,6 @@ TsWidgetClassRec::TsWidgetClassRec(TsObjectClassRec* superclass, const char* nam
     tsAddAfterDestroyHook(destroyPendingWindows, nullptr);
   }
 }
-
-TsWidgetClassRec tsWidgetClassRec(&tsRectObjClassRec, "TsWidgetClassRec", kWidgetResources, 14);
 
 void TsWidgetClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgList, Cardinal) {
   if (!tsDefinesOperation(this, typeid(TsWidgetClassRec))) return;
@@ -224,7 +192,7 @@ void TsWidgetClassRec::destroy(TsObjectRec* object) {
   w->overrideCursor = nullptr;
   if (TsFocusList* list = w->focusList()) {
     w->setFocusList(nullptr);
-    list->remove(w);
+    list->removeWidget(w);
   }
 }
 
@@ -482,7 +450,7 @@ bool TsWidgetRec::handleKeyEvent(TsEventRec* event) {
   if (result == kTsKeyKeypress) {
     if (!acceptsKeypress(event)) return false;
     if (event->character() == 13 && inActiveFocusList())
-      if (TsFocusList* list = shellFocusList(); list && list->pressDefaultButton()) return true;
+      if (TsFocusList* list = shellFocusList(); list && list->activateDefaultButton()) return true;
     flushChanges(false);
     tsCallAll(keypressEvent, event);
     return true;
@@ -491,7 +459,7 @@ bool TsWidgetRec::handleKeyEvent(TsEventRec* event) {
     std::uint32_t code = event->serverKeyCode();
     if (!acceptsTraversal(code)) return false;
     if (inActiveFocusList()) {
-      if (TsFocusList* list = shellFocusList()) list->traverse(this, code);
+      if (TsFocusList* list = shellFocusList()) list->traverse(code);
     } else {
       if (TsWidgetRec* shell = shellWidget()) shell->beforeTraversal();
       tsCallAll(changeFocusCallback,

@@ -1,0 +1,1134 @@
+// The class records of every kind of toolkit object that the widget layers
+// build: each instance record with the fields its resources live in, and a
+// class record type that creates it. The records themselves, their
+// resource lists and the table of all of them are in ts_classtable.cpp.
+//
+// These declare only what the resources need, so that every class can be
+// created, set and read before its behaviour exists; the widget layers add
+// the behaviour to these types (class operations that begin with
+// tsDefinesOperation, object operations, further fields).
+//
+// Fields keep their resource's name, except where the name is taken in C++
+// or by an inherited operation: stdinName, stdoutName, stderrName
+// (application object), enumText (grid), titleText (message box, window
+// manager shell, tool bar), iconNameText (top-level shell), shellName (the
+// shell's "name" resource; the object's own name is TsObjectRec::name) and
+// extendedEventsFlag (the shell's; the widget's extendedEvents() asks it).
+// A resource that a class lists again over its superclass's lives in the
+// superclass's field and only takes the subclass's default.
+#pragma once
+
+#include <cstdint>
+
+#include "ts_composite.h"
+
+struct TsFontSetRec;
+
+// A shell's procedure that makes its pop-up children.
+using TsCreatePopupChildProc = void (*)(TsObjectRec* shell);
+// The main frame's insert position: a menu bar (not a pop-up menu) goes
+// first, every other child last.
+Cardinal tsMainFrameInsertPosition(TsObjectRec* child);
+
+// A class record type over BASE whose records create REC objects.
+template <typename Rec, typename Base>
+class TsClassRecOf : public Base {
+ public:
+  using Base::Base;
+  TsObjectRec* createInstance(const char* name, TsObjectRec* parent) override {
+    return new Rec(name, this, parent);
+  }
+};
+
+// The slider's record of each child.
+struct TsSliderConstraints : TsConstraints {
+  char* mirror = nullptr;  // constraint resource
+};
+
+class TsApplicationObjectRec : public TsObjectRec {
+ public:
+  using TsObjectRec::TsObjectRec;
+  TsApplicationObjectRec(const TsApplicationObjectRec&) = default;
+  TS_OBJECT_CLONE(TsApplicationObjectRec)
+
+  char* appName = nullptr;
+  char* commandLine = nullptr;
+  char* directory = nullptr;
+  char* stdinName = nullptr;
+  char* stdoutName = nullptr;
+  char* stderrName = nullptr;
+  char* label = nullptr;
+  Boolean status = 0;
+  std::int32_t reason = 0;
+  std::int32_t exitCode = 0;
+  TsCallbackList callback = nullptr;
+};
+class TsApplicationObjectClassRec : public TsClassRecOf<TsApplicationObjectRec, TsObjectClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsApplicationObjectClassRec tsApplicationObjectClassRec;
+
+class TsCWinWidgetRec : public TsObjectRec {
+ public:
+  using TsObjectRec::TsObjectRec;
+  TsCWinWidgetRec(const TsCWinWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsCWinWidgetRec)
+
+  std::int32_t process = 0;
+  std::int32_t object = 0;
+  TsObjectRec* context = nullptr;
+  std::int32_t row = 0;
+  std::int32_t column = 0;
+  std::uint32_t rows = 0;
+  std::uint32_t columns = 0;
+  std::int32_t curRow = 0;
+  std::int32_t curColumn = 0;
+  std::uint16_t attr = 0;
+  char* string = nullptr;
+  TsCallbackList callback = nullptr;
+};
+class TsCWinWidgetClassRec : public TsClassRecOf<TsCWinWidgetRec, TsObjectClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsCWinWidgetClassRec tsCWinWidgetClassRec;
+
+class TsClipboardObjectRec : public TsObjectRec {
+ public:
+  using TsObjectRec::TsObjectRec;
+  TsClipboardObjectRec(const TsClipboardObjectRec&) = default;
+  TS_OBJECT_CLONE(TsClipboardObjectRec)
+
+  Cardinal clipDataType = 0;
+  TsCountedData data = {};
+  TsCountedData fieldData = {};
+  Cardinal size = 0;
+  std::int32_t error = 0;
+  std::int32_t format = 0;
+  std::int32_t action = 0;
+};
+class TsClipboardObjectClassRec : public TsClassRecOf<TsClipboardObjectRec, TsObjectClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsClipboardObjectClassRec tsClipboardObjectClassRec;
+
+class TsFileObjectRec : public TsObjectRec {
+ public:
+  using TsObjectRec::TsObjectRec;
+  TsFileObjectRec(const TsFileObjectRec&) = default;
+  TS_OBJECT_CLONE(TsFileObjectRec)
+
+  char* fileName = nullptr;
+  Cardinal createMode = 0;
+  TsCountedData data = {};
+  Cardinal size = 0;
+  Cardinal readSize = 0;
+  std::int32_t error = 0;
+  Boolean appendMode = 0;
+  char* defaultFileExtension = nullptr;
+  char* dialogTitle = nullptr;
+  std::int32_t dialogType = 0;
+  char* directory = nullptr;
+  char* fileFilter = nullptr;
+  std::int32_t fileCount = 0;
+  std::int32_t fileIndex = 0;
+  std::int32_t flags = 0;
+  TsCountedData stringArray = {};
+  std::int32_t reason = 0;
+  std::int32_t fileFilterIndex = 0;
+};
+class TsFileObjectClassRec : public TsClassRecOf<TsFileObjectRec, TsObjectClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsFileObjectClassRec tsFileObjectClassRec;
+
+class TsHelpObjectRec : public TsObjectRec {
+ public:
+  using TsObjectRec::TsObjectRec;
+  TsHelpObjectRec(const TsHelpObjectRec&) = default;
+  TS_OBJECT_CLONE(TsHelpObjectRec)
+
+  char* fileName = nullptr;
+  Cardinal context = 0;
+  Cardinal helpType = 0;
+};
+class TsHelpObjectClassRec : public TsClassRecOf<TsHelpObjectRec, TsObjectClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsHelpObjectClassRec tsHelpObjectClassRec;
+
+class TsOleObjectRec : public TsObjectRec {
+ public:
+  using TsObjectRec::TsObjectRec;
+  TsOleObjectRec(const TsOleObjectRec&) = default;
+  TS_OBJECT_CLONE(TsOleObjectRec)
+
+  TsCallbackList callback = nullptr;
+};
+class TsOleObjectClassRec : public TsClassRecOf<TsOleObjectRec, TsObjectClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsOleObjectClassRec tsOleObjectClassRec;
+
+class TsOleAutomationRec : public TsOleObjectRec {
+ public:
+  using TsOleObjectRec::TsOleObjectRec;
+  TsOleAutomationRec(const TsOleAutomationRec&) = default;
+  TS_OBJECT_CLONE(TsOleAutomationRec)
+
+  char* dllName = nullptr;
+  char* functionCall = nullptr;
+  TsCountedData functionCallVoid = {};
+  char* returnString = nullptr;
+  TsCountedData returnCall = {};
+  std::int32_t error = 0;
+  Boolean binaryMode = 0;
+  Boolean extendedEvents = 0;
+  std::int32_t reason = 0;
+  TsCallbackList extEventCallback = nullptr;
+};
+class TsOleAutomationClassRec : public TsClassRecOf<TsOleAutomationRec, TsOleObjectClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsOleAutomationClassRec tsOleAutomationClassRec;
+
+class TsOleClassFactoryRec : public TsOleObjectRec {
+ public:
+  using TsOleObjectRec::TsOleObjectRec;
+  TsOleClassFactoryRec(const TsOleClassFactoryRec&) = default;
+  TS_OBJECT_CLONE(TsOleClassFactoryRec)
+
+  char* classId = nullptr;
+  char* progId = nullptr;
+  Boolean multiInstance = 0;
+};
+class TsOleClassFactoryClassRec : public TsClassRecOf<TsOleClassFactoryRec, TsOleObjectClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsOleClassFactoryClassRec tsOleClassFactoryClassRec;
+
+class TsOleServerRec : public TsObjectRec {
+ public:
+  using TsObjectRec::TsObjectRec;
+  TsOleServerRec(const TsOleServerRec&) = default;
+  TS_OBJECT_CLONE(TsOleServerRec)
+
+  std::int32_t process = 0;
+  std::int32_t object = 0;
+  std::uint32_t maxWidth = 0;
+  std::uint32_t maxHeight = 0;
+  char* progId = nullptr;
+  char* shellName = nullptr;
+  char* classId = nullptr;
+  char* appName = nullptr;
+  char* docName = nullptr;
+  std::int32_t oleNotify = 0;
+  Boolean modified = 0;
+  TsCountedData nativeData = {};
+  TsCountedData objectList = {};
+  std::int32_t error = 0;
+  TsCallbackList callback = nullptr;
+};
+class TsOleServerClassRec : public TsClassRecOf<TsOleServerRec, TsObjectClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsOleServerClassRec tsOleServerClassRec;
+
+class TsBarMenuRec : public TsWidgetRec {
+ public:
+  using TsWidgetRec::TsWidgetRec;
+  TsBarMenuRec(const TsBarMenuRec&) = default;
+  TS_OBJECT_CLONE(TsBarMenuRec)
+
+  TsCountedData menuData = {};
+  TsCallbackList callback = nullptr;
+  TsLongArray cmdStateList = {};
+};
+class TsBarMenuClassRec : public TsClassRecOf<TsBarMenuRec, TsWidgetClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsBarMenuClassRec tsBarMenuClassRec;
+
+class TsPopupMenuRec : public TsBarMenuRec {
+ public:
+  using TsBarMenuRec::TsBarMenuRec;
+  TsPopupMenuRec(const TsPopupMenuRec&) = default;
+  TS_OBJECT_CLONE(TsPopupMenuRec)
+};
+class TsPopupMenuClassRec : public TsClassRecOf<TsPopupMenuRec, TsBarMenuClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsPopupMenuClassRec tsPopupMenuClassRec;
+
+class TsBaseWidgetRec : public TsCompositeRec {
+ public:
+  using TsCompositeRec::TsCompositeRec;
+  TsBaseWidgetRec(const TsBaseWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsBaseWidgetRec)
+
+  std::uint32_t rows = 0;
+  std::uint32_t columns = 0;
+  std::uint32_t minRows = 0;
+  std::uint32_t minColumns = 0;
+  std::uint32_t maxRows = 0;
+  std::uint32_t maxColumns = 0;
+  std::int16_t fontWidth = 0;
+  std::int16_t fontHeight = 0;
+  TsFontSetRec* fontSet80 = nullptr;
+  TsFontSetRec* fontSet132 = nullptr;
+  void* colorTable = nullptr;
+  std::int32_t flags = 0;
+};
+class TsBaseWidgetClassRec : public TsClassRecOf<TsBaseWidgetRec, TsCompositeClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsBaseWidgetClassRec tsBaseWidgetClassRec;
+
+class TsSConstraintWidgetRec : public TsConstraintRec {
+ public:
+  using TsConstraintRec::TsConstraintRec;
+  TsSConstraintWidgetRec(const TsSConstraintWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsSConstraintWidgetRec)
+
+  std::uint32_t size = 0;
+  std::uint32_t orientation = 0;
+  std::uint32_t minWidth = 0;
+  std::uint32_t minHeight = 0;
+};
+class TsSConstraintClassRec : public TsClassRecOf<TsSConstraintWidgetRec, TsConstraintClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsSConstraintClassRec tsSConstraintClassRec;
+
+class TsSliderWidgetRec : public TsSConstraintWidgetRec {
+ public:
+  using TsSConstraintWidgetRec::TsSConstraintWidgetRec;
+  TsSliderWidgetRec(const TsSliderWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsSliderWidgetRec)
+  // Its children's records carry the constraint resources.
+  TsConstraints* createConstraints() override { return new TsSliderConstraints(); }
+  TsConstraints* copyConstraints(const TsConstraints* record) override {
+    return record ? new TsSliderConstraints(*static_cast<const TsSliderConstraints*>(record))
+                  : nullptr;
+  }
+
+  std::int32_t minimum = 0;
+  std::int32_t maximum = 0;
+  std::int32_t sliderValue = 0;
+  TsCallbackList scrollbarCallback = nullptr;
+};
+class TsSliderClassRec : public TsClassRecOf<TsSliderWidgetRec, TsSConstraintClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsSliderClassRec tsSliderClassRec;
+
+class TsFrameWidgetRec : public TsCompositeRec {
+ public:
+  using TsCompositeRec::TsCompositeRec;
+  TsFrameWidgetRec(const TsFrameWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsFrameWidgetRec)
+
+  std::uint32_t shadowStyle = 0;
+  char* label = nullptr;
+  TsFontSetRec* fontSet = nullptr;
+};
+class TsFrameClassRec : public TsClassRecOf<TsFrameWidgetRec, TsCompositeClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsFrameClassRec tsFrameClassRec;
+
+class TsGWinWidgetRec : public TsCompositeRec {
+ public:
+  using TsCompositeRec::TsCompositeRec;
+  TsGWinWidgetRec(const TsGWinWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsGWinWidgetRec)
+
+  std::int32_t gridX = 0;
+  std::int32_t gridY = 0;
+  std::uint32_t gridWidth = 0;
+  std::uint32_t gridHeight = 0;
+  TsPixel gridColor = 0;
+  std::uint32_t gridStyle = 0;
+  std::uint32_t backgroundMode = 0;
+  TsCallbackList callback = nullptr;
+  TsCallbackList popupCallback = nullptr;
+};
+class TsGWinWidgetClassRec : public TsClassRecOf<TsGWinWidgetRec, TsCompositeClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsGWinWidgetClassRec tsGWinWidgetClassRec;
+
+class TsMainWidgetRec : public TsCompositeRec {
+ public:
+  using TsCompositeRec::TsCompositeRec;
+  TsMainWidgetRec(const TsMainWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsMainWidgetRec)
+
+  TsCountedData commandStrings = {};
+  TsLongArray cmdStateList = {};
+  char* objectName = nullptr;
+  std::int32_t moveFocus = 0;
+};
+class TsMainWidgetClassRec : public TsClassRecOf<TsMainWidgetRec, TsCompositeClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsMainWidgetClassRec tsMainWidgetClassRec;
+
+class TsPseudoWindowWidgetRec : public TsMainWidgetRec {
+ public:
+  using TsMainWidgetRec::TsMainWidgetRec;
+  TsPseudoWindowWidgetRec(const TsPseudoWindowWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsPseudoWindowWidgetRec)
+};
+class TsPseudoWindowClassRec : public TsClassRecOf<TsPseudoWindowWidgetRec, TsMainWidgetClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsPseudoWindowClassRec tsPseudoWindowClassRec;
+
+class TsShellWidgetRec : public TsMainWidgetRec {
+ public:
+  using TsMainWidgetRec::TsMainWidgetRec;
+  TsShellWidgetRec(const TsShellWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsShellWidgetRec)
+
+  // The focus list that holds the focus in this shell (its own or a tab
+  // page's); the focus lists switch it.
+  TsFocusList* shellFocusList() override { return activeFocusList; }
+  void setCurrentFocusList(TsFocusList* list) override { activeFocusList = list; }
+  TsFocusList* activeFocusList = nullptr;
+
+  Boolean allowShellResize = 0;
+  Boolean overrideRedirect = 0;
+  Boolean saveUnder = 0;
+  Boolean iconic = 0;
+  Boolean dialog = 0;
+  Boolean helpButton = 0;
+  Boolean resizeable = 0;
+  Boolean modal = 0;
+  Boolean insideParent = 0;
+  Boolean close = 0;
+  Boolean pageMode = 0;
+  Boolean extendedEventsFlag = 0;
+  TsCreatePopupChildProc createPopupChildProc = nullptr;
+  Boolean startHelpMode = 0;
+  std::int32_t company = 0;
+  char* table = nullptr;
+  char* shellName = nullptr;
+  std::uint32_t boxWidth = 0;
+  std::uint32_t boxHeight = 0;
+  std::uint32_t showState = 0;
+  TsCallbackList popdownCallback = nullptr;
+  TsCallbackList popupCallback = nullptr;
+  TsCallbackList closeCallback = nullptr;
+  TsCallbackList positionCallback = nullptr;
+};
+class TsShellClassRec : public TsClassRecOf<TsShellWidgetRec, TsMainWidgetClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsShellClassRec tsShellClassRec;
+
+class TsMessageBoxWidgetRec : public TsShellWidgetRec {
+ public:
+  using TsShellWidgetRec::TsShellWidgetRec;
+  TsMessageBoxWidgetRec(const TsMessageBoxWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsMessageBoxWidgetRec)
+
+  char* titleText = nullptr;
+  char* string = nullptr;
+  TsLongArray buttons = {};
+  std::int32_t defaultButton = 0;
+  char* buttonNames = nullptr;
+  std::int32_t pixmap = 0;
+  void* image = nullptr;
+  TsCallbackList selectCallback = nullptr;
+};
+class TsMessageBoxClassRec : public TsClassRecOf<TsMessageBoxWidgetRec, TsShellClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsMessageBoxClassRec tsMessageBoxClassRec;
+
+class TsWMShellWidgetRec : public TsShellWidgetRec {
+ public:
+  using TsShellWidgetRec::TsShellWidgetRec;
+  TsWMShellWidgetRec(const TsWMShellWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsWMShellWidgetRec)
+
+  char* titleText = nullptr;
+  std::uint32_t minWidth = 0;
+  std::uint32_t minHeight = 0;
+  std::uint32_t maxWidth = 0;
+  std::uint32_t maxHeight = 0;
+  std::uint32_t baseWidth = 0;
+  std::uint32_t baseHeight = 0;
+  std::uint32_t widthInc = 0;
+  std::uint32_t heightInc = 0;
+  Boolean transient = 0;
+  TsObjectRec* widgetGroup = nullptr;
+};
+class TsWMShellClassRec : public TsClassRecOf<TsWMShellWidgetRec, TsShellClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsWMShellClassRec tsWMShellClassRec;
+
+class TsTopLevelShellWidgetRec : public TsWMShellWidgetRec {
+ public:
+  using TsWMShellWidgetRec::TsWMShellWidgetRec;
+  TsTopLevelShellWidgetRec(const TsTopLevelShellWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsTopLevelShellWidgetRec)
+
+  char* iconNameText = nullptr;
+};
+class TsTopLevelShellClassRec : public TsClassRecOf<TsTopLevelShellWidgetRec, TsWMShellClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsTopLevelShellClassRec tsTopLevelShellClassRec;
+
+class TsMFrameWidgetRec : public TsTopLevelShellWidgetRec {
+ public:
+  using TsTopLevelShellWidgetRec::TsTopLevelShellWidgetRec;
+  TsMFrameWidgetRec(const TsMFrameWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsMFrameWidgetRec)
+
+  TsObjectRec* menu = nullptr;
+};
+class TsMFrameClassRec : public TsClassRecOf<TsMFrameWidgetRec, TsTopLevelShellClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsMFrameClassRec tsMFrameClassRec;
+
+class TsRowColWidgetRec : public TsCompositeRec {
+ public:
+  using TsCompositeRec::TsCompositeRec;
+  TsRowColWidgetRec(const TsRowColWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsRowColWidgetRec)
+
+  std::uint32_t vspace = 0;
+  std::uint32_t hspace = 0;
+  std::uint32_t fixedDimension = 0;
+  std::uint32_t packing = 0;
+  std::uint32_t justification = 0;
+  std::int16_t numRows = 0;
+  std::int16_t numColumns = 0;
+};
+class TsRowColClassRec : public TsClassRecOf<TsRowColWidgetRec, TsCompositeClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsRowColClassRec tsRowColClassRec;
+
+class TsRadioBoxWidgetRec : public TsRowColWidgetRec {
+ public:
+  using TsRowColWidgetRec::TsRowColWidgetRec;
+  TsRadioBoxWidgetRec(const TsRadioBoxWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsRadioBoxWidgetRec)
+};
+class TsRadioBoxClassRec : public TsClassRecOf<TsRadioBoxWidgetRec, TsRowColClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsRadioBoxClassRec tsRadioBoxClassRec;
+
+class TsScrollWinWidgetRec : public TsCompositeRec {
+ public:
+  using TsCompositeRec::TsCompositeRec;
+  TsScrollWinWidgetRec(const TsScrollWinWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsScrollWinWidgetRec)
+
+  Boolean hasHorizontalScrollbar = 0;
+  Boolean hasVerticalScrollbar = 0;
+  std::uint32_t space = 0;
+  std::int32_t childXPos = 0;
+  std::int32_t childYPos = 0;
+  std::int32_t increment = 0;
+  std::int32_t pageIncrement = 0;
+};
+class TsScrollWinClassRec : public TsClassRecOf<TsScrollWinWidgetRec, TsCompositeClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsScrollWinClassRec tsScrollWinClassRec;
+
+class TsTabFrameWidgetRec : public TsCompositeRec {
+ public:
+  using TsCompositeRec::TsCompositeRec;
+  TsTabFrameWidgetRec(const TsTabFrameWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsTabFrameWidgetRec)
+
+  Boolean fixedWidth = 0;
+  Boolean multiLine = 0;
+  Cardinal selected = 0;
+  char* string = nullptr;
+  TsFontSetRec* fontSet = nullptr;
+  TsCallbackList callback = nullptr;
+  Boolean highlightSelection = 0;
+  TsLongArray stateList = {};
+};
+class TsTabFrameClassRec : public TsClassRecOf<TsTabFrameWidgetRec, TsCompositeClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsTabFrameClassRec tsTabFrameClassRec;
+
+class TsWFocusWidgetRec : public TsCompositeRec {
+ public:
+  using TsCompositeRec::TsCompositeRec;
+  TsWFocusWidgetRec(const TsWFocusWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsWFocusWidgetRec)
+
+  TsCallbackList focusIn = nullptr;
+  TsCallbackList focusOut = nullptr;
+};
+class TsWFocusClassRec : public TsClassRecOf<TsWFocusWidgetRec, TsCompositeClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsWFocusClassRec tsWFocusClassRec;
+
+class TsDAreaWidgetRec : public TsWFocusWidgetRec {
+ public:
+  using TsWFocusWidgetRec::TsWFocusWidgetRec;
+  TsDAreaWidgetRec(const TsDAreaWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsDAreaWidgetRec)
+
+  std::uint32_t vspace = 0;
+  std::uint32_t hspace = 0;
+  std::uint32_t resizePolicy = 0;
+  TsCallbackList resizeCallback = nullptr;
+  TsCallbackList specialAction = nullptr;
+};
+class TsDAreaClassRec : public TsClassRecOf<TsDAreaWidgetRec, TsWFocusClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsDAreaClassRec tsDAreaClassRec;
+
+class TsDateTimeWidgetRec : public TsWidgetRec {
+ public:
+  using TsWidgetRec::TsWidgetRec;
+  TsDateTimeWidgetRec(const TsDateTimeWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsDateTimeWidgetRec)
+
+  std::int32_t dateTimeStyle = 0;
+  std::int32_t dateTimeOptions = 0;
+  char* dateTimeFormat = nullptr;
+  char* string = nullptr;
+  char* today = nullptr;
+  TsFontSetRec* fontSet = nullptr;
+  TsCallbackList callback = nullptr;
+  TsCallbackList extEventCallback = nullptr;
+  Boolean synchronized = 0;
+  char* dragNames = nullptr;
+  TsLongArray dbFieldValue = {};
+  char* label = nullptr;
+  Cardinal offset = 0;
+};
+class TsDateTimeClassRec : public TsClassRecOf<TsDateTimeWidgetRec, TsWidgetClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsDateTimeClassRec tsDateTimeClassRec;
+
+class TsGraphWidgetRec : public TsWidgetRec {
+ public:
+  using TsWidgetRec::TsWidgetRec;
+  TsGraphWidgetRec(const TsGraphWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsGraphWidgetRec)
+
+  Cardinal numSets = 0;
+  Cardinal thisSet = 0;
+  Cardinal numPoints = 0;
+  Cardinal thisPoint = 0;
+  TsLongArray graphData = {};
+  TsLongArray extraData = {};
+  Cardinal graphType = 0;
+  Cardinal graphStyle = 0;
+  Cardinal drawMode = 0;
+  Cardinal gridStyle = 0;
+  Cardinal gridLineStyle = 0;
+  char* graphTitle = nullptr;
+  char* bottomTitle = nullptr;
+  char* leftTitle = nullptr;
+  char* rightTitle = nullptr;
+  Cardinal leftTitleStyle = 0;
+  Cardinal rightTitleStyle = 0;
+  Cardinal labels = 0;
+  Cardinal labelStyle = 0;
+  Cardinal labelEvery = 0;
+  TsCountedData labelText = {};
+  TsCountedData yLabelText = {};
+  TsCountedData zLabelText = {};
+  Cardinal tickFreq = 0;
+  Cardinal tickStyle = 0;
+  Cardinal legendPos = 0;
+  Cardinal legendSize = 0;
+  Cardinal legendStyle = 0;
+  TsCountedData legendText = {};
+  Cardinal lineStats = 0;
+  Cardinal backgroundStyle = 0;
+  Cardinal backgroundColor = 0;
+  Cardinal backgroundUse = 0;
+  Cardinal foregroundColor = 0;
+  Cardinal foregroundUse = 0;
+  std::uint32_t rotation = 0;
+  std::uint32_t elevation = 0;
+  std::uint32_t perspective = 0;
+  Cardinal true3D = 0;
+  TsCallbackList callback = nullptr;
+};
+class TsGraphWidgetClassRec : public TsClassRecOf<TsGraphWidgetRec, TsWidgetClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsGraphWidgetClassRec tsGraphWidgetClassRec;
+
+class TsGridWidgetRec : public TsWidgetRec {
+ public:
+  using TsWidgetRec::TsWidgetRec;
+  TsGridWidgetRec(const TsGridWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsGridWidgetRec)
+
+  std::uint32_t rows = 0;
+  std::uint32_t columns = 0;
+  Boolean freezeColumns = 0;
+  Boolean colHeader = 0;
+  Boolean rowHeader = 0;
+  std::uint32_t gridType = 0;
+  Cardinal gridEnableSelection = 0;
+  Boolean gridFooter = 0;
+  char* dragNames = nullptr;
+  TsCountedData objectList = {};
+  std::int32_t anchor = 0;
+  TsLongArray selectionArray = {};
+  char* today = nullptr;
+  char* filter = nullptr;
+  std::int32_t protocol = 0;
+  std::int32_t moveFocus = 0;
+  Cardinal row = 0;
+  Cardinal column = 0;
+  TsRange range = {};
+  TsLongArray colWidth = {};
+  TsLongArray rowHeight = {};
+  std::uint32_t control = 0;
+  TsCountedData stringArray = {};
+  Boolean editable = 0;
+  char* enumText = nullptr;
+  TsFontSetRec* fontSet = nullptr;
+  std::uint32_t justification = 0;
+  Cardinal maxLength = 0;
+  Cardinal gridSetState = 0;
+  TsPixel foreground = 0;
+  TsObjectRec* menu = nullptr;
+  TsCallbackList callback = nullptr;
+  TsCallbackList extEventCallback = nullptr;
+  TsCallbackList getObjectCallback = nullptr;
+  Boolean synchronized = 0;
+  TsCallbackList popupCallback = nullptr;
+  TsCountedData enumArray = {};
+  TsLongArray dbFieldType = {};
+  TsLongArray dbFieldValue = {};
+  char* dateTimeFormat = nullptr;
+};
+class TsGridWidgetClassRec : public TsClassRecOf<TsGridWidgetRec, TsWidgetClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsGridWidgetClassRec tsGridWidgetClassRec;
+
+class TsHeaderBarWidgetRec : public TsWidgetRec {
+ public:
+  using TsWidgetRec::TsWidgetRec;
+  TsHeaderBarWidgetRec(const TsHeaderBarWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsHeaderBarWidgetRec)
+
+  char* text = nullptr;
+  TsFontSetRec* fontSet = nullptr;
+  std::uint32_t justification = 0;
+  Cardinal foregroundColor = 0;
+  Cardinal backgroundColor = 0;
+};
+class TsHeaderBarClassRec : public TsClassRecOf<TsHeaderBarWidgetRec, TsWidgetClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsHeaderBarClassRec tsHeaderBarClassRec;
+
+class TsListBoxWidgetRec : public TsWidgetRec {
+ public:
+  using TsWidgetRec::TsWidgetRec;
+  TsListBoxWidgetRec(const TsListBoxWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsListBoxWidgetRec)
+
+  std::uint32_t minWidth = 0;
+  TsFontSetRec* fontSet = nullptr;
+  TsCountedData stringArray = {};
+  std::uint32_t selectionCount = 0;
+  std::uint32_t selectedId = 0;
+  std::uint32_t minWindowSize = 0;
+  std::uint32_t maxWindowSize = 0;
+  std::uint32_t columns = 0;
+  std::uint32_t shadowThickness = 0;
+  TsCallbackList selectionCallback = nullptr;
+  Boolean allowMultiSelection = 0;
+  TsLongArray selectionArray = {};
+  Boolean selected = 0;
+  std::uint32_t itemCount = 0;
+  Boolean synchronized = 0;
+  char* dragNames = nullptr;
+  TsObjectRec* menu = nullptr;
+  TsCallbackList popupCallback = nullptr;
+};
+class TsListBoxClassRec : public TsClassRecOf<TsListBoxWidgetRec, TsWidgetClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsListBoxClassRec tsListBoxClassRec;
+
+class TsDDListBoxWidgetRec : public TsListBoxWidgetRec {
+ public:
+  using TsListBoxWidgetRec::TsListBoxWidgetRec;
+  TsDDListBoxWidgetRec(const TsDDListBoxWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsDDListBoxWidgetRec)
+};
+class TsDDListBoxClassRec : public TsClassRecOf<TsDDListBoxWidgetRec, TsListBoxClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsDDListBoxClassRec tsDDListBoxClassRec;
+
+class TsDDComboBoxWidgetRec : public TsDDListBoxWidgetRec {
+ public:
+  using TsDDListBoxWidgetRec::TsDDListBoxWidgetRec;
+  TsDDComboBoxWidgetRec(const TsDDComboBoxWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsDDComboBoxWidgetRec)
+
+  char* text = nullptr;
+  Cardinal maxLength = 0;
+};
+class TsDDComboBoxClassRec : public TsClassRecOf<TsDDComboBoxWidgetRec, TsDDListBoxClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsDDComboBoxClassRec tsDDComboBoxClassRec;
+
+class TsComboBoxWidgetRec : public TsDDComboBoxWidgetRec {
+ public:
+  using TsDDComboBoxWidgetRec::TsDDComboBoxWidgetRec;
+  TsComboBoxWidgetRec(const TsComboBoxWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsComboBoxWidgetRec)
+};
+class TsComboBoxClassRec : public TsClassRecOf<TsComboBoxWidgetRec, TsDDComboBoxClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsComboBoxClassRec tsComboBoxClassRec;
+
+class TsNavigatorWidgetRec : public TsWidgetRec {
+ public:
+  using TsWidgetRec::TsWidgetRec;
+  TsNavigatorWidgetRec(const TsNavigatorWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsNavigatorWidgetRec)
+
+  std::int32_t company = 0;
+  char* query = nullptr;
+  char* session = nullptr;
+  TsCallbackList callback = nullptr;
+};
+class TsNavigatorWidgetClassRec : public TsClassRecOf<TsNavigatorWidgetRec, TsWidgetClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsNavigatorWidgetClassRec tsNavigatorWidgetClassRec;
+
+class TsPaneWidgetRec : public TsWidgetRec {
+ public:
+  using TsWidgetRec::TsWidgetRec;
+  TsPaneWidgetRec(const TsPaneWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsPaneWidgetRec)
+
+  std::uint32_t shadowThickness = 0;
+  std::uint32_t shadowStyle = 0;
+  TsPixel topShadowColor = 0;
+  TsPixel bottomShadowColor = 0;
+  Boolean paletteChanged = 0;
+};
+class TsPaneClassRec : public TsClassRecOf<TsPaneWidgetRec, TsWidgetClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsPaneClassRec tsPaneClassRec;
+
+class TsBrowseButtonWidgetRec : public TsPaneWidgetRec {
+ public:
+  using TsPaneWidgetRec::TsPaneWidgetRec;
+  TsBrowseButtonWidgetRec(const TsBrowseButtonWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsBrowseButtonWidgetRec)
+
+  TsCallbackList activateCallback = nullptr;
+};
+class TsBrowseButtonClassRec : public TsClassRecOf<TsBrowseButtonWidgetRec, TsPaneClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsBrowseButtonClassRec tsBrowseButtonClassRec;
+
+class TsDrawnButtonWidgetRec : public TsPaneWidgetRec {
+ public:
+  using TsPaneWidgetRec::TsPaneWidgetRec;
+  TsDrawnButtonWidgetRec(const TsDrawnButtonWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsDrawnButtonWidgetRec)
+
+  TsCallbackList activateCallback = nullptr;
+  void* image = nullptr;
+  Boolean toggleBehavior = 0;
+  Boolean boxIsChecked = 0;
+};
+class TsDrawnButtonClassRec : public TsClassRecOf<TsDrawnButtonWidgetRec, TsPaneClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsDrawnButtonClassRec tsDrawnButtonClassRec;
+
+class TsLabelWidgetRec : public TsPaneWidgetRec {
+ public:
+  using TsPaneWidgetRec::TsPaneWidgetRec;
+  TsLabelWidgetRec(const TsLabelWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsLabelWidgetRec)
+
+  char* label = nullptr;
+  TsFontSetRec* fontSet = nullptr;
+  std::uint32_t justification = 0;
+  Boolean wordWrap = 0;
+  std::uint32_t marginBottom = 0;
+  std::uint32_t marginLeft = 0;
+  std::uint32_t marginRight = 0;
+  std::uint32_t marginTop = 0;
+  Cardinal foregroundColor = 0;
+};
+class TsLabelClassRec : public TsClassRecOf<TsLabelWidgetRec, TsPaneClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsLabelClassRec tsLabelClassRec;
+
+class TsCheckBoxWidgetRec : public TsLabelWidgetRec {
+ public:
+  using TsLabelWidgetRec::TsLabelWidgetRec;
+  TsCheckBoxWidgetRec(const TsCheckBoxWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsCheckBoxWidgetRec)
+
+  TsCallbackList callback = nullptr;
+  TsCallbackList selectCallback = nullptr;
+  char* acceleratorString = nullptr;
+  Boolean boxIsChecked = 0;
+  Boolean editable = 0;
+  Boolean isRadioButton = 0;
+  Boolean synchronized = 0;
+};
+class TsCheckBoxClassRec : public TsClassRecOf<TsCheckBoxWidgetRec, TsLabelClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsCheckBoxClassRec tsCheckBoxClassRec;
+
+class TsPushButtonWidgetRec : public TsLabelWidgetRec {
+ public:
+  using TsLabelWidgetRec::TsLabelWidgetRec;
+  TsPushButtonWidgetRec(const TsPushButtonWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsPushButtonWidgetRec)
+
+  TsCallbackList activateCallback = nullptr;
+  Boolean showAsDefault = 0;
+};
+class TsPushButtonClassRec : public TsClassRecOf<TsPushButtonWidgetRec, TsLabelClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsPushButtonClassRec tsPushButtonClassRec;
+
+class TsMenuButtonWidgetRec : public TsPushButtonWidgetRec {
+ public:
+  using TsPushButtonWidgetRec::TsPushButtonWidgetRec;
+  TsMenuButtonWidgetRec(const TsMenuButtonWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsMenuButtonWidgetRec)
+
+  TsObjectRec* menu = nullptr;
+  TsCallbackList popupCallback = nullptr;
+};
+class TsMenuButtonClassRec : public TsClassRecOf<TsMenuButtonWidgetRec, TsPushButtonClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsMenuButtonClassRec tsMenuButtonClassRec;
+
+class TsScrollbarWidgetRec : public TsPaneWidgetRec {
+ public:
+  using TsPaneWidgetRec::TsPaneWidgetRec;
+  TsScrollbarWidgetRec(const TsScrollbarWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsScrollbarWidgetRec)
+
+  std::int32_t minimum = 0;
+  std::int32_t maximum = 0;
+  std::int32_t sliderValue = 0;
+  std::int32_t sliderSize = 0;
+  std::int32_t increment = 0;
+  std::int32_t pageIncrement = 0;
+  TsCallbackList scrollbarCallback = nullptr;
+  std::uint32_t orientation = 0;
+  std::uint32_t size = 0;
+};
+class TsScrollbarClassRec : public TsClassRecOf<TsScrollbarWidgetRec, TsPaneClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsScrollbarClassRec tsScrollbarClassRec;
+
+class TsTrackbarWidgetRec : public TsScrollbarWidgetRec {
+ public:
+  using TsScrollbarWidgetRec::TsScrollbarWidgetRec;
+  TsTrackbarWidgetRec(const TsTrackbarWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsTrackbarWidgetRec)
+
+  TsCallbackList positionCallback = nullptr;
+  std::int32_t tickStyle = 0;
+  std::int32_t tickFreq = 0;
+};
+class TsTrackbarClassRec : public TsClassRecOf<TsTrackbarWidgetRec, TsScrollbarClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsTrackbarClassRec tsTrackbarClassRec;
+
+class TsStatusBarWidgetRec : public TsWidgetRec {
+ public:
+  using TsWidgetRec::TsWidgetRec;
+  TsStatusBarWidgetRec(const TsStatusBarWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsStatusBarWidgetRec)
+
+  std::uint32_t statusInd = 0;
+  TsLongArray statusLength = {};
+  char* statusText = nullptr;
+  Cardinal statusPane = 0;
+  Boolean busySaving = 0;
+};
+class TsStatusBarClassRec : public TsClassRecOf<TsStatusBarWidgetRec, TsWidgetClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsStatusBarClassRec tsStatusBarClassRec;
+
+class TsTextWidgetRec : public TsWidgetRec {
+ public:
+  using TsWidgetRec::TsWidgetRec;
+  TsTextWidgetRec(const TsTextWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsTextWidgetRec)
+
+  char* text = nullptr;
+  TsCountedData fieldData = {};
+  Cardinal size = 0;
+  Boolean editable = 0;
+  Cardinal maxLength = 0;
+  TsFontSetRec* fontSet = nullptr;
+  std::uint32_t shadowThickness = 0;
+  TsCallbackList callback = nullptr;
+  TsCallbackList extEventCallback = nullptr;
+  Cardinal rows = 0;
+  Cardinal columns = 0;
+  std::uint32_t justification = 0;
+  Boolean passwordField = 0;
+  Boolean multiLine = 0;
+  TsLongArray selectionArray = {};
+  std::uint32_t editMode = 0;
+  Cardinal offset = 0;
+  Boolean convertSoftReturn = 0;
+  Boolean wordWrap = 0;
+  Boolean synchronized = 0;
+  char* dragNames = nullptr;
+  TsObjectRec* menu = nullptr;
+  TsCallbackList popupCallback = nullptr;
+  Boolean urlDetection = 0;
+  std::int32_t flags = 0;
+  Cardinal foregroundColor = 0;
+  Cardinal backgroundColor = 0;
+  TsLongArray dbFieldType = {};
+  TsLongArray dbFieldValue = {};
+};
+class TsTextClassRec : public TsClassRecOf<TsTextWidgetRec, TsWidgetClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsTextClassRec tsTextClassRec;
+
+class TsToolBarWidgetRec : public TsWidgetRec {
+ public:
+  using TsWidgetRec::TsWidgetRec;
+  TsToolBarWidgetRec(const TsToolBarWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsToolBarWidgetRec)
+
+  Boolean dockable = 0;
+  std::uint32_t gravity = 0;
+  char* titleText = nullptr;
+  TsPointerArray imageList = {};
+  TsCountedData stringArray = {};
+  TsLongArray commandList = {};
+  TsLongArray typeList = {};
+  TsLongArray stateList = {};
+  TsLongArray cmdStateList = {};
+  std::uint32_t button = 0;
+  std::uint32_t buttonState = 0;
+  std::uint32_t maxWidth = 0;
+  TsCallbackList selectCallback = nullptr;
+  TsObjectRec* inLineWith = nullptr;
+};
+class TsToolBarClassRec : public TsClassRecOf<TsToolBarWidgetRec, TsWidgetClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsToolBarClassRec tsToolBarClassRec;
+
+class TsTreeWidgetRec : public TsWidgetRec {
+ public:
+  using TsWidgetRec::TsWidgetRec;
+  TsTreeWidgetRec(const TsTreeWidgetRec&) = default;
+  TS_OBJECT_CLONE(TsTreeWidgetRec)
+
+  TsCallbackList callback = nullptr;
+  TsCountedData treeData = {};
+  TsLongArray commandList = {};
+  std::uint32_t selectedId = 0;
+  std::int32_t mode = 0;
+  std::int32_t eventReasonMask = 0;
+  TsObjectRec* menu = nullptr;
+  std::uint32_t context = 0;
+  TsCallbackList popupCallback = nullptr;
+};
+class TsTreeClassRec : public TsClassRecOf<TsTreeWidgetRec, TsWidgetClassRec> {
+ public:
+  using TsClassRecOf::TsClassRecOf;
+};
+extern TsTreeClassRec tsTreeClassRec;
+// Every class record, in class-tree order (each superclass before its
+// subclasses), the root first.
+inline constexpr int kTsClassCount = 56;
+extern TsObjectClassRec* const kTsClassRecords[kTsClassCount];
