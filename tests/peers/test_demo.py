@@ -2,17 +2,23 @@
 client of the test's own: its login, acknowledgement, replies and events
 are written here byte by byte from the protocol's layouts."""
 
+import contextlib
+import io
 import json
 import os
+import re
 import socket
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
+from unittest import mock
 
 import ds_codec
 import demopeer
+import qvlaunch
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TIMEOUT = 5.0
@@ -318,6 +324,79 @@ class DemoTest(unittest.TestCase):
         texts = [v for f in demopeer.demo_form() for a, v in f["attrs"] if isinstance(v, str)
                  and a in ("DsNstring", "DsNtitle", "DsNname")]
         self.assertTrue(texts and not any("%" in t for t in texts))
+
+
+class StandInClient(threading.Thread):
+    """Plays qv.exe for the launcher: logs in where DS_AS says, shows the
+    form and closes its window."""
+
+    def __init__(self, test, env):
+        super().__init__(daemon=True)
+        self.test, self.env, self.error = test, env, None
+        self.start()
+
+    def run(self):
+        try:
+            port = re.search(r"@1:(\d+):127\.0\.0\.1!qorshell$", self.env["DS_AS"]).group(1)
+            assert self.env["QOR_USER"] == "demo" and self.env["QOR"].startswith("Z:"), self.env
+            client = Client(int(port))
+            with contextlib.closing(client):
+                self.test.initialise(client)
+                self.test.read_form(client)
+                client.close_event(2, 100)
+                assert client.frame()["type"] == 10
+        except Exception as e:  # reported by the test
+            self.error = e
+
+    def wait(self, timeout=None):
+        self.join(timeout)
+        if self.is_alive():
+            raise subprocess.TimeoutExpired("stand-in client", timeout)
+        return 1 if self.error else 0
+
+    def kill(self):
+        pass
+
+
+class LaunchTest(unittest.TestCase):
+    def build_tree(self, with_qv):
+        build = self.enterContext(tempfile.TemporaryDirectory())
+        if with_qv:
+            os.makedirs(os.path.join(build, "ui", "qv", "qv"))
+            open(os.path.join(build, "ui", "qv", "qv", "qv.exe"), "w").close()
+        return build
+
+    def launch(self, *args):
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            status = qvlaunch.main(list(args))
+        return status, out.getvalue()
+
+    def test_find_and_skip(self):
+        status, out = self.launch("find", "--build", self.build_tree(False))
+        self.assertEqual(status, qvlaunch.SKIP)
+        self.assertIn("no qv.exe yet", out)
+        status, out = self.launch("bench", "--build", self.build_tree(False), "--state", "x", "--native", "y")
+        self.assertEqual(status, qvlaunch.SKIP)
+        build = self.build_tree(True)
+        status, out = self.launch("find", "--build", build)
+        self.assertEqual((status, out.strip()), (0, os.path.join(build, "ui", "qv", "qv", "qv.exe")))
+
+    def test_demo_with_a_stand_in_client(self):
+        clients = []
+        build = self.build_tree(True)
+        helpers = DemoTest("test_layout_helpers")
+
+        def start(qv, env):
+            clients.append(StandInClient(helpers, env))
+            return clients[-1]
+
+        with mock.patch.object(qvlaunch, "start_qv", start):
+            status, out = self.launch("demo", "--build", build, "--state", build, "--duration", "30")
+        self.assertEqual(len(clients), 1)
+        self.assertIsNone(clients[0].error)
+        self.assertEqual(status, 0, out)
+        self.assertIn("qv.exe: 0, shell: 0", out)
 
 
 if __name__ == "__main__":
