@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   WNDCLASSW frame_class = {};
   frame_class.lpfnWndProc = FrameProc;
   frame_class.hInstance = instance;
-  frame_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  frame_class.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   frame_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   frame_class.lpszClassName = L"QorBenchFrame";
   if (RegisterClassW(&frame_class) == 0) {

@@ -26,7 +26,6 @@ started). Every wait is bounded.
 """
 
 import argparse
-import glob
 import os
 import queue
 import re
@@ -52,9 +51,12 @@ def find_qv(build):
     preferred = os.path.join(build, "ui", "qv", "qv", "qv.exe")
     if os.path.isfile(preferred):
         return preferred
-    for path in sorted(glob.glob(os.path.join(build, "**", "qv.exe"), recursive=True)):
-        if os.sep + "wine" + os.sep not in path:
-            return path
+    # The build's Wine prefixes are left out: their drive Z: leads to the
+    # whole file system.
+    for folder, subfolders, files in os.walk(build):
+        subfolders[:] = sorted(d for d in subfolders if d not in ("wine", "run", "prefix"))
+        if "qv.exe" in files:
+            return os.path.join(folder, "qv.exe")
     return None
 
 
@@ -110,18 +112,20 @@ class Peer:
         if mark_end:
             put(None)  # the peer's output ended
 
-    def wait_line(self, pattern, timeout):
+    def wait_line(self, pattern, timeout, client=None):
         """The first output line matching pattern, or None when the peer
-        ended or the time passed first."""
+        ended, the client (when given) ended, or the time passed first."""
         deadline = time.monotonic() + timeout
         while True:
             left = deadline - time.monotonic()
             if left <= 0:
                 return None
             try:
-                line = self.lines.get(timeout=left)
+                line = self.lines.get(timeout=min(left, 0.5))
             except queue.Empty:
-                return None
+                if client is not None and client.poll() is not None:
+                    return None
+                continue
             if line is None:
                 return None
             print("peer: %s" % line, flush=True)
@@ -170,7 +174,11 @@ def _run_demo(options, qv, root):
         return report(peer, peer.finish(5), "not started")
     env = qv_env(wine_env(options.state, options.display), int(listening.group(1)), root)
     client = start_qv(qv, env)
-    if peer.wait_line(r"form is up", 90) and options.screenshot:
+    up = peer.wait_line(r"form is up", 90, client)
+    if up is None and client.poll() is not None:
+        print("qv.exe ended before the form was up", file=sys.stderr)
+        return report(peer, peer.finish(5), client.poll())
+    if up and options.screenshot:
         time.sleep(2)  # the first paint
         shot = subprocess.run(["import", "-window", "root", "-display", env.get("DISPLAY", ""),
                                options.screenshot], timeout=30, capture_output=True, text=True)
@@ -201,7 +209,7 @@ def _run_bench(options, qv, root, native_ms):
     if not listening:
         return report(peer, peer.finish(5), "not started")
     client = start_qv(qv, qv_env(wine_env(options.state), int(listening.group(1)), root))
-    burst = peer.wait_line(r"ms=([\d.]+)", 240)
+    burst = peer.wait_line(r"ms=([\d.]+)", 240, client)
     status = report(peer, peer.finish(60), finish(client, 30))
     if burst:
         client_ms = float(burst.group(1))

@@ -354,6 +354,9 @@ class StandInClient(threading.Thread):
             raise subprocess.TimeoutExpired("stand-in client", timeout)
         return 1 if self.error else 0
 
+    def poll(self):
+        return None if self.is_alive() else (1 if self.error else 0)
+
     def kill(self):
         pass
 
@@ -397,6 +400,20 @@ class LaunchTest(unittest.TestCase):
         self.assertIsNone(clients[0].error)
         self.assertEqual(status, 0, out)
         self.assertIn("qv.exe: 0, shell: 0", out)
+
+    def test_demo_client_that_ends_at_once(self):
+        class Gone:
+            def poll(self):
+                return 3
+
+            wait = kill = poll
+
+        build = self.build_tree(True)
+        err = io.StringIO()
+        with mock.patch.object(qvlaunch, "start_qv", lambda qv, env: Gone()), contextlib.redirect_stderr(err):
+            status, out = self.launch("demo", "--build", build, "--state", build, "--duration", "30")
+        self.assertEqual(status, 1)
+        self.assertIn("ended before the form was up", err.getvalue())
 
 
 if __name__ == "__main__":
