@@ -258,9 +258,17 @@ class Demo:
         self.sent.append(ds_codec.canonical(frame))
 
     def build(self):
+        """Sends the form and synchronises; True when the window was closed
+        meanwhile. The window's first events (focus, size) may come ahead
+        of the synchronise answer: they are kept and handled after it."""
         for frame in demo_form():
             self.send(frame)
+        for kind in ("event", "ext_event", "mul_fatal"):
+            self.session.collect("early", kind=kind)
         self.session.sync(timeout=self.timeout)
+        early = self.session.expect_collected("early")
+        self.session.clear_filters()
+        return any([self.handle(frame) for frame in early])
 
     def colour(self, item_id):
         for i, text in COLOURS:
@@ -299,9 +307,9 @@ class Demo:
             return True
         return False
 
-    def run(self, duration):
+    def run(self, duration, closed=False):
         deadline = time.monotonic() + duration
-        while True:
+        while not closed:
             left = deadline - time.monotonic()
             if left <= 0:
                 self.closed_by = "duration"
@@ -313,8 +321,7 @@ class Demo:
                 continue
             if "error" in frame:
                 raise ds_script.ScriptFailure("undecodable frame: %s" % frame["error"])
-            if self.handle(frame):
-                break
+            closed = self.handle(frame)
         self.send(close_server())
         self.session.expect_closed(timeout=self.timeout)
         self.record["closed_by"] = self.closed_by
@@ -323,9 +330,9 @@ class Demo:
 def serve_demo(session, record, options):
     handshake(session, record, options.timeout)
     demo = Demo(session, record, options.timeout)
-    demo.build()
+    closed = demo.build()
     print("demo: the form is up", flush=True)
-    demo.run(options.duration)
+    demo.run(options.duration, closed)
 
 
 def serve_bench(session, record, options):

@@ -180,12 +180,15 @@ class DemoTest(unittest.TestCase):
         self.assertTrue(data.endswith(b"<END>,"), data)
         client.reply_init_server(1)
 
-    def read_form(self, client):
-        """The frames up to the synchronise frame, which is answered."""
+    def read_form(self, client, before_sync=None):
+        """The frames up to the synchronise frame, which is answered (after
+        before_sync(client) when given)."""
         frames = []
         while True:
             frame = client.frame()
             if frame["kind"] == 7:
+                if before_sync:
+                    before_sync(client)
                 client.sync_answer()
                 return frames
             frames.append(frame)
@@ -201,7 +204,12 @@ class DemoTest(unittest.TestCase):
     def test_form_events_and_close(self):
         client = self.start("demo")
         self.initialise(client)
-        form = self.read_form(client)
+
+        def first_events(c):  # a shown window's first events
+            c.event(12, 2, 100)
+            c.event(6, 2, 100, struct.pack(">HHHH", 0, 0, 460, 300))
+
+        form = self.read_form(client, first_events)
         # CreateProcess, the main window and its eight children, the status
         # line, the show; every object in the demo's process.
         self.assertEqual([(f["type"], f["object"]) for f in form],
@@ -242,6 +250,17 @@ class DemoTest(unittest.TestCase):
         self.assertEqual(record["login"]["user"], "tester")
         self.assertNotIn("password", record["login"])
         self.assertNotIn("%", "".join(record["sent"]))
+
+    def test_closed_before_the_synchronise_answer(self):
+        client = self.start("demo", "--login", "none")
+        self.initialise(client, login=False)
+        self.read_form(client, lambda c: c.close_event(2, 100))
+        close = client.frame()
+        self.assertEqual((close["kind"], close["type"]), (2, 10))
+        client.close()
+        status, _, err, record = self.finish()
+        self.assertEqual(status, 0, err)
+        self.assertEqual(record["closed_by"], "window")
 
     def test_duration_ends_with_close_server(self):
         client = self.start("demo", "--login", "none", "--duration", "0.5")
