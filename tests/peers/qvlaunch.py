@@ -40,8 +40,8 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 SKIP = 77
 
 # The fake login daemon takes any user and password; the password field of
-# the connection text holds an encoded password, here a placeholder of the
-# encoded form's length.
+# the connection text holds an encoded password, here 32 characters of the
+# legacy encoded form, which decode to a password nobody checks.
 DEMO_USER = "demo"
 DEMO_PASSWORD_FIELD = "R" * 32
 
