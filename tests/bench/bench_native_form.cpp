@@ -27,7 +27,8 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(to.QuadPart - from.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+  return static_cast<double>(to.QuadPart - from.QuadPart) * 1000.0 /
+         static_cast<double>(frequency.QuadPart);
 }
 
 // One round: returns the number of windows made, or -1 when one failed.
@@ -36,15 +37,16 @@ int BuildForm(HINSTANCE instance, int fields, HWND* frame_out) {
   int containers = (fields + kPerContainer - 1) / kPerContainer;
   int rows = (containers + kContainersPerRow - 1) / kContainersPerRow;
   HWND frame = CreateWindowExW(0, L"QorBenchFrame", L"Native form", WS_OVERLAPPEDWINDOW, 0, 0,
-                               kContainersPerRow * 250, rows * 180 + 40, nullptr, nullptr, instance, nullptr);
+                               kContainersPerRow * 250, rows * 180 + 40, nullptr, nullptr, instance,
+                               nullptr);
   *frame_out = frame;
   if (frame == nullptr) return -1;
   int made = 1;
   int field = 0;
   for (int c = 0; c < containers; ++c) {
     HWND box = CreateWindowExW(WS_EX_CONTROLPARENT, L"STATIC", L"", WS_CHILD | WS_VISIBLE,
-                               (c % kContainersPerRow) * 250, (c / kContainersPerRow) * 180, 240, 170, frame,
-                               nullptr, instance, nullptr);
+                               (c % kContainersPerRow) * 250, (c / kContainersPerRow) * 180, 240,
+                               170, frame, nullptr, instance, nullptr);
     if (box == nullptr) return -1;
     ++made;
     for (int j = 0; j < kPerContainer && field < fields; ++j, ++field) {
@@ -61,9 +63,9 @@ int BuildForm(HINSTANCE instance, int fields, HWND* frame_out) {
         window_class = L"BUTTON";
         style |= WS_TABSTOP | BS_PUSHBUTTON;
       }
-      HWND control = CreateWindowExW(ex_style, window_class, text, style, 4 + (j % 2) * 118, 4 + (j / 2) * 16, 112,
-                                     15, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(1000 + field)), instance,
-                                     nullptr);
+      HWND control = CreateWindowExW(
+          ex_style, window_class, text, style, 4 + (j % 2) * 118, 4 + (j / 2) * 16, 112, 15, box,
+          reinterpret_cast<HMENU>(static_cast<INT_PTR>(1000 + field)), instance, nullptr);
       if (control == nullptr) return -1;
       SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
       ++made;
@@ -111,7 +113,8 @@ int main(int argc, char** argv) {
     QueryPerformanceCounter(&end);
     if (frame != nullptr) DestroyWindow(frame);
     if (made < 0) {
-      std::fprintf(stderr, "bench_native_form: CreateWindowEx failed in round %d (%lu)\n", round, GetLastError());
+      std::fprintf(stderr, "bench_native_form: CreateWindowEx failed in round %d (%lu)\n", round,
+                   GetLastError());
       return 1;
     }
     double ms = Milliseconds(begin, end);
