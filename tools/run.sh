@@ -10,7 +10,8 @@
 #   tools/run.sh
 #
 # Exit status: 0 the session ran and ended cleanly; 1 something failed,
-# also when the build has no qv.exe yet. Every wait is bounded.
+# also when the build has no qv.exe yet or its
+# qv.exe cannot show a session yet. Every wait is bounded.
 set -uo pipefail
 
 SAY_TAG=run
@@ -32,8 +33,8 @@ fi
 cmake --build "$build" -j "$jobs" || die "build win32"
 
 # The client program, where the build puts it; none yet means nothing to run.
-if ! python3 tests/peers/qvlaunch.py find --build "$build" >/dev/null; then
-  die "qv.exe is not in the build yet: the client program is still being written, so there is nothing to run"
+if ! found=$(python3 tests/peers/qvlaunch.py find --build "$build"); then
+  die "nothing to run: ${found#qvlaunch: skipped: }"
 fi
 
 state=$root/$build/run

@@ -381,6 +381,12 @@ class StandInClient(threading.Thread):
 
 
 class LaunchTest(unittest.TestCase):
+    def setUp(self):
+        # The launch paths as they run once the client can show a session.
+        pending = mock.patch.object(qvlaunch, "PENDING", "")
+        pending.start()
+        self.addCleanup(pending.stop)
+
     def build_tree(self, with_qv):
         build = self.enterContext(tempfile.TemporaryDirectory())
         if with_qv:
@@ -403,6 +409,14 @@ class LaunchTest(unittest.TestCase):
         build = self.build_tree(True)
         status, out = self.launch("find", "--build", build)
         self.assertEqual((status, out.strip()), (0, os.path.join(build, "ui", "qv", "qv", "qv.exe")))
+
+    def test_pending_client_skips_every_command(self):
+        build = self.build_tree(True)
+        with mock.patch.object(qvlaunch, "PENDING", "not yet"), \
+                mock.patch.object(qvlaunch, "start_qv", lambda qv, env: self.fail("started")):
+            for args in (("find",), ("demo", "--state", build), ("bench", "--state", build, "--native", "y")):
+                status, out = self.launch(args[0], "--build", build, *args[1:])
+                self.assertEqual((status, out.strip()), (qvlaunch.SKIP, "qvlaunch: skipped: not yet"), args)
 
     def test_demo_with_a_stand_in_client(self):
         clients = []
