@@ -814,7 +814,8 @@ void DmProcessArgList(int mode, DmProcessEntry* process, DmObjectEntry* entry, T
     if (!h || !DmBitmapHas(bitmap, id)) {
       if (mode != DM_MODE_ANSWER)  // reported once, on the first pass
         DmReportMessage(kSource, __LINE__, "DmProcessArgList", 3, DM_WRONGRESOURCE,
-                        DsAttributeName(id), entry->id, DsObjectTypeName(entry->type), process_id);
+                        DsAttributeName(id), static_cast<long>(entry->id),
+                        DsObjectTypeName(entry->type), static_cast<long>(process_id));
       continue;
     }
     if (!room()) break;
