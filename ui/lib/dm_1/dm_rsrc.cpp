@@ -12,12 +12,15 @@
 #include "dm_messages.h"
 #include "dm_object.h"
 #include "dm_proc.h"
+#include "dm_wused.h"
 #include "ds_error.h"
+#include "ds_lhash.h"
 #include "ds_request.h"
 #include "ds_send.h"
 #include "ds_trace.h"
 #include "ds_vocab.h"
 #include "ts_display.h"
+#include "ts_fontset.h"
 #include "ts_object.h"
 
 namespace {
@@ -734,6 +737,454 @@ void h_set_state(int mode, const DmResourceRow*, DmProcessEntry* p, DmObjectEntr
   }
 }
 
+// ---- Values remembered for an entry ----
+
+// Per entry and attribute: flags words, mode bytes, current menus, menu
+// item attributes, toggle behaviour.
+std::map<std::pair<DmObjectEntry*, int>, std::intptr_t>& remembered() {
+  static std::map<std::pair<DmObjectEntry*, int>, std::intptr_t> m;
+  return m;
+}
+std::intptr_t recall(DmObjectEntry* e, int id, std::intptr_t otherwise) {
+  auto it = remembered().find({e, id});
+  return it == remembered().end() ? otherwise : it->second;
+}
+void remember(DmObjectEntry* e, int id, std::intptr_t v) { remembered()[{e, id}] = v; }
+
+// Blocks handed to the toolkit that live with the entry (keyed like the
+// texts, under their resource name).
+void* keep_block(DmObjectEntry* e, const char* resource, long size, DmReleaseSlot* slot) {
+  auto* b = static_cast<char*>(new_block(size > 0 ? size : 1));
+  if (b) keep_text(e, resource, b, slot);
+  return b;
+}
+
+DmEntryResolver g_font_sets = nullptr;
+DmEntryResolver g_images = nullptr;
+
+void* font_set_of(DmObjectEntry* e) {
+  void* f = e && g_font_sets ? g_font_sets(e) : nullptr;
+  return f ? f : TsFontSetRec::defaultVariable();
+}
+void* image_of(DmObjectEntry* e) { return e && g_images ? g_images(e) : nullptr; }
+
+int pid(const DmProcessEntry* p) { return p ? static_cast<int>(p->links.key) : 0; }
+
+// ---- Main windows ----
+
+constexpr std::intptr_t kMainWindowFlags = 0xa06;
+
+void h_flags(int mode, const DmResourceRow* row, DmProcessEntry*, DmObjectEntry* e, int index,
+             TsArg* args, int* count, DmReleaseSlot* slot) {
+  const bool main = e->type == DsCmwindow;
+  if (mode == DM_MODE_COLLECT) {
+    if (!main) collect(row->resource, args, count, slot);
+    return;
+  }
+  if (mode == DM_MODE_ANSWER) {
+    DsSetAttribute(row->id, static_cast<std::int32_t>(main ? recall(e, DsNflags, kMainWindowFlags)
+                                                           : slot->value));
+    return;
+  }
+  const std::intptr_t v = request_value(index);
+  if (main) remember(e, DsNflags, v);
+  append(args, count, main ? "flags" : row->resource, v);
+}
+
+void h_mode(int mode, const DmResourceRow* row, DmProcessEntry*, DmObjectEntry* e, int index,
+            TsArg* args, int* count, DmReleaseSlot* slot) {
+  const bool main = e->type == DsCmwindow;
+  if (mode == DM_MODE_COLLECT) {
+    if (!main) collect(row->resource, args, count, slot);
+    return;
+  }
+  if (mode == DM_MODE_ANSWER) {
+    DsSetAttribute(row->id, static_cast<std::int32_t>(main ? recall(e, DsNmode, 0) : slot->value));
+    return;
+  }
+  const std::intptr_t v = request_value(index);
+  if (main) remember(e, DsNmode, v & 0xFF);
+  append(args, count, "mode", v);
+}
+
+void h_iconic(int mode, const DmResourceRow*, DmProcessEntry*, DmObjectEntry* e, int index,
+              TsArg* args, int* count, DmReleaseSlot*) {
+  if (e->type != DsCmwindow) return;
+  const bool on = mode != DM_MODE_DEFAULT && request_value(index) != 0;
+  if (mode == DM_MODE_CHANGE) {
+    append(args, count, "iconic", on ? 1 : 0);
+    if (on) {
+      e->flags &= static_cast<std::uint8_t>(~0x02);
+    } else {
+      map_widget(root_of(e), true);
+      e->flags |= 0x02;
+    }
+    return;
+  }
+  if (on) {
+    append(args, count, "iconic", 1);
+    e->flags &= static_cast<std::uint8_t>(~0x02);
+  } else {
+    append(args, count, "mappedWhenManaged", 0);
+  }
+}
+
+void h_process_group(int mode, const DmResourceRow* row, DmProcessEntry* p, DmObjectEntry* e,
+                     int index, TsArg*, int*, DmReleaseSlot*) {
+  if (mode == DM_MODE_COLLECT) return;
+  if (mode == DM_MODE_ANSWER) {
+    if (e->type != DsCmwindow) {
+      DmReportMessage(kSource, __LINE__, "DmGetProcessGroup", 4, DM_NOMWIN, e->id, pid(p));
+      return;
+    }
+    DsSetAttribute(row->id, static_cast<DmMainWindowEntry*>(e)->process_group);
+    return;
+  }
+  const auto v = static_cast<std::int32_t>(request_value(index));
+  if (e->type == DsCmwindow)
+    static_cast<DmMainWindowEntry*>(e)->process_group = v;
+  else if (e->type == DsCpwindow)
+    static_cast<DmWindowEntry*>(e)->process_word = v;
+  else
+    DmReportMessage(kSource, __LINE__, "DmSetProcessGroup", 4, DM_NOMWIN, e->id, pid(p));
+}
+
+// DsNwindow: the character window on top of a main window's base; there
+// is none until character windows exist.
+void h_window(int mode, const DmResourceRow* row, DmProcessEntry*, DmObjectEntry* e, int, TsArg*,
+              int*, DmReleaseSlot*) {
+  if (mode == DM_MODE_ANSWER && e->type == DsCmwindow) DsSetAttribute(row->id, 0);
+}
+
+void h_nothing(int, const DmResourceRow*, DmProcessEntry*, DmObjectEntry*, int, TsArg*, int*,
+               DmReleaseSlot*) {}
+
+// ---- Menus ----
+
+// A record of a popup menu's item table: the object that carries the menu.
+struct PopupItem {
+  DsHashLinks links;  // the object id is the key
+  DmObjectEntry* entry;
+};
+
+DsHashTable* items_of(DmObjectEntry* menu) {
+  DmWindowEntry* w = DmWindow(menu);
+  return w && menu->type == DsCpopupMenu ? static_cast<DsHashTable*>(w->class_word) : nullptr;
+}
+
+void drop_popup(DmWindowEntry* w) {
+  if (DsHashTable* items = items_of(w->popup_menu))
+    if (void* r = DsFindHashElement(items, static_cast<std::uint32_t>(w->id)))
+      DsRemoveAndFreeHashElement(items, r);
+  w->popup_menu = nullptr;
+}
+
+bool carries_popup(const DmObjectEntry* e) {
+  const DmObjectClassRec* c = class_of(e);
+  return c && (c->flags & DM_CLASS_POPUP) && e->type != DsCtree;
+}
+
+void h_popup_menu(int mode, const DmResourceRow* row, DmProcessEntry* p, DmObjectEntry* e,
+                  int index, TsArg* args, int* count, DmReleaseSlot*) {
+  DmWindowEntry* w = DmWindow(e);
+  if (mode == DM_MODE_COLLECT) return;
+  if (!w || !carries_popup(e)) {
+    if (mode == DM_MODE_ANSWER)
+      DmReportMessage(kSource, __LINE__, "DmGetpopupMenu", 4, DM_NOMWIN, e->id, pid(p));
+    return;
+  }
+  if (mode == DM_MODE_ANSWER) {
+    DsSetAttribute(row->id, w->popup_menu ? w->popup_menu->id : 0);
+    return;
+  }
+  drop_popup(w);
+  const auto id = static_cast<std::int32_t>(request_value(index));
+  if (id == 0) return;
+  DmObjectEntry* menu = DmFindObject(p, id);
+  DsHashTable* items = items_of(menu);
+  if (!menu || !items || !widget_of(menu)) {
+    if (!menu)
+      DmReportMessage(kSource, __LINE__, "DmSetPopupMenu", 4, DM_NOOBJ, id, pid(p));
+    else
+      DmReportMessage(kSource, __LINE__, "DmSetPopupMenu", 3, DM_WRONGOBJTYPE, id,
+                      DsObjectTypeName(menu->type));
+    append(args, count, row->resource, 0);
+    return;
+  }
+  auto* r = static_cast<PopupItem*>(new_block(sizeof(PopupItem)));
+  if (!r) return;
+  r->links.key = static_cast<std::uint32_t>(e->id);
+  r->entry = e;
+  DsInsertHashElement(items, r);
+  w->popup_menu = menu;
+  append(args, count, row->resource, reinterpret_cast<std::intptr_t>(widget_of(menu)));
+}
+
+void h_bar_menu(int mode, const DmResourceRow* row, DmProcessEntry* p, DmObjectEntry* e, int index,
+                TsArg* args, int* count, DmReleaseSlot*) {
+  if (mode == DM_MODE_COLLECT) return;
+  const bool main = e->type == DsCmwindow;
+  if (mode == DM_MODE_ANSWER) {
+    if (main)
+      DsSetAttribute(row->id, static_cast<std::int32_t>(recall(e, DsNbarMenu, 0)));
+    else
+      DmReportMessage(kSource, __LINE__, "DmGetBarMenu", 4, DM_NOMWIN, e->id, pid(p));
+    return;
+  }
+  if (!main) return;
+  const auto id = static_cast<std::int32_t>(request_value(index));
+  remember(e, DsNbarMenu, 0);
+  if (id == 0) {
+    append(args, count, "menu", 0);
+    return;
+  }
+  DmObjectEntry* menu = DmFindObject(p, id);
+  if (!menu || menu->type != DsCbarMenu || !widget_of(menu)) {
+    if (!menu)
+      DmReportMessage(kSource, __LINE__, "DmSetBarMenu", 4, DM_NOOBJ, id, pid(p));
+    else
+      DmReportMessage(kSource, __LINE__, "DmSetBarMenu", 3, DM_WRONGOBJTYPE, id,
+                      DsObjectTypeName(menu->type));
+    append(args, count, "menu", 0);
+    return;
+  }
+  remember(e, DsNbarMenu, id);
+  append(args, count, "menu", reinterpret_cast<std::intptr_t>(widget_of(menu)));
+}
+
+void h_in_line_with(int, const DmResourceRow* row, DmProcessEntry* p, DmObjectEntry*, int index,
+                    TsArg* args, int* count, DmReleaseSlot*) {
+  const auto id = static_cast<std::int32_t>(request_value(index));
+  DmObjectEntry* bar = DmFindObject(p, id);
+  if (!bar || (bar->type != DsCtoolBar && bar->type != DsCbarMenu) || !widget_of(bar)) {
+    DmReportMessage(kSource, __LINE__, "DmSetBar", 4, DM_NOOBJ, id, pid(p));
+    return;
+  }
+  append(args, count, row->resource, reinterpret_cast<std::intptr_t>(widget_of(bar)));
+}
+
+void h_attribute(int mode, const DmResourceRow* row, DmProcessEntry*, DmObjectEntry* e, int index,
+                 TsArg* args, int* count, DmReleaseSlot*) {
+  const std::int32_t t = e->type;
+  const bool menu = is_one_of(t, {DsCbarMenu, DsCpopupMenu, DsCspeedBar});
+  const bool item = is_one_of(t, {DsCcascadeButton, DsCseparator, DsCmenuButton, DsCmenuCheckBox});
+  if (mode == DM_MODE_COLLECT) return;
+  if (mode == DM_MODE_ANSWER) {
+    const bool kept =
+        menu || is_one_of(t, {DsCcascadeButton, DsCmenuButton, DsCspeedBarButton, DsCmenuCheckBox});
+    DsSetAttribute(row->id, kept ? static_cast<std::int32_t>(recall(e, DsNattribute, 0)) : 0);
+    return;
+  }
+  const std::intptr_t v = request_value(index);
+  const std::intptr_t old = recall(e, DsNattribute, 0);
+  if (menu) {
+    if (v == old) return;
+    remember(e, DsNattribute, v);
+    if (mode == DM_MODE_CREATE)
+      append(args, count, "sensitive", (v & 1) ? 0 : 1);
+    else if (TsObjectRec* w = widget_of(e))
+      w->setSensitive((v & 1) ? 0 : 1);
+    return;
+  }
+  if (!item && t != DsCspeedBarButton) return;
+  if ((v ^ old) & 1) append(args, count, "sensitive", (v & 1) ? 0 : 1);
+  DmWindowEntry* w = DmWindow(e);
+  if (item && (!w || !w->owner || w->owner->type != DsCbarMenu) && ((v ^ old) & 2)) {
+    append(args, count, "leftBitmap", 0);
+    append(args, count, "boxIsChecked", (v & 2) ? 1 : 0);
+  }
+  remember(e, DsNattribute, v);
+}
+
+// ---- Font sets and images ----
+
+void h_font_set(int mode, const DmResourceRow*, DmProcessEntry* p, DmObjectEntry* e, int index,
+                TsArg* args, int* count, DmReleaseSlot*) {
+  const DmObjectClassRec* c = class_of(e);
+  const bool holds = c && (c->flags & DM_CLASS_FONTSET);
+  if (mode == DM_MODE_COLLECT) return;
+  if (mode == DM_MODE_ANSWER) {
+    if (!holds) {
+      const char* text = DsFormatMessage("object %d of type %s doesn't contain a fontset\n", e->id,
+                                         DsObjectTypeName(e->type));
+      DsReportError(kSource, __LINE__, "DmGetFontSet", 3, nullptr, text);
+      return;
+    }
+    DsSetAttribute(DsNfontSet, DmWhereUsedOwnerId(e, 0));
+    return;
+  }
+  if (!holds) return;
+  DmObjectEntry* font_set =
+      mode == DM_MODE_DEFAULT
+          ? nullptr
+          : DmFindObjectOfType(p, static_cast<std::int32_t>(request_value(index)), DsCfontSet);
+  if (DmWhereUsedOwner(e, 0)) DmUnlinkWhereUsed(e, 0);
+  if (font_set) DmLinkWhereUsed(font_set, e, 0);
+  append(args, count, "fontSet", reinterpret_cast<std::intptr_t>(font_set_of(font_set)));
+}
+
+void h_image(int mode, const DmResourceRow* row, DmProcessEntry* p, DmObjectEntry* e, int index,
+             TsArg* args, int* count, DmReleaseSlot*) {
+  const bool button = e->type == DsCdrawnButton;
+  if (mode == DM_MODE_COLLECT) return;
+  if (mode == DM_MODE_ANSWER) {
+    if (button) DsSetAttribute(row->id, DmWhereUsedOwnerId(e, row->id));
+    return;
+  }
+  if (!button && e->type != DsCmessageBox) return;
+  const auto id = static_cast<std::int32_t>(request_value(index));
+  const char* resource = row->id == DsNinsensitiveImage ? "insensitiveImage"
+                         : row->id == DsNinvertImage    ? "invertImage"
+                                                        : "image";
+  if (!button && id < 1) {
+    append(args, count, resource, id);
+    return;
+  }
+  DmObjectEntry* pixmap = DmFindObjectOfType(p, id, DsCpixmap);
+  append(args, count, resource, reinterpret_cast<std::intptr_t>(image_of(pixmap)));
+  // The link of this kind, so that changes of the pixmap reach the object.
+  if (DmWhereUsedOwner(e, row->id)) DmUnlinkWhereUsed(e, row->id);
+  if (pixmap) DmLinkWhereUsed(pixmap, e, row->id);
+}
+
+// Image-list links are kept under resources from this base up, one per
+// position, clear of the font set's 0 and the image kinds.
+constexpr std::int32_t kImageListLinks = 1000;
+
+void h_image_list(int, const DmResourceRow* row, DmProcessEntry* p, DmObjectEntry* e, int index,
+                  TsArg* args, int* count, DmReleaseSlot* slot) {
+  const DsAttributeEntry* a = index >= 0 ? DsRequestAttributeRow(index) : nullptr;
+  if (!a || !a->value || DsDataTypeOfAttribute(row->id) != DS_LONGARRAY || a->length <= 0) return;
+  const auto* ids = reinterpret_cast<const std::int32_t*>(a->value);
+  const int n = a->length;
+  // The list the toolkit gets lives with the entry.
+  auto* images = static_cast<void**>(
+      keep_block(e, "imageList@pointers", static_cast<long>(sizeof(void*)) * n, nullptr));
+  auto* record = static_cast<TsPointerArray*>(
+      keep_block(e, row->resource, static_cast<long>(sizeof(TsPointerArray)), slot));
+  if (!images || !record) return;
+  for (int k = 0; k < n + 64 && DmWhereUsedOwner(e, kImageListLinks + k); ++k)
+    DmUnlinkWhereUsed(e, kImageListLinks + k);
+  std::uint32_t used = 0;
+  for (int k = 0; k < n; ++k) {
+    if (ids[k] < 0) {
+      images[used++] = nullptr;
+      continue;
+    }
+    DmObjectEntry* pixmap = DmFindObjectOfType(p, ids[k], DsCpixmap);
+    if (!pixmap) {
+      DmReportMessage(kSource, __LINE__, "DmSetImageList", 4, DM_NOPIXMAP, ids[k], pid(p));
+      continue;
+    }
+    DmLinkWhereUsed(pixmap, e, kImageListLinks + static_cast<std::int32_t>(used));
+    images[used++] = image_of(pixmap);
+  }
+  if (!used) return;
+  record->count = used;
+  record->pointers = images;
+  append(args, count, row->resource, reinterpret_cast<std::intptr_t>(record));
+}
+
+// ---- Object lists and drag names ----
+
+void h_object_list(int, const DmResourceRow* row, DmProcessEntry* p, DmObjectEntry* e, int index,
+                   TsArg* args, int* count, DmReleaseSlot*) {
+  const DsAttributeEntry* a = index >= 0 ? DsRequestAttributeRow(index) : nullptr;
+  if (!a || !a->value || DsDataTypeOfAttribute(row->id) != DS_LONGARRAY || a->length <= 0) return;
+  const auto* ids = reinterpret_cast<const std::int32_t*>(a->value);
+  const int n = a->length;
+  auto* widgets = static_cast<void**>(
+      keep_block(e, "objectList@pointers", static_cast<long>(sizeof(void*)) * n, nullptr));
+  auto* record = static_cast<TsPointerArray*>(
+      keep_block(e, "objectList", static_cast<long>(sizeof(TsPointerArray)), nullptr));
+  if (!widgets || !record) return;
+  std::uint32_t used = 0;
+  for (int k = 0; k < n; ++k) {
+    DmObjectEntry* o = DmFindObject(p, ids[k]);
+    if (TsObjectRec* w = DmIsWindowObject(o) ? widget_of(o) : nullptr) widgets[used++] = w;
+  }
+  if (!used) return;
+  record->count = used;
+  record->pointers = widgets;
+  append(args, count, "objectList", reinterpret_cast<std::intptr_t>(record));
+}
+
+void h_drag_names(int, const DmResourceRow* row, DmProcessEntry* p, DmObjectEntry* e, int index,
+                  TsArg* args, int* count, DmReleaseSlot* slot) {
+  char* text = request_text_copy(index);
+  if (!text) return;
+  DmDragPair pairs[DM_DRAG_PAIRS];
+  int n = 0;
+  for (const char* at = text; *at && n < DM_DRAG_PAIRS;) {
+    while (*at == ',' || *at == ' ' || *at == '\t') ++at;
+    if (!*at) break;
+    const char* start = at;
+    while (*at && *at != ',' && *at != ' ' && *at != '\t') ++at;
+    long long v = 0;
+    bool number = true;
+    for (const char* c = start; c < at; ++c) {
+      if (*c < '0' || *c > '9' || v > 0x7FFFFFFF) {
+        number = false;
+        break;
+      }
+      v = v * 10 + (*c - '0');
+    }
+    if (number && v > 0 && v <= 0x7FFFFFFF)
+      pairs[n++] = DmDragPair{pid(p), static_cast<std::int32_t>(v)};
+  }
+  if (n > 0) {
+    // The widget's own copy: processes by id, looked up when used.
+    auto* copy = static_cast<DmDragPair*>(
+        keep_block(e, "objectList@pairs", static_cast<long>(sizeof(DmDragPair)) * n, nullptr));
+    auto* record = static_cast<TsCountedData*>(
+        keep_block(e, "objectList", static_cast<long>(sizeof(TsCountedData)), nullptr));
+    if (copy && record) {
+      std::memcpy(copy, pairs, sizeof(DmDragPair) * static_cast<std::size_t>(n));
+      record->count =
+          static_cast<std::uint32_t>(sizeof(DmDragPair)) * static_cast<std::uint32_t>(n);
+      record->data = copy;
+      append(args, count, "objectList", reinterpret_cast<std::intptr_t>(record));
+    }
+  }
+  keep_text(e, row->resource, text, slot);
+  append(args, count, row->resource, reinterpret_cast<std::intptr_t>(text));
+}
+
+void h_ole_object(int, const DmResourceRow* row, DmProcessEntry* p, DmObjectEntry*, int index,
+                  TsArg* args, int* count, DmReleaseSlot*) {
+  const auto id = static_cast<std::int32_t>(request_value(index));
+  DmObjectEntry* o = DmFindObject(p, id);
+  if (!o) {
+    DmReportMessage(kSource, __LINE__, "DmChangeOleClassFactory", 4, DM_NOOBJ, id, pid(p));
+    return;
+  }
+  DmWindowEntry* w = DmWindow(o);
+  if (!w || (o->type != DsColeServer && o->type != DsColeAutomation)) {
+    DmReportMessage(kSource, __LINE__, "DmChangeOleClassFactory", 4, DM_WRONGOBJTYPE, id,
+                    DsObjectTypeName(o->type));
+    return;
+  }
+  w->process_word = pid(p);  // its events go to the requesting process
+  append(args, count, row->resource, reinterpret_cast<std::intptr_t>(w->widget.get()));
+}
+
+void h_toggle(int mode, const DmResourceRow* row, DmProcessEntry*, DmObjectEntry* e, int index,
+              TsArg* args, int* count, DmReleaseSlot*) {
+  if (mode == DM_MODE_COLLECT) return;
+  if (e->type != DsCdrawnButton) {
+    DmReportMessage(kSource, __LINE__, "DmSetToggleBehavior", 3, DM_WRONGOBJTYPE, e->id,
+                    DsObjectTypeName(e->type));
+    return;
+  }
+  if (mode == DM_MODE_ANSWER) {
+    DsSetAttribute(row->id, static_cast<std::int32_t>(recall(e, DsNtoggleBehavior, 0)));
+    return;
+  }
+  const std::intptr_t v = request_value(index);
+  remember(e, DsNtoggleBehavior, v);
+  append(args, count, row->resource, v);
+}
+
 }  // namespace
 
 // ---- Public helpers ----
@@ -762,8 +1213,37 @@ DmPopupPosition DmGetPopupPosition(DmObjectEntry* entry) {
   return it == m.end() ? DmPopupPosition{} : it->second;
 }
 
+DmEntryResolver DmSetFontSetResolver(DmEntryResolver resolver) {
+  DmEntryResolver old = g_font_sets;
+  g_font_sets = resolver;
+  return old;
+}
+
+DmEntryResolver DmSetImageResolver(DmEntryResolver resolver) {
+  DmEntryResolver old = g_images;
+  g_images = resolver;
+  return old;
+}
+
+void DmReleasePopupMenu(DmObjectEntry* entry) {
+  DmWindowEntry* w = DmWindow(entry);
+  if (!w) return;
+  if (w->popup_menu) drop_popup(w);
+  if (DsHashTable* items = items_of(entry)) {
+    // The objects that carry this menu forget it.
+    while (void* r = DsFirstHashElement(items)) {
+      if (DmWindowEntry* user = DmWindow(static_cast<PopupItem*>(r)->entry))
+        user->popup_menu = nullptr;
+      DsRemoveAndFreeHashElement(items, r);
+    }
+  }
+}
+
 void DmFreeEntryTexts(DmObjectEntry* entry) {
   popup_positions().erase(entry);
+  for (auto it = remembered().lower_bound({entry, -1});
+       it != remembered().end() && it->first.first == entry;)
+    it = remembered().erase(it);
   auto& m = texts();
   for (auto it = m.lower_bound(TextKey{entry, ""}); it != m.end() && it->first.entry == entry;) {
     mal_free(it->second, kTag);
@@ -1142,6 +1622,26 @@ constexpr Spec kSpecs[] = {
     {DsNparent, F_SPECIAL, nullptr, nullptr, nullptr, h_parent},
     {DsNdisplay, F_SPECIAL, nullptr, nullptr, nullptr, nullptr, h_query_zero},
     {DsNrange, F_SPECIAL, nullptr, h_set, h_set, nullptr},
+    {DsNflags, F_SPECIAL, nullptr, h_flags, h_flags, h_flags},
+    {DsNmode, F_SPECIAL, nullptr, h_mode, h_mode, h_mode},
+    {DsNiconic, F_SPECIAL, nullptr, h_iconic, h_iconic, nullptr, nullptr, h_iconic},
+    {DsNprocessGroup, F_SPECIAL, nullptr, h_process_group, h_process_group, h_process_group},
+    {DsNwindow, F_SPECIAL, nullptr, h_nothing, h_nothing, h_window},
+    {DsNsubMenu, F_SPECIAL, "menuId", h_nothing, h_nothing, h_nothing},
+    {DsNpopupMenu, F_SPECIAL, "menu", h_popup_menu, h_popup_menu, h_popup_menu},
+    {DsNbarMenu, F_SPECIAL, "menu", h_bar_menu, h_bar_menu, h_bar_menu},
+    {DsNinLineWith, F_SPECIAL, nullptr, h_in_line_with},
+    {DsNattribute, F_SPECIAL, nullptr, h_attribute, h_attribute, h_attribute},
+    {DsNfont, F_SPECIAL, "fontSet", h_font_set, h_font_set, h_font_set, nullptr, h_font_set},
+    {DsNfontSet, F_SPECIAL, "fontSet", h_font_set, h_font_set, h_font_set, nullptr, h_font_set},
+    {DsNpixmap, F_SPECIAL, "image", h_image, h_image, h_image},
+    {DsNinsensitiveImage, F_SPECIAL, nullptr, h_image, h_image, h_image},
+    {DsNinvertImage, F_SPECIAL, nullptr, h_image, h_image, h_image},
+    {DsNimageList, F_SPECIAL, nullptr, h_image_list, h_image_list},
+    {DsNobjectList, F_SPECIAL, nullptr, h_object_list, h_object_list},
+    {DsNdragNames, F_SPECIAL, nullptr, h_drag_names, h_drag_names},
+    {DsNobject, F_SPECIAL, nullptr, nullptr, h_ole_object},
+    {DsNtoggleBehavior, F_SPECIAL, nullptr, h_toggle, h_toggle, h_toggle},
 };
 
 DmResourceHandler pick(Family f, int mode) {

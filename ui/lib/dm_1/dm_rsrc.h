@@ -92,9 +92,19 @@ struct DmPopupPosition {
   std::int32_t x, y;
 };
 DmPopupPosition DmGetPopupPosition(DmObjectEntry* entry);
-// Frees every text copy ENTRY holds and forgets its popup position (its
-// destroy procedure calls it).
+// Frees every text copy and block ENTRY holds and forgets what the
+// handlers remembered for it (its destruction calls it).
 void DmFreeEntryTexts(DmObjectEntry* entry);
+// The toolkit objects behind font-set and pixmap entries, given by the
+// modules that make those entries; without one (or when it answers null)
+// an object gets the default font set and no image. Return the one
+// replaced.
+using DmEntryResolver = void* (*)(DmObjectEntry* entry);
+DmEntryResolver DmSetFontSetResolver(DmEntryResolver resolver);
+DmEntryResolver DmSetImageResolver(DmEntryResolver resolver);
+// A popup menu or an object that carries one is going: the record of the
+// object in the menu's item table goes, and a menu's users forget it.
+void DmReleasePopupMenu(DmObjectEntry* entry);
 // How many text copies are held for all entries (tests).
 int DmEntryTextCount();
 

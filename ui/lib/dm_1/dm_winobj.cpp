@@ -458,15 +458,7 @@ void DmDestroyWidgetProc(DmObjectEntry* e) {
   const DmObjectClassRec* row = DmClassOf(e->type);
   const std::uint32_t flags = row ? row->flags : 0;
   if (flags & DM_CLASS_FONTSET) DmUnlinkWhereUsed(e, 0);
-  if (flags & DM_CLASS_POPUP) {
-    DmWindowEntry* w = DmWindow(e);
-    DmWindowEntry* menu = DmWindow(w ? w->popup_menu : nullptr);
-    if (menu && menu->class_word) {
-      auto* items = static_cast<DsHashTable*>(menu->class_word);
-      if (void* record = DsFindHashElement(items, static_cast<std::uint32_t>(e->id)))
-        DsRemoveAndFreeHashElement(items, record);
-    }
-  }
+  if ((flags & DM_CLASS_POPUP) || e->type == DsCpopupMenu) DmReleasePopupMenu(e);
   if (e->type == DsCdrawnButton) DmUnlinkAllWhereUsed(e);
   if (e->type == DsCcolorCell) {
     DmWindowEntry* w = DmWindow(e);

@@ -13,33 +13,11 @@
 
 namespace {
 
-const std::set<std::string> kPending = {"DsNacceleratorTable",
-                                        "DsNattribute",
-                                        "DsNbarMenu",
-                                        "DsNdragNames",
-                                        "DsNfirstSubObject",
-                                        "DsNflags",
-                                        "DsNfontSet",
-                                        "DsNfont",
-                                        "DsNiconic",
-                                        "DsNimageList",
-                                        "DsNinLineWith",
-                                        "DsNlastSubObject",
-                                        "DsNmode",
-                                        "DsNnextSubObject",
-                                        "DsNobject",
-                                        "DsNobjectList",
-                                        "DsNpixmap",
-                                        "DsNinsensitiveImage",
-                                        "DsNinvertImage",
-                                        "DsNpopupMenu",
-                                        "DsNprevSubObject",
-                                        "DsNprocessGroup",
-                                        "DsNtreeData",
-                                        "DsNwindow",
-                                        "DsNsubMenu",
-                                        "DsNtoggleBehavior",
-                                        "DsNdata"};
+// Rows whose handlers are not built yet: they need the accelerator
+// tables, the tree widget's item layout and the graphic parts.
+const std::set<std::string> kPending = {"DsNacceleratorTable", "DsNtreeData",
+                                        "DsNfirstSubObject",   "DsNlastSubObject",
+                                        "DsNnextSubObject",    "DsNprevSubObject"};
 
 using Strings = std::vector<std::string>;
 
@@ -117,8 +95,6 @@ TEST_F(DmResourceTableTest, AccessListsHaveHandlers) {
       "DsNrootY change (DsCmwindow)",        "DsNdisplay create (DsCmwindow)",
       "DsNdisplay change (DsCmwindow)",      "DsNdisplay get (DsCmwindow)",
   };
-  // Rows whose handlers are not built yet: they need the records of font
-  // sets, pixmaps, menus, accelerator tables and graphic parts.
   const std::set<std::string> pending = kPending;
   std::set<std::string> missing;
   auto check = [&](const std::uint32_t* list, int n, const char* where) {
@@ -159,8 +135,7 @@ TEST_F(DmResourceTableTest, RowsWithHandlersAndTheirDataTypes) {
   for (const DmResourceRow& r : DmObjectResourceTable) {
     if (r.create || r.change || r.get || r.query || r.defaults) ++with_handler;
   }
-  // The data block family has DsNdata; its main-window get is pending.
-  EXPECT_EQ(with_handler + static_cast<int>(kPending.size()) - 1, 276);
+  EXPECT_EQ(with_handler + static_cast<int>(kPending.size()), 276);
   // Only DsNdisplay has a query handler.
   for (const DmResourceRow& r : DmObjectResourceTable)
     EXPECT_EQ(r.query != nullptr, r.id == DsNdisplay) << r.id;

@@ -17,8 +17,11 @@
 #include "dm_proc.h"
 #include "dm_rsrc.h"
 #include "dm_winobj.h"
+#include "dm_wused.h"
+#include "ds_lhash.h"
 #include "ds_vocab.h"
 #include "ts_classes.h"
+#include "ts_fontset.h"
 
 namespace dmtest {
 namespace {
@@ -29,9 +32,11 @@ constexpr std::uint32_t kMain = 1;  // its main window
 // The toolkit calls, one line each: "create: name=value ...", texts by
 // their characters.
 std::vector<std::string>* g_calls = nullptr;
-const std::set<std::string> kTextResources = {"label", "text",     "string",
-                                              "title", "iconName", "toolTip"};
+std::vector<TsArg> g_last;  // the arguments of the last toolkit call
+const std::set<std::string> kTextResources = {"label",    "text",    "string",   "title",
+                                              "iconName", "toolTip", "dragNames"};
 void record(const char* operation, const TsArg* args, int count) {
+  g_last.assign(args, args + count);
   if (!g_calls) return;
   std::string line = std::string(operation) + ":";
   for (int i = 0; i < count; ++i) {
@@ -282,6 +287,76 @@ TEST_F(DmWinObjTest, StatesAndReturnValues) {
   DmWindowEntry* w = DmWindow(DmFindObject(DmFindProcess(kP), 90));
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->process_word, 42);
+}
+
+std::intptr_t last_arg(const char* name) {
+  for (const TsArg& a : g_last)
+    if (std::strcmp(a.name, name) == 0) return a.value;
+  ADD_FAILURE() << "no argument " << name;
+  return 0;
+}
+
+// Drag names: two pairs of (process id, object id) for "12, 0, 7", in a
+// copy of the widget's own that the next drag names leave alone.
+TEST_F(DmWinObjTest, DragNamesGiveEachWidgetItsOwnPairs) {
+  send(create(100, DsCfield).text(DsNdragNames, "12, 0, 7"));
+  EXPECT_EQ(calls.back(), "create: ic=0 objectList=" + std::to_string(last_arg("objectList")) +
+                              " dragNames=12, 0, 7");
+  const auto* first = reinterpret_cast<const TsCountedData*>(last_arg("objectList"));
+  send(create(101, DsCfield).text(DsNdragNames, "x 99999999999 3,,4"));
+  const auto* second = reinterpret_cast<const TsCountedData*>(last_arg("objectList"));
+  ASSERT_NE(first, second);
+  ASSERT_EQ(first->count, 16u);
+  const auto* pairs = static_cast<const DmDragPair*>(first->data);
+  EXPECT_EQ(pairs[0].process, 7);
+  EXPECT_EQ(pairs[0].object, 12);
+  EXPECT_EQ(pairs[1].object, 7);
+  ASSERT_EQ(second->count, 16u);  // the word and the number too large are dropped
+  EXPECT_EQ(static_cast<const DmDragPair*>(second->data)[0].object, 3);
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+}
+
+// Font sets: an unknown id falls back to the default; a font-set object is
+// linked under resource 0 and answered on get.
+TEST_F(DmWinObjTest, FontSetsFallBackAndLink) {
+  DmProcessEntry* pe = DmFindProcess(kP);
+  ASSERT_NE(DmCreateObjectRef(pe, 300, DsCfontSet, nullptr, nullptr, nullptr), nullptr);
+  send(create(110, DsCpushButton).integer(DsNfontSet, 999));
+  EXPECT_EQ(last_arg("fontSet"), reinterpret_cast<std::intptr_t>(TsFontSetRec::defaultVariable()));
+  DmObjectEntry* button = DmFindObject(pe, 110);
+  EXPECT_EQ(DmWhereUsedOwnerId(button, 0), 0);
+  send(Request(24, kP, 110).integer(DsNfontSet, 300));
+  EXPECT_EQ(DmWhereUsedOwnerId(button, 0), 300);
+  const std::size_t before = wire().size();
+  send(Request(25, kP, 110).integer(DsNfontSet, 0));
+  Bytes expected = Request(25, kP, 110).integer(DsNfontSet, 300).bytes();
+  expected[3] = 3;
+  EXPECT_EQ(Bytes(wire().begin() + static_cast<long>(before), wire().end()), expected);
+  send(Request(24, kP, 110).integer(DsNfontSet, 5));  // back to the default
+  EXPECT_EQ(DmWhereUsedOwnerId(button, 0), 0);
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+}
+
+// Popup menus: the object's record in the menu's item table comes and
+// goes with the attribute, and either may be destroyed first.
+TEST_F(DmWinObjTest, PopupMenusKnowTheirObjects) {
+  DmProcessEntry* pe = DmFindProcess(kP);
+  send({create(120, DsCpopupMenu), create(121, DsCfield).integer(DsNpopupMenu, 120),
+        create(122, DsClistBox).integer(DsNpopupMenu, 120)});
+  auto* menu = DmWindow(DmFindObject(pe, 120));
+  ASSERT_NE(menu, nullptr);
+  auto* items = static_cast<DsHashTable*>(menu->class_word);
+  EXPECT_NE(DsFindHashElement(items, 121), nullptr);
+  EXPECT_NE(DsFindHashElement(items, 122), nullptr);
+  send(Request(24, kP, 121).integer(DsNpopupMenu, 0));
+  EXPECT_EQ(DsFindHashElement(items, 121), nullptr);
+  EXPECT_EQ(DmWindow(DmFindObject(pe, 121))->popup_menu, nullptr);
+  send(Request(24, kP, 121).integer(DsNpopupMenu, 122));  // not a popup menu
+  EXPECT_EQ(reports(), (std::vector<std::string>{"DmSetPopupMenu: object 122 is of wrong type "
+                                                 "DsClistBox\n/3"}));
+  send(destroy_object(kP, 120));  // the list box forgets the menu
+  EXPECT_EQ(DmWindow(DmFindObject(pe, 122))->popup_menu, nullptr);
+  send(destroy_object(kP, 122));
 }
 
 // CreateObject and ChangeObject with random attribute sets of random types
