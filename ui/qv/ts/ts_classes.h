@@ -11,8 +11,9 @@
 // Fields keep their resource's name, except where the name is taken in C++
 // or by an inherited operation: stdinName, stdoutName, stderrName
 // (application object), enumText (grid), titleText (message box, window
-// manager shell, tool bar), iconNameText (top-level shell) and shellName
-// (the shell's "name" resource; the object's own name is TsObjectRec::name).
+// manager shell, tool bar), iconNameText (top-level shell), shellName (the
+// shell's "name" resource; the object's own name is TsObjectRec::name) and
+// extendedEventsFlag (the shell's; the widget's extendedEvents() asks it).
 // A resource that a class lists again over its superclass's lives in the
 // superclass's field and only takes the subclass's default.
 #pragma once
@@ -407,6 +408,12 @@ class TsShellWidgetRec : public TsMainWidgetRec {
   TsShellWidgetRec(const TsShellWidgetRec&) = default;
   TS_OBJECT_CLONE(TsShellWidgetRec)
 
+  // The focus list that holds the focus in this shell (its own or a tab
+  // page's); the focus lists switch it.
+  TsFocusList* shellFocusList() override { return activeFocusList; }
+  void setCurrentFocusList(TsFocusList* list) override { activeFocusList = list; }
+  TsFocusList* activeFocusList = nullptr;
+
   Boolean allowShellResize = 0;
   Boolean overrideRedirect = 0;
   Boolean saveUnder = 0;
@@ -418,7 +425,7 @@ class TsShellWidgetRec : public TsMainWidgetRec {
   Boolean insideParent = 0;
   Boolean close = 0;
   Boolean pageMode = 0;
-  Boolean extendedEvents = 0;
+  Boolean extendedEventsFlag = 0;
   TsCreatePopupChildProc createPopupChildProc = nullptr;
   Boolean startHelpMode = 0;
   std::int32_t company = 0;

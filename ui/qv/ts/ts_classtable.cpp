@@ -355,7 +355,7 @@ constexpr TsResource kShellResources[] = {
     TS_RESOURCE(TsN_pageMode, TsN_PageMode, TsN_Boolean, TsShellWidgetRec, pageMode, TsN_Immediate,
                 0),
     TS_RESOURCE(TsN_extendedEvents, TsN_ExtendedEvents, TsN_Boolean, TsShellWidgetRec,
-                extendedEvents, TsN_Immediate, 0),
+                extendedEventsFlag, TsN_Immediate, 0),
     TS_RESOURCE(TsN_createPopupChildProc, TsN_CreatePopupChildProc, TsN_Function, TsShellWidgetRec,
                 createPopupChildProc, TsN_Immediate, nullptr),
     TS_RESOURCE(TsN_startHelpMode, TsN_StartHelpMode, TsN_Boolean, TsShellWidgetRec, startHelpMode,
@@ -1105,6 +1105,8 @@ TsStatusBarClassRec tsStatusBarClassRec(&tsWidgetClassRec, "TsStatusBarClassRec"
 TsTextClassRec tsTextClassRec(&tsWidgetClassRec, "TsTextClassRec", kTextResources, 29);
 TsToolBarClassRec tsToolBarClassRec(&tsWidgetClassRec, "TsToolBarClassRec", kToolBarResources, 16);
 TsTreeClassRec tsTreeClassRec(&tsWidgetClassRec, "TsTreeClassRec", kTreeResources, 9);
+
+TsWidgetClassRec* const tsWidgetClass = &tsWidgetClassRec;
 
 constexpr TsObjectClassRec* const kTsClassRecords[kTsClassCount] = {
     &tsObjectClassRec,          &tsApplicationObjectClassRec,

@@ -1,35 +1,26 @@
-// Widgets in real windows: realize, map, stacking, enabling, cursors, and
-// keyboard and mouse input sent with SendInput arriving as toolkit events.
+// Widgets in real windows: realize, map, stacking, enabling, cursors,
+// keyboard and mouse input sent with SendInput arriving as toolkit events,
+// and composites realizing and disabling their children.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "qv_core.h"
+#include "qv_test_windows.h"
+#include "ts_composite.h"
 #include "ts_display.h"
 #include "ts_gc.h"
 #include "ts_widget_classes.h"
 
 namespace {
 
-// Runs the thread's messages until DONE or a bound of about two seconds.
-template <typename Done>
-bool pumpUntil(Done done) {
-  for (int i = 0; i < 200 && !done(); ++i) {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
-    if (done()) return true;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return done();
-}
-void pumpPending() {
-  int rounds = 0;
-  pumpUntil([&] { return ++rounds > 5; });
-}
+using qvtest::chord;
+using qvtest::hwndOf;
+using qvtest::key;
+using qvtest::makeWindow;
+using qvtest::pumpPending;
+using qvtest::pumpUntil;
 
 // What a widget received, one line per event.
 std::vector<std::string> g_events;
@@ -129,23 +120,6 @@ class ShellWnd : public QvCWnd {
   }
 };
 
-template <typename Wnd>
-void* makeWindow(TsWidgetRec* w, HWND parent, DWORD style, UINT id) {
-  static const wchar_t* cls =
-      fw::Window::registerClass(CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW));
-  auto* wnd = new Wnd(w);
-  RECT r{w->x, w->y, w->x + static_cast<int>(w->width), w->y + static_cast<int>(w->height)};
-  std::u16string name = w->getWideName();
-  std::wstring wide(name.begin(), name.end());
-  if (!wnd->createEx(0, cls, wide.c_str(), style, r, parent, id)) {
-    delete wnd;
-    return nullptr;
-  }
-  return static_cast<QvCCore*>(wnd);
-}
-
-HWND hwndOf(TsObjectRec* w) { return static_cast<QvCCore*>(w->window())->coreHandle(); }
-
 // A shell widget with a real top-level window (a plain popup: the test
 // display has no window manager).
 class ShellRec : public tswtest::ShellRec {
@@ -201,20 +175,6 @@ class RecWidget : public TsWidgetRec {
 tswtest::Class<ShellRec> shellClass(&tswtest::shellClass, "TestWindowShellClassRec", nullptr, 0);
 tswtest::Class<RecWidget> recClass(&tsWidgetClassRec, "TestRecWidgetClassRec", nullptr, 0);
 
-void key(WORD vk, bool up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = vk;
-  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  SendInput(1, &in, sizeof in);
-}
-// Presses VK with the modifier keys MODS held.
-void chord(std::initializer_list<WORD> mods, WORD vk) {
-  for (WORD m : mods) key(m, false);
-  key(vk, false);
-  key(vk, true);
-  for (WORD m : mods) key(m, true);
-}
 void mouse(DWORD flags, DWORD data = 0) {
   INPUT in{};
   in.type = INPUT_MOUSE;
@@ -549,4 +509,77 @@ TEST_F(QvCoreTest, HelpTooltipsAndADestroyFromACallback) {
   pumpUntil([&] { return !IsWindow(hw); });
   EXPECT_FALSE(IsWindow(hw));
   EXPECT_FALSE(tsObjectIsLive(w));
+}
+
+namespace {
+Cardinal g_insertAt = 0;
+Cardinal insertAt(TsObjectRec*) { return g_insertAt; }
+}  // namespace
+
+TEST_F(QvCoreTest, CompositeRealizesManagedChildrenLastToFirst) {
+  TsArg geo[] = {{TsN_x, 5}, {TsN_y, 5}, {TsN_width, 200}, {TsN_height, 150}};
+  auto* box =
+      static_cast<TsCompositeRec*>(tsCreateObject("box", &tsCompositeClassRec, shell, geo, 4));
+  std::vector<RecWidget*> kids;
+  for (const char* n : {"a", "b", "c", "idle"}) {
+    TsArg at[] = {{TsN_x, 10},
+                  {TsN_y, 10 + 25 * static_cast<int>(kids.size())},
+                  {TsN_width, 40},
+                  {TsN_height, 20}};
+    kids.push_back(static_cast<RecWidget*>(tsCreateObject(n, &recClass, box, at, 4)));
+    if (std::string(n) != "idle") kids.back()->manageChild();  // box not realized: no window yet
+  }
+  EXPECT_FALSE(kids[0]->isRealized());
+  box->manageChild();  // the shell is realized: the box realizes with its children
+  ASSERT_TRUE(box->isRealized());
+  HWND hbox = hwndOf(box);
+  EXPECT_EQ(GetParent(hbox), hwndOf(shell));
+  EXPECT_TRUE(IsWindowVisible(hbox));
+  // Realized from the last to the first, each going to the top: the first
+  // child is the top window, the unmanaged one has none.
+  HWND first = GetWindow(hbox, GW_CHILD);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, hwndOf(kids[0]));
+  EXPECT_EQ(GetWindow(first, GW_HWNDNEXT), hwndOf(kids[1]));
+  EXPECT_EQ(GetWindow(hwndOf(kids[1]), GW_HWNDNEXT), hwndOf(kids[2]));
+  EXPECT_EQ(GetWindow(hwndOf(kids[2]), GW_HWNDNEXT), nullptr);
+  EXPECT_FALSE(kids[3]->isRealized());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(GetParent(hwndOf(kids[i])), hbox);
+    EXPECT_TRUE(IsWindowVisible(hwndOf(kids[i])));
+  }
+  // Insensitive: the box's window is disabled, its children lose their
+  // ancestors' sensitivity (and with it the input the disabled parent
+  // keeps from them); sensitive again, all come back.
+  box->setSensitive(0);
+  EXPECT_FALSE(IsWindowEnabled(hbox));
+  for (RecWidget* k : kids) {
+    EXPECT_EQ(k->ancestorSensitive, 0) << k->name;
+    EXPECT_FALSE(k->isSensitive());
+  }
+  box->setSensitive(1);
+  EXPECT_TRUE(IsWindowEnabled(hbox));
+  EXPECT_TRUE(kids[0]->isSensitive());
+  // Sixteen more children, each put first: the array grows to 32 slots
+  // and holds them newest first; every one has its window in the box.
+  g_insertAt = 0;
+  TsArg proc{TsN_insertPosition, reinterpret_cast<TsArgVal>(&insertAt)};
+  box->setValues(&proc, 1);
+  for (int i = 0; i < 16; ++i) {
+    std::string n = "n" + std::to_string(i);
+    TsArg at[] = {{TsN_x, 60}, {TsN_y, 2 + 9 * i}, {TsN_width, 30}, {TsN_height, 8}};
+    static_cast<RecWidget*>(tsCreateObject(n.c_str(), &recClass, box, at, 4))->manageChild();
+  }
+  EXPECT_EQ(box->numChildren, 20u);
+  EXPECT_EQ(box->capacity, 32u);
+  EXPECT_STREQ(box->children[0]->name, "n15");
+  EXPECT_STREQ(box->children[15]->name, "n0");
+  EXPECT_EQ(box->children[16], kids[0]);
+  int windows = 0;
+  for (HWND h = GetWindow(hbox, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) ++windows;
+  EXPECT_EQ(windows, 19);
+  // Destroyed: the records first, the windows after them.
+  box->destroy();
+  pumpPending();
+  EXPECT_FALSE(IsWindow(hbox));
 }

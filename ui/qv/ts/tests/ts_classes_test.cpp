@@ -167,6 +167,7 @@ TEST(TsClassTable, EveryClassWithItsSuperclassAndOwnResources) {
   // The records the other layers name directly are the table's.
   EXPECT_EQ(recordNamed("tsObjectClass"), &tsObjectClassRec);
   EXPECT_EQ(recordNamed("TsWidgetClassRec"), &tsWidgetClassRec);
+  EXPECT_EQ(tsWidgetClass, &tsWidgetClassRec);
   EXPECT_EQ(recordNamed("TsCompositeClassRec"), &tsCompositeClassRec);
   EXPECT_EQ(recordNamed("TsConstraintClassRec"), &tsConstraintClassRec);
   EXPECT_EQ(recordNamed("TsListBoxClassRec"), &tsListBoxClassRec);
