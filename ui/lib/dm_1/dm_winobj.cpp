@@ -363,6 +363,7 @@ int DmCreateWidgetProc(DmProcessEntry* p, std::int32_t object, const DmObjectCla
     if (subitem) DmDestroyObject(e);
     return 0;
   }
+  if (row->type == DsCcwindow) widget->setKeyboardFocus(true);
   if (row->post_create) row->post_create(p, e, row);
   if (const int index = DsFindRequestAttribute(DsNsetState); index >= 0) {
     const DmResourceRow* state = DmResourceRowOf(DsNsetState);

@@ -216,6 +216,51 @@ TEST_F(DmWinObjTest, GeometryBoundsAndDefaultsOnCreate) {
   EXPECT_EQ(frames(), (std::vector<std::string>{"fatal p=7"}));
 }
 
+// Inside a character window geometry is in cells of the base's font: with
+// cells of 8 x 16 and a border of 1, width 10 is 78 pixels and x 1 is 0,
+// and both read back as given.
+TEST_F(DmWinObjTest, GeometryInCharacterCells) {
+  TsObjectRec* shell = widget_of(kP, kMain);
+  TsArg cell[2] = {{"fontWidth", 8}, {"fontHeight", 16}};
+  TsObjectRec* base = tsCreateObject("widget", &tsBaseWidgetClassRec, shell, cell, 2);
+  ASSERT_NE(base, nullptr);
+  auto* main = static_cast<DmMainWindowEntry*>(DmFindObject(DmFindProcess(kP), kMain));
+  main->base_widget.reset(base);
+  send(create(130, DsCcwindow));
+  ASSERT_NE(widget_of(kP, 130), nullptr);
+  EXPECT_EQ(widget_of(kP, 130)->parent, base);
+  // The toolkit's character window takes no children yet: the graphics
+  // window is made by the harness, then changed and read back.
+  window_objects_ = false;
+  send(create(131, DsCgwindow, 130));
+  window_objects_ = true;
+  ASSERT_NE(widget_of(kP, 131), nullptr);
+  calls.clear();
+  send(Request(24, kP, 131)
+           .integer(DsNx, 1)
+           .integer(DsNy, 3)
+           .integer(DsNwidth, 10)
+           .integer(DsNheight, 2)
+           .integer(DsNborderWidth, 1));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"setValues: x=0 y=32 width=78 height=30 borderWidth=1"}));
+  const std::size_t before = wire().size();
+  send(Request(25, kP, 131)
+           .integer(DsNx, 0)
+           .integer(DsNy, 0)
+           .integer(DsNwidth, 0)
+           .integer(DsNheight, 0));
+  Bytes expected = Request(25, kP, 131)
+                       .integer(DsNx, 1)
+                       .integer(DsNy, 3)
+                       .integer(DsNwidth, 10)
+                       .integer(DsNheight, 2)
+                       .bytes();
+  expected[3] = 3;
+  EXPECT_EQ(Bytes(wire().begin() + static_cast<long>(before), wire().end()), expected);
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+}
+
 TEST_F(DmWinObjTest, RefusedCreatesLeaveNothing) {
   send({create(60, DsCpushButton, 99),                              // unknown parent
         create(61, DsCspeedBarButton),                              // a sub-item type
