@@ -259,6 +259,9 @@ TEST_F(DmWinObjTest, GeometryInCharacterCells) {
   expected[3] = 3;
   EXPECT_EQ(Bytes(wire().begin() + static_cast<long>(before), wire().end()), expected);
   EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  // The toolkit does not count it among the character window's children:
+  // it goes on its own.
+  send(destroy_object(kP, 131));
 }
 
 TEST_F(DmWinObjTest, RefusedCreatesLeaveNothing) {
