@@ -19,16 +19,16 @@
 #include "ds_send.h"
 #include "ds_trace.h"
 #include "ds_vocab.h"
+#include "qv_attributes.h"
 #include "ts_display.h"
 #include "ts_fontset.h"
 #include "ts_object.h"
+#include "ts_widget.h"
 
 namespace {
 
 constexpr const char* kSource = "ui/lib/dm_1/dm_rsrc";
 constexpr const char* kTag = "ui/lib/dm_1/dm_rsrc@values";
-
-DmSysColorResolver g_resolver = nullptr;
 
 // ---- Small helpers ----
 
@@ -403,7 +403,7 @@ void h_color_set(int, const DmResourceRow* row, DmProcessEntry*, DmObjectEntry* 
     DmWindowEntry* w = DmWindow(e);
     if (w && w->process_word) {
       std::int32_t c = color;
-      if (g_resolver) g_resolver(&c);
+      QvResolveSysColor(&c);
       pixel = static_cast<TsPixel>(reinterpret_cast<std::uintptr_t>(w->class_word));
       TsColorTable::instance().storeColor(pixel, static_cast<std::uint32_t>(c) & 0xFFFFFF);
       append(args, count, "paletteChanged", 1);
@@ -639,17 +639,15 @@ void h_space_get(int mode, const DmResourceRow* row, DmProcessEntry*, DmObjectEn
 
 // ---- States ----
 
+// The native layer's map and unmap (before realisation they set
+// "mappedWhenManaged").
 void map_widget(TsObjectRec* w, bool on) {
-  if (!w) return;
-  if (w->isRealized()) {
-    if (on)
-      w->map();
-    else
-      w->unmap();
-  } else {
-    TsArg a{"mappedWhenManaged", on ? 1 : 0};
-    w->setValues(&a, 1);
-  }
+  if (!w || !w->isWidget()) return;
+  auto* widget = static_cast<TsWidgetRec*>(w);
+  if (on)
+    QvMapWidget(widget);
+  else
+    QvUnmapWidget(widget);
 }
 
 void focus_to(DmObjectEntry* e, DmObjectEntry* focus, TsObjectRec* widget) {
@@ -1189,21 +1187,15 @@ void h_toggle(int mode, const DmResourceRow* row, DmProcessEntry*, DmObjectEntry
 
 // ---- Public helpers ----
 
-DmSysColorResolver DmSetSysColorResolver(DmSysColorResolver resolver) {
-  DmSysColorResolver old = g_resolver;
-  g_resolver = resolver;
-  return old;
-}
-
 TsPixel DmColorToPixel(std::int32_t color) {
-  if (g_resolver) g_resolver(&color);
+  QvResolveSysColor(&color);
   return TsColorTable::instance().allocColor(static_cast<std::uint32_t>(color) & 0xFFFFFF);
 }
 
 void DmSetColorAttribute(int, const DmResourceRow* row, DmProcessEntry*, DmObjectEntry*, int index,
                          TsArg* args, int* count, DmReleaseSlot*) {
   auto c = static_cast<std::int32_t>(request_value(index));
-  if (g_resolver) g_resolver(&c);
+  QvResolveSysColor(&c);
   append(args, count, row->resource, c);
 }
 

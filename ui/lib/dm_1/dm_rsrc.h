@@ -70,13 +70,9 @@ void DmProcessArgList(int mode, DmProcessEntry* process, DmObjectEntry* entry, T
 // Frees the values the slots own and clears them.
 void DmFreeReleaseSlots(DmReleaseSlot* slots, int count);
 
-// A protocol colour (0xRRGGBB, or a system-colour code) as a pixel of the
-// toolkit's colour table.
+// A protocol colour (0xRRGGBB, or a system-colour code, resolved by the
+// native layer) as a pixel of the toolkit's colour table.
 TsPixel DmColorToPixel(std::int32_t color);
-// The resolver of system-colour codes (the client program sets the native
-// layer's; without one a code stays as it is). Returns the one replaced.
-using DmSysColorResolver = void (*)(std::int32_t* value);
-DmSysColorResolver DmSetSysColorResolver(DmSysColorResolver resolver);
 // The create and change handler of the graph colours: the resolved colour
 // itself is appended.
 void DmSetColorAttribute(int mode, const DmResourceRow* row, DmProcessEntry* process,
