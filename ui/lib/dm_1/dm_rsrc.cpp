@@ -1271,8 +1271,11 @@ void DmProcessArgList(int mode, DmProcessEntry* process, DmObjectEntry* entry, T
     if (!row) return nullptr;
     return mode == DM_MODE_CREATE ? row->create : mode == DM_MODE_CHANGE ? row->change : row->get;
   };
+  // A get handler collects at most one slot; the others append at most
+  // DM_HANDLER_ARGS arguments.
+  const int per_call = mode == DM_MODE_COLLECT || mode == DM_MODE_ANSWER ? 1 : DM_HANDLER_ARGS;
   auto room = [&] {
-    if (*count + DM_HANDLER_ARGS <= capacity && used < slot_count) return true;
+    if (*count + per_call <= capacity && used < slot_count) return true;
     DmReportMessage(kSource, __LINE__, "DmProcessArgList", 3, DM_INTERR);
     return false;
   };
