@@ -8,6 +8,7 @@
 #include "dm_class.h"
 #include "dm_messages.h"
 #include "dm_proc.h"
+#include "dm_rsrc.h"
 #include "dm_wused.h"
 #include "ds_error.h"
 #include "ds_vocab.h"
@@ -304,6 +305,7 @@ void DmDestroyObject(DmObjectEntry* e) {
   }
   const DmObjectClassRec* row = DmClassOf(e->type);
   if (row && row->destroy) row->destroy(e);
+  DmFreeEntryTexts(e);  // the attribute values kept for its widget
   // Only an entry bound to widgets can hold the focus; it goes before its
   // main window (the toolkit destroys children first), so the main window
   // is still there.

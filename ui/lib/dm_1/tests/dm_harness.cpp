@@ -6,6 +6,7 @@
 #include "dm_messages.h"
 #include "dm_object.h"
 #include "dm_proc.h"
+#include "dm_winobj.h"
 #include "dm_wused.h"
 #include "ds_error.h"
 #include "ds_ptimer.h"
@@ -200,7 +201,27 @@ void DmHarness::handle(int type, std::int32_t process, std::int32_t object) {
   auto no_process = [&] {
     DmReportMessage("dm_harness", __LINE__, "harness", 4, DM_NOPROC, process);
   };
-  switch (type) {
+  const bool own = window_objects_ && (type == 23 || type == 24 || type == 25 || type == 26 ||
+                                       type == 27 || type == 9);
+  switch (own ? -type : type) {
+    case -23:
+      DmCreateWinObject(process, object);
+      break;
+    case -24:
+      DmChangeWinObject(process, object);
+      break;
+    case -25:
+      DmGetWinObject(process, object);
+      break;
+    case -26:
+      DmQueryWinObject(process, object);
+      break;
+    case -27:
+      DmDestroyWinObject(process, object);
+      break;
+    case -9:
+      DmLinkWinObject(process, object);
+      break;
     case 1:
       DmCreateProcess(process, object);
       break;
@@ -284,6 +305,11 @@ void DmHarness::handle(int type, std::int32_t process, std::int32_t object) {
   DmSetInRequest(false);
   DsSetCurrentRequest(0, 0);
   DsCheckTimers();
+}
+
+const Bytes& DmHarness::wire() {
+  sflush(out_);
+  return wire_;
 }
 
 void DmHarness::close_input() {

@@ -85,6 +85,13 @@ class DmHarness : public testing::Test {
   // real window).
   static inline TsObjectClassRec* shell_class_ = nullptr;
 
+  // When set, the object requests (create, change, get, query, destroy,
+  // link) go to the display manager's own request handlers instead of the
+  // harness's stand-ins.
+  static inline bool window_objects_ = false;
+  // Every byte the client sent since the start of the test.
+  const Bytes& wire();
+
   long in_use_at_start_ = 0;
   static DmHarness* current_;
 

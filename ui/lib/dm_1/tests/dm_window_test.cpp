@@ -6,6 +6,8 @@
 #include "dm_harness.h"
 #include "dm_object.h"
 #include "dm_proc.h"
+#include "dm_rsrc.h"
+#include "dm_winobj.h"
 #include "ds_vocab_ids.h"
 #include "qv_core.h"
 #include "ts_display.h"
@@ -107,6 +109,37 @@ TEST_F(DmWindowTest, WindowsGoWithTheirEntries) {
   EXPECT_FALSE(IsWindow(button));
   EXPECT_FALSE(IsWindow(shell));
   EXPECT_EQ(tsLiveObjectCount(), live);
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+}
+
+// Objects made by the display manager's own create handler realize with
+// their shell, and the state attribute maps and unmaps their windows.
+TEST_F(DmWindowTest, StatesMapAndUnmapRealWindows) {
+  DmCheckObjectResourceTable();
+  DmInstallWidgetProcs();
+  send({create_process(1, "one"), create_object(1, 1, DsCmwindow)});
+  window_objects_ = true;
+  send(create_object(1, 2, DsCpushButton, 1).text(DsNstring, "OK"));
+  show(1, 1, {});
+  // The toolkit realizes a child as it is managed; this one was managed
+  // before its shell had a window.
+  widget_of(1, 2)->realizeTree();
+  pump();
+  HWND button = hwnd_of(widget_of(1, 2));
+  ASSERT_TRUE(IsWindow(button));
+  EXPECT_TRUE(IsWindowVisible(button));
+  send(Request(24, 1, 2).integer(DsNsetState, 2));
+  pump();
+  EXPECT_FALSE(IsWindowVisible(button));
+  send(Request(24, 1, 2).integer(DsNsetState, 1));
+  pump();
+  EXPECT_TRUE(IsWindowVisible(button));
+  send(destroy_object(1, 2));
+  pump();
+  EXPECT_FALSE(IsWindow(button));
+  window_objects_ = false;
+  send(destroy_process(1));
+  pump();
   EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
 }
 
