@@ -48,7 +48,7 @@ std::int32_t* value_slot(DmFontSetValues* v, int id) {
 
 void copy_typeface(char* field, const char* text) {
   std::memset(field, 0, DM_TYPEFACE);
-  if (text) std::strncpy(field, text, DM_TYPEFACE - 1);
+  if (text) std::memcpy(field, text, strnlen(text, DM_TYPEFACE - 1));
 }
 
 // The native font request of the values, and what the font really is
