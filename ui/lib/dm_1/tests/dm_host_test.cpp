@@ -3,6 +3,8 @@
 // handshake is the real one; the login service is stood in for by a plain
 // connection to the peer), the acknowledgements, then a scripted session
 // served by the server input loop on the runtime's IO table and clock.
+// Natively the test starts the peer itself; under Wine tests/peers/withpeer.py
+// starts it on the Linux side and names its port in QOR_PEER_PORT.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +28,9 @@
 #include "nw_iotable.h"
 #include "nw_ipc.h"
 #include "nw_sock.h"
+#ifndef _WIN32
 #include "peer_process.h"
+#endif
 #include "qortest.h"
 #include "tolm_crypt.h"
 
@@ -40,6 +44,17 @@ int g_port = 0;
 std::intptr_t login_to_peer(int, const IpcRemoteLogin*) {
   char host[64] = "127.0.0.1";
   return SockTcpConnect(host, sizeof host, g_port, 0);
+}
+
+void set_env(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value ? value : "");
+#else
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+#endif
 }
 
 std::string encode(const char* plain) {
@@ -135,12 +150,19 @@ TEST(DmHost, ScriptedSessionWithTheFakeShell) {
   fs::create_directories(root.path() / "lib/user/r");
   std::ofstream(root.path() / "lib/user/r/rtester")
       << "peerhost TOLM!/q/env " << encode("pw") << "\n";
-  setenv("DS_AS", "peerhost!srv", 1);
+  set_env("DS_AS", "peerhost!srv");
 
+#ifdef _WIN32
+  const char* port = std::getenv("QOR_PEER_PORT");
+  ASSERT_NE(port, nullptr) << "run through tests/peers/withpeer.py, which starts the peer";
+  g_port = std::atoi(port);
+#else
   PeerProcess peer("dspeer.py", std::string("--boot --port 0 --script \"") + QOR_PEER_DIR +
                                     "/scripts/dm_session.jsonl\"");
   ASSERT_GT(peer.port, 0);
   g_port = peer.port;
+#endif
+  ASSERT_GT(g_port, 0);
 
   DmClientServices client{};
   client.error_sink = [](int severity, const char* message, const char*) {
@@ -171,7 +193,9 @@ TEST(DmHost, ScriptedSessionWithTheFakeShell) {
   DsSetServerStreams(nullptr, nullptr);
   sclose(out);
   sclose(in);
+#ifndef _WIN32
   EXPECT_EQ(peer.finish(), 0) << peer.record;
+#endif
   EXPECT_TRUE(HostLoop::reports.empty()) << HostLoop::reports.front();
 
   DsSetServerInputCallback(nullptr);
@@ -180,7 +204,7 @@ TEST(DmHost, ScriptedSessionWithTheFakeShell) {
   ipc_seam_set_remote_login(nullptr);
   ipc_seam_set_login_name(nullptr);
   ipc_set_hop_path("");
-  unsetenv("DS_AS");
+  set_env("DS_AS", nullptr);
 }
 
 }  // namespace

@@ -472,7 +472,9 @@ TEST_F(DmLoopTest, RequestsWithoutHandlerAreReportedAndDropped) {
     const Strings r = reports();
     ASSERT_FALSE(r.empty()) << c.type;
     EXPECT_EQ(r.back(), expected) << c.type;
-    if (c.type >= 43) EXPECT_EQ(r.size(), 2u) << "the message table's own report";
+    if (c.type >= 43) {
+      EXPECT_EQ(r.size(), 2u) << "the message table's own report";
+    }
     EXPECT_TRUE(wire_.frames().empty()) << c.type;
   }
 }
