@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dm_class.h"
+#include "dm_fsobj_sys.h"
 #include "dm_messages.h"
 #include "dm_proc.h"
 #include "dm_wused.h"
@@ -173,8 +174,8 @@ void DmSetFontSetValues(DmFontSetEntry* entry) {
     answer_extent(entry->font_set);
   }
   if (DsIsAttributeSet(DsNmnemonic)) {
-    // The user's decimal and thousands separators.
-    static char separators[3] = {'.', ',', 0};
+    static char separators[3];
+    dm_user_separators(separators);
     DsSetAttribute(DsNmnemonic, reinterpret_cast<intptr_t>(separators));
   }
   if (DsIsAttributeSet(DsNobjectType)) DsSetAttribute(DsNobjectType, entry->type);
