@@ -13,6 +13,7 @@
 #include "dm_messages.h"
 #include "dm_object.h"
 #include "dm_proc.h"
+#include "ds_connect.h"
 #include "ds_error.h"
 #include "ds_request.h"
 #include "ds_send.h"
@@ -167,7 +168,9 @@ void DmInitServer(std::int32_t process, std::int32_t) {
   for (int i = 0; i < 8; ++i) screen[i] = static_cast<std::int16_t>(values[i]);
   static char address[64];
   address[0] = 0;
-  if (!g_services.own_address || !g_services.own_address(address, sizeof address)) address[0] = 0;
+  const bool found = g_services.own_address ? g_services.own_address(address, sizeof address)
+                                            : DsServerLocalAddress(address, sizeof address) == 0;
+  if (!found) address[0] = 0;
   address[sizeof address - 1] = 0;
 
   DsBeginReply(0, process, 0);

@@ -11,13 +11,14 @@ struct DmProcessEntry;
 struct DmObjectEntry;
 
 // What these requests need of the client program beyond DmClientServices.
-// Members left null: an empty automation class name, an empty own address,
-// messages traced.
+// Members left null: an empty automation class name, the socket's own
+// address, messages traced.
 struct DmServerServices {
   // The client's automation class name, answered in the InitServer reply.
   const char* prog_id;
   // The client's own network address on the server connection as text
-  // (IPv4 or IPv6 form); false when it cannot be taken.
+  // (IPv4 or IPv6 form); false when it cannot be taken. Null: the
+  // address of the server streams' socket.
   bool (*own_address)(char* buffer, int size);
   // Shows TEXT for PROCESS with SEVERITY (1 message, 2 warning, 4 fatal
   // error, other error).

@@ -12,8 +12,10 @@
 #include "ds_request.h"
 #include "ds_vocab.h"
 #include "ds_wire.h"
+#include "nw_addr.h"
 #include "nw_iotable.h"
 #include "nw_ipc.h"
+#include "nw_sockapi.h"
 
 namespace {
 
@@ -54,6 +56,24 @@ int DsServerArguments(int argc, const char* const* argv, int* first) {
   if (argv[1] && argv[1][0] == '-') start = 2;
   *first = start;
   return argc - start;
+}
+
+int DsServerLocalAddress(char* buffer, int size) {
+  if (!buffer || size <= 0) return -1;
+  buffer[0] = 0;
+  IpcChannel* channel = ipc_stream_channel(DsServerInputStream());
+  if (!channel || !(channel->flags & IPC_SOCKET) || channel->in_handle <= 0) return -1;
+  sockaddr_storage own{};
+  socklen_t length = sizeof own;
+  if (getsockname(static_cast<SOCKET>(channel->in_handle), reinterpret_cast<sockaddr*>(&own),
+                  &length) != 0)
+    return -1;
+  if (ipc_addr_text(buffer, reinterpret_cast<sockaddr*>(&own), static_cast<std::size_t>(size)) !=
+      0) {
+    buffer[0] = 0;
+    return -1;
+  }
+  return 0;
 }
 
 int DsRecAck(char* buffer) {

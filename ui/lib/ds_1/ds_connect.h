@@ -37,6 +37,12 @@ int DsRecAck(char* buffer);
 // Writes "O.K." and its NUL to the output stream and flushes it.
 int DsSendAck();
 
+// The client's own network address on the server connection as numeric
+// text (IPv4 or IPv6 form) into BUFFER (SIZE bytes): 0, or -1 when the
+// server streams are not a socket channel or the address cannot be taken
+// (BUFFER is then empty).
+int DsServerLocalAddress(char* buffer, int size);
+
 // The input callback the connect registers the server input stream with
 // in the IPC input table (null: one that does nothing; the toolkit's input
 // callback reads the requests). Returns the one it replaced.

@@ -159,6 +159,16 @@ TEST_F(Connect, AlreadyConnectedReadsOnlyTheAcknowledgement) {
   EXPECT_EQ(sent(), std::string("O.K.\0", 5));
 }
 
+TEST_F(Connect, NoOwnAddressWithoutASocketChannel) {
+  shell_answers("");
+  char address[64] = "x";
+  EXPECT_EQ(DsServerLocalAddress(address, sizeof address), -1);
+  EXPECT_STREQ(address, "");
+  DsSetServerStreams(nullptr, nullptr);
+  EXPECT_EQ(DsServerLocalAddress(address, sizeof address), -1);
+  EXPECT_EQ(DsServerLocalAddress(nullptr, 10), -1);
+}
+
 TEST_F(Connect, AShellAnsweringOKWithoutPointsFailsAndStillGetsOurs) {
   shell_answers(std::string("OK\0", 3));
   EXPECT_EQ(DsConnectToQorshell(0, nullptr, DS_CONNECTED, nullptr, nullptr, nullptr, nullptr), 0);
