@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "al_logenv.h"
 #include "al_stream.h"
 #include "dm_class.h"
 #include "dm_client.h"
@@ -12,6 +11,7 @@
 #include "dm_server.h"
 #include "dm_wused.h"
 #include "ds_error.h"
+#include "ds_langtext.h"
 #include "ds_ptimer.h"
 #include "ds_request.h"
 #include "ds_send.h"
@@ -172,7 +172,9 @@ int DmInitAndCheckTables() {
 int DmInit() {
   QvSetDebugLevel();
   DmOpenProcessTable();
-  DmOpenMessages(static_cast<char>(xcs_text_mode()));
+  // The client opened the protocol's catalog for its text-mode character
+  // before the start; without one the built-in texts stay.
+  if (const char mode = DsMessageCatalogMode()) DmOpenMessages(mode);
   const DmClientServices* services = DmClientServicesInForce();
   DsSetErrorSink(services->error_sink);
   DsSetOutputSink(services->output_sink);

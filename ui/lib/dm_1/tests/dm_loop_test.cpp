@@ -5,11 +5,14 @@
 // test's own decoder.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "al_envpath.h"
 #include "al_stream.h"
 #include "dm_class.h"
 #include "dm_client.h"
@@ -17,14 +20,17 @@
 #include "dm_gcobj.h"
 #include "dm_harness.h"
 #include "dm_init.h"
+#include "dm_messages.h"
 #include "dm_object.h"
 #include "dm_proc.h"
 #include "dm_server.h"
+#include "ds_langtext.h"
 #include "ds_ptimer.h"
 #include "ds_request.h"
 #include "ds_send.h"
 #include "ds_vocab.h"
 #include "ds_wire.h"
+#include "qortest.h"
 #include "ts_device.h"
 #include "ts_display.h"
 #include "ts_fontset.h"
@@ -477,6 +483,21 @@ TEST_F(DmLoopTest, RequestsWithoutHandlerAreReportedAndDropped) {
     }
     EXPECT_TRUE(wire_.frames().empty()) << c.type;
   }
+}
+
+TEST_F(DmLoopTest, StartTakesTheTextModeOfTheProtocolCatalog) {
+  qortest::TempDir root;
+  std::filesystem::create_directories(root.path() / "lib" / "textinf");
+  std::ofstream(root.path() / "lib" / "textinf" / "dm0g", std::ios::binary)
+      << "DM_INTERR \"interner Fehler\\n\"\n";
+  set_qor_root(root.path().string().c_str());
+  DsOpenMessageCatalog('g');
+  DmClose();
+  ASSERT_EQ(DmInit(), 1);
+  feed(Request(19, 1, 2).integer(DsNtype, 3));
+  EXPECT_EQ(reports(), Strings{"DmChangeServer: interner Fehler\n/3"});
+  DsOpenMessageCatalog('n');
+  DmOpenMessages('n');
 }
 
 // ---- Pacing and timers ----
