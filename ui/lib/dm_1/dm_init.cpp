@@ -18,6 +18,7 @@
 #include "ds_vocab.h"
 #include "ds_wire.h"
 #include "nw_iotable.h"
+#include "ts_eventsrc.h"
 
 namespace {
 
@@ -34,7 +35,6 @@ int g_current_type = -1;
 // the handler has returned.
 bool g_dispatching = false;
 bool g_deferred = false;
-DmLoopOps g_loop{};
 
 bool buffered_input() {
   STREAM* in = DsServerInputStream();
@@ -49,6 +49,23 @@ bool ipc_poll() {
   return IpcStreamReady(in);
 }
 DmInputPoll g_poll = ipc_poll;
+
+// The toolkit's work procedures and time-outs.
+Boolean toolkit_work(TsPointer) { return DmRequestWorkProc(nullptr) ? 1 : 0; }
+void toolkit_time_out(TsPointer, TsTimeOutId id) {
+  DmTimerTimeoutProc(nullptr, reinterpret_cast<std::intptr_t>(id));
+}
+const DmLoopOps kToolkitLoop{
+    [](DmWorkProc, void*) {
+      return reinterpret_cast<std::intptr_t>(new TsWorkProcs(toolkit_work, nullptr));
+    },
+    [](std::intptr_t id) { TsWorkProcs::remove(reinterpret_cast<TsWorkProcs*>(id)); },
+    [](unsigned long ms, DmTimeOutProc, void*) {
+      return reinterpret_cast<std::intptr_t>(TsTimeOut::create(ms, toolkit_time_out, nullptr));
+    },
+    [](std::intptr_t id) { TsTimeOut::remove(reinterpret_cast<TsTimeOutId>(id)); },
+};
+DmLoopOps g_loop = kToolkitLoop;
 
 void remove_time_out() {
   if (!g_time_out) return;
@@ -138,7 +155,7 @@ DmRequestRow DmRequestTable[DM_REQUEST_ROWS] = {
     {42, nullptr},
 };
 
-void DmSetLoopOps(const DmLoopOps* ops) { g_loop = ops ? *ops : DmLoopOps{}; }
+void DmSetLoopOps(const DmLoopOps* ops) { g_loop = ops ? *ops : kToolkitLoop; }
 
 DmInputPoll DmSetInputPoll(DmInputPoll poll) {
   DmInputPoll old = g_poll;
@@ -252,9 +269,10 @@ bool DmRequestWorkProc(void*) {
   const bool more = DmProcessServerInput() != 0;
   if (g_work_proc != self) {
     // A modal loop inside the handler ran this procedure and removed it:
-    // a fresh registration carries on.
+    // a fresh registration carries on, and the answer leaves the loop's
+    // records alone (this one is gone already).
     if (more) add_work_proc();
-    return true;
+    return false;
   }
   if (more) return false;
   g_work_proc = 0;

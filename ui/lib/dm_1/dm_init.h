@@ -18,8 +18,9 @@ struct DmRequestRow {
 constexpr int DM_REQUEST_ROWS = 43;
 extern DmRequestRow DmRequestTable[DM_REQUEST_ROWS];
 
-// The work procedures and time-outs of the toolkit's loop that the input
-// loop uses. Members left null do nothing (ids are then 0).
+// The work procedures and time-outs the input loop uses: the toolkit's
+// (its work-procedure list and time-outs) unless a test installs its own.
+// Members left null do nothing (ids are then 0).
 using DmWorkProc = bool (*)(void* data);                       // true: done, remove
 using DmTimeOutProc = void (*)(void* data, std::intptr_t id);  // fires once
 struct DmLoopOps {
@@ -28,7 +29,7 @@ struct DmLoopOps {
   std::intptr_t (*add_time_out)(unsigned long milliseconds, DmTimeOutProc procedure, void* data);
   void (*remove_time_out)(std::intptr_t id);
 };
-// Takes a copy of OPS (null: none).
+// Takes a copy of OPS (null: the toolkit's again).
 void DmSetLoopOps(const DmLoopOps* ops);
 
 // Whether the server input stream has a request to read now. The default

@@ -33,6 +33,7 @@
 #include "qortest.h"
 #include "ts_device.h"
 #include "ts_display.h"
+#include "ts_eventsrc.h"
 #include "ts_fontset.h"
 
 namespace dmtest {
@@ -542,6 +543,64 @@ TEST_F(DmLoopTest, ADueTimerArmsOneTimeOutAndEarlierInputReArmsIt) {
   drain();
   ASSERT_EQ(TestLoop::time_outs.size(), 1u);
   EXPECT_EQ(TestLoop::time_outs[0].ms, 400u);
+}
+
+// The toolkit's own work-procedure list and time-outs; the system timers
+// behind the time-outs are the test's.
+struct TestTimers {
+  static inline std::vector<std::pair<std::uintptr_t, unsigned long>> running;
+  static inline std::uintptr_t next = 100;
+  static inline int stopped = 0;
+  static std::uintptr_t start(unsigned long interval) {
+    running.push_back({next, interval});
+    return next++;
+  }
+  static bool stop(std::uintptr_t timer) {
+    for (auto it = running.begin(); it != running.end(); ++it)
+      if (it->first == timer) {
+        running.erase(it);
+        ++stopped;
+        return true;
+      }
+    return false;
+  }
+};
+
+TEST_F(DmLoopTest, PacingOnTheToolkitsWorkProceduresAndTimeOuts) {
+  static const TsTimerBackend backend{TestTimers::start, TestTimers::stop};
+  tsSetTimerBackend(&backend);
+  TestTimers::running.clear();
+  DmSetLoopOps(nullptr);
+  while (TsRunWorkProc()) {
+  }
+  // Two requests in one read: the second from the toolkit's idle step.
+  feed({create_process(1, "one"), create_process(2, "two")});
+  EXPECT_EQ(DmFindProcess(2), nullptr);
+  EXPECT_TRUE(TsRunWorkProc());
+  EXPECT_NE(DmFindProcess(2), nullptr);
+  EXPECT_FALSE(TsRunWorkProc()) << "the work procedure is gone";
+  // A due timer arms one time-out; earlier input removes it and re-arms.
+  set_time(0);
+  feed(Request(3, 1, 0).integer(DsNtype, 2).integer(DsNtimerId, 4).integer(DsNinterval, 500));
+  ASSERT_EQ(TestTimers::running.size(), 1u);
+  EXPECT_EQ(TestTimers::running[0].second, 500u);
+  set_time(200);
+  feed(create_process(3, "three"));
+  EXPECT_EQ(TestTimers::stopped, 1);
+  ASSERT_EQ(TestTimers::running.size(), 1u);
+  EXPECT_EQ(TestTimers::running[0].second, 300u);
+  set_time(500);
+  tsTimeOutExpired(TestTimers::running[0].first);
+  EXPECT_EQ(wire_.frames(), Strings{"event 16 p=1 o=4"});
+  ASSERT_EQ(TestTimers::running.size(), 1u) << "the expired timer was stopped";
+  EXPECT_EQ(TestTimers::running[0].second, 500u);
+  DmClose();
+  EXPECT_TRUE(TestTimers::running.empty()) << "the pending time-out went with the close";
+  ASSERT_EQ(DmInit(), 1);
+  DmLoopOps ops{TestLoop::add_work, TestLoop::remove_work, TestLoop::add_time_out,
+                TestLoop::remove_time_out};
+  DmSetLoopOps(&ops);
+  tsSetTimerBackend(nullptr);
 }
 
 TEST_F(DmLoopTest, CloseRemovesTheTimeOutAndTheWorkProcedureOnce) {
