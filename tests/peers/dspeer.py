@@ -78,21 +78,44 @@ def cmd_serve(args):
     except (ValueError, OSError) as e:
         print("dspeer serve: cannot set up the connection: %s" % e, file=sys.stderr)
         return 2
-    session = ds_script.Session(transport, old_server=args.old_server, timeout=args.timeout)
+    roles = [boot_role(args)] if args.boot else []
+    session = ds_script.Session(transport, roles=roles, old_server=args.old_server, timeout=args.timeout)
+    status = 0
     try:
         session.run(script)
     except ds_script.ScriptFailure as e:
         print("dspeer serve: %s" % e, file=sys.stderr)
         sys.stderr.write(session.transcript())
-        return 1
+        status = 1
     except ds_script.ScriptError as e:
         print("dspeer serve: bad script: %s" % e, file=sys.stderr)
-        return 2
+        status = 2
     finally:
         session.close()
-    if args.verbose:
+    if status == 0 and args.verbose:
         sys.stderr.write(session.transcript())
-    return 0
+    if args.record:
+        with open(args.record, "w") as f:
+            json.dump({"status": status}, f)
+    return status
+
+
+def boot_role(args):
+    """The boot handshake of a started server, run on the connection before
+    the script (the client connects through the IPC layer's remote start)."""
+    import bootpeer
+    import types
+
+    options = types.SimpleNamespace(boot_reply="ipc_boot oke", server_reply="server oke", drop_after_boot=False)
+
+    def role(session):
+        session.conn.settimeout(session.timeout)
+        try:
+            bootpeer.boot_session(session.conn, options)
+        except bootpeer.LayoutError as e:
+            session._fail("boot handshake: %s" % e)
+
+    return role
 
 
 def main(argv=None):
@@ -112,6 +135,8 @@ def main(argv=None):
     srv.add_argument("--timeout", type=float, default=10.0, help="bound of every wait, seconds")
     srv.add_argument("--old-server", action="store_true")
     srv.add_argument("--verbose", action="store_true", help="print the transcript on success too")
+    srv.add_argument("--boot", action="store_true", help="the boot handshake before the script")
+    srv.add_argument("--record", help="write {\"status\": N} here at the end")
     args = parser.parse_args(argv)
     return {"encode": cmd_encode, "decode": cmd_decode, "serve": cmd_serve}[args.command](args)
 

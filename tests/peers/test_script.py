@@ -1,5 +1,6 @@
 """The script engine against a tiny loopback client of its own."""
 
+import json
 import os
 import socket
 import subprocess
@@ -352,6 +353,36 @@ class ServeCommandTest(unittest.TestCase):
         rc, err = self.serve('{"op":"expect","colour":1}\n')
         self.assertEqual(rc, 2)
         self.assertIn("bad script: step 1: unknown matcher key colour", err)
+
+    def test_boot_handshake_before_the_script(self):
+        # A client as the IPC layer's remote start speaks: the argument
+        # count, the arguments from the last, then the hop path; after the
+        # handshake the script's acknowledgements.
+        with tempfile.NamedTemporaryFile("w", suffix=".jsonl", delete=False) as f:
+            f.write('{"op":"send_raw","hex":"4f2e4b2e00"}\n{"op":"expect_raw","hex":"4f2e4b2e00"}\n')
+        self.addCleanup(os.unlink, f.name)
+        record = f.name + ".record"
+        self.addCleanup(lambda: os.path.exists(record) and os.unlink(record))
+        proc = subprocess.Popen([sys.executable, os.path.join(HERE, "dspeer.py"), "serve", "--script", f.name,
+                                 "--port", "0", "--timeout", "5", "--boot", "--record", record],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        port = int(proc.stdout.readline().split()[2])
+        with socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT) as c:
+            c.sendall(b"2\0b\0a\0")
+            got = b""
+            while got.count(b"\0") < 2:
+                got += c.recv(100)
+            self.assertEqual(got, b"ipc_boot oke\0server oke\0")
+            c.sendall(b"host!srv\0")
+            got = b""
+            while not got.endswith(b"\0"):
+                got += c.recv(100)
+            self.assertEqual(got, b"O.K.\0")
+            c.sendall(b"O.K.\0")
+            out, err = proc.communicate(timeout=60)
+        self.assertEqual(proc.returncode, 0, err)
+        with open(record) as r:
+            self.assertEqual(json.load(r), {"status": 0})
 
 
 if __name__ == "__main__":

@@ -10,6 +10,8 @@
 #include <iterator>
 
 #include "dm_class.h"
+#include "dm_fsobj.h"
+#include "dm_gcobj.h"
 #include "dm_object.h"
 #include "ds_vocab_ids.h"
 #include "ts_classes.h"
@@ -988,12 +990,16 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCarrowButton},
     {.type = DsCgc,
-     .record_size = sizeof(DmObjectEntry),
+     .record_size = sizeof(DmGCEntry),
      .flags = 0x0,
      .default_event_mask = 0,
      .permitted_event_mask = 0,
      .resources = kGcResources,
-     .resource_count = std::size(kGcResources)},
+     .resource_count = std::size(kGcResources),
+     .create = DmCreateGCObjectProc,
+     .change = DmChangeGCObjectProc,
+     .get = DmGetGCObjectProc,
+     .destroy = DmDestroyGCObjectProc},
     {.type = DsCacceleratorTable,
      .record_size = sizeof(DmObjectEntry),
      .flags = 0x0,
@@ -1038,12 +1044,18 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .callback_name = "callback",
      .dump = DmDumpWidgetObjectProc},
     {.type = DsCfontSet,
-     .record_size = sizeof(DmObjectEntry),
+     .record_size = sizeof(DmFontSetEntry),
      .flags = 0x800,
      .default_event_mask = 0,
      .permitted_event_mask = 0,
      .resources = kFontSetResources,
-     .resource_count = std::size(kFontSetResources)},
+     .resource_count = std::size(kFontSetResources),
+     .create = DmCreateFontSetProc,
+     .change = DmChangeFontSetProc,
+     .get = DmGetFontSetProc,
+     .query = DmQueryFontSetProc,
+     .destroy = DmDestroyFontSetProc,
+     .dump = DmDumpFontSetProc},
     {.type = DsCradioBox,
      .widget_class = &tsRadioBoxClassRec,
      .record_size = sizeof(DmWindowEntry),

@@ -55,9 +55,16 @@ int DsLoadLanguageTexts(const char* module, char mode, DsTextSlot* slots, std::s
   return hashtext(module, static_cast<unsigned char>(mode), take_entry, &loading) < 0 ? -1 : 0;
 }
 
+namespace {
+bool g_catalog_loaded = false;
+char g_catalog_mode = 0;
+}  // namespace
+
+char DsMessageCatalogMode() { return g_catalog_loaded ? g_catalog_mode : 0; }
+
 void DsOpenMessageCatalog(char mode) {
-  static bool loaded = false;
-  static char loaded_mode = 0;
+  bool& loaded = g_catalog_loaded;
+  char& loaded_mode = g_catalog_mode;
   if (loaded && mode == loaded_mode) return;
   // The rows as the language text layer sees them, made once.
   static std::vector<DsTextSlot> slots = [] {

@@ -23,3 +23,6 @@ int DsLoadLanguageTexts(const char* module, char mode, DsTextSlot* slots, std::s
 // Loads the texts of the "ds" catalog for text mode MODE: nothing when that
 // mode is the one loaded last.
 void DsOpenMessageCatalog(char mode);
+// The text mode the "ds" catalog was loaded for last (0: none yet): the
+// client's text-mode character, which the display manager's table follows.
+char DsMessageCatalogMode();
