@@ -24,6 +24,14 @@
 
 struct TsFontSetRec;
 
+// The call data of a list box's selection callbacks.
+struct TsListSelectionData {
+  std::int32_t itemId;
+  std::int32_t count;
+  std::int32_t reason;  // 0 a selection change, 2 a double click
+  std::int32_t last;
+};
+
 // A shell's procedure that makes its pop-up children.
 using TsCreatePopupChildProc = void (*)(TsObjectRec* shell);
 // The main frame's insert position: a menu bar (not a pop-up menu) goes
@@ -774,6 +782,62 @@ class TsListBoxWidgetRec : public TsWidgetRec {
   TsListBoxWidgetRec(const TsListBoxWidgetRec&) = default;
   TS_OBJECT_CLONE(TsListBoxWidgetRec)
 
+  // ---- Operations with their list box behaviour ----
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  void reportChange(bool isLast) override;
+  bool acceptsKeypress(TsEventRec* event) override;
+  bool acceptsTraversal(std::uint32_t serverKeyCode) override;
+  void focusChanged(int kind) override;
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  void applyWindowGeometry() override;
+
+  // ---- Operations this class adds, in slot order ----
+  // From the native list box: REASON 0 a selection change, 2 a double click.
+  virtual void selectionChanged(std::int32_t itemId, int reason);
+  // Fills the native list from the item list.
+  virtual void createItemList();
+  virtual void computeHeight();
+  virtual void computeWidth();
+  virtual void applyFont();
+  virtual void setItemData(int index, std::int32_t id);
+  // The index of the added XCS TEXT; -1 without window.
+  virtual int addItem(const char* text);
+  virtual void clearItems();
+  // -1 without window; also stored in selectionCount.
+  virtual int getSelectionCount();
+  // The selected item's id (single selection); -1 otherwise.
+  virtual std::int32_t getSelectedId();
+  virtual void applySelectedId();
+  virtual void computeScrollBar();
+  virtual void rememberSelectedId();
+  virtual void forgetSelectedId();
+
+  // ---- Non-virtual operations ----
+  void measureItems();
+  void computeListHeight();
+  void computeLineMetrics();
+  void applySelectionArray();
+  // The popup menu's command value (id - 0x8000) to the popup callbacks.
+  void callPopupCallback(std::int32_t value);
+  std::u16string getDragNames() const;
+  bool multiSelection() const { return allowMultiSelection != 0; }
+
+  // ---- Fields ----
+  Boolean autoWidth = 0;
+  std::uint32_t preferredWidth = 0;
+  Boolean autoHeight = 1;
+  std::uint32_t preferredHeight = 0;
+  std::int32_t lineHeight = 0;
+  std::int32_t widestText = 0;
+  std::int32_t columnsWidth = 0;
+  std::int32_t listHeight = 0;
+  std::int32_t scrollBarWidth = 0;
+  std::int32_t textMargin = 5;
+  std::uint32_t maxVisibleRows = 0;
+  TsListSelectionData selectionData = {};
+  std::int32_t lastReportedId = -2;
+  // Resources.
   std::uint32_t minWidth = 0;
   TsFontSetRec* fontSet = nullptr;
   TsCountedData stringArray = {};
@@ -796,6 +860,12 @@ class TsListBoxWidgetRec : public TsWidgetRec {
 class TsListBoxClassRec : public TsClassRecOf<TsListBoxWidgetRec, TsWidgetClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
+  void getValuesHook(TsObjectRec* object, ArgList args, Cardinal count) override;
 };
 extern TsListBoxClassRec tsListBoxClassRec;
 
@@ -952,12 +1022,24 @@ class TsPushButtonWidgetRec : public TsLabelWidgetRec {
   TsPushButtonWidgetRec(const TsPushButtonWidgetRec&) = default;
   TS_OBJECT_CLONE(TsPushButtonWidgetRec)
 
+  // A push button takes the focus as every widget does (a label does not).
+  bool takesTabFocus() override { return TsWidgetRec::takesTabFocus(); }
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  // The default-button look (on) or the normal look, when the window exists.
+  virtual void setDefaultLook(bool on);
+  // The button was pressed: the shell's changed fields report, then the
+  // activate callbacks run with {0, 1}.
+  virtual void activate();
+
   TsCallbackList activateCallback = nullptr;
   Boolean showAsDefault = 0;
 };
 class TsPushButtonClassRec : public TsClassRecOf<TsPushButtonWidgetRec, TsLabelClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsPushButtonClassRec tsPushButtonClassRec;
 

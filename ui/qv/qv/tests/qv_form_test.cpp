@@ -1,0 +1,569 @@
+// The form's control widgets in real windows under a plain test shell:
+// their resource defaults, the window styles they create, their failure
+// texts, and input sent with SendInput reaching their callbacks.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qv_controls.h"
+#include "ts_callback.h"
+#include "ts_capture.h"
+#include "ts_classes.h"
+#include "ts_controls.h"
+#include "ts_display.h"
+#include "ts_names.h"
+#include "ts_quark.h"
+#include "ts_widget_classes.h"
+
+namespace {
+
+// Runs the thread's messages until DONE or a bound of about two seconds.
+template <typename Done>
+bool pumpUntil(Done done) {
+  for (int i = 0; i < 200 && !done(); ++i) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+    if (done()) return true;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return done();
+}
+void pumpPending() {
+  int rounds = 0;
+  pumpUntil([&] { return ++rounds > 5; });
+}
+
+HWND hwndOf(TsObjectRec* w) { return static_cast<QvCCore*>(w->window())->coreHandle(); }
+DWORD styleOf(TsObjectRec* w) {
+  return static_cast<DWORD>(GetWindowLongPtrW(hwndOf(w), GWL_STYLE));
+}
+
+// The test's parent: a shell widget in a plain popup window (the test
+// display has no window manager), shown without activation.
+class ParentWnd : public QvCWnd {
+ public:
+  using QvCWnd::QvCWnd;
+};
+class ParentRec : public tswtest::ShellRec {
+ public:
+  using tswtest::ShellRec::ShellRec;
+  ParentRec(const ParentRec&) = default;
+  TS_OBJECT_CLONE(ParentRec)
+  void createWindow(void*) override {
+    static const wchar_t* cls =
+        fw::Window::registerClass(CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW));
+    auto* wnd = new ParentWnd(this);
+    RECT r{x, y, x + static_cast<int>(width), y + static_cast<int>(height)};
+    if (!wnd->createEx(0, cls, L"form", WS_POPUP | WS_BORDER | WS_CLIPCHILDREN, r, nullptr, 0)) {
+      delete wnd;
+      return;
+    }
+    nativeWindow = static_cast<QvCCore*>(wnd);
+  }
+  void map() override {
+    ShowWindow(hwndOf(this), SW_SHOWNOACTIVATE);
+    visible = 1;
+  }
+};
+tswtest::Class<ParentRec> parentClass(&tswtest::shellClass, "TestFormParentClassRec", nullptr, 0);
+
+// What the callbacks saw, in order: "widget list detail".
+std::vector<std::string> g_calls;
+int recordNotify(TsObjectRec* w, TsPointer list, TsPointer data) {
+  auto* d = static_cast<TsNotifyData*>(data);
+  g_calls.push_back(std::string(w->name) + " " + static_cast<const char*>(list) + " {" +
+                    std::to_string(d->value) + ", " + std::to_string(d->detail) + "}");
+  return 0;
+}
+int destroySelf(TsObjectRec* w, TsPointer, TsPointer) {
+  g_calls.push_back("destroy");
+  w->destroy();
+  return 0;
+}
+// A push button that notes the redisplay answers of its set-values.
+std::vector<bool> g_redisplay;
+class NotingButton : public TsPushButtonWidgetRec {
+ public:
+  using TsPushButtonWidgetRec::TsPushButtonWidgetRec;
+  NotingButton(const NotingButton&) = default;
+  TS_OBJECT_CLONE(NotingButton)
+  void afterSetValues(TsObjectRec* current, Boolean redisplay) override {
+    g_redisplay.push_back(redisplay != 0);
+    TsPushButtonWidgetRec::afterSetValues(current, redisplay);
+  }
+};
+TsClassRecOf<NotingButton, TsPushButtonClassRec> notingButtonClass(&tsPushButtonClassRec,
+                                                                   "TestNotingButtonClassRec",
+                                                                   nullptr, 0);
+
+void record(TsObjectRec* w, const char* list) {
+  w->addCallback(tsQuark(list), new TsFunctionCallback(w, recordNotify, const_cast<char*>(list)));
+}
+
+// A focus list that notes its flushes among the callbacks.
+class NotingFocusList : public tswtest::FocusList {
+ public:
+  void flushChanged(bool markLast) override {
+    g_calls.push_back(markLast ? "flush true" : "flush false");
+  }
+};
+
+void key(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &in, sizeof in);
+}
+void press(WORD vk) {
+  key(vk, false);
+  key(vk, true);
+}
+void clickAt(HWND window) {
+  RECT r;
+  GetWindowRect(window, &r);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, in, sizeof in[0]);
+}
+void pointerAway() {
+  SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+}
+
+}  // namespace
+
+class QvFormTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    qvInstallWindowSystem();
+    pointerAway();
+    TsDisplay::instance().initialize();
+    g_calls.clear();
+    TsArg geo[] = {{TsN_x, 40}, {TsN_y, 40}, {TsN_width, 400}, {TsN_height, 300}};
+    parent = static_cast<ParentRec*>(tsCreateShell("form", &parentClass, &parentClass, geo, 4));
+    parent->topRealize();
+    ASSERT_TRUE(parent->isRealized());
+    parent->map();
+    parent->currentList = &focusList;
+  }
+  void TearDown() override {
+    if (tsObjectIsLive(parent)) parent->destroy();
+    pumpPending();
+    pointerAway();
+    EXPECT_EQ(fw::Window::mapSize(), 0u);
+  }
+  template <typename Rec>
+  Rec* make(const char* name, TsObjectClassRec* cls, int x, int y, int w, int h,
+            std::vector<TsArg> more = {}) {
+    std::vector<TsArg> args = {{TsN_x, x}, {TsN_y, y}, {TsN_width, w}, {TsN_height, h}};
+    args.insert(args.end(), more.begin(), more.end());
+    auto* rec = static_cast<Rec*>(
+        tsCreateObject(name, cls, parent, args.data(), static_cast<Cardinal>(args.size())));
+    rec->manageChild();
+    return rec;
+  }
+  void focus(TsObjectRec* w) {
+    SetForegroundWindow(hwndOf(parent));
+    SetActiveWindow(hwndOf(parent));
+    SetFocus(hwndOf(w));
+    pumpPending();
+    ASSERT_EQ(GetFocus(), hwndOf(w));
+  }
+  ParentRec* parent = nullptr;
+  NotingFocusList focusList;
+};
+
+// ---- Push button ----
+
+TEST_F(QvFormTest, PushButtonResourceDefaults) {
+  struct Row {
+    TsObjectClassRec* cls;
+    std::uint32_t top, bottom, left, right;
+  };
+  const Row rows[] = {{&tsPushButtonClassRec, 3, 3, 3, 3}, {&tsMenuButtonClassRec, 4, 4, 6, 6}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.cls->className());
+    TsObjectRec* b = tsCreateObject("b", row.cls, parent, nullptr, 0);
+    Boolean showAsDefault = 7;
+    std::uint32_t top = 0, bottom = 0, left = 0, right = 0;
+    TsArg get[] = {{TsN_showAsDefault, reinterpret_cast<TsArgVal>(&showAsDefault)},
+                   {TsN_marginTop, reinterpret_cast<TsArgVal>(&top)},
+                   {TsN_marginBottom, reinterpret_cast<TsArgVal>(&bottom)},
+                   {TsN_marginLeft, reinterpret_cast<TsArgVal>(&left)},
+                   {TsN_marginRight, reinterpret_cast<TsArgVal>(&right)}};
+    b->getValues(get, 5);
+    EXPECT_EQ(showAsDefault, 0);
+    EXPECT_EQ(top, row.top);
+    EXPECT_EQ(bottom, row.bottom);
+    EXPECT_EQ(left, row.left);
+    EXPECT_EQ(right, row.right);
+    EXPECT_EQ(static_cast<TsPushButtonWidgetRec*>(b)->activateCallback, nullptr);
+    b->destroy();
+  }
+}
+
+TEST_F(QvFormTest, PushButtonStyleTextAndDefaultLook) {
+  // The style pinned for the window, the default look applied at creation
+  // when it was set before, the label as the window's text.
+  struct Row {
+    Boolean showAsDefault;
+    DWORD style;
+  };
+  const Row rows[] = {{0, 0x44000000u}, {1, 0x44000001u}};
+  for (const Row& row : rows) {
+    auto* b = make<TsPushButtonWidgetRec>(
+        "ok", &tsPushButtonClassRec, 10, 10, 80, 24,
+        {{TsN_label, reinterpret_cast<TsArgVal>("Save")}, {TsN_showAsDefault, row.showAsDefault}});
+    ASSERT_TRUE(b->isRealized());
+    EXPECT_EQ(styleOf(b) & ~WS_VISIBLE, row.style);
+    EXPECT_EQ(GetDlgCtrlID(hwndOf(b)), 0);
+    EXPECT_EQ(TsControlWindows::instance().text(b->window()), u"Save");
+    EXPECT_EQ(QvCCore::fromHandle(hwndOf(b))->widget, b);
+    b->destroy();
+    pumpPending();
+  }
+}
+
+TEST_F(QvFormTest, PushButtonSetValuesAsksRedisplayOnlyForChanges) {
+  auto* b = make<NotingButton>("ok", &notingButtonClass, 10, 10, 80, 24);
+  struct Row {
+    const char* what;
+    const char* resource;
+    TsArgVal value;
+    bool redisplay;
+    DWORD defaultBit;
+  };
+  const Row rows[] = {
+      {"same look", TsN_showAsDefault, 0, false, 0},
+      {"default look", TsN_showAsDefault, 1, true, 1},
+      {"again", TsN_showAsDefault, 1, false, 1},
+      {"normal look", TsN_showAsDefault, 0, true, 0},
+      {"insensitive", TsN_sensitive, 0, true, 0},
+      {"still insensitive", TsN_sensitive, 0, false, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    g_redisplay.clear();
+    TsArg arg{row.resource, row.value};
+    b->setValues(&arg, 1);
+    ASSERT_EQ(g_redisplay.size(), 1u);
+    EXPECT_EQ(g_redisplay[0], row.redisplay);
+    EXPECT_EQ(styleOf(b) & BS_DEFPUSHBUTTON, row.defaultBit);
+  }
+}
+
+TEST_F(QvFormTest, PushButtonActivatesAfterTheFieldsReport) {
+  auto* b = make<TsPushButtonWidgetRec>("ok", &tsPushButtonClassRec, 10, 10, 80, 24,
+                                        {{TsN_label, reinterpret_cast<TsArgVal>("OK")}});
+  record(b, TsN_activateCallback);
+  // Each way of pressing gives one activation, right after the shell's
+  // changed fields were flushed (the key events flush on their own too).
+  const std::vector<std::string> once = {"flush false", "ok activateCallback {0, 1}"};
+  auto activation = [&] {
+    pumpUntil([] { return !g_calls.empty() && g_calls.back() != "flush false"; });
+    pumpPending();
+    std::vector<std::string> calls = g_calls;
+    g_calls.clear();
+    while (calls.size() > 2 && calls[0] == "flush false" && calls[1] == "flush false")
+      calls.erase(calls.begin());
+    return calls;
+  };
+  SendMessageW(hwndOf(b), BM_CLICK, 0, 0);
+  EXPECT_EQ(activation(), once) << "BM_CLICK";
+  focus(b);
+  press(VK_RETURN);
+  EXPECT_EQ(activation(), once) << "Enter";
+  // Ctrl+Enter is a character event: no activation.
+  key(VK_CONTROL, false);
+  press(VK_RETURN);
+  key(VK_CONTROL, true);
+  pumpPending();
+  for (const std::string& c : g_calls) EXPECT_EQ(c.find("activate"), std::string::npos) << c;
+  g_calls.clear();
+  press(VK_SPACE);
+  EXPECT_EQ(activation(), once) << "Space";
+  clickAt(hwndOf(b));
+  EXPECT_EQ(activation(), once) << "mouse click";
+  pointerAway();
+}
+
+TEST_F(QvFormTest, PushButtonDestroyedByItsOwnCallback) {
+  auto* b = make<TsPushButtonWidgetRec>("ok", &tsPushButtonClassRec, 10, 10, 80, 24);
+  b->addCallback(tsQuark(TsN_activateCallback), new TsFunctionCallback(b, destroySelf, nullptr));
+  HWND h = hwndOf(b);
+  SendMessageW(h, BM_CLICK, 0, 0);
+  pumpPending();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"flush false", "destroy"}));
+  EXPECT_FALSE(tsObjectIsLive(b));
+  EXPECT_FALSE(IsWindow(h));
+}
+
+TEST_F(QvFormTest, PushButtonWindowFailure) {
+  // Without control windows no window is made: the failure is reported and
+  // the look, font and text steps are skipped.
+  TsControlWindows::install(nullptr);
+  TsLogCapture capture;
+  auto* b = make<TsPushButtonWidgetRec>("ok", &tsPushButtonClassRec, 10, 10, 80, 24,
+                                        {{TsN_showAsDefault, 1}});
+  qvInstallControlWindows();
+  EXPECT_FALSE(b->isRealized());
+  ASSERT_EQ(capture.lines().size(), 1u);
+  EXPECT_EQ(capture.lines()[0].function, "TsPushButtonWidgetRec::createWindow()");
+  EXPECT_EQ(capture.lines()[0].text,
+            "Create window failed for widget \"ok\" of widget class \"TsPushButtonClassRec\"");
+}
+
+// ---- List box ----
+
+namespace {
+using namespace std::string_literals;
+int recordSelection(TsObjectRec* w, TsPointer, TsPointer data) {
+  auto* d = static_cast<TsListSelectionData*>(data);
+  g_calls.push_back(std::string(w->name) + " {" + std::to_string(d->itemId) + ", " +
+                    std::to_string(d->count) + ", " + std::to_string(d->reason) + ", " +
+                    std::to_string(d->last) + "}");
+  return 0;
+}
+TsArg itemsArg(const std::string& blob) {
+  static std::vector<std::unique_ptr<TsCountedData>> keep;
+  keep.push_back(std::make_unique<TsCountedData>(
+      TsCountedData{static_cast<std::uint32_t>(blob.size()), const_cast<char*>(blob.data())}));
+  return {TsN_stringArray, reinterpret_cast<TsArgVal>(keep.back().get())};
+}
+int lbCount(TsObjectRec* w) { return static_cast<int>(SendMessageW(hwndOf(w), LB_GETCOUNT, 0, 0)); }
+std::string lbItems(TsObjectRec* w) {
+  std::string s;
+  for (int i = 0; i < lbCount(w); ++i) {
+    wchar_t text[64] = {};
+    SendMessageW(hwndOf(w), LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    LRESULT data = SendMessageW(hwndOf(w), LB_GETITEMDATA, static_cast<WPARAM>(i), 0);
+    std::wstring t(text);
+    s += "[" + std::string(t.begin(), t.end()) + "=" + std::to_string(data) + "]";
+  }
+  return s;
+}
+std::string lbSelected(TsObjectRec* w) {
+  std::string s;
+  for (int i = 0; i < lbCount(w); ++i)
+    if (SendMessageW(hwndOf(w), LB_GETSEL, static_cast<WPARAM>(i), 0) > 0) s += std::to_string(i);
+  return s;
+}
+// The notification the control sends its parent when the user selects.
+void notifyParent(TsObjectRec* w, WORD code) {
+  HWND h = hwndOf(w);
+  SendMessageW(GetParent(h), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), code),
+               reinterpret_cast<LPARAM>(h));
+}
+const std::string kColours =
+    "red\0"s
+    "1\0"s
+    "green\0"s
+    "2\0"s
+    "blue\0"s
+    "3\0"s;
+}  // namespace
+
+TEST_F(QvFormTest, ListBoxResourceDefaults) {
+  auto* l =
+      static_cast<TsListBoxWidgetRec*>(tsCreateObject("l", &tsListBoxClassRec, parent, nullptr, 0));
+  std::int32_t selectedId = 0;
+  std::uint32_t minWidth = 0, minWindowSize = 0, maxWindowSize = 9, shadow = 0, columns = 9,
+                itemCount = 9;
+  Boolean selected = 0, multi = 9, sync = 9;
+  TsArg get[] = {{TsN_minWidth, reinterpret_cast<TsArgVal>(&minWidth)},
+                 {TsN_minWindowSize, reinterpret_cast<TsArgVal>(&minWindowSize)},
+                 {TsN_maxWindowSize, reinterpret_cast<TsArgVal>(&maxWindowSize)},
+                 {TsN_shadowThickness, reinterpret_cast<TsArgVal>(&shadow)},
+                 {TsN_columns, reinterpret_cast<TsArgVal>(&columns)},
+                 {TsN_itemCount, reinterpret_cast<TsArgVal>(&itemCount)},
+                 {TsN_selected, reinterpret_cast<TsArgVal>(&selected)},
+                 {TsN_allowMultiSelection, reinterpret_cast<TsArgVal>(&multi)},
+                 {TsN_synchronized, reinterpret_cast<TsArgVal>(&sync)}};
+  l->getValues(get, 9);
+  EXPECT_EQ(minWidth, 1u);
+  EXPECT_EQ(minWindowSize, 1u);
+  EXPECT_EQ(maxWindowSize, 0u);
+  EXPECT_EQ(shadow, 2u);
+  EXPECT_EQ(columns, 0u);
+  EXPECT_EQ(itemCount, 0u);
+  EXPECT_EQ(selected, 1);
+  EXPECT_EQ(multi, 0);
+  EXPECT_EQ(sync, 0);
+  // The one-shot order is -2 in the record; read back it is the window's
+  // answer (-1 without a window).
+  EXPECT_EQ(static_cast<std::int32_t>(l->selectedId), -2);
+  TsArg getId{TsN_selectedId, reinterpret_cast<TsArgVal>(&selectedId)};
+  l->getValues(&getId, 1);
+  EXPECT_EQ(selectedId, -1);
+  EXPECT_EQ(l->textMargin, 5);
+  EXPECT_EQ(l->lastReportedId, -2);
+  l->destroy();
+}
+
+TEST_F(QvFormTest, ListBoxStylesItemsAndTheMissingId) {
+  struct Row {
+    Boolean multi;
+    DWORD style;
+  };
+  for (const Row& row : {Row{0, 0x44300001u}, Row{1, 0x44300809u}}) {
+    SCOPED_TRACE(row.multi ? "multi" : "single");
+    TsLogCapture capture;
+    auto* l = make<TsListBoxWidgetRec>(
+        "list", &tsListBoxClassRec, 10, 10, 120, 0,
+        {{TsN_allowMultiSelection, row.multi}, itemsArg(kColours + "grey"s)});
+    ASSERT_TRUE(l->isRealized());
+    EXPECT_EQ(styleOf(l) & ~(WS_VISIBLE | WS_VSCROLL | WS_HSCROLL),
+              row.style & ~(WS_VSCROLL | WS_HSCROLL));
+    EXPECT_TRUE(GetWindowLongPtrW(hwndOf(l), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    EXPECT_EQ(GetDlgCtrlID(hwndOf(l)), 0);
+    // The text without id is shown without data and reported.
+    EXPECT_EQ(lbItems(l), "[red=1][green=2][blue=3][grey=0]");
+    EXPECT_EQ(l->itemCount, 3u);
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].function, "TsListBoxWidgetRec::createItemList()");
+    EXPECT_EQ(capture.lines()[0].text, "Listbox item ID is missing");
+    // An empty list clears the window as well.
+    TsArg none = itemsArg("");
+    l->setValues(&none, 1);
+    EXPECT_EQ(lbCount(l), 0);
+    EXPECT_EQ(l->itemCount, 0u);
+    l->destroy();
+    pumpPending();
+  }
+}
+
+TEST_F(QvFormTest, ListBoxSelectedIdAndTheSameListAgain) {
+  auto* l = make<TsListBoxWidgetRec>("list", &tsListBoxClassRec, 10, 10, 120, 0,
+                                     {itemsArg(kColours), {TsN_selectedId, 2}});
+  EXPECT_EQ(SendMessageW(hwndOf(l), LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(static_cast<std::int32_t>(l->selectedId), -2);
+  // The same bytes behind a new pointer: no rebuild, the selection stays.
+  std::string again = kColours;
+  TsArg same = itemsArg(again);
+  l->setValues(&same, 1);
+  EXPECT_EQ(SendMessageW(hwndOf(l), LB_GETCURSEL, 0, 0), 1);
+  struct Row {
+    std::int32_t id;
+    LRESULT current;
+  };
+  for (const Row& row : {Row{3, 2}, Row{77, 2}, Row{-1, -1}, Row{1, 0}}) {
+    SCOPED_TRACE(row.id);
+    TsArg arg{TsN_selectedId, row.id};
+    l->setValues(&arg, 1);
+    EXPECT_EQ(SendMessageW(hwndOf(l), LB_GETCURSEL, 0, 0), row.current);
+    EXPECT_EQ(static_cast<std::int32_t>(l->selectedId), -2);
+    std::int32_t readBack = 0;
+    TsArg get{TsN_selectedId, reinterpret_cast<TsArgVal>(&readBack)};
+    l->getValues(&get, 1);
+    EXPECT_EQ(readBack, row.current < 0 ? -1 : row.current + 1);
+  }
+}
+
+TEST_F(QvFormTest, ListBoxMultiSelection) {
+  std::int32_t ids[] = {3, 1};
+  TsLongArray wanted{2, ids};
+  auto* l = make<TsListBoxWidgetRec>("list", &tsListBoxClassRec, 10, 10, 120, 0,
+                                     {itemsArg(kColours),
+                                      {TsN_allowMultiSelection, 1},
+                                      {TsN_selectionArray, reinterpret_cast<TsArgVal>(&wanted)}});
+  EXPECT_EQ(lbSelected(l), "02");
+  // -1 with selected false: everything deselected; selected is true again.
+  TsArg off[] = {{TsN_selectedId, -1}, {TsN_selected, 0}};
+  l->setValues(off, 2);
+  EXPECT_EQ(lbSelected(l), "");
+  EXPECT_EQ(l->selected, 1);
+  TsArg on{TsN_selectedId, 2};
+  l->setValues(&on, 1);
+  EXPECT_EQ(lbSelected(l), "1");
+  // Read back: what the window holds now.
+  SendMessageW(hwndOf(l), LB_SETSEL, TRUE, 2);
+  TsLongArray got{};
+  std::uint32_t count = 0;
+  TsArg get[] = {{TsN_selectionArray, reinterpret_cast<TsArgVal>(&got)},
+                 {TsN_selectionCount, reinterpret_cast<TsArgVal>(&count)}};
+  l->getValues(get, 2);
+  ASSERT_EQ(got.count, 2u);
+  EXPECT_EQ(got.values[0], 2);
+  EXPECT_EQ(got.values[1], 3);
+  EXPECT_EQ(count, 2u);
+}
+
+TEST_F(QvFormTest, ListBoxReportsSelections) {
+  struct Row {
+    Boolean multi;
+    std::vector<int> select;  // indexes selected before the notification
+    WORD code;
+    const char* report;  // empty: nothing reported
+  };
+  const Row rows[] = {
+      {0, {1}, LBN_SELCHANGE, "list {2, 1, 0, 1}"},
+      {0, {1}, LBN_SELCHANGE, ""},  // the item already reported
+      {0, {1}, LBN_DBLCLK, "list {2, 1, 2, 1}"},
+      {0, {2}, LBN_SELCHANGE, "list {3, 1, 0, 1}"},
+      {0, {}, LBN_SELCHANGE, "list {-1, 0, 0, 1}"},
+      {1, {0, 2}, LBN_SELCHANGE, "list {3, 2, 0, 1}"},
+      {1, {0, 2}, LBN_SELCHANGE, "list {3, 2, 0, 1}"},  // multi reports every change
+      {1, {}, LBN_SELCHANGE, "list {0, 0, 0, 1}"},
+  };
+  TsListBoxWidgetRec* l = nullptr;
+  Boolean kind = 2;
+  for (const Row& row : rows) {
+    if (row.multi != kind) {
+      if (l) l->destroy();
+      pumpPending();
+      l = make<TsListBoxWidgetRec>("list", &tsListBoxClassRec, 10, 10, 120, 0,
+                                   {itemsArg(kColours), {TsN_allowMultiSelection, row.multi}});
+      l->addCallback(tsQuark(TsN_selectionCallback),
+                     new TsFunctionCallback(l, recordSelection, nullptr));
+      kind = row.multi;
+    }
+    SCOPED_TRACE(std::string(row.multi ? "multi " : "single ") + row.report);
+    HWND h = hwndOf(l);
+    if (row.multi) {
+      SendMessageW(h, LB_SETSEL, FALSE, -1);
+      for (int i : row.select) SendMessageW(h, LB_SETSEL, TRUE, i);
+    } else {
+      SendMessageW(h, LB_SETCURSEL, row.select.empty() ? -1 : row.select[0], 0);
+    }
+    g_calls.clear();
+    notifyParent(l, row.code);
+    std::vector<std::string> expected;
+    if (*row.report) expected.push_back(row.report);
+    EXPECT_EQ(g_calls, expected);
+  }
+}
+
+TEST_F(QvFormTest, ListBoxSizesInRows) {
+  std::string ten;
+  for (int i = 1; i <= 10; ++i)
+    ten += "item " + std::to_string(i) + "\0"s + std::to_string(i) + "\0"s;
+  struct Row {
+    std::uint32_t maxWindowSize;
+    std::uint32_t rows;
+    bool scrollBar;
+  };
+  for (const Row& row : {Row{5, 5, true}, Row{0, 10, false}}) {
+    SCOPED_TRACE(row.maxWindowSize);
+    auto* l = make<TsListBoxWidgetRec>(
+        "list", &tsListBoxClassRec, 10, 10, 0, 0,
+        {itemsArg(ten), {TsN_maxWindowSize, static_cast<TsArgVal>(row.maxWindowSize)}});
+    ASSERT_GT(l->lineHeight, 0);
+    ASSERT_GE(l->maxVisibleRows, 10u);
+    EXPECT_EQ(l->height, row.rows * static_cast<std::uint32_t>(l->lineHeight) + 4);
+    EXPECT_EQ(l->scrollBarWidth, row.scrollBar ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+    EXPECT_EQ(l->width, static_cast<std::uint32_t>(l->widestText + 5 + l->scrollBarWidth + 4));
+    RECT r;
+    GetWindowRect(hwndOf(l), &r);
+    EXPECT_EQ(r.bottom - r.top, static_cast<LONG>(l->height));
+    l->destroy();
+    pumpPending();
+  }
+}
