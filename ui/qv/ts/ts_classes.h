@@ -1033,10 +1033,10 @@ class TsPushButtonWidgetRec : public TsLabelWidgetRec {
   void createWindow(void* parentWindow) override;
   void windowCreated() override;
   // The default-button look (on) or the normal look, when the window exists.
-  virtual void setDefaultLook(bool on);
+  void setDefaultLook(bool on) override;
   // The button was pressed: the shell's changed fields report, then the
   // activate callbacks run with {0, 1}.
-  virtual void activate();
+  void activate() override;
 
   TsCallbackList activateCallback = nullptr;
   Boolean showAsDefault = 0;

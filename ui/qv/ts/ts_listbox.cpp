@@ -10,6 +10,7 @@
 #include "ts_controls.h"
 #include "ts_display.h"
 #include "ts_error.h"
+#include "ts_focus.h"
 #include "ts_fontset.h"
 #include "ts_listitems.h"
 #include "ts_names.h"
@@ -258,6 +259,11 @@ void TsListBoxWidgetRec::selectionChanged(std::int32_t itemId, int reason) {
   selectionData.count = getSelectionCount();
   selectionData.reason = reason;
   bool pageMode = inActiveFocusList();
+  if (pageMode && !synchronized && reason != 2) {
+    // Reported with the next flush of the focus list.
+    if (TsFocusList* list = focusList()) list->markChanged(this, true);
+    return;
+  }
   // In page mode the shell's other changed fields report first.
   if (pageMode) flushChanges(false);
   reportChange(true);
