@@ -2,6 +2,7 @@
 // makes and drives them.
 #include "qv_controls.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "ts_classes.h"
@@ -217,6 +218,86 @@ bool QvCListBox::onCommand(fw::Message& m) {
   return true;
 }
 
+// ---- QvCStatusBar ----
+namespace {
+constexpr UINT kAnimationIndicator = 61210;
+constexpr UINT kMessagePaneStyle = fw::kPaneStretch | fw::kPaneNoBorders;  // 0x08000100
+constexpr DWORD kStatusBarStyle = WS_CHILD | WS_VISIBLE | fw::kBarBottom;  // 0x50008200
+}  // namespace
+
+const fw::MessageMap* QvCStatusBar::staticMap() {
+  static constexpr fw::MapEntry entries[] = {
+      fw::onMessage<&QvCStatusBar::onSetCursor>(WM_SETCURSOR),
+      fw::onMessage<&QvCStatusBar::onHelp>(WM_HELP),
+  };
+  static constexpr fw::MessageMap map{&fw::StatusBar::staticMap, entries};
+  return &map;
+}
+
+LRESULT QvCStatusBar::windowProc(fw::Message& m) {
+  DestroyHold hold;
+  return fw::StatusBar::windowProc(m);
+}
+
+bool QvCStatusBar::CreateBar(fw::FrameWindow* frame, std::uint32_t flags, std::uint32_t count,
+                             const std::int32_t* widths) {
+  if (!frame || !create(frame, kStatusBarStyle, fw::kIdStatusBar)) return false;
+  animationPane_ = (flags & 0x10) != 0;
+  std::vector<UINT> ids{0};
+  if (animationPane_) ids.push_back(kAnimationIndicator);
+  ids.insert(ids.end(), count, 0);
+  const UINT indicators[][2] = {{0x1, fw::kIdIndicatorCaps},
+                                {0x2, fw::kIdIndicatorNum},
+                                {0x4, fw::kIdIndicatorScroll},
+                                {0x8, fw::kIdIndicatorKana}};
+  for (const auto& [bit, id] : indicators)
+    if (flags & bit) ids.push_back(id);
+  if (!setIndicators(ids.data(), static_cast<int>(ids.size()))) return false;
+  setPaneInfo(0, 0, kMessagePaneStyle, 0);
+  HDC dc = GetDC(nullptr);
+  HFONT f = fw::StatusBar::font();
+  HGDIOBJ old = f ? SelectObject(dc, f) : nullptr;
+  // Without a font of its own the bar draws with the device context's
+  // font, which is measured then.
+  static const wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  SIZE size{};
+  GetTextExtentPoint32W(dc, kLetters, 52, &size);
+  characterWidth_ = size.cx / 53;
+  if (animationPane_) {
+    SIZE spaces{};
+    GetTextExtentPoint32W(dc, L"     ", 5, &spaces);
+    setPaneInfo(1, kAnimationIndicator, fw::kPaneNormal, spaces.cx);
+  }
+  if (old) SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  for (std::uint32_t i = 0; i < count; ++i)
+    setPaneInfo(nativePane(i + 1), 0, fw::kPaneNormal, std::max(widths[i], 0) * characterWidth_);
+  return true;
+}
+
+bool QvCStatusBar::SetPaneText(std::uint32_t index, const std::u16string& text) {
+  return setPaneText(nativePane(index), wide(text).c_str(), true);
+}
+
+std::u16string QvCStatusBar::GetPaneText(std::uint32_t index) const {
+  fw::String s = paneText(nativePane(index));
+  return std::u16string(s.begin(), s.end());
+}
+
+bool QvCStatusBar::onSetCursor(fw::Message& m) {
+  if (coreSetCursor(this, fw::Window::handle(), m)) {
+    m.result = TRUE;
+    return true;
+  }
+  m.result = callDefault(m);
+  return true;
+}
+
+bool QvCStatusBar::onHelp(fw::Message& m) {
+  m.result = OnHelp(1);
+  return true;
+}
+
 // ---- The control windows ----
 namespace {
 class QvControlWindows : public TsControlWindows {
@@ -302,6 +383,35 @@ class QvControlWindows : public TsControlWindows {
     return h ? static_cast<int>(SendMessageW(h, LB_GETCURSEL, 0, 0)) : -1;
   }
   int scrollBarWidth() override { return GetSystemMetrics(SM_CXVSCROLL); }
+  void* createStatusBar(TsWidgetRec* widget, void* parent, std::uint32_t flags,
+                        const std::int32_t* widths, std::uint32_t count) override {
+    fw::Window* parentWindow = parent ? coreOf(parent)->nativeWindow() : nullptr;
+    auto* frame = dynamic_cast<fw::FrameWindow*>(parentWindow);
+    if (!frame) return nullptr;
+    auto* bar = new QvCStatusBar(widget);
+    if (!bar->CreateBar(frame, flags, count, widths)) {
+      if (bar->handle()) {
+        bar->destroyWindow();  // deletes the bar
+      } else {
+        delete bar;
+      }
+      return nullptr;
+    }
+    frame->recalcLayout();
+    return static_cast<void*>(static_cast<QvCCore*>(bar));
+  }
+  bool setStatusText(void* window, std::uint32_t pane, const std::u16string& text) override {
+    auto* bar = window ? dynamic_cast<QvCStatusBar*>(coreOf(window)) : nullptr;
+    return bar && bar->SetPaneText(pane, text);
+  }
+  std::u16string statusText(void* window, std::uint32_t pane) override {
+    auto* bar = window ? dynamic_cast<QvCStatusBar*>(coreOf(window)) : nullptr;
+    return bar ? bar->GetPaneText(pane) : std::u16string();
+  }
+  void showBar(void* window, bool show) override {
+    auto* bar = window ? dynamic_cast<fw::ControlBar*>(coreOf(window)->nativeWindow()) : nullptr;
+    if (bar && bar->frame()) bar->frame()->showControlBar(bar, show, false);
+  }
 
  private:
   template <typename Wnd>

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "fw_controls.h"
+#include "fw_frame.h"
 #include "qv_core.h"
 
 // A push button: a click (reflected BN_CLICKED) or Enter without Shift,
@@ -59,6 +60,36 @@ class QvCListBox : public fw::ListBox, public QvCCore {
   bool onSetCursor(fw::Message& m);
   bool onHelp(fw::Message& m);
   bool onCommand(fw::Message& m);
+};
+
+// The status bar of a frame: the message pane, the animation pane (its
+// width that of five spaces), text panes sized in average characters (the
+// width of the 52 letters divided by 53) and the key indicators.
+class QvCStatusBar : public fw::StatusBar, public QvCCore {
+ public:
+  explicit QvCStatusBar(TsWidgetRec* widget) : QvCCore(widget, false) {}
+  const fw::MessageMap* messageMap() const override { return staticMap(); }
+  static const fw::MessageMap* staticMap();
+  void postNcDestroy() override { delete this; }
+  LRESULT windowProc(fw::Message& m) override;
+
+  // FLAGS and WIDTHS as TsControlWindows::createStatusBar says.
+  bool CreateBar(fw::FrameWindow* frame, std::uint32_t flags, std::uint32_t count,
+                 const std::int32_t* widths);
+  // INDEX 0 the message pane, 1 to n the text panes.
+  bool SetPaneText(std::uint32_t index, const std::u16string& text);
+  std::u16string GetPaneText(std::uint32_t index) const;
+  // The native pane of widget pane INDEX.
+  int nativePane(std::uint32_t index) const {
+    return static_cast<int>(index == 0 || !animationPane_ ? index : index + 1);
+  }
+  int characterWidth() const { return characterWidth_; }
+
+ private:
+  bool onSetCursor(fw::Message& m);
+  bool onHelp(fw::Message& m);
+  int characterWidth_ = 0;
+  bool animationPane_ = false;
 };
 
 // Installs the control windows of this layer for the toolkit's widgets.

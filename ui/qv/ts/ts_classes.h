@@ -19,6 +19,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ts_composite.h"
 
@@ -1108,6 +1110,34 @@ class TsStatusBarWidgetRec : public TsWidgetRec {
   TsStatusBarWidgetRec(const TsStatusBarWidgetRec&) = default;
   TS_OBJECT_CLONE(TsStatusBarWidgetRec)
 
+  // ---- Operations with their status bar behaviour ----
+  void map() override;
+  void unmap() override;
+  bool takesTabFocus() override { return false; }
+  void lower() override {}
+  void raise() override {}
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  void applyWindowGeometry() override {}
+
+  // The text of PANE (0 the message pane, 1 to n the text panes) in XCS,
+  // valid until the next call; null for a pane out of range (reported) or
+  // without window. The text is cut at a character boundary to fit the
+  // buffer.
+  const char* getStatusText(Cardinal pane);
+  // Shows the pane texts in the window, in the order they were first set.
+  void applyPaneTexts();
+  Cardinal textPaneCount() const { return statusLength.values ? statusLength.count : 0; }
+
+  // ---- Fields ----
+  struct PaneText {
+    Cardinal pane;
+    std::u16string text;
+  };
+  std::vector<PaneText> paneTexts;
+  char* textBuffer = nullptr;  // kTextBufferSize bytes, made on first use
+  static constexpr std::size_t kTextBufferSize = 8192;
+  // Resources.
   std::uint32_t statusInd = 0;
   TsLongArray statusLength = {};
   char* statusText = nullptr;
@@ -1117,6 +1147,11 @@ class TsStatusBarWidgetRec : public TsWidgetRec {
 class TsStatusBarClassRec : public TsClassRecOf<TsStatusBarWidgetRec, TsWidgetClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsStatusBarClassRec tsStatusBarClassRec;
 

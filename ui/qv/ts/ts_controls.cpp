@@ -26,6 +26,13 @@ int TsControlWindows::listSelectedCount(void*) { return -1; }
 void TsControlWindows::listSetCurrent(void*, int) {}
 int TsControlWindows::listCurrent(void*) { return -1; }
 int TsControlWindows::scrollBarWidth() { return 16; }
+void* TsControlWindows::createStatusBar(TsWidgetRec*, void*, std::uint32_t, const std::int32_t*,
+                                        std::uint32_t) {
+  return nullptr;
+}
+bool TsControlWindows::setStatusText(void*, std::uint32_t, const std::u16string&) { return false; }
+std::u16string TsControlWindows::statusText(void*, std::uint32_t) { return {}; }
+void TsControlWindows::showBar(void*, bool) {}
 
 TsControlWindows& TsControlWindows::instance() { return *g_controls; }
 void TsControlWindows::install(TsControlWindows* controls) {

@@ -49,6 +49,18 @@ class TsControlWindows {
   // The system's width of a vertical scroll bar.
   virtual int scrollBarWidth();
 
+  // Status bars. The bar of WIDGET in the frame window PARENT: the message
+  // pane, the animation pane (FLAGS 0x10), one text pane per entry of
+  // WIDTHS (in average characters), then the Caps, Num, Scroll and Kana
+  // indicators (FLAGS 0x01, 0x02, 0x04, 0x08). Null on failure.
+  virtual void* createStatusBar(TsWidgetRec* widget, void* parent, std::uint32_t flags,
+                                const std::int32_t* widths, std::uint32_t count);
+  // PANE 0 is the message pane, 1 to n the text panes.
+  virtual bool setStatusText(void* window, std::uint32_t pane, const std::u16string& text);
+  virtual std::u16string statusText(void* window, std::uint32_t pane);
+  // The frame shows or hides its control bar WINDOW.
+  virtual void showBar(void* window, bool show);
+
   static TsControlWindows& instance();
   // Installs CONTROLS (not owned; null: the one that creates nothing).
   static void install(TsControlWindows* controls);

@@ -3,10 +3,12 @@
 // texts, and input sent with SendInput reaching their callbacks.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "qortest.h"
 #include "qv_controls.h"
 #include "ts_callback.h"
 #include "ts_capture.h"
@@ -566,4 +568,220 @@ TEST_F(QvFormTest, ListBoxSizesInRows) {
     l->destroy();
     pumpPending();
   }
+}
+
+// ---- Status bar ----
+
+namespace {
+// A frame window for the status bar, as the main frame holds it.
+class FrameWnd : public fw::FrameWindow, public QvCCore {
+ public:
+  explicit FrameWnd(TsWidgetRec* w) : QvCCore(w, true) {}
+  void postNcDestroy() override { delete this; }
+};
+class FrameRec : public tswtest::ShellRec {
+ public:
+  using tswtest::ShellRec::ShellRec;
+  FrameRec(const FrameRec&) = default;
+  TS_OBJECT_CLONE(FrameRec)
+  void createWindow(void*) override {
+    static const wchar_t* cls = fw::Window::registerClass(
+        CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW), reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+    auto* wnd = new FrameWnd(this);
+    RECT r{x, y, x + static_cast<int>(width), y + static_cast<int>(height)};
+    if (!wnd->createEx(0, cls, L"frame", WS_POPUP | WS_BORDER | WS_CLIPCHILDREN, r, nullptr, 0)) {
+      delete wnd;
+      return;
+    }
+    nativeWindow = static_cast<QvCCore*>(wnd);
+  }
+  void map() override {
+    ShowWindow(hwndOf(this), SW_SHOWNOACTIVATE);
+    visible = 1;
+  }
+};
+tswtest::Class<FrameRec> frameClass(&tswtest::shellClass, "TestFormFrameClassRec", nullptr, 0);
+
+std::wstring sbText(HWND bar, int pane) {
+  wchar_t text[128] = {};
+  SendMessageW(bar, SB_GETTEXTW, static_cast<WPARAM>(pane), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+}  // namespace
+
+class QvStatusBarTest : public QvFormTest {
+ protected:
+  void SetUp() override {
+    QvFormTest::SetUp();
+    TsArg geo[] = {{TsN_x, 460}, {TsN_y, 40}, {TsN_width, 400}, {TsN_height, 200}};
+    frame = static_cast<FrameRec*>(tsCreateShell("frame", &frameClass, &frameClass, geo, 4));
+    frame->topRealize();
+    ASSERT_TRUE(frame->isRealized());
+    frame->map();
+  }
+  void TearDown() override {
+    if (tsObjectIsLive(frame)) frame->destroy();
+    QvFormTest::TearDown();
+  }
+  TsStatusBarWidgetRec* bar(std::uint32_t ind, std::vector<std::int32_t> lengths,
+                            bool manage = true) {
+    lengths_ = std::move(lengths);
+    TsLongArray a{static_cast<std::uint32_t>(lengths_.size()), lengths_.data()};
+    TsArg args[] = {{TsN_statusInd, static_cast<TsArgVal>(ind)},
+                    {TsN_statusLength, reinterpret_cast<TsArgVal>(&a)}};
+    auto* b = static_cast<TsStatusBarWidgetRec*>(
+        tsCreateObject("status", &tsStatusBarClassRec, frame, args, 2));
+    if (manage) b->manageChild();
+    return b;
+  }
+  void write(TsStatusBarWidgetRec* b, std::uint32_t pane, const char* text) {
+    TsArg args[] = {{TsN_statusPane, static_cast<TsArgVal>(pane)},
+                    {TsN_statusText, reinterpret_cast<TsArgVal>(text)}};
+    b->setValues(args, 2);
+  }
+  FrameRec* frame = nullptr;
+  std::vector<std::int32_t> lengths_;
+};
+
+TEST_F(QvStatusBarTest, PanesInOrderAndTheirNumbers) {
+  struct Row {
+    std::uint32_t ind;
+    int parts;
+    std::vector<UINT> indicators;  // after the text panes
+    int firstText;                 // native pane of widget pane 1
+  };
+  const Row rows[] = {
+      {0x13, 6, {0xE701, 0xE702}, 2},
+      {0x1F, 8, {0xE701, 0xE702, 0xE703, 0xE706}, 2},
+      {0x00, 3, {}, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.ind);
+    TsStatusBarWidgetRec* b = bar(row.ind, {10, 4});
+    ASSERT_TRUE(b->isRealized());
+    HWND h = hwndOf(b);
+    EXPECT_EQ(GetDlgCtrlID(h), 0xE801);
+    EXPECT_EQ(SendMessageW(h, SB_GETPARTS, 0, 0), row.parts);
+    auto* native = dynamic_cast<QvCStatusBar*>(QvCCore::fromHandle(h));
+    ASSERT_NE(native, nullptr);
+    UINT id = 9, style = 0;
+    int width = -1;
+    ASSERT_TRUE(native->paneInfo(0, &id, &style, &width));
+    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(style, 0x08000100u);
+    if (row.ind & 0x10) {
+      native->paneInfo(1, &id, &style, &width);
+      EXPECT_EQ(id, 61210u);
+    }
+    // Text panes as wide as their characters.
+    ASSERT_GT(native->characterWidth(), 0);
+    native->paneInfo(row.firstText, &id, &style, &width);
+    EXPECT_EQ(width, 10 * native->characterWidth());
+    native->paneInfo(row.firstText + 1, &id, &style, &width);
+    EXPECT_EQ(width, 4 * native->characterWidth());
+    for (std::size_t i = 0; i < row.indicators.size(); ++i) {
+      native->paneInfo(row.firstText + 2 + static_cast<int>(i), &id, &style, &width);
+      EXPECT_EQ(id, row.indicators[i]);
+    }
+    // Widget pane n writes native pane n, or n + 1 past the animation pane.
+    write(b, 0, "Ready");
+    write(b, 2, "Line 4");
+    EXPECT_EQ(sbText(h, 0), L"Ready");
+    EXPECT_EQ(sbText(h, row.firstText + 1), L"Line 4");
+    EXPECT_STREQ(b->getStatusText(2), "Line 4");
+    EXPECT_EQ(b->statusPane, 0u);
+    EXPECT_EQ(b->statusText, nullptr);
+    b->destroy();
+    pumpPending();
+  }
+}
+
+TEST_F(QvStatusBarTest, FailureTexts) {
+  struct Row {
+    const char* what;
+    std::function<void(TsStatusBarWidgetRec*)> act;
+    const char* function;
+    const char* text;
+  };
+  const Row rows[] = {
+      {"pane out of range", [this](TsStatusBarWidgetRec* b) { write(b, 3, "lost"); },
+       "TsStatusBarWidgetRec::setValues()", "DsNstatusPane value out of range"},
+      {"read out of range",
+       [](TsStatusBarWidgetRec* b) { EXPECT_EQ(b->getStatusText(3), nullptr); },
+       "TsStatusBarWidgetRec::getStatusText()", "DsNstatusPane value out of range"},
+      {"busy without its pane",
+       [](TsStatusBarWidgetRec* b) {
+         TsArg busy{TsN_busySaving, 1};
+         b->setValues(&busy, 1);
+       },
+       "TsStatusBarWidgetRec::setValues()",
+       "Create DSSAVE indicator pane in QvCStatusbar when using DsNbusySaving"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TsStatusBarWidgetRec* b = bar(0x03, {10, 4});
+    TsLogCapture capture;
+    row.act(b);
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].function, row.function);
+    EXPECT_EQ(capture.lines()[0].text, row.text);
+    for (int pane = 0; pane < 3; ++pane) EXPECT_EQ(sbText(hwndOf(b), pane), L"") << pane;
+    b->destroy();
+    pumpPending();
+  }
+}
+
+TEST_F(QvStatusBarTest, TextsBeforeRealizeAndTheBoundedReadBack) {
+  TsStatusBarWidgetRec* b = bar(0x10, {10, 4}, false);
+  EXPECT_EQ(b->getStatusText(1), nullptr);  // no window
+  write(b, 1, "first");
+  write(b, 1, "second");
+  write(b, 0, "message");
+  b->manageChild();
+  ASSERT_TRUE(b->isRealized());
+  EXPECT_EQ(sbText(hwndOf(b), 2), L"second");
+  EXPECT_EQ(sbText(hwndOf(b), 0), L"message");
+  const char* first = b->getStatusText(1);
+  EXPECT_STREQ(first, "second");
+  // A pane text longer than the read-back buffer comes back cut, whole
+  // characters only, NUL-terminated inside the buffer.
+  std::string longText(3 * TsStatusBarWidgetRec::kTextBufferSize, 'a');
+  write(b, 2, longText.c_str());
+  const char* got = b->getStatusText(2);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(std::string(got), longText.substr(0, TsStatusBarWidgetRec::kTextBufferSize - 1));
+  EXPECT_EQ(got, first);  // the one buffer, valid until the next call
+}
+
+// ---- The form ----
+
+TEST_F(QvStatusBarTest, AFormWithItsWidgetsForPeopleToLookAt) {
+  // The controls in the frame: a button, a list and the status bar.
+  TsArg okArgs[] = {{TsN_x, 10},
+                    {TsN_y, 10},
+                    {TsN_width, 90},
+                    {TsN_height, 26},
+                    {TsN_label, reinterpret_cast<TsArgVal>("Save")},
+                    {TsN_showAsDefault, 1}};
+  auto* save = static_cast<TsPushButtonWidgetRec*>(
+      tsCreateObject("save", &tsPushButtonClassRec, frame, okArgs, 6));
+  save->manageChild();
+  std::string items = kColours;
+  TsArg listArgs[] = {{TsN_x, 120},    {TsN_y, 10},     {TsN_width, 0},
+                      {TsN_height, 0}, itemsArg(items), {TsN_selectedId, 2}};
+  auto* list = static_cast<TsListBoxWidgetRec*>(
+      tsCreateObject("colours", &tsListBoxClassRec, frame, listArgs, 6));
+  list->manageChild();
+  TsStatusBarWidgetRec* status = bar(0x13, {12, 6});
+  write(status, 0, "Ready");
+  write(status, 1, "Colours");
+  write(status, 2, "3");
+  for (TsObjectRec* w : std::initializer_list<TsObjectRec*>{save, list, status})
+    ShowWindow(hwndOf(w), SW_SHOWNOACTIVATE);
+  RedrawWindow(hwndOf(frame), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  pumpPending();
+  EXPECT_TRUE(IsWindowVisible(hwndOf(status)));
+  EXPECT_EQ(sbText(hwndOf(status), 0), L"Ready");
+  EXPECT_FALSE(qortest::save_screenshot(L"qv_form_controls").empty());
 }

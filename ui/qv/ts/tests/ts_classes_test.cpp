@@ -312,6 +312,13 @@ bool hasListBoxBehaviour(const TsObjectRec* o, const std::string& name) {
                                               "fontSet",     "width",          "height"};
   return o->isSubclassOf(&tsListBoxClassRec) && names.count(name) != 0;
 }
+// The status bar's: its fixed pane layout, its one-shot pane text, the
+// animation that needs its pane (reported without).
+bool hasStatusBarBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {"statusLength", "statusText", "statusPane",
+                                              "busySaving"};
+  return o->isSubclassOf(&tsStatusBarClassRec) && names.count(name) != 0;
+}
 
 }  // namespace
 
@@ -354,7 +361,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
     // no behaviour, so the class's own come first.
     std::map<std::string, const MergedEntry*> byType;
     for (const MergedEntry& m : merged)
-      if (!hasBehaviour(m.name.c_str()) && !hasListBoxBehaviour(o, m.name))
+      if (!hasBehaviour(m.name.c_str()) && !hasListBoxBehaviour(o, m.name) &&
+          !hasStatusBarBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);
