@@ -15,6 +15,7 @@
 #include "ts_classes.h"
 #include "ts_controls.h"
 #include "ts_display.h"
+#include "ts_focus.h"
 #include "ts_names.h"
 #include "ts_quark.h"
 #include "ts_widget_classes.h"
@@ -784,4 +785,38 @@ TEST_F(QvStatusBarTest, AFormWithItsWidgetsForPeopleToLookAt) {
   EXPECT_TRUE(IsWindowVisible(hwndOf(status)));
   EXPECT_EQ(sbText(hwndOf(status), 0), L"Ready");
   EXPECT_FALSE(qortest::save_screenshot(L"qv_form_controls").empty());
+}
+
+// ---- Focus order ----
+
+TEST_F(QvFormTest, TabAndShiftTabWalkTheControlsInOrder) {
+  auto* save = make<TsPushButtonWidgetRec>(
+      "save", &tsPushButtonClassRec, 10, 10, 80, 24,
+      {{TsN_label, reinterpret_cast<TsArgVal>("Save")}, {TsN_showAsDefault, 1}});
+  std::string items = kColours;
+  auto* list =
+      make<TsListBoxWidgetRec>("colours", &tsListBoxClassRec, 10, 50, 120, 0, {itemsArg(items)});
+  auto* cancel = make<TsPushButtonWidgetRec>("cancel", &tsPushButtonClassRec, 10, 150, 80, 24,
+                                             {{TsN_label, reinterpret_cast<TsArgVal>("Cancel")}});
+  auto order = std::make_unique<TsFocusList>(parent, true);
+  for (TsWidgetRec* w : std::initializer_list<TsWidgetRec*>{save, list, cancel})
+    order->addWidget(w, false);
+  parent->currentList = order.get();
+  focus(save);
+  struct Row {
+    bool shift;
+    TsWidgetRec* to;
+  };
+  const Row rows[] = {{false, list}, {false, cancel}, {true, list}, {true, save}, {true, cancel}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.shift ? "Shift+Tab to " : "Tab to ") + row.to->name);
+    if (row.shift) key(VK_SHIFT, false);
+    press(VK_TAB);
+    if (row.shift) key(VK_SHIFT, true);
+    EXPECT_TRUE(pumpUntil([&] { return GetFocus() == hwndOf(row.to); }));
+    // The default look is on the focused button, else on the default one.
+    EXPECT_EQ((styleOf(save) & BS_DEFPUSHBUTTON) != 0, row.to != cancel);
+    EXPECT_EQ((styleOf(cancel) & BS_DEFPUSHBUTTON) != 0, row.to == cancel);
+  }
+  order.reset();
 }
