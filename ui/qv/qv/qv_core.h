@@ -21,6 +21,7 @@
 #include <string>
 
 #include "fw.h"
+#include "ts_fontset.h"
 #include "ts_widget.h"
 
 class QvCCore {
@@ -135,3 +136,22 @@ QvCWnd* qvCreateWidgetWindow(TsWidgetRec* widget, HWND parent, const std::u16str
 
 // Installs the window system of this layer for the toolkit's widgets.
 void qvInstallWindowSystem();
+
+// What the application hands the toolkit at its start (null members: none).
+struct QvToolkitSettings {
+  // The ten font texts of the resource database (fontName80 ... fontItalic132).
+  const char* const* databaseFonts;
+  // The face settings of the default font sets.
+  const TsApplicationFontSettings* fonts;
+  // Brings the message window forward for the character-set layer's errors.
+  int (*raiseMessageWindow)();
+  // The main (logo) window, its hooks, and where wake-up messages go.
+  const struct QvLogoHooks* logo;
+  HWND mainWindow;
+};
+// The toolkit's start in the client: this layer's window system installed,
+// the settings handed in, TsToolkitStart (the colour table first, then the
+// toolkit object), then the locale step TsSetLocale (the character-set
+// layer's locale, the display, the default font sets); answers the locale
+// step's result.
+bool QvStartToolkit(const QvToolkitSettings& settings);

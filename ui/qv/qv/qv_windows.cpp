@@ -88,6 +88,7 @@ class QvWindowSystem : public TsWindowSystem {
   }
   bool isActive(void* window) override { return GetActiveWindow() == hwndOf(window); }
   void setFocus(void* window) override { SetFocus(hwndOf(window)); }
+  void* handle(void* window) override { return hwndOf(window); }
 };
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ts_composite.h"
+#include "ts_views.h"
 
 struct TsFontSetRec;
 
@@ -1104,7 +1105,7 @@ class TsTrackbarClassRec : public TsClassRecOf<TsTrackbarWidgetRec, TsScrollbarC
 };
 extern TsTrackbarClassRec tsTrackbarClassRec;
 
-class TsStatusBarWidgetRec : public TsWidgetRec {
+class TsStatusBarWidgetRec : public TsWidgetRec, public TsStatusBarOps {
  public:
   using TsWidgetRec::TsWidgetRec;
   TsStatusBarWidgetRec(const TsStatusBarWidgetRec&) = default;
@@ -1124,7 +1125,7 @@ class TsStatusBarWidgetRec : public TsWidgetRec {
   // valid until the next call; null for a pane out of range (reported) or
   // without window. The text is cut at a character boundary to fit the
   // buffer.
-  const char* getStatusText(Cardinal pane);
+  const char* getStatusText(int pane) override;
   // Shows the pane texts in the window, in the order they were first set.
   void applyPaneTexts();
   Cardinal textPaneCount() const { return statusLength.values ? statusLength.count : 0; }

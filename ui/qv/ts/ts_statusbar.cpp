@@ -60,14 +60,14 @@ void TsStatusBarWidgetRec::unmap() {
   if (isRealized()) controls().showBar(nativeWindow, false);
 }
 
-const char* TsStatusBarWidgetRec::getStatusText(Cardinal pane) {
-  if (pane > textPaneCount()) {
+const char* TsStatusBarWidgetRec::getStatusText(int pane) {
+  if (pane < 0 || static_cast<Cardinal>(pane) > textPaneCount()) {
     report("getStatusText()", __LINE__, "DsNstatusPane value out of range");
     return nullptr;
   }
   if (!isRealized()) return nullptr;
   if (!textBuffer) textBuffer = new char[kTextBufferSize];
-  XcsCString text(controls().statusText(nativeWindow, pane));
+  XcsCString text(controls().statusText(nativeWindow, static_cast<Cardinal>(pane)));
   textBuffer[0] = 0;
   // Bounded by the buffer; a text too long is cut before the character
   // that does not fit.

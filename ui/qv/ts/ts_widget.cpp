@@ -75,6 +75,7 @@ void* TsWindowSystem::parentWindow(void*) { return nullptr; }
 void TsWindowSystem::setUserData(void*, const char*) {}
 bool TsWindowSystem::isActive(void*) { return false; }
 void TsWindowSystem::setFocus(void*) {}
+void* TsWindowSystem::handle(void*) { return nullptr; }
 
 TsWindowSystem& TsWindowSystem::instance() { return *g_system; }
 void TsWindowSystem::install(TsWindowSystem* system) { g_system = system ? system : &g_noWindows; }

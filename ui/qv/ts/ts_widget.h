@@ -56,6 +56,8 @@ class TsWindowSystem {
   virtual void setUserData(void* window, const char* name);
   virtual bool isActive(void* window);
   virtual void setFocus(void* window);
+  // The system's handle of WINDOW (null: none), for drawing into it.
+  virtual void* handle(void* window);
 
   static TsWindowSystem& instance();
   // Installs SYSTEM (not owned; null: the one that creates nothing).

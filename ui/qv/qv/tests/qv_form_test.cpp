@@ -18,6 +18,7 @@
 #include "ts_focus.h"
 #include "ts_names.h"
 #include "ts_quark.h"
+#include "ts_toolkit.h"
 #include "ts_widget_classes.h"
 
 namespace {
@@ -690,6 +691,7 @@ TEST_F(QvStatusBarTest, PanesInOrderAndTheirNumbers) {
     EXPECT_EQ(sbText(h, 0), L"Ready");
     EXPECT_EQ(sbText(h, row.firstText + 1), L"Line 4");
     EXPECT_STREQ(b->getStatusText(2), "Line 4");
+    EXPECT_STREQ(tsToolkit->statusBarGetText(b, 2), "Line 4");
     EXPECT_EQ(b->statusPane, 0u);
     EXPECT_EQ(b->statusText, nullptr);
     b->destroy();
