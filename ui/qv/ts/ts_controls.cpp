@@ -1,6 +1,9 @@
 // The control windows that create nothing, and the installed ones.
 #include "ts_controls.h"
 
+#include "ts_error.h"
+#include "ts_widget.h"
+
 namespace {
 TsControlWindows g_noControls;
 TsControlWindows* g_controls = &g_noControls;
@@ -37,4 +40,13 @@ void TsControlWindows::showBar(void*, bool) {}
 TsControlWindows& TsControlWindows::instance() { return *g_controls; }
 void TsControlWindows::install(TsControlWindows* controls) {
   g_controls = controls ? controls : &g_noControls;
+}
+
+void tsReportWindowFailure(const TsWidgetRec* widget, const char* className, const char* source,
+                           int line) {
+  TsErrorStream& e = TsErrorStream::instance();
+  e.setContext(0, className, "createWindow()", source, line);
+  e << "Create window failed for widget \"" << widget->name << "\" of widget class \""
+    << widget->objectClass->className() << "\"";
+  e.flush();
 }

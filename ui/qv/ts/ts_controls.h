@@ -18,6 +18,11 @@ struct TsNotifyData {
   std::uint32_t detail;
 };
 
+// Reports that WIDGET's window could not be made, as class CLASSNAME of
+// source SOURCE at LINE.
+void tsReportWindowFailure(const TsWidgetRec* widget, const char* className, const char* source,
+                           int line);
+
 class TsControlWindows {
  public:
   enum class Kind { kPushButton, kListBox };

@@ -139,12 +139,7 @@ void TsListBoxWidgetRec::createWindow(void* parentWindow) {
       controls().createControl(TsControlWindows::Kind::kListBox, this, parentWindow,
                                multiSelection() ? kMultiStyle : kSingleStyle, kClientEdge, x, y,
                                static_cast<int>(width), static_cast<int>(height), 0);
-  if (nativeWindow) return;
-  TsErrorStream& e = TsErrorStream::instance();
-  e.setContext(0, kClass, "createWindow()", kSource, __LINE__);
-  e << "Create window failed for widget \"" << name << "\" of widget class \""
-    << objectClass->className() << "\"";
-  e.flush();
+  if (!nativeWindow) tsReportWindowFailure(this, kClass, kSource, __LINE__);
 }
 
 void TsListBoxWidgetRec::windowCreated() {

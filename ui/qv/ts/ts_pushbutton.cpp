@@ -18,12 +18,7 @@ void TsPushButtonWidgetRec::createWindow(void* parentWindow) {
   nativeWindow = TsControlWindows::instance().createControl(
       TsControlWindows::Kind::kPushButton, this, parentWindow, kPushButtonStyle, 0, x, y,
       static_cast<int>(width), static_cast<int>(height), 0);
-  if (nativeWindow) return;
-  TsErrorStream& e = TsErrorStream::instance();
-  e.setContext(0, "TsPushButtonWidgetRec", "createWindow()", "pbutton", __LINE__);
-  e << "Create window failed for widget \"" << name << "\" of widget class \""
-    << objectClass->className() << "\"";
-  e.flush();
+  if (!nativeWindow) tsReportWindowFailure(this, "TsPushButtonWidgetRec", "pbutton", __LINE__);
 }
 
 void TsPushButtonWidgetRec::windowCreated() {

@@ -34,12 +34,7 @@ TsLongArray copyLengths(const TsLongArray& a) {
 void TsStatusBarWidgetRec::createWindow(void* parentWindow) {
   nativeWindow = controls().createStatusBar(this, parentWindow, statusInd, statusLength.values,
                                             textPaneCount());
-  if (nativeWindow) return;
-  TsErrorStream& e = TsErrorStream::instance();
-  e.setContext(0, kClass, "createWindow()", kSource, __LINE__);
-  e << "Create window failed for widget \"" << name << "\" of widget class \""
-    << objectClass->className() << "\"";
-  e.flush();
+  if (!nativeWindow) tsReportWindowFailure(this, kClass, kSource, __LINE__);
 }
 
 void TsStatusBarWidgetRec::windowCreated() {

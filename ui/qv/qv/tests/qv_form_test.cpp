@@ -10,6 +10,7 @@
 
 #include "qortest.h"
 #include "qv_controls.h"
+#include "qv_test_windows.h"
 #include "ts_callback.h"
 #include "ts_capture.h"
 #include "ts_classes.h"
@@ -23,26 +24,11 @@
 
 namespace {
 
-// Runs the thread's messages until DONE or a bound of about two seconds.
-template <typename Done>
-bool pumpUntil(Done done) {
-  for (int i = 0; i < 200 && !done(); ++i) {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
-    if (done()) return true;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return done();
-}
-void pumpPending() {
-  int rounds = 0;
-  pumpUntil([&] { return ++rounds > 5; });
-}
+using qvtest::hwndOf;
+using qvtest::key;
+using qvtest::pumpPending;
+using qvtest::pumpUntil;
 
-HWND hwndOf(TsObjectRec* w) { return static_cast<QvCCore*>(w->window())->coreHandle(); }
 DWORD styleOf(TsObjectRec* w) {
   return static_cast<DWORD>(GetWindowLongPtrW(hwndOf(w), GWL_STYLE));
 }
@@ -117,13 +103,6 @@ class NotingFocusList : public tswtest::FocusList {
   }
 };
 
-void key(WORD vk, bool up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = vk;
-  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  SendInput(1, &in, sizeof in);
-}
 void press(WORD vk) {
   key(vk, false);
   key(vk, true);
@@ -691,7 +670,8 @@ TEST_F(QvStatusBarTest, PanesInOrderAndTheirNumbers) {
     EXPECT_EQ(sbText(h, 0), L"Ready");
     EXPECT_EQ(sbText(h, row.firstText + 1), L"Line 4");
     EXPECT_STREQ(b->getStatusText(2), "Line 4");
-    EXPECT_STREQ(tsToolkit->statusBarGetText(b, 2), "Line 4");
+    TsToolkit toolkit;  // its service reaches the same read-back
+    EXPECT_STREQ(toolkit.statusBarGetText(b, 2), "Line 4");
     EXPECT_EQ(b->statusPane, 0u);
     EXPECT_EQ(b->statusText, nullptr);
     b->destroy();
