@@ -134,7 +134,8 @@ class QvCWnd : public fw::Window, public QvCCore {
 QvCWnd* qvCreateWidgetWindow(TsWidgetRec* widget, HWND parent, const std::u16string& name,
                              DWORD style, const RECT& rect, UINT id);
 
-// Installs the window system of this layer for the toolkit's widgets.
+// Installs the window system of this layer for the toolkit's widgets, and
+// the control windows of qv_controls.h.
 void qvInstallWindowSystem();
 
 // What the application hands the toolkit at its start (null members: none).

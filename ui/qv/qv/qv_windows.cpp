@@ -1,5 +1,6 @@
 // The window system the toolkit's widgets drive: their windows are this
 // layer's, reached through their cores.
+#include "qv_controls.h"
 #include "qv_core.h"
 
 namespace {
@@ -94,4 +95,5 @@ class QvWindowSystem : public TsWindowSystem {
 void qvInstallWindowSystem() {
   static QvWindowSystem system;
   TsWindowSystem::install(&system);
+  qvInstallControlWindows();
 }

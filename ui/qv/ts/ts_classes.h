@@ -19,10 +19,21 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ts_composite.h"
+#include "ts_views.h"
 
 struct TsFontSetRec;
+
+// The call data of a list box's selection callbacks.
+struct TsListSelectionData {
+  std::int32_t itemId;
+  std::int32_t count;
+  std::int32_t reason;  // 0 a selection change, 2 a double click
+  std::int32_t last;
+};
 
 // A shell's procedure that makes its pop-up children.
 using TsCreatePopupChildProc = void (*)(TsObjectRec* shell);
@@ -780,6 +791,62 @@ class TsListBoxWidgetRec : public TsWidgetRec {
   TsListBoxWidgetRec(const TsListBoxWidgetRec&) = default;
   TS_OBJECT_CLONE(TsListBoxWidgetRec)
 
+  // ---- Operations with their list box behaviour ----
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  void reportChange(bool isLast) override;
+  bool acceptsKeypress(TsEventRec* event) override;
+  bool acceptsTraversal(std::uint32_t serverKeyCode) override;
+  void focusChanged(int kind) override;
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  void applyWindowGeometry() override;
+
+  // ---- Operations this class adds, in slot order ----
+  // From the native list box: REASON 0 a selection change, 2 a double click.
+  virtual void selectionChanged(std::int32_t itemId, int reason);
+  // Fills the native list from the item list.
+  virtual void createItemList();
+  virtual void computeHeight();
+  virtual void computeWidth();
+  virtual void applyFont();
+  virtual void setItemData(int index, std::int32_t id);
+  // The index of the added XCS TEXT; -1 without window.
+  virtual int addItem(const char* text);
+  virtual void clearItems();
+  // -1 without window; also stored in selectionCount.
+  virtual int getSelectionCount();
+  // The selected item's id (single selection); -1 otherwise.
+  virtual std::int32_t getSelectedId();
+  virtual void applySelectedId();
+  virtual void computeScrollBar();
+  virtual void rememberSelectedId();
+  virtual void forgetSelectedId();
+
+  // ---- Non-virtual operations ----
+  void measureItems();
+  void computeListHeight();
+  void computeLineMetrics();
+  void applySelectionArray();
+  // The popup menu's command value (id - 0x8000) to the popup callbacks.
+  void callPopupCallback(std::int32_t value);
+  std::u16string getDragNames() const;
+  bool multiSelection() const { return allowMultiSelection != 0; }
+
+  // ---- Fields ----
+  Boolean autoWidth = 0;
+  std::uint32_t preferredWidth = 0;
+  Boolean autoHeight = 1;
+  std::uint32_t preferredHeight = 0;
+  std::int32_t lineHeight = 0;
+  std::int32_t widestText = 0;
+  std::int32_t columnsWidth = 0;
+  std::int32_t listHeight = 0;
+  std::int32_t scrollBarWidth = 0;
+  std::int32_t textMargin = 5;
+  std::uint32_t maxVisibleRows = 0;
+  TsListSelectionData selectionData = {};
+  std::int32_t lastReportedId = -2;
+  // Resources.
   std::uint32_t minWidth = 0;
   TsFontSetRec* fontSet = nullptr;
   TsCountedData stringArray = {};
@@ -802,6 +869,12 @@ class TsListBoxWidgetRec : public TsWidgetRec {
 class TsListBoxClassRec : public TsClassRecOf<TsListBoxWidgetRec, TsWidgetClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
+  void getValuesHook(TsObjectRec* object, ArgList args, Cardinal count) override;
 };
 extern TsListBoxClassRec tsListBoxClassRec;
 
@@ -958,12 +1031,24 @@ class TsPushButtonWidgetRec : public TsLabelWidgetRec {
   TsPushButtonWidgetRec(const TsPushButtonWidgetRec&) = default;
   TS_OBJECT_CLONE(TsPushButtonWidgetRec)
 
+  // A push button takes the focus as every widget does (a label does not).
+  bool takesTabFocus() override { return TsWidgetRec::takesTabFocus(); }
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  // The default-button look (on) or the normal look, when the window exists.
+  void setDefaultLook(bool on) override;
+  // The button was pressed: the shell's changed fields report, then the
+  // activate callbacks run with {0, 1}.
+  void activate() override;
+
   TsCallbackList activateCallback = nullptr;
   Boolean showAsDefault = 0;
 };
 class TsPushButtonClassRec : public TsClassRecOf<TsPushButtonWidgetRec, TsLabelClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsPushButtonClassRec tsPushButtonClassRec;
 
@@ -1020,12 +1105,40 @@ class TsTrackbarClassRec : public TsClassRecOf<TsTrackbarWidgetRec, TsScrollbarC
 };
 extern TsTrackbarClassRec tsTrackbarClassRec;
 
-class TsStatusBarWidgetRec : public TsWidgetRec {
+class TsStatusBarWidgetRec : public TsWidgetRec, public TsStatusBarOps {
  public:
   using TsWidgetRec::TsWidgetRec;
   TsStatusBarWidgetRec(const TsStatusBarWidgetRec&) = default;
   TS_OBJECT_CLONE(TsStatusBarWidgetRec)
 
+  // ---- Operations with their status bar behaviour ----
+  void map() override;
+  void unmap() override;
+  bool takesTabFocus() override { return false; }
+  void lower() override {}
+  void raise() override {}
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  void applyWindowGeometry() override {}
+
+  // The text of PANE (0 the message pane, 1 to n the text panes) in XCS,
+  // valid until the next call; null for a pane out of range (reported) or
+  // without window. The text is cut at a character boundary to fit the
+  // buffer.
+  const char* getStatusText(int pane) override;
+  // Shows the pane texts in the window, in the order they were first set.
+  void applyPaneTexts();
+  Cardinal textPaneCount() const { return statusLength.values ? statusLength.count : 0; }
+
+  // ---- Fields ----
+  struct PaneText {
+    Cardinal pane;
+    std::u16string text;
+  };
+  std::vector<PaneText> paneTexts;
+  char* textBuffer = nullptr;  // kTextBufferSize bytes, made on first use
+  static constexpr std::size_t kTextBufferSize = 8192;
+  // Resources.
   std::uint32_t statusInd = 0;
   TsLongArray statusLength = {};
   char* statusText = nullptr;
@@ -1035,6 +1148,11 @@ class TsStatusBarWidgetRec : public TsWidgetRec {
 class TsStatusBarClassRec : public TsClassRecOf<TsStatusBarWidgetRec, TsWidgetClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsStatusBarClassRec tsStatusBarClassRec;
 

@@ -303,6 +303,22 @@ bool hasBehaviour(const char* name) {
       "toolTip",   "children", "numChildren"};
   return names.count(name) != 0;
 }
+// The list box's own: owned copies, one-shot orders, the font it measures
+// with, its computed size, and outputs that are read from its window (-1
+// without one).
+bool hasListBoxBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {"stringArray", "selectionArray", "dragNames",
+                                              "selectedId",  "selectionCount", "selected",
+                                              "fontSet",     "width",          "height"};
+  return o->isSubclassOf(&tsListBoxClassRec) && names.count(name) != 0;
+}
+// The status bar's: its fixed pane layout, its one-shot pane text, the
+// animation that needs its pane (reported without).
+bool hasStatusBarBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {"statusLength", "statusText", "statusPane",
+                                              "busySaving"};
+  return o->isSubclassOf(&tsStatusBarClassRec) && names.count(name) != 0;
+}
 
 }  // namespace
 
@@ -332,6 +348,11 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
         std::memcpy(&text, got.data(), sizeof text);
         ASSERT_NE(text, nullptr);
         EXPECT_STREQ(text, "");
+      } else if (hasListBoxBehaviour(o, m.name) &&
+                 (m.name == "selectedId" || m.name == "selectionCount")) {
+        EXPECT_EQ(got, std::vector<unsigned char>(4, 0xFF)) << m.name;
+      } else if (hasListBoxBehaviour(o, m.name) && (m.name == "width" || m.name == "height")) {
+        // Computed from the items, the margins and the font.
       } else {
         EXPECT_EQ(got, defaultBytes(*r, *m.row)) << m.name << " (" << m.declaredBy << ")";
       }
@@ -340,7 +361,9 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
     // no behaviour, so the class's own come first.
     std::map<std::string, const MergedEntry*> byType;
     for (const MergedEntry& m : merged)
-      if (!hasBehaviour(m.name.c_str())) byType[m.row->type] = &m;
+      if (!hasBehaviour(m.name.c_str()) && !hasListBoxBehaviour(o, m.name) &&
+          !hasStatusBarBehaviour(o, m.name))
+        byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);
       TsrmResource* r = c->resourceMap().lookup(tsQuark(m->name.c_str()));
@@ -380,10 +403,12 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
 
 TEST_F(TsClassObjects, InstanceRecordsCarryTheirFields) {
   // A few fields reached by name through the records the classes create.
-  TsArg listArgs[] = {{"itemCount", 7}, {"allowMultiSelection", 1}};
+  // (The item count follows the item list.)
+  TsArg listArgs[] = {{"columns", 7}, {"allowMultiSelection", 1}};
   auto* list = static_cast<TsListBoxWidgetRec*>(
       tsCreateObject("list", &tsListBoxClassRec, nullptr, listArgs, 2));
-  EXPECT_EQ(list->itemCount, 7u);
+  EXPECT_EQ(list->columns, 7u);
+  EXPECT_EQ(list->itemCount, 0u);
   EXPECT_EQ(list->allowMultiSelection, 1);
   EXPECT_EQ(list->selectedId, 0xFFFFFFFEu);
   auto* dd = static_cast<TsDDListBoxWidgetRec*>(

@@ -57,7 +57,15 @@ class Noting : public Base, public FieldState {
 using FieldRec = Noting<TsWidgetRec>;
 using TextRec = Noting<TsTextWidgetRec>;
 using GridRec = Noting<TsGridWidgetRec>;
-using PushButtonRec = Noting<TsPushButtonWidgetRec>;
+// A push button in the window system's plain widget window: the focus
+// tests need no button control.
+class PushButtonRec : public Noting<TsPushButtonWidgetRec> {
+ public:
+  using Noting::Noting;
+  PushButtonRec(const PushButtonRec&) = default;
+  TS_OBJECT_CLONE(PushButtonRec)
+  void createWindow(void* parent) override { TsWidgetRec::createWindow(parent); }
+};
 // The state of a noting field.
 FieldState& state(TsWidgetRec* w);
 

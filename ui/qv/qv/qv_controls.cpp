@@ -1,0 +1,433 @@
+// The control windows of the form's widgets and the TsControlWindows that
+// makes and drives them.
+#include "qv_controls.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "ts_classes.h"
+#include "ts_controls.h"
+
+namespace {
+// Holds the toolkit's destroy phase for a scope: a callback may destroy
+// the widget while its window is still handling the message.
+struct DestroyHold {
+  DestroyHold() { tsHoldDestroy(); }
+  ~DestroyHold() { tsReleaseDestroy(); }
+  DestroyHold(const DestroyHold&) = delete;
+  DestroyHold& operator=(const DestroyHold&) = delete;
+};
+
+QvCCore* coreOf(void* window) { return static_cast<QvCCore*>(window); }
+HWND hwndOf(void* window) { return window ? coreOf(window)->coreHandle() : nullptr; }
+std::wstring wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
+
+// The setCursor rule of the core for a WM_SETCURSOR of WINDOW.
+bool coreSetCursor(QvCCore* core, HWND window, const fw::Message& m) {
+  if (reinterpret_cast<HWND>(m.wParam) != window) return false;
+  DWORD pos = GetMessagePos();
+  MSG msg{m.hwnd,
+          m.msg,
+          m.wParam,
+          m.lParam,
+          static_cast<DWORD>(GetMessageTime()),
+          {static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))}};
+  return core->OnSetCursor(msg);
+}
+}  // namespace
+
+// ---- QvCButton ----
+const fw::MessageMap* QvCButton::staticMap() {
+  static constexpr fw::MapEntry entries[] = {
+      fw::onReflectCommand<&QvCButton::onClicked>(BN_CLICKED),
+      fw::onMessage<&QvCButton::onChar>(WM_CHAR),
+      fw::onMessage<&QvCButton::onKeyDown>(WM_KEYDOWN),
+      fw::onMessage<&QvCButton::onKeyUp>(WM_KEYUP),
+      fw::onMessage<&QvCButton::onKeyDown>(WM_SYSKEYDOWN),
+      fw::onMessage<&QvCButton::onKeyUp>(WM_SYSKEYUP),
+      fw::onMessage<&QvCButton::onFocus>(WM_SETFOCUS),
+      fw::onMessage<&QvCButton::onFocus>(WM_KILLFOCUS),
+      fw::onMessage<&QvCButton::onSetCursor>(WM_SETCURSOR),
+      fw::onMessage<&QvCButton::onHelp>(WM_HELP),
+  };
+  static constexpr fw::MessageMap map{&fw::Button::staticMap, entries};
+  return &map;
+}
+
+LRESULT QvCButton::windowProc(fw::Message& m) {
+  DestroyHold hold;
+  return fw::Button::windowProc(m);
+}
+
+bool QvCButton::isPushStyle() const {
+  UINT kind = fw::Button::style() & 0xF;
+  return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
+}
+
+void QvCButton::activate() {
+  if (auto* button = dynamic_cast<TsPushButtonWidgetRec*>(widget)) button->activate();
+}
+
+bool QvCButton::onClicked(fw::Message& m) {
+  if (isPushStyle()) activate();
+  m.result = 0;
+  return true;
+}
+
+bool QvCButton::onChar(fw::Message& m) {
+  if (m.wParam == 13 && isPushStyle() && qvModifierMask() == 0)
+    activate();
+  else
+    SendKeyEvent(kTsCharacter, static_cast<UINT>(m.wParam));
+  if (fw::Window::handle()) m.result = callDefault(m);
+  return true;
+}
+
+bool QvCButton::onKeyDown(fw::Message& m) {
+  SendKeyEvent(kTsKeyPressed, static_cast<UINT>(m.wParam));
+  if (fw::Window::handle()) m.result = callDefault(m);
+  return true;
+}
+
+bool QvCButton::onKeyUp(fw::Message& m) {
+  SendKeyEvent(kTsKeyReleased, static_cast<UINT>(m.wParam));
+  if (fw::Window::handle()) m.result = callDefault(m);
+  return true;
+}
+
+bool QvCButton::onFocus(fw::Message& m) {
+  m.result = callDefault(m);
+  if (widget) widget->focusChanged(m.msg == WM_SETFOCUS ? 8 : 9);
+  if (fw::Window::handle()) fw::Window::invalidate(true);
+  return true;
+}
+
+bool QvCButton::onSetCursor(fw::Message& m) {
+  if (coreSetCursor(this, fw::Window::handle(), m)) {
+    m.result = TRUE;
+    return true;
+  }
+  m.result = callDefault(m);
+  return true;
+}
+
+bool QvCButton::onHelp(fw::Message& m) {
+  m.result = OnHelp(0);
+  return true;
+}
+
+// ---- QvCListBox ----
+const fw::MessageMap* QvCListBox::staticMap() {
+  static constexpr fw::MapEntry entries[] = {
+      fw::onReflectCommand<&QvCListBox::onSelChange>(LBN_SELCHANGE),
+      fw::onReflectCommand<&QvCListBox::onDblClk>(LBN_DBLCLK),
+      fw::onMessage<&QvCListBox::onChar>(WM_CHAR),
+      fw::onMessage<&QvCListBox::onKeyDown>(WM_KEYDOWN),
+      fw::onMessage<&QvCListBox::onKeyUp>(WM_KEYUP),
+      fw::onMessage<&QvCListBox::onKeyDown>(WM_SYSKEYDOWN),
+      fw::onMessage<&QvCListBox::onKeyUp>(WM_SYSKEYUP),
+      fw::onMessage<&QvCListBox::onFocus>(WM_SETFOCUS),
+      fw::onMessage<&QvCListBox::onFocus>(WM_KILLFOCUS),
+      fw::onMessage<&QvCListBox::onSetCursor>(WM_SETCURSOR),
+      fw::onMessage<&QvCListBox::onHelp>(WM_HELP),
+      fw::onCommandRange<&QvCListBox::onCommand>(0x8000, 0xAFFE),
+  };
+  static constexpr fw::MessageMap map{&fw::ListBox::staticMap, entries};
+  return &map;
+}
+
+LRESULT QvCListBox::windowProc(fw::Message& m) {
+  DestroyHold hold;
+  return fw::ListBox::windowProc(m);
+}
+
+bool QvCListBox::preCreateWindow(CREATESTRUCTW& cs) {
+  SetWindowName(cs);
+  return fw::ListBox::preCreateWindow(cs);
+}
+
+std::int32_t QvCListBox::reportedItem() const {
+  if (fw::Window::style() & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) {
+    int count = selCount();
+    if (count <= 0) return 0;
+    std::vector<int> indexes(static_cast<std::size_t>(count));
+    int got = static_cast<int>(sendMessage(LB_GETSELITEMS, static_cast<WPARAM>(count),
+                                           reinterpret_cast<LPARAM>(indexes.data())));
+    if (got <= 0) return 0;
+    return static_cast<std::int32_t>(itemData(indexes[static_cast<std::size_t>(got - 1)]));
+  }
+  return static_cast<std::int32_t>(itemData(curSel()));
+}
+
+bool QvCListBox::onSelChange(fw::Message& m) {
+  if (auto* list = dynamic_cast<TsListBoxWidgetRec*>(widget))
+    list->selectionChanged(reportedItem(), 0);
+  m.result = 0;
+  return true;
+}
+
+bool QvCListBox::onDblClk(fw::Message& m) {
+  if (auto* list = dynamic_cast<TsListBoxWidgetRec*>(widget))
+    list->selectionChanged(reportedItem(), 2);
+  m.result = 0;
+  return true;
+}
+
+bool QvCListBox::onChar(fw::Message& m) {
+  SendKeyEvent(kTsCharacter, static_cast<UINT>(m.wParam));
+  if (fw::Window::handle()) m.result = callDefault(m);
+  return true;
+}
+
+bool QvCListBox::onKeyDown(fw::Message& m) {
+  SendKeyEvent(kTsKeyPressed, static_cast<UINT>(m.wParam));
+  if (fw::Window::handle()) m.result = callDefault(m);
+  return true;
+}
+
+bool QvCListBox::onKeyUp(fw::Message& m) {
+  SendKeyEvent(kTsKeyReleased, static_cast<UINT>(m.wParam));
+  if (fw::Window::handle()) m.result = callDefault(m);
+  return true;
+}
+
+bool QvCListBox::onFocus(fw::Message& m) {
+  m.result = callDefault(m);
+  if (widget) widget->focusChanged(m.msg == WM_SETFOCUS ? 8 : 9);
+  return true;
+}
+
+bool QvCListBox::onSetCursor(fw::Message& m) {
+  if (coreSetCursor(this, fw::Window::handle(), m)) {
+    m.result = TRUE;
+    return true;
+  }
+  m.result = callDefault(m);
+  return true;
+}
+
+bool QvCListBox::onHelp(fw::Message& m) {
+  m.result = OnHelp(1);
+  return true;
+}
+
+bool QvCListBox::onCommand(fw::Message& m) {
+  if (auto* list = dynamic_cast<TsListBoxWidgetRec*>(widget))
+    list->callPopupCallback(static_cast<std::int32_t>(LOWORD(m.wParam)) - 0x8000);
+  m.result = 0;
+  return true;
+}
+
+// ---- QvCStatusBar ----
+namespace {
+constexpr UINT kAnimationIndicator = 61210;
+constexpr UINT kMessagePaneStyle = fw::kPaneStretch | fw::kPaneNoBorders;  // 0x08000100
+constexpr DWORD kStatusBarStyle = WS_CHILD | WS_VISIBLE | fw::kBarBottom;  // 0x50008200
+}  // namespace
+
+const fw::MessageMap* QvCStatusBar::staticMap() {
+  static constexpr fw::MapEntry entries[] = {
+      fw::onMessage<&QvCStatusBar::onSetCursor>(WM_SETCURSOR),
+      fw::onMessage<&QvCStatusBar::onHelp>(WM_HELP),
+  };
+  static constexpr fw::MessageMap map{&fw::StatusBar::staticMap, entries};
+  return &map;
+}
+
+LRESULT QvCStatusBar::windowProc(fw::Message& m) {
+  DestroyHold hold;
+  return fw::StatusBar::windowProc(m);
+}
+
+bool QvCStatusBar::CreateBar(fw::FrameWindow* frame, std::uint32_t flags, std::uint32_t count,
+                             const std::int32_t* widths) {
+  if (!frame || !create(frame, kStatusBarStyle, fw::kIdStatusBar)) return false;
+  animationPane_ = (flags & 0x10) != 0;
+  std::vector<UINT> ids{0};
+  if (animationPane_) ids.push_back(kAnimationIndicator);
+  ids.insert(ids.end(), count, 0);
+  const UINT indicators[][2] = {{0x1, fw::kIdIndicatorCaps},
+                                {0x2, fw::kIdIndicatorNum},
+                                {0x4, fw::kIdIndicatorScroll},
+                                {0x8, fw::kIdIndicatorKana}};
+  for (const auto& [bit, id] : indicators)
+    if (flags & bit) ids.push_back(id);
+  if (!setIndicators(ids.data(), static_cast<int>(ids.size()))) return false;
+  setPaneInfo(0, 0, kMessagePaneStyle, 0);
+  HDC dc = GetDC(nullptr);
+  HFONT f = fw::StatusBar::font();
+  HGDIOBJ old = f ? SelectObject(dc, f) : nullptr;
+  // Without a font of its own the bar draws with the device context's
+  // font, which is measured then.
+  static const wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  SIZE size{};
+  GetTextExtentPoint32W(dc, kLetters, 52, &size);
+  characterWidth_ = size.cx / 53;
+  if (animationPane_) {
+    SIZE spaces{};
+    GetTextExtentPoint32W(dc, L"     ", 5, &spaces);
+    setPaneInfo(1, kAnimationIndicator, fw::kPaneNormal, spaces.cx);
+  }
+  if (old) SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  for (std::uint32_t i = 0; i < count; ++i)
+    setPaneInfo(nativePane(i + 1), 0, fw::kPaneNormal, std::max(widths[i], 0) * characterWidth_);
+  return true;
+}
+
+bool QvCStatusBar::SetPaneText(std::uint32_t index, const std::u16string& text) {
+  return setPaneText(nativePane(index), wide(text).c_str(), true);
+}
+
+std::u16string QvCStatusBar::GetPaneText(std::uint32_t index) const {
+  fw::String s = paneText(nativePane(index));
+  return std::u16string(s.begin(), s.end());
+}
+
+bool QvCStatusBar::onSetCursor(fw::Message& m) {
+  if (coreSetCursor(this, fw::Window::handle(), m)) {
+    m.result = TRUE;
+    return true;
+  }
+  m.result = callDefault(m);
+  return true;
+}
+
+bool QvCStatusBar::onHelp(fw::Message& m) {
+  m.result = OnHelp(1);
+  return true;
+}
+
+// ---- The control windows ----
+namespace {
+class QvControlWindows : public TsControlWindows {
+ public:
+  void* createControl(Kind kind, TsWidgetRec* widget, void* parent, std::uint32_t style,
+                      std::uint32_t exStyle, int x, int y, int width, int height, int id) override {
+    RECT r{x, y, x + width, y + height};
+    HWND parentHwnd = hwndOf(parent);
+    switch (kind) {
+      case Kind::kPushButton:
+        return make<QvCButton>(widget, WC_BUTTONW, parentHwnd, style, exStyle, r, id);
+      case Kind::kListBox:
+        return make<QvCListBox>(widget, WC_LISTBOXW, parentHwnd, style, exStyle, r, id);
+    }
+    return nullptr;
+  }
+  std::uint32_t style(void* window) override {
+    HWND h = hwndOf(window);
+    return h ? static_cast<std::uint32_t>(GetWindowLongPtrW(h, GWL_STYLE)) : 0;
+  }
+  void setStyle(void* window, std::uint32_t style) override {
+    HWND h = hwndOf(window);
+    if (!h) return;
+    // A button keeps its own copy of the button style: tell it as well.
+    wchar_t cls[16] = {};
+    GetClassNameW(h, cls, 16);
+    if (lstrcmpiW(cls, WC_BUTTONW) == 0) SendMessageW(h, BM_SETSTYLE, style & 0xFFFF, FALSE);
+    SetWindowLongPtrW(h, GWL_STYLE, static_cast<LONG_PTR>(style));
+    InvalidateRect(h, nullptr, TRUE);
+  }
+  void setText(void* window, const std::u16string& text) override {
+    if (HWND h = hwndOf(window)) SetWindowTextW(h, wide(text).c_str());
+  }
+  std::u16string text(void* window) override {
+    HWND h = hwndOf(window);
+    if (!h) return {};
+    int n = GetWindowTextLengthW(h);
+    std::wstring s(static_cast<std::size_t>(n) + 1, L'\0');
+    n = GetWindowTextW(h, s.data(), n + 1);
+    return std::u16string(s.begin(), s.begin() + (n > 0 ? n : 0));
+  }
+  void setFont(void* window, void* font) override {
+    if (HWND h = hwndOf(window)) SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+  void listReset(void* window) override {
+    if (HWND h = hwndOf(window)) SendMessageW(h, LB_RESETCONTENT, 0, 0);
+  }
+  int listAdd(void* window, const std::u16string& text) override {
+    HWND h = hwndOf(window);
+    if (!h) return -1;
+    std::wstring w = wide(text);
+    return static_cast<int>(SendMessageW(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(w.c_str())));
+  }
+  void listSetData(void* window, int index, std::int32_t data) override {
+    if (HWND h = hwndOf(window)) SendMessageW(h, LB_SETITEMDATA, static_cast<WPARAM>(index), data);
+  }
+  std::int32_t listData(void* window, int index) override {
+    HWND h = hwndOf(window);
+    return h ? static_cast<std::int32_t>(
+                   SendMessageW(h, LB_GETITEMDATA, static_cast<WPARAM>(index), 0))
+             : -1;
+  }
+  int listCount(void* window) override {
+    HWND h = hwndOf(window);
+    return h ? static_cast<int>(SendMessageW(h, LB_GETCOUNT, 0, 0)) : -1;
+  }
+  void listSetSelected(void* window, int index, bool on) override {
+    if (HWND h = hwndOf(window)) SendMessageW(h, LB_SETSEL, on, index);
+  }
+  bool listSelected(void* window, int index) override {
+    HWND h = hwndOf(window);
+    return h && SendMessageW(h, LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
+  }
+  int listSelectedCount(void* window) override {
+    HWND h = hwndOf(window);
+    return h ? static_cast<int>(SendMessageW(h, LB_GETSELCOUNT, 0, 0)) : -1;
+  }
+  void listSetCurrent(void* window, int index) override {
+    if (HWND h = hwndOf(window)) SendMessageW(h, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  }
+  int listCurrent(void* window) override {
+    HWND h = hwndOf(window);
+    return h ? static_cast<int>(SendMessageW(h, LB_GETCURSEL, 0, 0)) : -1;
+  }
+  int scrollBarWidth() override { return GetSystemMetrics(SM_CXVSCROLL); }
+  void* createStatusBar(TsWidgetRec* widget, void* parent, std::uint32_t flags,
+                        const std::int32_t* widths, std::uint32_t count) override {
+    fw::Window* parentWindow = parent ? coreOf(parent)->nativeWindow() : nullptr;
+    auto* frame = dynamic_cast<fw::FrameWindow*>(parentWindow);
+    if (!frame) return nullptr;
+    auto* bar = new QvCStatusBar(widget);
+    if (!bar->CreateBar(frame, flags, count, widths)) {
+      if (bar->handle()) {
+        bar->destroyWindow();  // deletes the bar
+      } else {
+        delete bar;
+      }
+      return nullptr;
+    }
+    frame->recalcLayout();
+    return static_cast<void*>(static_cast<QvCCore*>(bar));
+  }
+  bool setStatusText(void* window, std::uint32_t pane, const std::u16string& text) override {
+    auto* bar = window ? dynamic_cast<QvCStatusBar*>(coreOf(window)) : nullptr;
+    return bar && bar->SetPaneText(pane, text);
+  }
+  std::u16string statusText(void* window, std::uint32_t pane) override {
+    auto* bar = window ? dynamic_cast<QvCStatusBar*>(coreOf(window)) : nullptr;
+    return bar ? bar->GetPaneText(pane) : std::u16string();
+  }
+  void showBar(void* window, bool show) override {
+    auto* bar = window ? dynamic_cast<fw::ControlBar*>(coreOf(window)->nativeWindow()) : nullptr;
+    if (bar && bar->frame()) bar->frame()->showControlBar(bar, show, false);
+  }
+
+ private:
+  template <typename Wnd>
+  static void* make(TsWidgetRec* widget, const wchar_t* cls, HWND parent, std::uint32_t style,
+                    std::uint32_t exStyle, const RECT& r, int id) {
+    auto* w = new Wnd(widget);
+    if (!w->createEx(exStyle, cls, L"", style, r, parent, static_cast<UINT>(id))) {
+      delete w;
+      return nullptr;
+    }
+    return static_cast<void*>(static_cast<QvCCore*>(w));
+  }
+};
+}  // namespace
+
+void qvInstallControlWindows() {
+  static QvControlWindows controls;
+  TsControlWindows::install(&controls);
+}

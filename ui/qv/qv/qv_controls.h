@@ -1,0 +1,96 @@
+// The control windows of the form's widgets: each is a framework control
+// carrying a QvCCore as its second base, so that keys, focus, help and
+// cursors reach the widget as in every window of this layer. The control
+// windows the toolkit's widgets ask for (TsControlWindows) are installed
+// with the window system.
+#pragma once
+
+#include "fw_controls.h"
+#include "fw_frame.h"
+#include "qv_core.h"
+
+// A push button: a click (reflected BN_CLICKED) or Enter without Shift,
+// Ctrl or Alt activates the button widget; other characters, Tab
+// included, become character events; the button is repainted when the
+// focus comes or goes.
+class QvCButton : public fw::Button, public QvCCore {
+ public:
+  explicit QvCButton(TsWidgetRec* widget) : QvCCore(widget, true) {}
+  const fw::MessageMap* messageMap() const override { return staticMap(); }
+  static const fw::MessageMap* staticMap();
+  void postNcDestroy() override { delete this; }
+  LRESULT windowProc(fw::Message& m) override;
+
+ private:
+  bool onClicked(fw::Message& m);
+  bool onChar(fw::Message& m);
+  bool onKeyDown(fw::Message& m);
+  bool onKeyUp(fw::Message& m);
+  bool onFocus(fw::Message& m);
+  bool onSetCursor(fw::Message& m);
+  bool onHelp(fw::Message& m);
+  bool isPushStyle() const;
+  void activate();
+};
+
+// A list box: reflected selection changes and double clicks go to the
+// list box widget with the item they concern; keys reach both the widget
+// and the control; focus changes are reported whatever window gains the
+// focus.
+class QvCListBox : public fw::ListBox, public QvCCore {
+ public:
+  explicit QvCListBox(TsWidgetRec* widget) : QvCCore(widget, false) {}
+  const fw::MessageMap* messageMap() const override { return staticMap(); }
+  static const fw::MessageMap* staticMap();
+  void postNcDestroy() override { delete this; }
+  LRESULT windowProc(fw::Message& m) override;
+  bool preCreateWindow(CREATESTRUCTW& cs) override;
+  // The item reported with a selection change: the data of the last
+  // selected entry of a multiple-selection list (0 when none), else that
+  // of the current entry (-1 when none).
+  std::int32_t reportedItem() const;
+
+ private:
+  bool onSelChange(fw::Message& m);
+  bool onDblClk(fw::Message& m);
+  bool onChar(fw::Message& m);
+  bool onKeyDown(fw::Message& m);
+  bool onKeyUp(fw::Message& m);
+  bool onFocus(fw::Message& m);
+  bool onSetCursor(fw::Message& m);
+  bool onHelp(fw::Message& m);
+  bool onCommand(fw::Message& m);
+};
+
+// The status bar of a frame: the message pane, the animation pane (its
+// width that of five spaces), text panes sized in average characters (the
+// width of the 52 letters divided by 53) and the key indicators.
+class QvCStatusBar : public fw::StatusBar, public QvCCore {
+ public:
+  explicit QvCStatusBar(TsWidgetRec* widget) : QvCCore(widget, false) {}
+  const fw::MessageMap* messageMap() const override { return staticMap(); }
+  static const fw::MessageMap* staticMap();
+  void postNcDestroy() override { delete this; }
+  LRESULT windowProc(fw::Message& m) override;
+
+  // FLAGS and WIDTHS as TsControlWindows::createStatusBar says.
+  bool CreateBar(fw::FrameWindow* frame, std::uint32_t flags, std::uint32_t count,
+                 const std::int32_t* widths);
+  // INDEX 0 the message pane, 1 to n the text panes.
+  bool SetPaneText(std::uint32_t index, const std::u16string& text);
+  std::u16string GetPaneText(std::uint32_t index) const;
+  // The native pane of widget pane INDEX.
+  int nativePane(std::uint32_t index) const {
+    return static_cast<int>(index == 0 || !animationPane_ ? index : index + 1);
+  }
+  int characterWidth() const { return characterWidth_; }
+
+ private:
+  bool onSetCursor(fw::Message& m);
+  bool onHelp(fw::Message& m);
+  int characterWidth_ = 0;
+  bool animationPane_ = false;
+};
+
+// Installs the control windows of this layer for the toolkit's widgets.
+void qvInstallControlWindows();

@@ -1,0 +1,804 @@
+// The form's control widgets in real windows under a plain test shell:
+// their resource defaults, the window styles they create, their failure
+// texts, and input sent with SendInput reaching their callbacks.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qortest.h"
+#include "qv_controls.h"
+#include "qv_test_windows.h"
+#include "ts_callback.h"
+#include "ts_capture.h"
+#include "ts_classes.h"
+#include "ts_controls.h"
+#include "ts_display.h"
+#include "ts_focus.h"
+#include "ts_names.h"
+#include "ts_quark.h"
+#include "ts_toolkit.h"
+#include "ts_widget_classes.h"
+
+namespace {
+
+using qvtest::hwndOf;
+using qvtest::key;
+using qvtest::pumpPending;
+using qvtest::pumpUntil;
+
+DWORD styleOf(TsObjectRec* w) {
+  return static_cast<DWORD>(GetWindowLongPtrW(hwndOf(w), GWL_STYLE));
+}
+
+// The test's parent: a shell widget in a plain popup window (the test
+// display has no window manager), shown without activation.
+class ParentWnd : public QvCWnd {
+ public:
+  using QvCWnd::QvCWnd;
+};
+class ParentRec : public tswtest::ShellRec {
+ public:
+  using tswtest::ShellRec::ShellRec;
+  ParentRec(const ParentRec&) = default;
+  TS_OBJECT_CLONE(ParentRec)
+  void createWindow(void*) override {
+    static const wchar_t* cls =
+        fw::Window::registerClass(CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW));
+    auto* wnd = new ParentWnd(this);
+    RECT r{x, y, x + static_cast<int>(width), y + static_cast<int>(height)};
+    if (!wnd->createEx(0, cls, L"form", WS_POPUP | WS_BORDER | WS_CLIPCHILDREN, r, nullptr, 0)) {
+      delete wnd;
+      return;
+    }
+    nativeWindow = static_cast<QvCCore*>(wnd);
+  }
+  void map() override {
+    ShowWindow(hwndOf(this), SW_SHOWNOACTIVATE);
+    visible = 1;
+  }
+};
+tswtest::Class<ParentRec> parentClass(&tswtest::shellClass, "TestFormParentClassRec", nullptr, 0);
+
+// What the callbacks saw, in order: "widget list detail".
+std::vector<std::string> g_calls;
+int recordNotify(TsObjectRec* w, TsPointer list, TsPointer data) {
+  auto* d = static_cast<TsNotifyData*>(data);
+  g_calls.push_back(std::string(w->name) + " " + static_cast<const char*>(list) + " {" +
+                    std::to_string(d->value) + ", " + std::to_string(d->detail) + "}");
+  return 0;
+}
+int destroySelf(TsObjectRec* w, TsPointer, TsPointer) {
+  g_calls.push_back("destroy");
+  w->destroy();
+  return 0;
+}
+// A push button that notes the redisplay answers of its set-values.
+std::vector<bool> g_redisplay;
+class NotingButton : public TsPushButtonWidgetRec {
+ public:
+  using TsPushButtonWidgetRec::TsPushButtonWidgetRec;
+  NotingButton(const NotingButton&) = default;
+  TS_OBJECT_CLONE(NotingButton)
+  void afterSetValues(TsObjectRec* current, Boolean redisplay) override {
+    g_redisplay.push_back(redisplay != 0);
+    TsPushButtonWidgetRec::afterSetValues(current, redisplay);
+  }
+};
+TsClassRecOf<NotingButton, TsPushButtonClassRec> notingButtonClass(&tsPushButtonClassRec,
+                                                                   "TestNotingButtonClassRec",
+                                                                   nullptr, 0);
+
+void record(TsObjectRec* w, const char* list) {
+  w->addCallback(tsQuark(list), new TsFunctionCallback(w, recordNotify, const_cast<char*>(list)));
+}
+
+// A focus list that notes its flushes among the callbacks.
+class NotingFocusList : public tswtest::FocusList {
+ public:
+  void flushChanged(bool markLast) override {
+    g_calls.push_back(markLast ? "flush true" : "flush false");
+  }
+};
+
+void press(WORD vk) {
+  key(vk, false);
+  key(vk, true);
+}
+void clickAt(HWND window) {
+  RECT r;
+  GetWindowRect(window, &r);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, in, sizeof in[0]);
+}
+void pointerAway() {
+  SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+}
+
+}  // namespace
+
+class QvFormTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    qvInstallWindowSystem();
+    pointerAway();
+    TsDisplay::instance().initialize();
+    g_calls.clear();
+    TsArg geo[] = {{TsN_x, 40}, {TsN_y, 40}, {TsN_width, 400}, {TsN_height, 300}};
+    parent = static_cast<ParentRec*>(tsCreateShell("form", &parentClass, &parentClass, geo, 4));
+    parent->topRealize();
+    ASSERT_TRUE(parent->isRealized());
+    parent->map();
+    parent->currentList = &focusList;
+  }
+  void TearDown() override {
+    if (tsObjectIsLive(parent)) parent->destroy();
+    pumpPending();
+    pointerAway();
+    EXPECT_EQ(fw::Window::mapSize(), 0u);
+  }
+  template <typename Rec>
+  Rec* make(const char* name, TsObjectClassRec* cls, int x, int y, int w, int h,
+            std::vector<TsArg> more = {}) {
+    std::vector<TsArg> args = {{TsN_x, x}, {TsN_y, y}, {TsN_width, w}, {TsN_height, h}};
+    args.insert(args.end(), more.begin(), more.end());
+    auto* rec = static_cast<Rec*>(
+        tsCreateObject(name, cls, parent, args.data(), static_cast<Cardinal>(args.size())));
+    rec->manageChild();
+    return rec;
+  }
+  void focus(TsObjectRec* w) {
+    SetForegroundWindow(hwndOf(parent));
+    SetActiveWindow(hwndOf(parent));
+    SetFocus(hwndOf(w));
+    pumpPending();
+    ASSERT_EQ(GetFocus(), hwndOf(w));
+  }
+  ParentRec* parent = nullptr;
+  NotingFocusList focusList;
+};
+
+// ---- Push button ----
+
+TEST_F(QvFormTest, PushButtonResourceDefaults) {
+  struct Row {
+    TsObjectClassRec* cls;
+    std::uint32_t top, bottom, left, right;
+  };
+  const Row rows[] = {{&tsPushButtonClassRec, 3, 3, 3, 3}, {&tsMenuButtonClassRec, 4, 4, 6, 6}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.cls->className());
+    TsObjectRec* b = tsCreateObject("b", row.cls, parent, nullptr, 0);
+    Boolean showAsDefault = 7;
+    std::uint32_t top = 0, bottom = 0, left = 0, right = 0;
+    TsArg get[] = {{TsN_showAsDefault, reinterpret_cast<TsArgVal>(&showAsDefault)},
+                   {TsN_marginTop, reinterpret_cast<TsArgVal>(&top)},
+                   {TsN_marginBottom, reinterpret_cast<TsArgVal>(&bottom)},
+                   {TsN_marginLeft, reinterpret_cast<TsArgVal>(&left)},
+                   {TsN_marginRight, reinterpret_cast<TsArgVal>(&right)}};
+    b->getValues(get, 5);
+    EXPECT_EQ(showAsDefault, 0);
+    EXPECT_EQ(top, row.top);
+    EXPECT_EQ(bottom, row.bottom);
+    EXPECT_EQ(left, row.left);
+    EXPECT_EQ(right, row.right);
+    EXPECT_EQ(static_cast<TsPushButtonWidgetRec*>(b)->activateCallback, nullptr);
+    b->destroy();
+  }
+}
+
+TEST_F(QvFormTest, PushButtonStyleTextAndDefaultLook) {
+  // The style pinned for the window, the default look applied at creation
+  // when it was set before, the label as the window's text.
+  struct Row {
+    Boolean showAsDefault;
+    DWORD style;
+  };
+  const Row rows[] = {{0, 0x44000000u}, {1, 0x44000001u}};
+  for (const Row& row : rows) {
+    auto* b = make<TsPushButtonWidgetRec>(
+        "ok", &tsPushButtonClassRec, 10, 10, 80, 24,
+        {{TsN_label, reinterpret_cast<TsArgVal>("Save")}, {TsN_showAsDefault, row.showAsDefault}});
+    ASSERT_TRUE(b->isRealized());
+    EXPECT_EQ(styleOf(b) & ~WS_VISIBLE, row.style);
+    EXPECT_EQ(GetDlgCtrlID(hwndOf(b)), 0);
+    EXPECT_EQ(TsControlWindows::instance().text(b->window()), u"Save");
+    EXPECT_EQ(QvCCore::fromHandle(hwndOf(b))->widget, b);
+    b->destroy();
+    pumpPending();
+  }
+}
+
+TEST_F(QvFormTest, PushButtonSetValuesAsksRedisplayOnlyForChanges) {
+  auto* b = make<NotingButton>("ok", &notingButtonClass, 10, 10, 80, 24);
+  struct Row {
+    const char* what;
+    const char* resource;
+    TsArgVal value;
+    bool redisplay;
+    DWORD defaultBit;
+  };
+  const Row rows[] = {
+      {"same look", TsN_showAsDefault, 0, false, 0},
+      {"default look", TsN_showAsDefault, 1, true, 1},
+      {"again", TsN_showAsDefault, 1, false, 1},
+      {"normal look", TsN_showAsDefault, 0, true, 0},
+      {"insensitive", TsN_sensitive, 0, true, 0},
+      {"still insensitive", TsN_sensitive, 0, false, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    g_redisplay.clear();
+    TsArg arg{row.resource, row.value};
+    b->setValues(&arg, 1);
+    ASSERT_EQ(g_redisplay.size(), 1u);
+    EXPECT_EQ(g_redisplay[0], row.redisplay);
+    EXPECT_EQ(styleOf(b) & BS_DEFPUSHBUTTON, row.defaultBit);
+  }
+}
+
+TEST_F(QvFormTest, PushButtonActivatesAfterTheFieldsReport) {
+  auto* b = make<TsPushButtonWidgetRec>("ok", &tsPushButtonClassRec, 10, 10, 80, 24,
+                                        {{TsN_label, reinterpret_cast<TsArgVal>("OK")}});
+  record(b, TsN_activateCallback);
+  // Each way of pressing gives one activation, right after the shell's
+  // changed fields were flushed (the key events flush on their own too).
+  const std::vector<std::string> once = {"flush false", "ok activateCallback {0, 1}"};
+  auto activation = [&] {
+    pumpUntil([] { return !g_calls.empty() && g_calls.back() != "flush false"; });
+    pumpPending();
+    std::vector<std::string> calls = g_calls;
+    g_calls.clear();
+    while (calls.size() > 2 && calls[0] == "flush false" && calls[1] == "flush false")
+      calls.erase(calls.begin());
+    return calls;
+  };
+  SendMessageW(hwndOf(b), BM_CLICK, 0, 0);
+  EXPECT_EQ(activation(), once) << "BM_CLICK";
+  focus(b);
+  press(VK_RETURN);
+  EXPECT_EQ(activation(), once) << "Enter";
+  // Ctrl+Enter is a character event: no activation.
+  key(VK_CONTROL, false);
+  press(VK_RETURN);
+  key(VK_CONTROL, true);
+  pumpPending();
+  for (const std::string& c : g_calls) EXPECT_EQ(c.find("activate"), std::string::npos) << c;
+  g_calls.clear();
+  press(VK_SPACE);
+  EXPECT_EQ(activation(), once) << "Space";
+  clickAt(hwndOf(b));
+  EXPECT_EQ(activation(), once) << "mouse click";
+  pointerAway();
+}
+
+TEST_F(QvFormTest, PushButtonDestroyedByItsOwnCallback) {
+  auto* b = make<TsPushButtonWidgetRec>("ok", &tsPushButtonClassRec, 10, 10, 80, 24);
+  b->addCallback(tsQuark(TsN_activateCallback), new TsFunctionCallback(b, destroySelf, nullptr));
+  HWND h = hwndOf(b);
+  SendMessageW(h, BM_CLICK, 0, 0);
+  pumpPending();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"flush false", "destroy"}));
+  EXPECT_FALSE(tsObjectIsLive(b));
+  EXPECT_FALSE(IsWindow(h));
+}
+
+TEST_F(QvFormTest, PushButtonWindowFailure) {
+  // Without control windows no window is made: the failure is reported and
+  // the look, font and text steps are skipped.
+  TsControlWindows::install(nullptr);
+  TsLogCapture capture;
+  auto* b = make<TsPushButtonWidgetRec>("ok", &tsPushButtonClassRec, 10, 10, 80, 24,
+                                        {{TsN_showAsDefault, 1}});
+  qvInstallControlWindows();
+  EXPECT_FALSE(b->isRealized());
+  ASSERT_EQ(capture.lines().size(), 1u);
+  EXPECT_EQ(capture.lines()[0].function, "TsPushButtonWidgetRec::createWindow()");
+  EXPECT_EQ(capture.lines()[0].text,
+            "Create window failed for widget \"ok\" of widget class \"TsPushButtonClassRec\"");
+}
+
+// ---- List box ----
+
+namespace {
+using namespace std::string_literals;
+int recordSelection(TsObjectRec* w, TsPointer, TsPointer data) {
+  auto* d = static_cast<TsListSelectionData*>(data);
+  g_calls.push_back(std::string(w->name) + " {" + std::to_string(d->itemId) + ", " +
+                    std::to_string(d->count) + ", " + std::to_string(d->reason) + ", " +
+                    std::to_string(d->last) + "}");
+  return 0;
+}
+TsArg itemsArg(const std::string& blob) {
+  static std::vector<std::unique_ptr<TsCountedData>> keep;
+  keep.push_back(std::make_unique<TsCountedData>(
+      TsCountedData{static_cast<std::uint32_t>(blob.size()), const_cast<char*>(blob.data())}));
+  return {TsN_stringArray, reinterpret_cast<TsArgVal>(keep.back().get())};
+}
+int lbCount(TsObjectRec* w) { return static_cast<int>(SendMessageW(hwndOf(w), LB_GETCOUNT, 0, 0)); }
+std::string lbItems(TsObjectRec* w) {
+  std::string s;
+  for (int i = 0; i < lbCount(w); ++i) {
+    wchar_t text[64] = {};
+    SendMessageW(hwndOf(w), LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    LRESULT data = SendMessageW(hwndOf(w), LB_GETITEMDATA, static_cast<WPARAM>(i), 0);
+    std::wstring t(text);
+    s += "[" + std::string(t.begin(), t.end()) + "=" + std::to_string(data) + "]";
+  }
+  return s;
+}
+std::string lbSelected(TsObjectRec* w) {
+  std::string s;
+  for (int i = 0; i < lbCount(w); ++i)
+    if (SendMessageW(hwndOf(w), LB_GETSEL, static_cast<WPARAM>(i), 0) > 0) s += std::to_string(i);
+  return s;
+}
+// The notification the control sends its parent when the user selects.
+void notifyParent(TsObjectRec* w, WORD code) {
+  HWND h = hwndOf(w);
+  SendMessageW(GetParent(h), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), code),
+               reinterpret_cast<LPARAM>(h));
+}
+const std::string kColours =
+    "red\0"s
+    "1\0"s
+    "green\0"s
+    "2\0"s
+    "blue\0"s
+    "3\0"s;
+}  // namespace
+
+TEST_F(QvFormTest, ListBoxResourceDefaults) {
+  auto* l =
+      static_cast<TsListBoxWidgetRec*>(tsCreateObject("l", &tsListBoxClassRec, parent, nullptr, 0));
+  std::int32_t selectedId = 0;
+  std::uint32_t minWidth = 0, minWindowSize = 0, maxWindowSize = 9, shadow = 0, columns = 9,
+                itemCount = 9;
+  Boolean selected = 0, multi = 9, sync = 9;
+  TsArg get[] = {{TsN_minWidth, reinterpret_cast<TsArgVal>(&minWidth)},
+                 {TsN_minWindowSize, reinterpret_cast<TsArgVal>(&minWindowSize)},
+                 {TsN_maxWindowSize, reinterpret_cast<TsArgVal>(&maxWindowSize)},
+                 {TsN_shadowThickness, reinterpret_cast<TsArgVal>(&shadow)},
+                 {TsN_columns, reinterpret_cast<TsArgVal>(&columns)},
+                 {TsN_itemCount, reinterpret_cast<TsArgVal>(&itemCount)},
+                 {TsN_selected, reinterpret_cast<TsArgVal>(&selected)},
+                 {TsN_allowMultiSelection, reinterpret_cast<TsArgVal>(&multi)},
+                 {TsN_synchronized, reinterpret_cast<TsArgVal>(&sync)}};
+  l->getValues(get, 9);
+  EXPECT_EQ(minWidth, 1u);
+  EXPECT_EQ(minWindowSize, 1u);
+  EXPECT_EQ(maxWindowSize, 0u);
+  EXPECT_EQ(shadow, 2u);
+  EXPECT_EQ(columns, 0u);
+  EXPECT_EQ(itemCount, 0u);
+  EXPECT_EQ(selected, 1);
+  EXPECT_EQ(multi, 0);
+  EXPECT_EQ(sync, 0);
+  // The one-shot order is -2 in the record; read back it is the window's
+  // answer (-1 without a window).
+  EXPECT_EQ(static_cast<std::int32_t>(l->selectedId), -2);
+  TsArg getId{TsN_selectedId, reinterpret_cast<TsArgVal>(&selectedId)};
+  l->getValues(&getId, 1);
+  EXPECT_EQ(selectedId, -1);
+  EXPECT_EQ(l->textMargin, 5);
+  EXPECT_EQ(l->lastReportedId, -2);
+  l->destroy();
+}
+
+TEST_F(QvFormTest, ListBoxStylesItemsAndTheMissingId) {
+  struct Row {
+    Boolean multi;
+    DWORD style;
+  };
+  for (const Row& row : {Row{0, 0x44300001u}, Row{1, 0x44300809u}}) {
+    SCOPED_TRACE(row.multi ? "multi" : "single");
+    TsLogCapture capture;
+    auto* l = make<TsListBoxWidgetRec>(
+        "list", &tsListBoxClassRec, 10, 10, 120, 0,
+        {{TsN_allowMultiSelection, row.multi}, itemsArg(kColours + "grey"s)});
+    ASSERT_TRUE(l->isRealized());
+    EXPECT_EQ(styleOf(l) & ~(WS_VISIBLE | WS_VSCROLL | WS_HSCROLL),
+              row.style & ~(WS_VSCROLL | WS_HSCROLL));
+    EXPECT_TRUE(GetWindowLongPtrW(hwndOf(l), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    EXPECT_EQ(GetDlgCtrlID(hwndOf(l)), 0);
+    // The text without id is shown without data and reported.
+    EXPECT_EQ(lbItems(l), "[red=1][green=2][blue=3][grey=0]");
+    EXPECT_EQ(l->itemCount, 3u);
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].function, "TsListBoxWidgetRec::createItemList()");
+    EXPECT_EQ(capture.lines()[0].text, "Listbox item ID is missing");
+    // An empty list clears the window as well.
+    TsArg none = itemsArg("");
+    l->setValues(&none, 1);
+    EXPECT_EQ(lbCount(l), 0);
+    EXPECT_EQ(l->itemCount, 0u);
+    l->destroy();
+    pumpPending();
+  }
+}
+
+TEST_F(QvFormTest, ListBoxSelectedIdAndTheSameListAgain) {
+  auto* l = make<TsListBoxWidgetRec>("list", &tsListBoxClassRec, 10, 10, 120, 0,
+                                     {itemsArg(kColours), {TsN_selectedId, 2}});
+  EXPECT_EQ(SendMessageW(hwndOf(l), LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(static_cast<std::int32_t>(l->selectedId), -2);
+  // The same bytes behind a new pointer: no rebuild, the selection stays.
+  std::string again = kColours;
+  TsArg same = itemsArg(again);
+  l->setValues(&same, 1);
+  EXPECT_EQ(SendMessageW(hwndOf(l), LB_GETCURSEL, 0, 0), 1);
+  struct Row {
+    std::int32_t id;
+    LRESULT current;
+  };
+  for (const Row& row : {Row{3, 2}, Row{77, 2}, Row{-1, -1}, Row{1, 0}}) {
+    SCOPED_TRACE(row.id);
+    TsArg arg{TsN_selectedId, row.id};
+    l->setValues(&arg, 1);
+    EXPECT_EQ(SendMessageW(hwndOf(l), LB_GETCURSEL, 0, 0), row.current);
+    EXPECT_EQ(static_cast<std::int32_t>(l->selectedId), -2);
+    std::int32_t readBack = 0;
+    TsArg get{TsN_selectedId, reinterpret_cast<TsArgVal>(&readBack)};
+    l->getValues(&get, 1);
+    EXPECT_EQ(readBack, row.current < 0 ? -1 : row.current + 1);
+  }
+}
+
+TEST_F(QvFormTest, ListBoxMultiSelection) {
+  std::int32_t ids[] = {3, 1};
+  TsLongArray wanted{2, ids};
+  auto* l = make<TsListBoxWidgetRec>("list", &tsListBoxClassRec, 10, 10, 120, 0,
+                                     {itemsArg(kColours),
+                                      {TsN_allowMultiSelection, 1},
+                                      {TsN_selectionArray, reinterpret_cast<TsArgVal>(&wanted)}});
+  EXPECT_EQ(lbSelected(l), "02");
+  // -1 with selected false: everything deselected; selected is true again.
+  TsArg off[] = {{TsN_selectedId, -1}, {TsN_selected, 0}};
+  l->setValues(off, 2);
+  EXPECT_EQ(lbSelected(l), "");
+  EXPECT_EQ(l->selected, 1);
+  TsArg on{TsN_selectedId, 2};
+  l->setValues(&on, 1);
+  EXPECT_EQ(lbSelected(l), "1");
+  // Read back: what the window holds now.
+  SendMessageW(hwndOf(l), LB_SETSEL, TRUE, 2);
+  TsLongArray got{};
+  std::uint32_t count = 0;
+  TsArg get[] = {{TsN_selectionArray, reinterpret_cast<TsArgVal>(&got)},
+                 {TsN_selectionCount, reinterpret_cast<TsArgVal>(&count)}};
+  l->getValues(get, 2);
+  ASSERT_EQ(got.count, 2u);
+  EXPECT_EQ(got.values[0], 2);
+  EXPECT_EQ(got.values[1], 3);
+  EXPECT_EQ(count, 2u);
+}
+
+TEST_F(QvFormTest, ListBoxReportsSelections) {
+  struct Row {
+    Boolean multi;
+    std::vector<int> select;  // indexes selected before the notification
+    WORD code;
+    const char* report;  // empty: nothing reported
+  };
+  const Row rows[] = {
+      {0, {1}, LBN_SELCHANGE, "list {2, 1, 0, 1}"},
+      {0, {1}, LBN_SELCHANGE, ""},  // the item already reported
+      {0, {1}, LBN_DBLCLK, "list {2, 1, 2, 1}"},
+      {0, {2}, LBN_SELCHANGE, "list {3, 1, 0, 1}"},
+      {0, {}, LBN_SELCHANGE, "list {-1, 0, 0, 1}"},
+      {1, {0, 2}, LBN_SELCHANGE, "list {3, 2, 0, 1}"},
+      {1, {0, 2}, LBN_SELCHANGE, "list {3, 2, 0, 1}"},  // multi reports every change
+      {1, {}, LBN_SELCHANGE, "list {0, 0, 0, 1}"},
+  };
+  TsListBoxWidgetRec* l = nullptr;
+  Boolean kind = 2;
+  for (const Row& row : rows) {
+    if (row.multi != kind) {
+      if (l) l->destroy();
+      pumpPending();
+      l = make<TsListBoxWidgetRec>("list", &tsListBoxClassRec, 10, 10, 120, 0,
+                                   {itemsArg(kColours), {TsN_allowMultiSelection, row.multi}});
+      l->addCallback(tsQuark(TsN_selectionCallback),
+                     new TsFunctionCallback(l, recordSelection, nullptr));
+      kind = row.multi;
+    }
+    SCOPED_TRACE(std::string(row.multi ? "multi " : "single ") + row.report);
+    HWND h = hwndOf(l);
+    if (row.multi) {
+      SendMessageW(h, LB_SETSEL, FALSE, -1);
+      for (int i : row.select) SendMessageW(h, LB_SETSEL, TRUE, i);
+    } else {
+      SendMessageW(h, LB_SETCURSEL, row.select.empty() ? -1 : row.select[0], 0);
+    }
+    g_calls.clear();
+    notifyParent(l, row.code);
+    std::vector<std::string> expected;
+    if (*row.report) expected.push_back(row.report);
+    EXPECT_EQ(g_calls, expected);
+  }
+}
+
+TEST_F(QvFormTest, ListBoxSizesInRows) {
+  std::string ten;
+  for (int i = 1; i <= 10; ++i)
+    ten += "item " + std::to_string(i) + "\0"s + std::to_string(i) + "\0"s;
+  struct Row {
+    std::uint32_t maxWindowSize;
+    std::uint32_t rows;
+    bool scrollBar;
+  };
+  for (const Row& row : {Row{5, 5, true}, Row{0, 10, false}}) {
+    SCOPED_TRACE(row.maxWindowSize);
+    auto* l = make<TsListBoxWidgetRec>(
+        "list", &tsListBoxClassRec, 10, 10, 0, 0,
+        {itemsArg(ten), {TsN_maxWindowSize, static_cast<TsArgVal>(row.maxWindowSize)}});
+    ASSERT_GT(l->lineHeight, 0);
+    ASSERT_GE(l->maxVisibleRows, 10u);
+    EXPECT_EQ(l->height, row.rows * static_cast<std::uint32_t>(l->lineHeight) + 4);
+    EXPECT_EQ(l->scrollBarWidth, row.scrollBar ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+    EXPECT_EQ(l->width, static_cast<std::uint32_t>(l->widestText + 5 + l->scrollBarWidth + 4));
+    RECT r;
+    GetWindowRect(hwndOf(l), &r);
+    EXPECT_EQ(r.bottom - r.top, static_cast<LONG>(l->height));
+    l->destroy();
+    pumpPending();
+  }
+}
+
+// ---- Status bar ----
+
+namespace {
+// A frame window for the status bar, as the main frame holds it.
+class FrameWnd : public fw::FrameWindow, public QvCCore {
+ public:
+  explicit FrameWnd(TsWidgetRec* w) : QvCCore(w, true) {}
+  void postNcDestroy() override { delete this; }
+};
+class FrameRec : public tswtest::ShellRec {
+ public:
+  using tswtest::ShellRec::ShellRec;
+  FrameRec(const FrameRec&) = default;
+  TS_OBJECT_CLONE(FrameRec)
+  void createWindow(void*) override {
+    static const wchar_t* cls = fw::Window::registerClass(
+        CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW), reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+    auto* wnd = new FrameWnd(this);
+    RECT r{x, y, x + static_cast<int>(width), y + static_cast<int>(height)};
+    if (!wnd->createEx(0, cls, L"frame", WS_POPUP | WS_BORDER | WS_CLIPCHILDREN, r, nullptr, 0)) {
+      delete wnd;
+      return;
+    }
+    nativeWindow = static_cast<QvCCore*>(wnd);
+  }
+  void map() override {
+    ShowWindow(hwndOf(this), SW_SHOWNOACTIVATE);
+    visible = 1;
+  }
+};
+tswtest::Class<FrameRec> frameClass(&tswtest::shellClass, "TestFormFrameClassRec", nullptr, 0);
+
+std::wstring sbText(HWND bar, int pane) {
+  wchar_t text[128] = {};
+  SendMessageW(bar, SB_GETTEXTW, static_cast<WPARAM>(pane), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+}  // namespace
+
+class QvStatusBarTest : public QvFormTest {
+ protected:
+  void SetUp() override {
+    QvFormTest::SetUp();
+    TsArg geo[] = {{TsN_x, 460}, {TsN_y, 40}, {TsN_width, 400}, {TsN_height, 200}};
+    frame = static_cast<FrameRec*>(tsCreateShell("frame", &frameClass, &frameClass, geo, 4));
+    frame->topRealize();
+    ASSERT_TRUE(frame->isRealized());
+    frame->map();
+  }
+  void TearDown() override {
+    if (tsObjectIsLive(frame)) frame->destroy();
+    QvFormTest::TearDown();
+  }
+  TsStatusBarWidgetRec* bar(std::uint32_t ind, std::vector<std::int32_t> lengths,
+                            bool manage = true) {
+    lengths_ = std::move(lengths);
+    TsLongArray a{static_cast<std::uint32_t>(lengths_.size()), lengths_.data()};
+    TsArg args[] = {{TsN_statusInd, static_cast<TsArgVal>(ind)},
+                    {TsN_statusLength, reinterpret_cast<TsArgVal>(&a)}};
+    auto* b = static_cast<TsStatusBarWidgetRec*>(
+        tsCreateObject("status", &tsStatusBarClassRec, frame, args, 2));
+    if (manage) b->manageChild();
+    return b;
+  }
+  void write(TsStatusBarWidgetRec* b, std::uint32_t pane, const char* text) {
+    TsArg args[] = {{TsN_statusPane, static_cast<TsArgVal>(pane)},
+                    {TsN_statusText, reinterpret_cast<TsArgVal>(text)}};
+    b->setValues(args, 2);
+  }
+  FrameRec* frame = nullptr;
+  std::vector<std::int32_t> lengths_;
+};
+
+TEST_F(QvStatusBarTest, PanesInOrderAndTheirNumbers) {
+  struct Row {
+    std::uint32_t ind;
+    int parts;
+    std::vector<UINT> indicators;  // after the text panes
+    int firstText;                 // native pane of widget pane 1
+  };
+  const Row rows[] = {
+      {0x13, 6, {0xE701, 0xE702}, 2},
+      {0x1F, 8, {0xE701, 0xE702, 0xE703, 0xE706}, 2},
+      {0x00, 3, {}, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.ind);
+    TsStatusBarWidgetRec* b = bar(row.ind, {10, 4});
+    ASSERT_TRUE(b->isRealized());
+    HWND h = hwndOf(b);
+    EXPECT_EQ(GetDlgCtrlID(h), 0xE801);
+    EXPECT_EQ(SendMessageW(h, SB_GETPARTS, 0, 0), row.parts);
+    auto* native = dynamic_cast<QvCStatusBar*>(QvCCore::fromHandle(h));
+    ASSERT_NE(native, nullptr);
+    UINT id = 9, style = 0;
+    int width = -1;
+    ASSERT_TRUE(native->paneInfo(0, &id, &style, &width));
+    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(style, 0x08000100u);
+    if (row.ind & 0x10) {
+      native->paneInfo(1, &id, &style, &width);
+      EXPECT_EQ(id, 61210u);
+    }
+    // Text panes as wide as their characters.
+    ASSERT_GT(native->characterWidth(), 0);
+    native->paneInfo(row.firstText, &id, &style, &width);
+    EXPECT_EQ(width, 10 * native->characterWidth());
+    native->paneInfo(row.firstText + 1, &id, &style, &width);
+    EXPECT_EQ(width, 4 * native->characterWidth());
+    for (std::size_t i = 0; i < row.indicators.size(); ++i) {
+      native->paneInfo(row.firstText + 2 + static_cast<int>(i), &id, &style, &width);
+      EXPECT_EQ(id, row.indicators[i]);
+    }
+    // Widget pane n writes native pane n, or n + 1 past the animation pane.
+    write(b, 0, "Ready");
+    write(b, 2, "Line 4");
+    EXPECT_EQ(sbText(h, 0), L"Ready");
+    EXPECT_EQ(sbText(h, row.firstText + 1), L"Line 4");
+    EXPECT_STREQ(b->getStatusText(2), "Line 4");
+    TsToolkit toolkit;  // its service reaches the same read-back
+    EXPECT_STREQ(toolkit.statusBarGetText(b, 2), "Line 4");
+    EXPECT_EQ(b->statusPane, 0u);
+    EXPECT_EQ(b->statusText, nullptr);
+    b->destroy();
+    pumpPending();
+  }
+}
+
+TEST_F(QvStatusBarTest, FailureTexts) {
+  struct Row {
+    const char* what;
+    std::function<void(TsStatusBarWidgetRec*)> act;
+    const char* function;
+    const char* text;
+  };
+  const Row rows[] = {
+      {"pane out of range", [this](TsStatusBarWidgetRec* b) { write(b, 3, "lost"); },
+       "TsStatusBarWidgetRec::setValues()", "DsNstatusPane value out of range"},
+      {"read out of range",
+       [](TsStatusBarWidgetRec* b) { EXPECT_EQ(b->getStatusText(3), nullptr); },
+       "TsStatusBarWidgetRec::getStatusText()", "DsNstatusPane value out of range"},
+      {"busy without its pane",
+       [](TsStatusBarWidgetRec* b) {
+         TsArg busy{TsN_busySaving, 1};
+         b->setValues(&busy, 1);
+       },
+       "TsStatusBarWidgetRec::setValues()",
+       "Create DSSAVE indicator pane in QvCStatusbar when using DsNbusySaving"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TsStatusBarWidgetRec* b = bar(0x03, {10, 4});
+    TsLogCapture capture;
+    row.act(b);
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].function, row.function);
+    EXPECT_EQ(capture.lines()[0].text, row.text);
+    for (int pane = 0; pane < 3; ++pane) EXPECT_EQ(sbText(hwndOf(b), pane), L"") << pane;
+    b->destroy();
+    pumpPending();
+  }
+}
+
+TEST_F(QvStatusBarTest, TextsBeforeRealizeAndTheBoundedReadBack) {
+  TsStatusBarWidgetRec* b = bar(0x10, {10, 4}, false);
+  EXPECT_EQ(b->getStatusText(1), nullptr);  // no window
+  write(b, 1, "first");
+  write(b, 1, "second");
+  write(b, 0, "message");
+  b->manageChild();
+  ASSERT_TRUE(b->isRealized());
+  EXPECT_EQ(sbText(hwndOf(b), 2), L"second");
+  EXPECT_EQ(sbText(hwndOf(b), 0), L"message");
+  const char* first = b->getStatusText(1);
+  EXPECT_STREQ(first, "second");
+  // A pane text longer than the read-back buffer comes back cut, whole
+  // characters only, NUL-terminated inside the buffer.
+  std::string longText(3 * TsStatusBarWidgetRec::kTextBufferSize, 'a');
+  write(b, 2, longText.c_str());
+  const char* got = b->getStatusText(2);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(std::string(got), longText.substr(0, TsStatusBarWidgetRec::kTextBufferSize - 1));
+  EXPECT_EQ(got, first);  // the one buffer, valid until the next call
+}
+
+// ---- The form ----
+
+TEST_F(QvStatusBarTest, AFormWithItsWidgetsForPeopleToLookAt) {
+  // The controls in the frame: a button, a list and the status bar.
+  TsArg okArgs[] = {{TsN_x, 10},
+                    {TsN_y, 10},
+                    {TsN_width, 90},
+                    {TsN_height, 26},
+                    {TsN_label, reinterpret_cast<TsArgVal>("Save")},
+                    {TsN_showAsDefault, 1}};
+  auto* save = static_cast<TsPushButtonWidgetRec*>(
+      tsCreateObject("save", &tsPushButtonClassRec, frame, okArgs, 6));
+  save->manageChild();
+  std::string items = kColours;
+  TsArg listArgs[] = {{TsN_x, 120},    {TsN_y, 10},     {TsN_width, 0},
+                      {TsN_height, 0}, itemsArg(items), {TsN_selectedId, 2}};
+  auto* list = static_cast<TsListBoxWidgetRec*>(
+      tsCreateObject("colours", &tsListBoxClassRec, frame, listArgs, 6));
+  list->manageChild();
+  TsStatusBarWidgetRec* status = bar(0x13, {12, 6});
+  write(status, 0, "Ready");
+  write(status, 1, "Colours");
+  write(status, 2, "3");
+  for (TsObjectRec* w : std::initializer_list<TsObjectRec*>{save, list, status})
+    ShowWindow(hwndOf(w), SW_SHOWNOACTIVATE);
+  RedrawWindow(hwndOf(frame), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  pumpPending();
+  EXPECT_TRUE(IsWindowVisible(hwndOf(status)));
+  EXPECT_EQ(sbText(hwndOf(status), 0), L"Ready");
+  EXPECT_FALSE(qortest::save_screenshot(L"qv_form_controls").empty());
+}
+
+// ---- Focus order ----
+
+TEST_F(QvFormTest, TabAndShiftTabWalkTheControlsInOrder) {
+  auto* save = make<TsPushButtonWidgetRec>(
+      "save", &tsPushButtonClassRec, 10, 10, 80, 24,
+      {{TsN_label, reinterpret_cast<TsArgVal>("Save")}, {TsN_showAsDefault, 1}});
+  std::string items = kColours;
+  auto* list =
+      make<TsListBoxWidgetRec>("colours", &tsListBoxClassRec, 10, 50, 120, 0, {itemsArg(items)});
+  auto* cancel = make<TsPushButtonWidgetRec>("cancel", &tsPushButtonClassRec, 10, 150, 80, 24,
+                                             {{TsN_label, reinterpret_cast<TsArgVal>("Cancel")}});
+  auto order = std::make_unique<TsFocusList>(parent, true);
+  for (TsWidgetRec* w : std::initializer_list<TsWidgetRec*>{save, list, cancel})
+    order->addWidget(w, false);
+  parent->currentList = order.get();
+  focus(save);
+  struct Row {
+    bool shift;
+    TsWidgetRec* to;
+  };
+  const Row rows[] = {{false, list}, {false, cancel}, {true, list}, {true, save}, {true, cancel}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.shift ? "Shift+Tab to " : "Tab to ") + row.to->name);
+    if (row.shift) key(VK_SHIFT, false);
+    press(VK_TAB);
+    if (row.shift) key(VK_SHIFT, true);
+    EXPECT_TRUE(pumpUntil([&] { return GetFocus() == hwndOf(row.to); }));
+    // The default look is on the focused button, else on the default one.
+    EXPECT_EQ((styleOf(save) & BS_DEFPUSHBUTTON) != 0, row.to != cancel);
+    EXPECT_EQ((styleOf(cancel) & BS_DEFPUSHBUTTON) != 0, row.to == cancel);
+  }
+  order.reset();
+}

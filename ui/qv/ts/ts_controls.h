@@ -1,0 +1,72 @@
+// What the widgets of the form ask of their native controls beyond the
+// plain widget window: the button, list box, status bar and text windows
+// that the native window layer makes for them. WINDOW is the window object
+// (its core) as the widget holds it; every call on a null WINDOW does
+// nothing and answers the empty value. Without the native window layer
+// (the portable build) nothing is created.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TsWidgetRec;
+
+// The call data of the simple widgets' callbacks: an activation passes
+// {0, 1}; the low byte of detail carries a flag.
+struct TsNotifyData {
+  std::int32_t value;
+  std::uint32_t detail;
+};
+
+// Reports that WIDGET's window could not be made, as class CLASSNAME of
+// source SOURCE at LINE.
+void tsReportWindowFailure(const TsWidgetRec* widget, const char* className, const char* source,
+                           int line);
+
+class TsControlWindows {
+ public:
+  enum class Kind { kPushButton, kListBox };
+  virtual ~TsControlWindows() = default;
+  // Makes the control window of KIND for WIDGET as a child of PARENT, with
+  // empty text. Answers null on failure.
+  virtual void* createControl(Kind kind, TsWidgetRec* widget, void* parent, std::uint32_t style,
+                              std::uint32_t exStyle, int x, int y, int width, int height, int id);
+  virtual std::uint32_t style(void* window);
+  // Sets the style and repaints the window with erase.
+  virtual void setStyle(void* window, std::uint32_t style);
+  virtual void setText(void* window, const std::u16string& text);
+  virtual std::u16string text(void* window);
+  // FONT: the Windows font of a font set.
+  virtual void setFont(void* window, void* font);
+
+  // List boxes. INDEX -1 in listSetSelected addresses every item; the
+  // queries answer -1 (no item, no window) as the control does.
+  virtual void listReset(void* window);
+  virtual int listAdd(void* window, const std::u16string& text);
+  virtual void listSetData(void* window, int index, std::int32_t data);
+  virtual std::int32_t listData(void* window, int index);
+  virtual int listCount(void* window);
+  virtual void listSetSelected(void* window, int index, bool on);
+  virtual bool listSelected(void* window, int index);
+  virtual int listSelectedCount(void* window);
+  virtual void listSetCurrent(void* window, int index);
+  virtual int listCurrent(void* window);
+  // The system's width of a vertical scroll bar.
+  virtual int scrollBarWidth();
+
+  // Status bars. The bar of WIDGET in the frame window PARENT: the message
+  // pane, the animation pane (FLAGS 0x10), one text pane per entry of
+  // WIDTHS (in average characters), then the Caps, Num, Scroll and Kana
+  // indicators (FLAGS 0x01, 0x02, 0x04, 0x08). Null on failure.
+  virtual void* createStatusBar(TsWidgetRec* widget, void* parent, std::uint32_t flags,
+                                const std::int32_t* widths, std::uint32_t count);
+  // PANE 0 is the message pane, 1 to n the text panes.
+  virtual bool setStatusText(void* window, std::uint32_t pane, const std::u16string& text);
+  virtual std::u16string statusText(void* window, std::uint32_t pane);
+  // The frame shows or hides its control bar WINDOW.
+  virtual void showBar(void* window, bool show);
+
+  static TsControlWindows& instance();
+  // Installs CONTROLS (not owned; null: the one that creates nothing).
+  static void install(TsControlWindows* controls);
+};
