@@ -222,6 +222,19 @@ TEST_F(DmMWinTest, StatusFieldAndStatusBarChild) {
   // The window's own status bar is hidden: a status-bar child is taken.
   send(create_object(kP, 2, DsCstatusBar, 1));
   EXPECT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
+
+  // A window that shows its own bars manages them, and takes no second
+  // status bar.
+  send(create_object(kP, 3, DsCmwindow).integer(DsNflags, 0));
+  DmMainWindowEntry* shown = main_window(3);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->status_bar.get()->isManaged());
+  EXPECT_TRUE(shown->speed_bar_area.get()->isManaged());
+  clear_reports();
+  send(create_object(kP, 4, DsCstatusBar, 3));
+  EXPECT_EQ(reports(), std::vector<std::string>{
+                           "DmCreateWidgetProc: Duplicate DsCstatusBar object 4 in process 7\n/4"});
+  EXPECT_EQ(DmFindObjectRef(DmFindProcess(kP), 4), nullptr);
 }
 
 TEST_F(DmMWinTest, CloseSendsTheKeyPressToTheProcessGroup) {
