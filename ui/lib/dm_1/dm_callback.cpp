@@ -7,6 +7,8 @@
 #include "ds_vocab.h"
 #include "ts_classes.h"
 #include "ts_object.h"
+#include "ts_quark.h"
+#include "ts_widget.h"
 
 namespace {
 
@@ -315,4 +317,31 @@ void DmInstallClassCallbacks() {
     DmObjectClassRec& row = DmObjectClassTable[r.type];
     if (!row.callback && row.callback_name) row.callback = r.callback;
   }
+}
+
+void DmAddObjectCallbacks(DmObjectEntry* e, TsObjectRec* widget) {
+  DmWindowEntry* w = DmWindow(e);
+  if (!w) return;
+  if (!widget) widget = w->widget.get();
+  if (!widget) return;
+  auto add = [&](const char* name, TsCallbackProc proc) {
+    widget->addCallback(tsQuark(name), new TsFunctionCallback(widget, proc, e));
+  };
+  if (widget->isSubclassOf(&tsWidgetClassRec) || e->type == DsCbarMenu)
+    add("helpEvent", DmHelpCallback);
+  static const TsObjectClassRec* const kFocusClasses[] = {
+      &tsPaneClassRec,     &tsTextClassRec,       &tsDateTimeClassRec,
+      &tsListBoxClassRec,  &tsBaseWidgetClassRec, &tsShellClassRec,
+      &tsTabFrameClassRec, &tsGridWidgetClassRec, &tsTreeClassRec};
+  for (const TsObjectClassRec* c : kFocusClasses) {
+    if (!widget->isSubclassOf(c)) continue;
+    add("changeFocusCallback", DmChangeFocusCallback);
+    add("setFocusCallback", DmSetFocusCallback);
+    break;
+  }
+  if (e->type == DsCmwindow) add("resizeCallback", DmResizeCallback);
+  if (e->type == DsCgrid) add("extEventCallback", DmSendExtGridEvent);
+  const DmObjectClassRec* row = DmClassOf(e->type);
+  if ((row && (row->flags & DM_CLASS_POPUP)) || e->type == DsCgwindow)
+    add("popupCallback", DmPopupCallback);
 }

@@ -78,5 +78,9 @@ int DmTabFrameCallback(TsObjectRec* widget, TsPointer entry, TsPointer page);
 int DmToolBarCallback(TsObjectRec* widget, TsPointer entry, TsPointer button);
 int DmMenuCallback(TsObjectRec* widget, TsPointer entry, TsPointer index);
 
+// Registers the standard callbacks on WIDGET (null: the entry's widget)
+// by its class and the object's type (client data: the entry).
+void DmAddObjectCallbacks(DmObjectEntry* entry, TsObjectRec* widget);
+
 // Puts the class callbacks into the rows of their classes (once, at start).
 void DmInstallClassCallbacks();

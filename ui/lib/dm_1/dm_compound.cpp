@@ -6,6 +6,7 @@
 #include <string>
 
 #include "al_stream.h"
+#include "dm_callback.h"
 #include "dm_messages.h"
 #include "dm_mwin.h"
 #include "dm_object.h"
@@ -338,6 +339,7 @@ int DmCreateCompoundWidgetProc(DmProcessEntry* p, std::int32_t object,
   DmFreeArgListsInternWidgets(row);
   if (root && row->callback_name && row->callback)
     root->addCallback(tsQuark(row->callback_name), new TsFunctionCallback(root, row->callback, e));
+  DmAddObjectCallbacks(e, nullptr);
   return 1;
 }
 

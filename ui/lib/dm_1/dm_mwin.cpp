@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "al_alloc.h"
+#include "dm_callback.h"
 #include "dm_client.h"
 #include "dm_compound.h"
 #include "dm_messages.h"
@@ -188,7 +189,12 @@ void DmMWinInitBaseArgList(DmProcessEntry*, DmObjectEntry*, const DmObjectClassR
 }
 
 void DmMWinPostCreateProc(DmProcessEntry*, DmObjectEntry* e, const DmObjectClassRec*) {
-  if (DmMainWindowEntry* m = main_of(e)) DmMWinShowBars(m);
+  DmMainWindowEntry* m = main_of(e);
+  if (!m) return;
+  if (TsObjectRec* w = m->widget.get())
+    w->addCallback(tsQuark("changeFocusCallback"),
+                   new TsFunctionCallback(w, DmChangeFocusCallback, m));
+  DmMWinShowBars(m);
 }
 
 void DmMWinShowBars(DmMainWindowEntry* m) {

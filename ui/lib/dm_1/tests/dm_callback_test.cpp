@@ -15,6 +15,7 @@
 #include "dm_winobj.h"
 #include "ds_vocab.h"
 #include "ts_classes.h"
+#include "ts_quark.h"
 
 namespace dmtest {
 namespace {
@@ -159,6 +160,13 @@ TEST_F(DmCallbackTest, MasksProcessesAndRunning) {
   // The class callbacks are in their rows.
   EXPECT_EQ(DmClassOf(DsCpushButton)->callback, DmActivateCallback);
   EXPECT_EQ(DmClassOf(DsCslider)->callback, DmScrollbarCallback);
+  // The standard callbacks of a main window: resize and the focus changes
+  // on its work area.
+  TsObjectRec* work = m->widget.get();
+  EXPECT_TRUE(work->removeCallback(tsQuark("resizeCallback"),
+                                   TsFunctionCallback(work, DmResizeCallback, m)));
+  EXPECT_TRUE(work->removeCallback(tsQuark("changeFocusCallback"),
+                                   TsFunctionCallback(work, DmChangeFocusCallback, m)));
 }
 
 TEST_F(DmCallbackTest, ResizeInColumnsAndRowsWithTheFontSizeGuarded) {
