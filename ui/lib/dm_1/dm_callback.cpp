@@ -278,13 +278,8 @@ int DmToolBarCallback(TsObjectRec*, TsPointer client, TsPointer call) {
   return 0;
 }
 
-int DmMenuCallback(TsObjectRec*, TsPointer client, TsPointer index) {
-  DmObjectEntry* e = entry_of(client);
-  if (!e || !DmEventWanted(e, DsNmenuSelect)) return 0;
-  DsEvent ev = event_for(e, DsNmenuSelect);
-  ev.button = value_of(index);
-  DmSendEvent(&ev, 1);
-  return 0;
+int DmMenuCallback(TsObjectRec* widget, TsPointer client, TsPointer index) {
+  return DmPopupCallback(widget, client, index);  // the same menu-select event
 }
 
 void DmInstallClassCallbacks() {

@@ -230,29 +230,29 @@ int DmCreateInternWidgets(DmProcessEntry* p, DmObjectEntry* e, const DmObjectCla
   return 1;
 }
 
-void DmSetValuesArgListInternWidgets(DmObjectEntry* e) {
+namespace {
+
+// One toolkit call per internal widget that received arguments.
+void values_call(DmObjectEntry* e, bool set) {
   DmExtensionRec* x = extension_of(DmClassOf(e->type));
   if (!x) return;
   for (int k = 0; k < x->widget_count; ++k) {
     DmInternWidget& w = x->widgets[k];
     TsObjectRec* widget = DmInternWidgetAt(e, w.widget_field);
     if (!widget || w.arg_count <= 0) continue;
-    observe("setValues " + std::to_string(k), w.args, w.arg_count);
-    widget->setValues(w.args, static_cast<Cardinal>(w.arg_count));
+    observe((set ? "setValues " : "getValues ") + std::to_string(k), w.args, w.arg_count);
+    if (set)
+      widget->setValues(w.args, static_cast<Cardinal>(w.arg_count));
+    else
+      widget->getValues(w.args, static_cast<Cardinal>(w.arg_count));
   }
 }
 
-void DmGetValuesArgListInternWidgets(DmObjectEntry* e) {
-  DmExtensionRec* x = extension_of(DmClassOf(e->type));
-  if (!x) return;
-  for (int k = 0; k < x->widget_count; ++k) {
-    DmInternWidget& w = x->widgets[k];
-    TsObjectRec* widget = DmInternWidgetAt(e, w.widget_field);
-    if (!widget || w.arg_count <= 0) continue;
-    observe("getValues " + std::to_string(k), w.args, w.arg_count);
-    widget->getValues(w.args, static_cast<Cardinal>(w.arg_count));
-  }
-}
+}  // namespace
+
+void DmSetValuesArgListInternWidgets(DmObjectEntry* e) { values_call(e, true); }
+
+void DmGetValuesArgListInternWidgets(DmObjectEntry* e) { values_call(e, false); }
 
 void DmFreeArgListsInternWidgets(const DmObjectClassRec* row) {
   DmExtensionRec* x = extension_of(row);
