@@ -282,6 +282,50 @@ int DmMenuCallback(TsObjectRec* widget, TsPointer client, TsPointer index) {
   return DmPopupCallback(widget, client, index);  // the same menu-select event
 }
 
+int DmFieldCallback(TsObjectRec*, TsPointer client, TsPointer send_now) {
+  DmObjectEntry* e = entry_of(client);
+  if (!e || !DmEventWanted(e, DsNfieldSelect)) return 0;
+  DsEvent ev = event_for(e, DsNfieldSelect);
+  DmSendEvent(&ev, value_of(send_now) & 0xFF);
+  return 0;
+}
+
+namespace {
+
+void send_ole(DmObjectEntry* e, std::int32_t process, const DmOleCallData* ole) {
+  DsEvent ev = event_for(e, DsNoleEvent);
+  ev.process = process;
+  ev.event = ole->event;
+  ev.size = ole->size;
+  ev.status = ole->status;
+  ev.subobj = ole->sub_object;
+  DmSendEvent(&ev, 1);
+}
+
+}  // namespace
+
+int DmOleCallback(TsObjectRec*, TsPointer client, TsPointer call) {
+  DmObjectEntry* e = entry_of(client);
+  const auto* ole = static_cast<const DmOleCallData*>(call);
+  if (e && ole) send_ole(e, return_value_of(e), ole);
+  return 0;
+}
+
+int DmSendOleEvent(DmObjectEntry* e, const DmOleCallData* ole) {
+  if (!e || !ole || !DmEventWanted(e, DsNoleEvent)) return 0;
+  send_ole(e, DmEventProcess(e), ole);
+  return 1;
+}
+
+int DmGetObjectCallback(TsObjectRec*, TsPointer, TsPointer call) {
+  auto* request = static_cast<DmGetObjectCallData*>(call);
+  if (!request) return 0;
+  DmWindowEntry* w =
+      request->process ? DmWindow(DmFindObject(request->process, request->object)) : nullptr;
+  request->result = w ? w->widget.get() : nullptr;
+  return 0;
+}
+
 void DmInstallClassCallbacks() {
   struct Row {
     std::int32_t type;
@@ -307,6 +351,11 @@ void DmInstallClassCallbacks() {
       {DsCtabFrame, DmTabFrameCallback},
       {DsCtoolBar, DmToolBarCallback},
       {DsCbarMenu, DmMenuCallback},
+      {DsCfield, DmFieldCallback},
+      {DsCdateTime, DmFieldCallback},
+      {DsColeClassFactory, DmOleCallback},
+      {DsColeServer, DmOleCallback},
+      {DsColeAutomation, DmOleCallback},
   };
   for (const Row& r : kRows) {
     DmObjectClassRec& row = DmObjectClassTable[r.type];
@@ -335,7 +384,10 @@ void DmAddObjectCallbacks(DmObjectEntry* e, TsObjectRec* widget) {
     break;
   }
   if (e->type == DsCmwindow) add("resizeCallback", DmResizeCallback);
-  if (e->type == DsCgrid) add("extEventCallback", DmSendExtGridEvent);
+  if (e->type == DsCgrid) {
+    add("extEventCallback", DmSendExtGridEvent);
+    add("getObjectCallback", DmGetObjectCallback);
+  }
   const DmObjectClassRec* row = DmClassOf(e->type);
   if ((row && (row->flags & DM_CLASS_POPUP)) || e->type == DsCgwindow)
     add("popupCallback", DmPopupCallback);

@@ -11,6 +11,7 @@
 #include "ts_callback.h"
 
 struct DmObjectEntry;
+struct DmProcessEntry;
 
 // The call-data records the widgets hand to these callbacks. Records that
 // end in a send-now byte have the frame flushed at once when it is set.
@@ -42,6 +43,16 @@ struct DmGridCallData {
 struct DmTerminationCallData {
   std::int32_t exit_code, reason;
 };
+struct DmOleCallData {
+  std::int32_t event, size, status, sub_object;
+};
+// The grid asks for the widget of another object: RESULT is set to it, or
+// to null.
+struct DmGetObjectCallData {
+  DmProcessEntry* process;
+  std::int32_t object;
+  TsObjectRec* result;
+};
 struct DmToolBarCallData {
   std::int32_t button, state;
 };
@@ -66,6 +77,7 @@ int DmHelpCallback(TsObjectRec* widget, TsPointer entry, TsPointer help);
 int DmResizeCallback(TsObjectRec* widget, TsPointer entry, TsPointer size);
 int DmPopupCallback(TsObjectRec* widget, TsPointer entry, TsPointer index);
 int DmSendExtGridEvent(TsObjectRec* widget, TsPointer entry, TsPointer grid);
+int DmGetObjectCallback(TsObjectRec* widget, TsPointer entry, TsPointer request);
 // Class callbacks.
 int DmActivateCallback(TsObjectRec* widget, TsPointer entry, TsPointer button);
 int DmMessageBoxCallback(TsObjectRec* widget, TsPointer entry, TsPointer chosen);
@@ -77,6 +89,12 @@ int DmGridCallback(TsObjectRec* widget, TsPointer entry, TsPointer grid);
 int DmTabFrameCallback(TsObjectRec* widget, TsPointer entry, TsPointer page);
 int DmToolBarCallback(TsObjectRec* widget, TsPointer entry, TsPointer button);
 int DmMenuCallback(TsObjectRec* widget, TsPointer entry, TsPointer index);
+int DmFieldCallback(TsObjectRec* widget, TsPointer entry, TsPointer send_now);
+// OLE objects: to the process stored at their creation, without a mask
+// test.
+int DmOleCallback(TsObjectRec* widget, TsPointer entry, TsPointer ole);
+// The OLE site's events: to the object's process, with the mask test.
+int DmSendOleEvent(DmObjectEntry* entry, const DmOleCallData* ole);
 
 // Registers the standard callbacks on WIDGET (null: the entry's widget)
 // by its class and the object's type (client data: the entry).

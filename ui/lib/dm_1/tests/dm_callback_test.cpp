@@ -95,6 +95,7 @@ TEST_F(DmCallbackTest, CallbacksGiveTheirFrames) {
   DmSelectionCallData pick{3, 1, 2, 1};
   DmGridCallData grid{1, 2, 80, 16, 1, 2, 3, 4, 1, 7, 1, nullptr};
   DmResizeCallData size{640, 480};
+  DmOleCallData ole{1, 2, 3, 4};
 
   struct Case {
     const char* what;
@@ -127,6 +128,17 @@ TEST_F(DmCallbackTest, CallbacksGiveTheirFrames) {
       {"grid event: cell, sizes, range, mark, reason", [&] { DmGridCallback(nullptr, m, &grid); },
        frame(DsNgridEvent, kGroup, kMain,
              {{1, 4}, {2, 4}, {80, 4}, {16, 4}, {2, 4}, {1, 4}, {4, 4}, {3, 4}, {1, 2}, {7, 2}})},
+      {"field select", [&] { DmFieldCallback(nullptr, button, nullptr); },
+       frame(DsNfieldSelect, kGroup, kButton)},
+      {"OLE event to the stored process, no mask test",
+       [&] {
+         button->event_mask = 0;
+         DmOleCallback(nullptr, button, &ole);
+         button->event_mask = ~0u;
+       },
+       frame(DsNoleEvent, 5, kButton, {{1, 4}, {2, 4}, {3, 4}, {4, 4}})},
+      {"OLE site event to the object's process", [&] { DmSendOleEvent(button, &ole); },
+       frame(DsNoleEvent, kGroup, kButton, {{1, 4}, {2, 4}, {3, 4}, {4, 4}})},
       {"resize without a managed base: 0 columns and rows, to the window's own process",
        [&] { DmResizeCallback(nullptr, m, &size); },
        frame(DsNresizeWindow, kP, kMain, {{0, 2}, {0, 2}, {640, 2}, {480, 2}})},
@@ -201,6 +213,14 @@ TEST_F(DmCallbackTest, ExtendedGridEvent) {
   EXPECT_NE(std::string(b.begin(), b.end()).find("abc"), std::string::npos);
   m->event_mask = 0;
   EXPECT_TRUE(sent([&] { DmSendExtGridEvent(nullptr, m, &grid); }).empty());
+
+  // The grid's question for another object's widget.
+  DmGetObjectCallData ask{DmFindProcess(kP), static_cast<std::int32_t>(kButton), nullptr};
+  DmGetObjectCallback(nullptr, m, &ask);
+  EXPECT_EQ(ask.result, static_cast<DmWindowEntry*>(object(kButton))->widget.get());
+  ask.object = 99;
+  DmGetObjectCallback(nullptr, m, &ask);
+  EXPECT_EQ(ask.result, nullptr);
 }
 
 }  // namespace
