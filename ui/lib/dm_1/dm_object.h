@@ -63,6 +63,21 @@ struct DmMainWindowEntry : DmWindowEntry {
   TsObjectRef speed_bar_area;
   TsObjectRef status_bar;
   TsObjectRef base_widget;  // the character-session base
+  // The pane lengths the status bar is given ("statusLength": the address
+  // of the count and pointer).
+  std::int32_t status_length[4];
+  struct {
+    std::int32_t count;
+    std::int32_t* lengths;
+  } status_lengths;
+  std::int32_t cursor_id;       // a transient window takes its parent's
+  std::intptr_t input_context;  // the "ic" of the window's objects: none
+  std::uint8_t changing;        // a change request runs on one of its objects
+  char* geometry;               // "+x+y" when a position was given or chosen
+  std::int32_t process;         // the process that made it (events without process group)
+  // The texts of the status bar's panes: the bar keeps the pointers it is
+  // given, so each pane's copy lives until the pane is set again.
+  char* status_text[6];
 };
 
 // A field: whether it shows its text as a password (its text values are

@@ -4,6 +4,8 @@
 // it into the pending reply.
 #include "dm_rsrc.h"
 
+#include "dm_mwin.h"
+
 #include <cstring>
 #include <map>
 #include <vector>
@@ -1736,4 +1738,8 @@ int DmCheckObjectResourceTable() {
   fill_table();
   dm_object_resource_count = DM_RESOURCE_ROWS;
   return DmCheckResourceRows(DmObjectResourceTable, DM_RESOURCE_ROWS);
+}
+
+std::uint32_t DmMWinFlags(DmObjectEntry* e) {
+  return static_cast<std::uint32_t>(recall(e, DsNflags, kMainWindowFlags));
 }

@@ -4,6 +4,7 @@
 #include "al_alloc.h"
 #include "al_stream.h"
 #include "dm_messages.h"
+#include "dm_mwin.h"
 #include "dm_object.h"
 #include "dm_proc.h"
 #include "dm_rsrc.h"
@@ -298,6 +299,13 @@ int DmCreateWidgetProc(DmProcessEntry* p, std::int32_t object, const DmObjectCla
   TsObjectRec* parent = nullptr;
   bool manage = false;
   if (!parent_widget(object, row->type, owner, &parent, &manage)) return 0;
+  if (row->type == DsCstatusBar && owner && owner->type == DsCmwindow &&
+      !(DmMWinFlags(owner) & DM_MWIN_NO_STATUS_BAR)) {
+    // The window shows its own status bar: a second one is refused.
+    DmReportMessage(kSource, __LINE__, "DmCreateWidgetProc", 4, DM_DUPSTATUSBAR, object,
+                    process_id(p));
+    return 0;
+  }
   if (owner && !parent) {
     // The owner lacks the widget that children of this type go under (a
     // main window without its character-session base or speed-bar area):

@@ -4,6 +4,7 @@
 #include "dm_class.h"
 #include "dm_client.h"
 #include "dm_messages.h"
+#include "dm_mwin.h"
 #include "dm_object.h"
 #include "dm_proc.h"
 #include "dm_winobj.h"
@@ -230,6 +231,9 @@ void DmHarness::handle(int type, std::int32_t process, std::int32_t object) {
       break;
     case 8:
       DmDestroyProcess(process, object);
+      break;
+    case 11:  // SetStatusField
+      DmSetStatusField(process, object);
       break;
     case 23: {  // CreateObject
       if (!pe) {
