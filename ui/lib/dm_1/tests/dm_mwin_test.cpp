@@ -201,11 +201,12 @@ TEST_F(DmMWinTest, StatusFieldAndStatusBarChild) {
   ASSERT_NE(m, nullptr);
   TsObjectRec* bar = m->status_bar.get();
   ASSERT_NE(bar, nullptr);
+  // The status bar keeps each pane's text (its "statusText" is only the
+  // carrier of one set); the texts here are plain ASCII.
   auto text_of = [&] {
-    const char* text = nullptr;
-    TsArg a{"statusText", reinterpret_cast<std::intptr_t>(&text)};
-    bar->getValues(&a, 1);
-    return std::string(text ? text : "");
+    for (const auto& p : static_cast<TsStatusBarWidgetRec*>(bar)->paneTexts)
+      if (p.pane == 2) return std::string(p.text.begin(), p.text.end());
+    return std::string();
   };
   send(Request(11, kP, 1).integer(DsNfieldNumber, 2).text(DsNstring, "Ready"));
   EXPECT_EQ(text_of(), "Ready");
