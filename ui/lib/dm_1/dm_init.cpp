@@ -4,11 +4,15 @@
 #include <cstdlib>
 
 #include "al_stream.h"
+#include "dm_callback.h"
 #include "dm_class.h"
 #include "dm_client.h"
+#include "dm_compound.h"
 #include "dm_messages.h"
+#include "dm_mwin.h"
 #include "dm_proc.h"
 #include "dm_server.h"
+#include "dm_winobj.h"
 #include "dm_wused.h"
 #include "ds_error.h"
 #include "ds_langtext.h"
@@ -119,9 +123,9 @@ DmRequestRow DmRequestTable[DM_REQUEST_ROWS] = {
     {6, nullptr},
     {7, nullptr},  // DrawCPrim: character windows
     {8, DmDestroyProcess},
-    {9, DmObjectRequestNotConnected},  // LinkObject
+    {9, DmLinkWinObject},
     {10, DmCloseServer},
-    {11, nullptr},  // SetStatusField: main windows
+    {11, DmSetStatusField},
     {12, DmGetServer},
     {13, nullptr},  // PrintString: character windows
     {14, nullptr},  // ChangeCWindow: character windows
@@ -133,11 +137,11 @@ DmRequestRow DmRequestTable[DM_REQUEST_ROWS] = {
     {20, DmSendMessage},
     {21, nullptr},
     {22, DmPrintAux},
-    {23, DmObjectRequestNotConnected},  // CreateObject
-    {24, DmObjectRequestNotConnected},  // ChangeObject
-    {25, DmObjectRequestNotConnected},  // GetObject
-    {26, DmObjectRequestNotConnected},  // QueryObject
-    {27, DmObjectRequestNotConnected},  // DestroyObject
+    {23, DmCreateWinObject},
+    {24, DmChangeWinObject},
+    {25, DmGetWinObject},
+    {26, DmQueryWinObject},
+    {27, DmDestroyWinObject},
     {28, DmCreateSubObject},
     {29, DmChangeSubObject},
     {30, DmGetSubObject},
@@ -198,6 +202,11 @@ int DmInit() {
   if (!DmInitAndCheckTables() || !DmInitAndCheckObjectClassTable() ||
       !DmInitObjectClassAttributes() || !DmInitWhereUsedTable())
     return 0;
+  // The class procedures of the window objects, then the compound ones
+  // (main windows and sliders) over them.
+  DmInstallWidgetProcs();
+  DmInstallCompoundProcs();
+  DmSetEventsRunning(true);
   g_initialised = true;
   return 1;
 }
@@ -206,6 +215,7 @@ bool DmIsInitialised() { return g_initialised; }
 
 void DmClose() {
   g_initialised = false;
+  DmSetEventsRunning(false);
   remove_time_out();
   remove_work_proc();
   DmCloseServerState();
@@ -219,10 +229,6 @@ void DmIllegalFunction(int type, std::int32_t process, std::int32_t object) {
       kSource, __LINE__, "DmIllegalFunction", 3, nullptr,
       DsFormatMessage("illegal request type %s in process %d, object %d\n", DsMessageName(type),
                       static_cast<int>(process), static_cast<int>(object)));
-}
-
-void DmObjectRequestNotConnected(std::int32_t process, std::int32_t object) {
-  DmIllegalFunction(g_current_type, process, object);
 }
 
 int DmProcessServerInput() {

@@ -64,9 +64,6 @@ void DmTimerTimeoutProc(void* data, std::intptr_t id);
 int DmProcessServerInput();
 // Reports a request type the client does not handle.
 void DmIllegalFunction(int type, std::int32_t process, std::int32_t object);
-// The handler of the object requests whose handlers are not part of this
-// build: answers as an unknown request does.
-void DmObjectRequestNotConnected(std::int32_t process, std::int32_t object);
 
 // The message type of the request being handled (-1 outside a request).
 int DmCurrentRequestType();

@@ -467,7 +467,7 @@ TEST_F(DmLoopTest, RequestsWithoutHandlerAreReportedAndDropped) {
   } cases[] = {
       {4, "ChangeWindow"},          {21, "GetWindow"},
       {33, "FieldInput"},           {42, "YloReply"},
-      {23, "CreateObject"},         {27, "DestroyObject"},
+      {2, "CreateCWindow"},         {13, "PrintString"},
       {43, "unknown message type"}, {0xFFFF, "unknown message type"},
   };
   for (const Case& c : cases) {
