@@ -18,9 +18,11 @@
 // (commctrl.h wants windows.h before it)
 #include <commctrl.h>
 
+#include <functional>
 #include <string>
 
 #include "fw.h"
+#include "fw_controls.h"
 #include "ts_widget.h"
 
 class QvCCore {
@@ -135,3 +137,52 @@ QvCWnd* qvCreateWidgetWindow(TsWidgetRec* widget, HWND parent, const std::u16str
 
 // Installs the window system of this layer for the toolkit's widgets.
 void qvInstallWindowSystem();
+
+// ---- The windows of the widget kinds ----
+// A static text or frame edge of a widget; its text colour comes from the
+// widget (its parent reflects WM_CTLCOLORSTATIC to it).
+class QvCStatic : public fw::Static, public QvCCore {
+ public:
+  explicit QvCStatic(TsWidgetRec* widget) : QvCCore(widget, true) {}
+  const fw::MessageMap* messageMap() const override { return staticMap(); }
+  static const fw::MessageMap* staticMap();
+  void postNcDestroy() override { delete this; }
+  LRESULT windowProc(fw::Message& m) override;
+  // A Windows colour, or TsWindowSystem::kSystemTextColor.
+  void setTextColor(COLORREF color) { textColor_ = color; }
+  COLORREF textColor() const { return textColor_; }
+
+ protected:
+  bool onCtlColor(fw::Message& m);
+
+ private:
+  COLORREF textColor_ = TsWindowSystem::kSystemTextColor;
+};
+
+// The colour cell: its client area in the widget's background inside a
+// black border of the widget's border width.
+class QvCColorWnd : public QvCWnd {
+ public:
+  using QvCWnd::QvCWnd;
+  const fw::MessageMap* messageMap() const override { return staticMap(); }
+  static const fw::MessageMap* staticMap();
+
+ protected:
+  bool onPaint(fw::Message& m);
+};
+
+// The drawing area's window: the frame's main pane (control id 0xE900,
+// which the frame's layout gives the room its bars leave).
+class QvCView : public QvCWnd {
+ public:
+  using QvCWnd::QvCWnd;
+};
+
+// ---- What the test display cannot vary ----
+// Tests install their own answers; an empty function asks the system.
+struct QvSeams {
+  std::function<bool(HWND)> nonPaletteDisplay;
+  std::function<int()> screenHeight;
+  std::function<void()> beep;
+};
+QvSeams& qvSeams();

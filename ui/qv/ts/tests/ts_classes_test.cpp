@@ -301,7 +301,18 @@ bool hasBehaviour(const char* name) {
       "x",         "y",        "width",      "height",      "borderWidth",
       "sensitive", "visible",  "enabled",    "cursorShape", "superCursorShape",
       "toolTip",   "children", "numChildren"};
-  return names.count(name) != 0;
+  return names.count(name) != 0 || std::strcmp(name, "label") == 0 ||
+         std::strcmp(name, "fontSet") == 0 || std::strcmp(name, "paletteChanged") == 0;
+}
+
+// Resources whose initial value the class's initialize derives from the
+// default (the widget tests check those values).
+bool derivedAtInitialize(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {"width", "height", "borderWidth", "justification",
+                                              "label"};
+  return names.count(name) &&
+         (o->isSubclassOf(&tsLabelClassRec) || o->isSubclassOf(&tsRowColClassRec) ||
+          o->isSubclassOf(&tsDAreaClassRec));
 }
 
 }  // namespace
@@ -332,7 +343,7 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
         std::memcpy(&text, got.data(), sizeof text);
         ASSERT_NE(text, nullptr);
         EXPECT_STREQ(text, "");
-      } else {
+      } else if (!derivedAtInitialize(o, m.name)) {
         EXPECT_EQ(got, defaultBytes(*r, *m.row)) << m.name << " (" << m.declaredBy << ")";
       }
     }

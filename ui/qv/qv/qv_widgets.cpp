@@ -1,0 +1,69 @@
+// The windows of the first widget kinds: the static text, the colour cell
+// and the drawing area's view, and the answers of the display that tests
+// replace.
+#include "qv_core.h"
+
+namespace {
+struct DestroyHold {
+  DestroyHold() { tsHoldDestroy(); }
+  ~DestroyHold() { tsReleaseDestroy(); }
+  DestroyHold(const DestroyHold&) = delete;
+  DestroyHold& operator=(const DestroyHold&) = delete;
+};
+}  // namespace
+
+QvSeams& qvSeams() {
+  static QvSeams seams;
+  return seams;
+}
+
+const fw::MessageMap* QvCStatic::staticMap() {
+  static constexpr fw::MapEntry entries[] = {
+      fw::onReflectMessage<&QvCStatic::onCtlColor>(fw::kCtlColorAny),
+  };
+  static constexpr fw::MessageMap map{&fw::Window::staticMap, entries};
+  return &map;
+}
+
+LRESULT QvCStatic::windowProc(fw::Message& m) {
+  DestroyHold hold;
+  return fw::Static::windowProc(m);
+}
+
+bool QvCStatic::onCtlColor(fw::Message& m) {
+  if (m.msg != WM_CTLCOLORSTATIC) return false;
+  HDC dc = reinterpret_cast<HDC>(m.wParam);
+  COLORREF text =
+      textColor_ == TsWindowSystem::kSystemTextColor ? GetSysColor(COLOR_WINDOWTEXT) : textColor_;
+  SetTextColor(dc, text);
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  m.result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+  return true;
+}
+
+const fw::MessageMap* QvCColorWnd::staticMap() {
+  static constexpr fw::MapEntry entries[] = {
+      fw::onMessage<&QvCColorWnd::onPaint>(WM_PAINT),
+  };
+  static constexpr fw::MessageMap map{&QvCWnd::staticMap, entries};
+  return &map;
+}
+
+bool QvCColorWnd::onPaint(fw::Message&) {
+  HWND h = fw::Window::handle();
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  QvSelectSharedPalette(dc);
+  RECT r;
+  GetClientRect(h, &r);
+  int border = widget ? static_cast<int>(widget->borderWidth) : 0;
+  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+  FillRect(dc, &r, black);
+  DeleteObject(black);
+  InflateRect(&r, -border, -border);
+  HBRUSH fill = CreateSolidBrush(static_cast<COLORREF>(widget ? widget->background : 0));
+  if (r.right > r.left && r.bottom > r.top) FillRect(dc, &r, fill);
+  DeleteObject(fill);
+  EndPaint(h, &ps);
+  return true;
+}
