@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Runs one program against one login peer.
 
-    withpeer.py [--expect-hop TEXT] PEER-ARGS... -- PROGRAM [ARGS...]
+    withpeer.py [--peer SCRIPT] [--expect-hop TEXT] PEER-ARGS... -- PROGRAM [ARGS...]
 
-starts "loginpeer.py serve PEER-ARGS", runs PROGRAM with QOR_PEER_PORT set
+starts "SCRIPT serve PEER-ARGS" (SCRIPT: loginpeer.py unless given), runs PROGRAM with QOR_PEER_PORT set
 to the peer's port, and exits 0 when both ended with 0 (and the peer's
 record holds the hop path TEXT when given); else 1, with what each said.
 Used where the program cannot start the peer itself (a Windows program
@@ -26,12 +26,15 @@ def main(argv):
     split = argv.index("--")
     peer_args, program = argv[:split], argv[split + 1:]
     expect_hop = None
+    script = "loginpeer.py"
+    if peer_args[:1] == ["--peer"]:
+        script, peer_args = peer_args[1], peer_args[2:]
     if peer_args[:1] == ["--expect-hop"]:
         expect_hop, peer_args = peer_args[1], peer_args[2:]
     with tempfile.TemporaryDirectory() as tmp:
         record_path = os.path.join(tmp, "record.json")
         peer = subprocess.Popen(
-            [sys.executable, os.path.join(HERE, "loginpeer.py"), "serve", "--timeout", "60",
+            [sys.executable, os.path.join(HERE, script), "serve", "--timeout", "60",
              "--record", record_path, *peer_args],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         line = peer.stdout.readline()

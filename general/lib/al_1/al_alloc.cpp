@@ -173,8 +173,8 @@ bool wild(const MemEntry* e) {
 
 // The free chain: blocks ordered by size class; free_head[c] is the first
 // block whose class is c or higher.
-void chain_unlink(MemId* r, MemEntry* e) {
-  mal_index_unlink(r, e);
+// E off the chain (the index is not told).
+void chain_cut(MemId* r, MemEntry* e) {
   for (MemEntry*& h : r->free_head)
     if (h == e) h = e->next;
   if (e->prev) e->prev->next = e->next;
@@ -184,8 +184,13 @@ void chain_unlink(MemId* r, MemEntry* e) {
     r->free_tail = e->prev;
 }
 
-void chain_put(MemId* r, MemEntry* b) {
-  int c = size_class(b->size);
+void chain_unlink(MemId* r, MemEntry* e) {
+  mal_index_unlink(r, e);
+  chain_cut(r, e);
+}
+
+// B at the front of class region C (the index is not told).
+void chain_front(MemId* r, MemEntry* b, int c) {
   MemEntry* at = r->free_head[c];
   if (at) {
     b->next = at;
@@ -201,6 +206,22 @@ void chain_put(MemId* r, MemEntry* b) {
   r->free_head[c] = b;
   for (int k = c - 1; k >= 0; --k)
     if (r->free_head[k] == at) r->free_head[k] = b;
+}
+
+// B after P, in P's class region (the index is not told).
+void chain_after(MemId* r, MemEntry* p, MemEntry* b) {
+  b->prev = p;
+  b->next = p->next;
+  if (p->next)
+    p->next->prev = b;
+  else
+    r->free_tail = b;
+  p->next = b;
+}
+
+void chain_put(MemId* r, MemEntry* b) {
+  int c = size_class(b->size);
+  chain_front(r, b, c);
   if (r->freed_since_coalesce < 0xFFFF) ++r->freed_since_coalesce;
   mal_index_put(r, b, c);
 }
@@ -465,8 +486,8 @@ MemEntry* find_fit(MemId* r, uint32_t need, bool* to_end, uint64_t* seen) {
 // once more.
 MemEntry* best_fit(MemId* r, uint32_t need) {
   for (int attempt = 0;; ++attempt) {
-    bool to_end;
-    uint64_t seen;
+    bool to_end = false;
+    uint64_t seen = 0;
     MemEntry* found = find_fit(r, need, &to_end, &seen);
     if (to_end && attempt == 0 && seen > uint64_t{r->chunk_size} + need && mal_coalesce_free(r))
       continue;
@@ -1123,6 +1144,31 @@ bool coalesce_all(MemId* r, MemEntry** tab, size_t n, bool local) {
   return merged;
 }
 
+// The run of touching blocks from RUN to RUN_END, as the whole coalesce
+// leaves it: given to the top when it ends there (false), else one block
+// (true), each merged-away block holding the bytes from it to the run's
+// end. *MERGED when anything merged.
+bool close_run(MemId* r, MemEntry* run, char* run_end, bool* merged) {
+  uint32_t bytes = static_cast<uint32_t>(run_end - reinterpret_cast<char*>(run));
+  if (r->top && run_end == r->top) {
+    r->top = reinterpret_cast<char*>(run);
+    r->top_left += bytes;
+    MAL_POISON(run, bytes);
+    *merged = true;
+    return false;
+  }
+  if (bytes != run->size) {
+    *merged = true;
+    for (MemEntry* b = run; reinterpret_cast<char*>(b) < run_end;) {
+      MemEntry* next = reinterpret_cast<MemEntry*>(end_of(b));
+      b->size = static_cast<uint32_t>(run_end - reinterpret_cast<char*>(b));
+      if (b != run) MAL_POISON(b, hdr());
+      b = next;
+    }
+  }
+  return true;
+}
+
 // The same result from the state the last coalesce left: no two of its
 // blocks touch, and each class region holds them by address behind the
 // blocks put or grown since (before CLEAN[c]). Only those are sorted (in
@@ -1145,25 +1191,7 @@ bool coalesce_since(MemId* r, MemEntry* const* clean, MemEntry** tab) {
   MemEntry* run = nullptr;  // the lowest block of the run of touching blocks
   char* run_end = nullptr;
   auto finish = [&] {
-    uint32_t bytes = static_cast<uint32_t>(run_end - reinterpret_cast<char*>(run));
-    if (r->top && run_end == r->top) {
-      r->top = reinterpret_cast<char*>(run);
-      r->top_left += bytes;
-      MAL_POISON(run, bytes);
-      merged = true;
-      return;
-    }
-    if (bytes != run->size) {
-      // As the whole coalesce leaves them: each block of the run holds the
-      // bytes from it to the run's end, and all but the first are gone.
-      merged = true;
-      for (MemEntry* b = run; reinterpret_cast<char*>(b) < run_end;) {
-        MemEntry* next = reinterpret_cast<MemEntry*>(end_of(b));
-        b->size = static_cast<uint32_t>(run_end - reinterpret_cast<char*>(b));
-        if (b != run) MAL_POISON(b, hdr());
-        b = next;
-      }
-    }
+    if (!close_run(r, run, run_end, &merged)) return;
     int c = size_class(run->size);
     run->prev = tail[c];
     run->next = nullptr;
@@ -1202,6 +1230,106 @@ bool coalesce_since(MemId* r, MemEntry* const* clean, MemEntry** tab) {
   return merged;
 }
 
+// The same result again, through the index's table of the clean blocks by
+// address: only the blocks put or grown since (taken off the chain into
+// TAB) and the clean blocks that touch them are looked at. Every result
+// is put back at its place by address in its class region, as the whole
+// coalesce would link it. Whether anything merged in *MERGED_ANY; false
+// when too many blocks were put since (nothing has changed then).
+bool coalesce_ordered(MemId* r, MalIndex* x, MemEntry** tab, bool* merged_any) {
+  size_t k = 0;
+  for (int c = 0; c < 4; ++c) {
+    MemEntry* end = c < 3 ? r->free_head[c + 1] : nullptr;
+    for (MemEntry* e = r->free_head[c]; e != end && e != x->clean[c]; e = e->next) {
+      if (k == kCoalesceLocal) return false;
+      tab[k++] = e;
+    }
+  }
+  for (size_t i = 0; i < k; ++i) {
+    mal_index_drop(x, tab[i], true, 0);
+    chain_cut(r, tab[i]);
+  }
+  std::sort(tab, tab + k);
+  // A clean block of entry AT joins the run.
+  auto take = [&](MemEntry* e, uint32_t at) {
+    mal_index_drop(x, e, false, at);
+    chain_cut(r, e);
+  };
+
+  bool renumber = false;
+  size_t settled = 0;               // results so far, written over the front of TAB
+  uint32_t places[kCoalesceLocal];  // their places in the table
+  MemEntry* last[4] = {};           // the result placed last in each class
+  auto settle = [&](MemEntry* b, uint32_t place) {
+    int c = size_class(b->size);
+    uint32_t at;
+    MemEntry* p = mal_index_clean_below(x, place, c, &at);
+    if (last[c] && (!p || last[c] > p)) p = last[c];
+    if (p)
+      chain_after(r, p, b);
+    else
+      chain_front(r, b, c);
+    last[c] = b;
+    if (!mal_index_settle(x, r, b, c)) renumber = true;
+    places[settled] = place;
+    tab[settled++] = b;
+  };
+  bool merged = false;
+  MemEntry* run = nullptr;  // the lowest block of the run of touching blocks
+  char* run_end = nullptr;
+  uint32_t run_place = 0;  // where the run's first block falls in the table
+  // The clean block from entry POS up joins the run when it touches it.
+  auto grow_run = [&](uint32_t pos) {
+    uint32_t at;
+    MemEntry* s = mal_index_clean_from(x, pos, &at);
+    if (s && reinterpret_cast<char*>(s) == run_end) {
+      take(s, at);
+      run_end += s->size;
+    }
+  };
+  auto finish = [&] {
+    if (!close_run(r, run, run_end, &merged)) return;
+    settle(run, run_place);
+  };
+  for (size_t i = 0; i < k; ++i) {
+    MemEntry* b = tab[i];
+    uint32_t pos = mal_index_place(x, b);
+    if (run && run_end == reinterpret_cast<char*>(b)) {
+      run_end += b->size;
+      grow_run(pos);
+      continue;
+    }
+    if (run) finish();
+    run = b;
+    run_end = end_of(b);
+    run_place = pos;
+    uint32_t at;
+    MemEntry* p = mal_index_clean_below(x, pos, -1, &at);
+    if (p && end_of(p) == reinterpret_cast<char*>(b)) {
+      take(p, at);
+      run = p;
+      run_place = at;
+    }
+    grow_run(pos);
+  }
+  if (run) finish();
+  // A clean block alone below the top goes to it.
+  if (r->top) {
+    uint32_t at;
+    MemEntry* p = mal_index_clean_below(x, mal_index_place(x, r->top), -1, &at);
+    if (p && end_of(p) == r->top) {
+      take(p, at);
+      r->top = reinterpret_cast<char*>(p);
+      r->top_left += p->size;
+      MAL_POISON(p, p->size);
+      merged = true;
+    }
+  }
+  mal_index_coalesced(x, tab, places, settled, renumber);
+  *merged_any = merged;
+  return true;
+}
+
 }  // namespace
 
 int mal_coalesce_free(MemId* r) {
@@ -1229,9 +1357,13 @@ int mal_coalesce_free(MemId* r) {
     incremental = since();
     if (!incremental) count();
   }
-  bool merged = incremental ? coalesce_since(r, clean, tab) : coalesce_all(r, tab, n, tab == local);
+  MalIndex* x = incremental ? mal_index_of(r) : nullptr;
+  bool merged;
+  if (!x || !x->ordered || !coalesce_ordered(r, x, tab, &merged)) {
+    merged = incremental ? coalesce_since(r, clean, tab) : coalesce_all(r, tab, n, tab == local);
+    mal_index_rebuild(r, true);
+  }
   r->in_use = 0;
-  mal_index_rebuild(r, true);
   if (tab != local) mal_free(tab, AL_TAG(4790));
   return merged ? 1 : 0;
 }

@@ -19,122 +19,19 @@
 // request such a block could serve is answered by the walk. The records
 // of the index are static: a fixed number of ids have one, the others use
 // the walk.
+#include <algorithm>
 #include <cstring>
 
 #include "al_alloc_int.h"
 
-namespace {
-
-constexpr int kExactBins = 128;  // sizes 0 to 1016, one list per size
-constexpr uint32_t kLargeFrom = kExactBins * 8;
-constexpr int kBins = kExactBins + 22;  // then one list per power of two up to 2^31
-constexpr int kWords = (kBins + 63) / 64;
-constexpr int kSlots = 16;
-constexpr uint32_t kSeqLimit = 0xFFFFFF00u;  // renumber before the arrival count wraps
-
-// The links of an indexed free block, at the start of its payload.
-struct Node {
-  MemEntry* prev;  // neighbours in the block's list
-  MemEntry* next;
-  uint32_t seq;     // arrival in its region: higher is nearer the front
-  uint32_t region;  // the class region of the chain that holds the block
-};
-
-struct Region {
-  MemEntry* lists[kBins];
-  uint32_t head_seq[kExactBins + 2];  // arrival number of each exact list's head (0: empty)
-  uint64_t used[kWords];              // lists that hold blocks
-  uint64_t bytes;                     // every block of the region, the small ones too
-  uint32_t count;                     // blocks of the region
-  uint32_t small[3];                  // blocks too small for a node, by (size - header) / 8
-  uint32_t small_sizes;               // bit i: small[i] is not 0
-};
-
-}  // namespace
-
-struct MalIndex {
-  MemId* owner;  // NULL: a free record
-  uint32_t seq;  // the last arrival number handed out
-  // The chain is as the last coalesce left it but for the front of each
-  // region: blocks put or grown since, up to clean[c] (NULL: to the end).
-  bool since_coalesce;
-  MemEntry* clean[4];
-  Region regions[4];
-};
+MalIndex mal_index_slots[mal_ix::kSlots];
+MalIndex* mal_index_last;
+MalFitMode mal_index_mode = MAL_FIT_INDEX;
 
 namespace {
+using namespace mal_ix;
 
-MalIndex g_slots[kSlots];
-MalIndex* g_last;  // the record found last
-MalFitMode g_mode = MAL_FIT_INDEX;
 unsigned long g_mismatches;
-
-inline size_t hdr() { return mal_g.hdr; }
-inline bool small_block(uint32_t size) { return size - hdr() < sizeof(Node); }
-
-__attribute__((no_sanitize("address"))) inline Node* node(MemEntry* e) {
-  return reinterpret_cast<Node*>(reinterpret_cast<char*>(e) + hdr());
-}
-__attribute__((no_sanitize("address"))) MemEntry* next_of(MemEntry* e) { return node(e)->next; }
-__attribute__((no_sanitize("address"))) uint32_t seq_of(MemEntry* e) { return node(e)->seq; }
-__attribute__((no_sanitize("address"))) uint32_t region_of(MemEntry* e) { return node(e)->region; }
-__attribute__((no_sanitize("address"))) void set_links(MemEntry* e, MemEntry* prev,
-                                                       MemEntry* next) {
-  node(e)->prev = prev;
-  node(e)->next = next;
-}
-__attribute__((no_sanitize("address"))) void set_prev(MemEntry* e, MemEntry* prev) {
-  node(e)->prev = prev;
-}
-__attribute__((no_sanitize("address"))) void set_next(MemEntry* e, MemEntry* next) {
-  node(e)->next = next;
-}
-__attribute__((no_sanitize("address"))) MemEntry* prev_of(MemEntry* e) { return node(e)->prev; }
-__attribute__((no_sanitize("address"))) void set_place(MemEntry* e, uint32_t seq, uint32_t region) {
-  node(e)->seq = seq;
-  node(e)->region = region;
-}
-
-int list_of(uint32_t size) {
-  if (size < kLargeFrom) return static_cast<int>(size >> 3);
-  return kExactBins + (31 - __builtin_clz(size)) - 10;
-}
-
-// Puts E (of SIZE bytes, the newest of its region) into its list: an exact
-// list takes it at the head, a large one before the first block not smaller.
-void list_insert(Region& g, MemEntry* e, uint32_t size) {
-  int b = list_of(size);
-  MemEntry* prev = nullptr;
-  MemEntry* at = g.lists[b];
-  if (b >= kExactBins)
-    while (at && at->size < size) {
-      prev = at;
-      at = next_of(at);
-    }
-  set_links(e, prev, at);
-  if (prev) {
-    set_next(prev, e);
-  } else {
-    g.lists[b] = e;
-    if (b < kExactBins) g.head_seq[b] = seq_of(e);
-  }
-  if (at) set_prev(at, e);
-  g.used[b >> 6] |= uint64_t{1} << (b & 63);
-}
-
-void list_remove(Region& g, MemEntry* e, uint32_t size) {
-  int b = list_of(size);
-  MemEntry* prev = prev_of(e);
-  MemEntry* next = next_of(e);
-  if (prev) {
-    set_next(prev, next);
-  } else {
-    g.lists[b] = next;
-    if (b < kExactBins) g.head_seq[b] = next ? seq_of(next) : 0;
-  }
-  if (next) set_prev(next, prev);
-  if (!g.lists[b]) g.used[b >> 6] &= ~(uint64_t{1} << (b & 63));
-}
 
 // The first list at or after B that holds blocks, or -1.
 int next_list(const Region& g, int b) {
@@ -155,119 +52,156 @@ MemEntry* first_of_size(const Region& g, uint32_t size) {
   return e && e->size == size ? e : nullptr;
 }
 
-// The smallest block of at least NEED bytes (and below the no-fit value),
-// the front-most of equals; NULL when there is none.
-MemEntry* smallest_fit(const Region& g, uint32_t need) {
-  for (int b = next_list(g, list_of(need)); b >= 0; b = next_list(g, b + 1)) {
-    MemEntry* e = g.lists[b];
-    while (e && e->size < need) e = next_of(e);
-    if (!e) continue;
-    if (g_mode == MAL_FIT_CHECK_WRONG)  // the last of equals: for the test of the test
-      while (next_of(e) && next_of(e)->size == e->size) e = next_of(e);
-    return e->size < MAL_NO_FIT ? e : nullptr;
+// Puts E (of SIZE bytes, arrival number SEQ) into its list of region G
+// behind the blocks of its size that are newer.
+void list_insert_at(Region& g, MemEntry* e, uint32_t size, uint32_t seq) {
+  int b = list_of(size);
+  MemEntry* prev = nullptr;
+  MemEntry* at = g.lists[b];
+  while (at && (at->size < size || (at->size == size && seq_of(at) > seq))) {
+    prev = at;
+    at = next_of(at);
   }
-  return nullptr;
+  list_link(g, b, e, prev, at, seq);
 }
 
-uint32_t next_seq(MalIndex* x) { return ++x->seq; }
-
-void add(MalIndex* x, MemEntry* e, int c) {
-  Region& g = x->regions[c];
-  g.bytes += e->size;
-  ++g.count;
-  if (small_block(e->size)) {
-    size_t i = (e->size - hdr()) >> 3;
-    ++g.small[i];
-    g.small_sizes |= 1u << i;
-    return;
+// Sets the clean mark on the blocks of the clean parts.
+void mark_clean(MalIndex* x) {
+  MemId* r = x->owner;
+  for (int c = 0; c < 4; ++c) {
+    MemEntry* end = c < 3 ? r->free_head[c + 1] : nullptr;
+    for (MemEntry* e = x->clean[c]; e && e != end; e = e->next)
+      if (!small_block(e->size)) set_clean(e, true);
   }
-  set_place(e, next_seq(x), static_cast<uint32_t>(c));
-  list_insert(g, e, e->size);
 }
 
 // Indexes R's whole chain anew: regions from the class heads, arrival
-// numbers in chain order.
+// numbers in chain order with room between neighbours.
 void rebuild(MalIndex* x) {
   MemId* r = x->owner;
   std::memset(x->regions, 0, sizeof x->regions);
+  uint64_t n = 0;
+  for (MemEntry* e = r->free_head[0]; e; e = e->next) ++n;
+  uint64_t room = (kSeqLimit / 2) / (n + 1);
+  uint32_t gap = room >= kSeqGap ? kSeqGap : room ? static_cast<uint32_t>(room) : 1;
   x->seq = 0;
   auto empty = [r](int k) { return r->free_head[k] == (k < 3 ? r->free_head[k + 1] : nullptr); };
   int k = 3;
   while (k > 0 && empty(k)) --k;
   for (MemEntry* e = r->free_tail; e; e = e->prev) {
+    x->seq += gap - 1;
     add(x, e, k);
     if (e == r->free_head[k] && k > 0) {
       --k;
       while (k > 0 && empty(k)) --k;
     }
   }
+  if (x->ordered) mark_clean(x);
 }
 
-MalIndex* find(const MemId* r) {
-  if (g_last && g_last->owner == r) return g_last;
-  for (MalIndex& x : g_slots)
-    if (x.owner == r) return g_last = &x;
-  return nullptr;
+inline uintptr_t addr_of(uintptr_t v) { return v & ~uintptr_t{7}; }
+inline uintptr_t key_of(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+// The first of the table's first N entries at or above address A.
+uint32_t lower(const MalIndex* x, uintptr_t a, uint32_t n) {
+  uint32_t lo = 0, hi = n;
+  while (lo < hi) {
+    uint32_t mid = lo + (hi - lo) / 2;
+    if (addr_of(x->table[mid]) < a)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+// The entry of the clean block at A, or -1.
+int64_t live_at(const MalIndex* x, uintptr_t a) {
+  for (uint32_t i = lower(x, a, x->table_n); i < x->table_n && addr_of(x->table[i]) == a; ++i)
+    if (!(x->table[i] & 1)) return i;
+  return -1;
+}
+
+// The table from the chain as a coalesce left it (every block clean),
+// or not ordered when it does not fit.
+void build_table(MalIndex* x) {
+  MemId* r = x->owner;
+  x->table_n = x->table_dead = 0;
+  x->ordered = false;
+  uint32_t n = 0;
+  for (MemEntry* e = r->free_head[0]; e; e = e->next) {
+    if (n == kTableCap) return;
+    x->table[n++] = key_of(e) | static_cast<uintptr_t>(mal_size_class(e->size)) << 1;
+  }
+  std::sort(x->table, x->table + n);
+  x->table_n = n;
+  x->ordered = true;
+}
+
+// Drops the entries of blocks that have left.
+void compact(MalIndex* x) {
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < x->table_n; ++i)
+    if (!(x->table[i] & 1)) x->table[n++] = x->table[i];
+  x->table_n = n;
+  x->table_dead = 0;
 }
 
 }  // namespace
 
-MalIndex* mal_index_of(MemId* r) { return find(r); }
-
-void mal_index_put(MemId* r, MemEntry* b, int c) {
-  MalIndex* x = find(r);
-  if (!x) {
-    for (MalIndex& s : g_slots)
-      if (!s.owner) {
-        // A free record: it takes over the id's chain as it stands.
-        s.owner = r;
-        s.since_coalesce = false;
-        g_last = &s;
-        rebuild(&s);
-        return;
-      }
-    return;
-  }
-  if (x->seq >= kSeqLimit) {
+void mal_ix::put_slow(MalIndex* x, MemId* r) {
+  if (x) {
     rebuild(x);
     return;
   }
-  add(x, b, c);
-}
-
-namespace {
-// E leaves the part of the chain that the last coalesce left: the first
-// clean block of its region is the next one there.
-void leave_clean(MalIndex* x, MemId* r, MemEntry* e) {
-  for (int k = 0; k < 4; ++k)
-    if (x->clean[k] == e) {
-      MemEntry* next = e->next;
-      x->clean[k] = next && (k == 3 || next != r->free_head[k + 1]) ? next : nullptr;
+  for (MalIndex& s : mal_index_slots)
+    if (!s.owner) {
+      // A free record: it takes over the id's chain as it stands.
+      s.owner = r;
+      s.since_coalesce = false;
+      s.ordered = false;
+      mal_index_last = &s;
+      rebuild(&s);
+      return;
     }
 }
-}  // namespace
 
-void mal_index_unlink(MemId* r, MemEntry* e) {
-  MalIndex* x = find(r);
-  if (!x) return;
-  leave_clean(x, r, e);
-  if (small_block(e->size)) {
-    // A small block never grew: its region is its class.
-    Region& g = x->regions[mal_size_class(e->size)];
-    g.bytes -= e->size;
-    --g.count;
-    size_t i = (e->size - hdr()) >> 3;
-    if (--g.small[i] == 0) g.small_sizes &= ~(1u << i);
-    return;
+MemEntry* mal_ix::slack_fit(const Region& g, uint32_t need) {
+  bool wrong = mal_index_mode == MAL_FIT_CHECK_WRONG;
+  MemEntry* found = nullptr;
+  for (uint32_t s = need; s <= need + MAL_SPLIT_SLACK && s < MAL_NO_FIT; s += 8) {
+    MemEntry* e = first_of_size(g, s);
+    if (!e) continue;
+    bool newer = !found || (wrong ? seq_of(e) < seq_of(found) : seq_of(e) > seq_of(found));
+    if (newer) found = e;
   }
-  Region& g = x->regions[region_of(e)];
-  g.bytes -= e->size;
-  --g.count;
-  list_remove(g, e, e->size);
+  return found;
+}
+
+// The smallest block of at least NEED bytes (and below the no-fit value),
+// the front-most of equals; NULL when there is none.
+MemEntry* mal_ix::smallest_fit(const Region& g, uint32_t need) {
+  for (int b = next_list(g, list_of(need)); b >= 0; b = next_list(g, b + 1)) {
+    MemEntry* e = g.lists[b];
+    while (e && e->size < need) e = next_of(e);
+    if (!e) continue;
+    if (mal_index_mode == MAL_FIT_CHECK_WRONG)  // the last of equals: for the test of the test
+      while (next_of(e) && next_of(e)->size == e->size) e = next_of(e);
+    return e->size < MAL_NO_FIT ? e : nullptr;
+  }
+  return nullptr;
+}
+
+void mal_ix::leave_table(MalIndex* x, MemEntry* e) {
+  int64_t i = live_at(x, key_of(e));
+  if (i < 0) return;  // a small block put since the last coalesce
+  x->table[i] |= 1;
+  ++x->table_dead;
+  if (!small_block(e->size)) set_clean(e, false);
 }
 
 void mal_index_grow(MemId* r, MemEntry* e, uint32_t old_size) {
-  MalIndex* x = find(r);
+  MalIndex* x = mal_index_of(r);
   if (!x) return;
   leave_clean(x, r, e);
   int c;
@@ -276,9 +210,14 @@ void mal_index_grow(MemId* r, MemEntry* e, uint32_t old_size) {
     Region& g = x->regions[c];
     size_t i = (old_size - hdr()) >> 3;
     if (--g.small[i] == 0) g.small_sizes &= ~(1u << i);
+    if (x->ordered) {
+      // The table is searched by address alone: the size does not matter.
+      leave_table(x, e);
+    }
   } else {
     c = static_cast<int>(region_of(e));
     list_remove(x->regions[c], e, old_size);
+    if (x->ordered && clean_of(e)) leave_table(x, e);
   }
   Region& g = x->regions[c];
   g.bytes -= old_size;
@@ -291,19 +230,144 @@ void mal_index_grow(MemId* r, MemEntry* e, uint32_t old_size) {
   add(x, e, c);
 }
 
-void mal_index_rebuild(MemId* r, bool coalesced) {
-  MalIndex* x = find(r);
-  if (!x) return;
-  rebuild(x);
-  x->since_coalesce = coalesced;
+namespace {
+// Every region's first block is the first of its clean part.
+void all_clean(MalIndex* x) {
+  MemId* r = x->owner;
+  x->since_coalesce = true;
   for (int c = 0; c < 4; ++c) {
     MemEntry* end = c < 3 ? r->free_head[c + 1] : nullptr;
     x->clean[c] = r->free_head[c] != end ? r->free_head[c] : nullptr;
   }
 }
+}  // namespace
+
+void mal_index_rebuild(MemId* r, bool coalesced) {
+  MalIndex* x = mal_index_of(r);
+  if (!x) return;
+  if (coalesced) {
+    all_clean(x);
+    build_table(x);
+  } else {
+    x->since_coalesce = x->ordered = false;
+  }
+  rebuild(x);
+}
+
+uint32_t mal_index_place(const MalIndex* x, const void* at) {
+  return lower(x, key_of(at), x->table_n);
+}
+
+MemEntry* mal_index_clean_below(const MalIndex* x, uint32_t pos, int c, uint32_t* at) {
+  uintptr_t want = static_cast<uintptr_t>(c) << 1;
+  for (uint32_t i = pos; i-- > 0;) {
+    uintptr_t v = x->table[i];
+    if (!(v & 1) && (c < 0 || (v & 7) == want)) {
+      *at = i;
+      return reinterpret_cast<MemEntry*>(addr_of(v));
+    }
+  }
+  return nullptr;
+}
+
+MemEntry* mal_index_clean_from(const MalIndex* x, uint32_t pos, uint32_t* at) {
+  for (uint32_t i = pos; i < x->table_n; ++i)
+    if (!(x->table[i] & 1)) {
+      *at = i;
+      return reinterpret_cast<MemEntry*>(addr_of(x->table[i]));
+    }
+  return nullptr;
+}
+
+void mal_index_drop(MalIndex* x, MemEntry* e, bool dirty, uint32_t at) {
+  if (small_block(e->size)) {
+    Region& g = x->regions[mal_size_class(e->size)];
+    size_t i = (e->size - hdr()) >> 3;
+    if (--g.small[i] == 0) g.small_sizes &= ~(1u << i);
+    g.bytes -= e->size;
+    --g.count;
+  } else {
+    Region& g = x->regions[region_of(e)];
+    g.bytes -= e->size;
+    --g.count;
+    list_remove(g, e, e->size);
+    set_clean(e, false);
+  }
+  if (!dirty) {
+    x->table[at] |= 1;
+    ++x->table_dead;
+  }
+}
+
+bool mal_index_settle(MalIndex* x, MemId* r, MemEntry* e, int c) {
+  Region& g = x->regions[c];
+  if (count_in(g, e)) return true;
+  // The arrival numbers of the nearest indexed neighbours in the region:
+  // HI in front (nearer the class head), LO behind; 0 for none.
+  uint32_t hi = 0, lo = 0;
+  for (MemEntry* p = e; p != r->free_head[c];) {
+    p = p->prev;
+    if (!small_block(p->size)) {
+      hi = seq_of(p);
+      break;
+    }
+  }
+  MemEntry* end = c < 3 ? r->free_head[c + 1] : nullptr;
+  for (MemEntry* q = e->next; q && q != end; q = q->next)
+    if (!small_block(q->size)) {
+      lo = seq_of(q);
+      break;
+    }
+  uint32_t seq;
+  bool room = true;
+  if (hi && lo) {
+    room = hi - lo >= 2;
+    seq = lo + (hi - lo) / 2;
+  } else if (lo) {
+    room = lo < kSeqLimit - kSeqGap;
+    seq = lo + kSeqGap;
+  } else if (hi) {
+    room = hi >= 2;
+    seq = hi / 2;
+  } else {
+    room = x->seq < kSeqLimit;
+    seq = x->seq + 1;
+  }
+  if (seq > x->seq) x->seq = seq;
+  set_place(e, seq, static_cast<uint32_t>(c));
+  set_clean(e, true);
+  list_insert_at(g, e, e->size, seq);
+  return room;
+}
+
+void mal_index_coalesced(MalIndex* x, MemEntry* const* settled, uint32_t* places, size_t n,
+                         bool renumber) {
+  if (x->table_n + n > kTableCap && x->table_dead) {
+    compact(x);
+    for (size_t k = 0; k < n; ++k) places[k] = lower(x, key_of(settled[k]), x->table_n);
+  }
+  if (x->table_n + n > kTableCap) {
+    x->ordered = false;
+  } else {
+    // Merged from the top down: the entries from each place up move by
+    // the settled blocks still to come below them.
+    uint32_t i = x->table_n;
+    x->table_n += static_cast<uint32_t>(n);
+    for (size_t k = n; k-- > 0;) {
+      uint32_t at = places[k];
+      std::memmove(x->table + at + k + 1, x->table + at, (i - at) * sizeof *x->table);
+      x->table[at + k] =
+          key_of(settled[k]) | static_cast<uintptr_t>(mal_size_class(settled[k]->size)) << 1;
+      i = at;
+    }
+    if (x->table_dead * 4 > x->table_n) compact(x);
+  }
+  all_clean(x);
+  if (renumber) rebuild(x);
+}
 
 bool mal_index_since_coalesce(MemId* r, MemEntry** clean, size_t* count) {
-  MalIndex* x = find(r);
+  MalIndex* x = mal_index_of(r);
   if (!x || !x->since_coalesce) return false;
   *count = 0;
   for (int c = 0; c < 4; ++c) {
@@ -314,79 +378,29 @@ bool mal_index_since_coalesce(MemId* r, MemEntry** clean, size_t* count) {
 }
 
 void mal_index_release(MemId* r) {
-  if (MalIndex* x = find(r)) {
+  if (MalIndex* x = mal_index_of(r)) {
     x->owner = nullptr;
-    if (g_last == x) g_last = nullptr;
+    x->ordered = false;
+    if (mal_index_last == x) mal_index_last = nullptr;
   }
 }
 
-MemEntry* mal_index_fit(MalIndex* x, MemId* r, uint32_t need, bool* walk, bool* to_end,
-                        uint64_t* seen) {
-  int c = mal_size_class(need);
-  const Region& g = x->regions[c];
-  if (g.small_sizes) {
-    // Small block i holds header + 8 i bytes.
-    uint32_t from = need > hdr() ? static_cast<uint32_t>((need - hdr() + 7) >> 3) : 0;
-    if (from < 3 && (g.small_sizes >> from) != 0) {
-      *walk = true;  // a block without links could serve the request
-      return nullptr;
-    }
-  }
-  *walk = false;
-  // The first block within the split slack in chain order: the newest.
-  MemEntry* found = nullptr;
-  bool wrong = g_mode == MAL_FIT_CHECK_WRONG;
-  if (need + MAL_SPLIT_SLACK < kLargeFrom && !wrong) {
-    // The heads of the lists of need, need + 8 and need + 16: the newest.
-    const uint32_t* seq = g.head_seq + (need >> 3);
-    uint32_t best = seq[0];
-    int at = 0;
-    if (seq[1] > best) best = seq[1], at = 1;
-    if (seq[2] > best) best = seq[2], at = 2;
-    if (best) found = g.lists[(need >> 3) + at];
-  } else {
-    for (uint32_t s = need; s <= need + MAL_SPLIT_SLACK && s < MAL_NO_FIT; s += 8) {
-      MemEntry* e = first_of_size(g, s);
-      if (!e) continue;
-      bool newer = !found || (wrong ? seq_of(e) < seq_of(found) : seq_of(e) > seq_of(found));
-      if (newer) found = e;
-    }
-  }
-  if (found) {
-    *to_end = false;
-    return found;
-  }
-  found = smallest_fit(g, need);
-  MemEntry* stop = c < 3 ? r->free_head[c + 1] : nullptr;
-  if (!stop) {
-    *to_end = true;
-    *seen = g.bytes;  // the regions above are empty
-    return found;
-  }
-  // The walk looks at the next class head last and takes it only when
-  // it is smaller than what the region offered.
-  *to_end = false;
-  if (stop->size >= need && stop->size < (found ? found->size : MAL_NO_FIT)) return stop;
-  return found;
-}
-
-void mal_test_set_fit_mode(MalFitMode mode) { g_mode = mode; }
+void mal_test_set_fit_mode(MalFitMode mode) { mal_index_mode = mode; }
 bool mal_test_set_arrival(MemId* r, uint32_t seq) {
-  MalIndex* x = find(r);
+  MalIndex* x = mal_index_of(r);
   if (!x) return false;
   x->seq = seq;
   return true;
 }
 uint32_t mal_test_arrival(MemId* r) {
-  MalIndex* x = find(r);
+  MalIndex* x = mal_index_of(r);
   return x ? x->seq : 0;
 }
-MalFitMode mal_fit_mode() { return g_mode; }
 unsigned long mal_test_fit_mismatches() { return g_mismatches; }
 void mal_fit_mismatch() { ++g_mismatches; }
 
 bool mal_test_index_consistent(MemId* r) {
-  MalIndex* x = find(r);
+  MalIndex* x = mal_index_of(r);
   if (!x) return true;
   // Every block of the chain is where the index says, and nothing else is.
   uint64_t bytes[4] = {};
@@ -436,6 +450,49 @@ bool mal_test_index_consistent(MemId* r) {
         if (mal_size_class(e->size) != c || (e->next != end && e->next && e->next < e))
           return false;
     }
+  // Arrival numbers fall along each region's chain order.
+  for (int c = 0; c < 4; ++c) {
+    MemEntry* end = c < 3 ? r->free_head[c + 1] : nullptr;
+    uint64_t last = uint64_t{x->seq} + 1;
+    for (MemEntry* e = r->free_head[c]; e != end; e = e->next) {
+      if (small_block(e->size)) continue;
+      if (seq_of(e) >= last) return false;
+      last = seq_of(e);
+    }
+  }
+  // The table holds exactly the clean parts, by address, with their classes.
+  if (x->ordered) {
+    if (!x->since_coalesce) return false;
+    uint32_t live = 0, dead = 0;
+    uintptr_t prev = 0;
+    for (uint32_t i = 0; i < x->table_n; ++i) {
+      if (x->table[i] & 1) {
+        ++dead;
+        continue;
+      }
+      if (addr_of(x->table[i]) <= prev) return false;
+      prev = addr_of(x->table[i]);
+      ++live;
+    }
+    if (dead != x->table_dead) return false;
+    uint32_t clean_blocks = 0;
+    for (int c = 0; c < 4; ++c) {
+      MemEntry* end = c < 3 ? r->free_head[c + 1] : nullptr;
+      bool in_clean = false;
+      for (MemEntry* e = r->free_head[c]; e != end; e = e->next) {
+        in_clean |= e == x->clean[c];
+        int64_t i = live_at(x, key_of(e));
+        if (in_clean != (i >= 0)) return false;
+        if (!small_block(e->size) && clean_of(e) != in_clean) return false;
+        if (in_clean) {
+          ++clean_blocks;
+          if ((x->table[i] & 7) != static_cast<uintptr_t>(mal_size_class(e->size)) << 1)
+            return false;
+        }
+      }
+    }
+    if (clean_blocks != live) return false;
+  }
   size_t small_total = 0;
   for (auto& row : small)
     for (uint32_t n : row) small_total += n;

@@ -103,45 +103,15 @@ constexpr uint32_t MAL_SPLIT_SLACK = 16;
 // The best-fit search's start value: no block of this size or more is taken.
 constexpr uint32_t MAL_NO_FIT = 2100000000;
 
-// The side index of the free chain (al_alloc_index.cpp). Each call comes
-// after the chain itself has changed. An id without an index record (there
-// are a fixed number) is searched by the walk.
-struct MalIndex;
-MalIndex* mal_index_of(MemId* rec);
-// B entered the front of class region C.
-void mal_index_put(MemId* rec, MemEntry* b, int c);
-// E is leaving the chain (its size as it was in the chain).
-void mal_index_unlink(MemId* rec, MemEntry* e);
-// E, the head of its region, grew in place from OLD_SIZE.
-void mal_index_grow(MemId* rec, MemEntry* e, uint32_t old_size);
-// The chain was rebuilt: COALESCED when by a coalesce (or emptied), else
-// changed in ways the index did not follow.
-void mal_index_rebuild(MemId* rec, bool coalesced);
-// When REC's chain is as the last coalesce left it but for the blocks put or
-// grown since, which stand at the front of each class region: the first
-// block after them per region in CLEAN[4] (NULL: none), the number of
-// blocks in *COUNT, and true.
-bool mal_index_since_coalesce(MemId* rec, MemEntry** clean, size_t* count);
-// The id goes: its record is free again.
-void mal_index_release(MemId* rec);
-// The block the walk would take for NEED, whether the walk would have
-// reached the end of the chain and how many bytes it would have seen then;
-// *WALK when only the walk can tell (a block too small for the index's
-// links could serve NEED).
-MemEntry* mal_index_fit(MalIndex* index, MemId* rec, uint32_t need, bool* walk, bool* to_end,
-                        uint64_t* seen);
-
 // How the best-fit search runs: through the index, by the walk, or both
 // with every difference counted (a test may flip the index's tie-break to
 // see the check fail).
 enum MalFitMode { MAL_FIT_INDEX, MAL_FIT_WALK, MAL_FIT_CHECK, MAL_FIT_CHECK_WRONG };
 void mal_test_set_fit_mode(MalFitMode mode);
-MalFitMode mal_fit_mode();
 unsigned long mal_test_fit_mismatches();
 // The last arrival number of REC's index: set (false without an index) or read.
 bool mal_test_set_arrival(MemId* rec, uint32_t seq);
 uint32_t mal_test_arrival(MemId* rec);
-void mal_fit_mismatch();
 // Whether the index of REC (if it has one) answers NEED as the walk does;
 // nothing changes.
 bool mal_test_fit_agrees(MemId* rec, uint32_t need);
@@ -219,3 +189,6 @@ MemId* mal_id_record(long id);
 uintptr_t mal_test_reserve_size();
 size_t mal_test_page_size();
 int mal_test_range_count();
+
+// The side index of the free chain, whose common operations are inline.
+#include "al_alloc_index.h"

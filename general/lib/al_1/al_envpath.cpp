@@ -17,6 +17,8 @@
 #include "al_format.h"
 #include "al_log.h"
 #include "al_resource.h"
+#include "al_saas.h"
+#include "al_saas_int.h"
 #include "al_stream.h"
 #include "al_trace.h"
 #include "hal_fileio.h"
@@ -284,7 +286,9 @@ const char* al_getenv_ex(const char* name, bool prefer_registry, int* source) {
   }
   // Without a root there is no file to read yet: it is read once one is
   // known, so that a root set later still brings its variables.
-  if (!g_vars_read && !g_vars_loading && *get_qor_landlord()) {
+  // A tenant's variables file is its landlord's: not read before the
+  // landlord is known.
+  if (!g_vars_read && !g_vars_loading && !saas_loading_tenant() && *get_qor_landlord()) {
     g_vars_read = true;
     read_vars(nullptr, false);
   }
@@ -317,7 +321,7 @@ bool al_set_embedded_value(const char* name, const char* value) {
   return true;
 }
 
-bool al_tenant_mode() { return false; }  // no tenant record is ever loaded yet
+bool al_tenant_mode() { return saas_is_tenant(); }
 
 // ---- Directories -----------------------------------------------------------------------
 
@@ -344,7 +348,10 @@ void set_qor_root(const char* path) {
 
 const char* get_qor_root_ref() { return al_tenant_mode() ? "${QOR}" : get_qor_root(0); }
 
-const char* get_qor_landlord() { return get_qor_root(0); }
+const char* get_qor_landlord() {
+  if (saas_is_tenant() && saas_tenant_record()->landlord[0]) return saas_tenant_record()->landlord;
+  return get_qor_root(0);
+}
 
 // The directory get_qor_tmp_dir would choose, without creating it or
 // choosing for good: QOR_TMP when it is set (a missing one would be created

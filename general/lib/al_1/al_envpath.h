@@ -35,7 +35,8 @@ int al_registry_env_mode();
 // another name.
 bool al_set_embedded_value(const char* name, const char* value);
 
-// Tenant mode of a shared environment; off until tenants are supported.
+// Tenant mode: the root's lib/tenant_resource names a tenant and its
+// landlord (al_saas.h), read on first need.
 bool al_tenant_mode();
 
 // ---- Directories ------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "al_env.h"
+#include "al_envpath.h"
 #include "al_init.h"
 #include "al_init_int.h"
 #include "al_log.h"
@@ -43,6 +44,18 @@ bool al_disable_virtualization() {
   return done;
 }
 
+namespace {
+
+// The environment whose affinity settings hold for this process.
+const char* affinity_env() {
+  static char name[AL_ENV_NAME_MAX];
+  if (al_tenant_mode() && reg_find_env_for_root(name, get_qor_landlord(), al_reg_view()))
+    return name;
+  return al_get_env_name();
+}
+
+}  // namespace
+
 void al_sys_start(int flags) {
   SetErrorMode(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS);
   WSADATA data;
@@ -54,10 +67,11 @@ void al_sys_start(int flags) {
   al_disable_virtualization();
   if (flags & 1) {
     // The affinity registered for this program in the current environment;
-    // a tenant takes its landlord's once tenants are known.
+    // a tenant takes the one of the environment registered for its
+    // landlord's root.
     char file[MAX_PATH * 2];
     DWORD n = GetModuleFileNameA(nullptr, file, sizeof file);
-    if (n > 0 && n < sizeof file) al_apply_process_affinity(al_get_env_name(), file);
+    if (n > 0 && n < sizeof file) al_apply_process_affinity(affinity_env(), file);
   }
 }
 

@@ -103,6 +103,11 @@ Resource* find_in(Resource* table, const char* name, int by_env_name) {
 
 void res_set_lower_mapping(ResLowerMapping mapping) { g_lower_mapping = mapping; }
 
+char* res_lower_text(char* text) {
+  if (text) lower_ascii(text);
+  return text;
+}
+
 void res_variable_name(const Resource* row, char* buffer) {
   const char* src = row->env_name ? row->env_name : row->name;
   int i = 0;

@@ -97,6 +97,8 @@ int res_update(const char* commands, Resource* table);
 // it); until then the keyword test lowers ASCII letters only.
 using ResLowerMapping = char* (*)(char* text);
 void res_set_lower_mapping(ResLowerMapping mapping);
+// TEXT lowered in place through that mapping (ASCII until it is installed).
+char* res_lower_text(char* text);
 
 // Listings on standard error.
 void res_print_table(const Resource* table, const char* class_name);

@@ -5,7 +5,9 @@
 // set as errno and as the last-error value and the reader returns -1. A
 // reply that ends early fails with EIO; a reply text longer than the
 // caller's buffer, or a count above what was asked, fails with
-// ENAMETOOLONG or EPROTO. Readers never write past the buffers they get.
+// ENAMETOOLONG or EPROTO; after a count out of range or a text that runs
+// on without end the input stream carries its error flag (out of step). Readers never write past
+// the buffers they get.
 #pragma once
 
 #include <cstddef>
@@ -86,6 +88,8 @@ int rf_put_end(STREAM* out);
 // 116, 117, 119, 123, 124, 126, 131, 132).
 int rf_get_status(STREAM* in);
 // 100: the resolved path (into PATH, SIZE bytes), the error code, the handle.
+// The handle is stored whenever the server opened the file, an overlong
+// path too (the call fails then, and the caller closes the handle).
 int rf_get_open(STREAM* in, char* path, std::size_t size, int* handle);
 // 102: the count (never above ASKED) and that many bytes into BUFFER.
 int rf_get_read(STREAM* in, void* buffer, std::int32_t asked, std::int32_t* count);
@@ -103,3 +107,66 @@ int rf_get_readdir(STREAM* in, char* name, std::size_t size, int* type, std::int
                    std::int32_t* mode);
 // 125: volume name, drive type, serial number.
 int rf_get_driveinfo(STREAM* in, char* volume, std::size_t size, int* type, std::uint32_t* serial);
+// 119 and the other path requests with texts: the code, the path, both
+// texts (an absent text is sent empty) and a 16-bit value.
+int rf_put_path_texts(STREAM* out, int code, const char* path, const char* text1, const char* text2,
+                      int value);
+
+// ---- sessions with the file servers of other hosts ----
+// One session per host and logon name, kept in a process-wide list until
+// sfs_close_all. The record holds no password: the logon name is the user
+// field of the logon form, and the logon part with its password field is
+// only used to open the channel.
+constexpr std::size_t RF_HOST_MAX = 31;    // characters of a host name
+constexpr std::size_t RF_LOGON_MAX = 319;  // characters of a logon name
+
+struct RfSession {
+  char host[RF_HOST_MAX + 1];
+  char logon[RF_LOGON_MAX + 1];  // "" for a plain host name
+  STREAM* in;
+  STREAM* out;
+  int broken;  // a reply could not be read in step: every later request fails
+  RfSession* next;
+};
+
+// Opens the channel to server TARGET ("host!fs" or "<logon part>!fs") with
+// ARGC/ARGV for the started server: 0 with the input and output stream in
+// CHANNEL, or -1. The channel layer installs the real one; the runtime
+// cannot link it.
+using RfChannelOpenFn = int (*)(const char* target, STREAM* channel[2], int argc,
+                                const char* const* argv);
+// Installs OPEN (null: none, every session fails to open); returns the one before.
+RfChannelOpenFn rf_set_channel_open(RfChannelOpenFn open);
+
+// The session of one exploded candidate NAME: found in the list or opened.
+// Null (errno set) when NAME has no "!", its host or logon name does not
+// fit (ENAMETOOLONG, never cut), holds control characters (EINVAL), or the
+// channel cannot be opened (ENOENT).
+RfSession* host_node(const char* name);
+// The session for remote NAME, trying every candidate of the file-name
+// explode; null with errno set.
+RfSession* host_explode_node(const char* name);
+// Ends every session: request 127, both streams closed, the record freed.
+// Runs at program end once a session was opened.
+void sfs_close_all();
+// Sends path request CODE for remote PATH, with TEXT1 and TEXT2 and the
+// 16-bit VALUE when either text is given (request 105 always carries VALUE).
+// 0, or -1 with errno set; a local PATH is accepted without effect (0).
+int sfs_request(int code, const char* path, const char* text1, const char* text2, int value);
+// The open sessions, newest first, for looking at.
+const RfSession* rf_sessions();
+
+// A remote name split into what the requests need.
+struct RfTarget {
+  RfSession* session;
+  char path[1024];  // the text after the host's "!"
+};
+// Finds the session of remote NAME (every candidate of the explode) and
+// its remote path. 0, or -1 with errno set.
+int rf_resolve(const char* name, RfTarget* target);
+// 0 when SESSION takes requests; -1 with EBADF when it is none or no
+// longer open (sfs_close_all ended it), EIO when it is broken.
+int rf_session_usable(RfSession* session);
+// After a failed reply: marks SESSION broken when its streams are out of
+// step (the input ended or failed, or the output failed).
+void rf_session_check(RfSession* session);

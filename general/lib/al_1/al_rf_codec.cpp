@@ -40,12 +40,32 @@ int get_error(STREAM* in) {
   return 0;
 }
 
+// How far past the caller's buffer an overlong text is read on in search
+// of its NUL; a server that sends more is not answering.
+constexpr std::size_t kDrainMax = 65536;
+
+// A reply that cannot be read in step any more (a count out of range, a
+// text without end): the input is marked failed, so that its session takes
+// no further requests.
+int out_of_step(STREAM* in) {
+  in->flags |= SF_ERR;
+  stream_set_errno(EPROTO);
+  return -1;
+}
+
 // Reads a text up to its NUL into BUFFER. A longer text is read on to its
-// NUL (so the session stays in step) and refused with ENAMETOOLONG.
+// NUL (so the session stays in step) and refused with ENAMETOOLONG; one
+// that runs on for more than kDrainMax bytes past the buffer fails with
+// EPROTO.
 int get_text(STREAM* in, char* buffer, std::size_t size) {
   std::size_t n = 0;
+  std::size_t drained = 0;
   bool overlong = false;
   for (;;) {
+    if (drained > kDrainMax) {
+      if (size > 0) buffer[0] = '\0';
+      return out_of_step(in);
+    }
     int c = sgetc(in);
     if (c < 0) {
       if (size > 0) buffer[0] = '\0';
@@ -54,8 +74,10 @@ int get_text(STREAM* in, char* buffer, std::size_t size) {
     if (c == 0) break;
     if (n + 1 < size)
       buffer[n++] = static_cast<char>(c);
-    else
+    else {
       overlong = true;
+      ++drained;
+    }
   }
   if (size > 0) buffer[overlong ? 0 : n] = '\0';
   if (overlong || size == 0) {
@@ -122,8 +144,13 @@ int rf_put_two_paths(STREAM* out, int code, const char* source, const char* dest
 
 int rf_put_two_texts(STREAM* out, const char* path, const char* text1, const char* text2,
                      int value) {
-  if (sputshort(RF_TWO_TEXTS, out) || put_text(path, out) || put_text(text1, out) ||
-      put_text(text2, out) || sputshort(value, out))
+  return rf_put_path_texts(out, RF_TWO_TEXTS, path, text1, text2, value);
+}
+
+int rf_put_path_texts(STREAM* out, int code, const char* path, const char* text1, const char* text2,
+                      int value) {
+  if (sputshort(code, out) || put_text(path, out) || put_text(text1, out) || put_text(text2, out) ||
+      sputshort(value, out))
     return -1;
   return finish(out);
 }
@@ -167,16 +194,16 @@ int rf_get_open(STREAM* in, char* path, std::size_t size, int* handle) {
   // The resolved path comes first; the error code and handle follow it
   // even when the path was refused, so they are read to keep in step.
   int text = get_text(in, path, size);
-  if (text != 0 && errno == EIO) return -1;
+  if (text != 0 && errno != ENAMETOOLONG) return -1;  // ended or out of step
   int saved = errno;
   if (get_error(in) != 0) return -1;
   int h;
   if (get_u16(in, &h) != 0) return truncated();
+  *handle = h;  // the server opened the file: the caller closes it again
   if (text != 0) {
     stream_set_errno(saved);
     return -1;
   }
-  *handle = h;
   return 0;
 }
 
@@ -184,10 +211,7 @@ int rf_get_read(STREAM* in, void* buffer, std::int32_t asked, std::int32_t* coun
   if (get_error(in) != 0) return -1;
   std::int32_t n;
   if (sgetlong(in, &n) != 0) return truncated();
-  if (n < 0 || n > asked) {
-    stream_set_errno(EPROTO);
-    return -1;
-  }
+  if (n < 0 || n > asked) return out_of_step(in);
   if (n > 0 && sread(buffer, n, in) != n) return truncated();
   *count = n;
   return 0;
@@ -197,10 +221,7 @@ int rf_get_write(STREAM* in, std::int32_t asked, std::int32_t* count) {
   if (get_error(in) != 0) return -1;
   std::int32_t n;
   if (sgetlong(in, &n) != 0) return truncated();
-  if (n < 0 || n > asked) {
-    stream_set_errno(EPROTO);
-    return -1;
-  }
+  if (n < 0 || n > asked) return out_of_step(in);
   *count = n;
   return 0;
 }
@@ -242,7 +263,7 @@ int rf_get_short(STREAM* in, int* value) {
 int rf_get_readdir(STREAM* in, char* name, std::size_t size, int* type, std::int32_t* size_field,
                    std::int32_t* mode) {
   int text = get_text(in, name, size);
-  if (text != 0 && errno == EIO) return -1;
+  if (text != 0 && errno != ENAMETOOLONG) return -1;  // ended or out of step
   if (text == 0 && name[0] == '\0') return 0;
   // The numbers follow any non-empty name, an overlong one too.
   int saved = errno;
@@ -262,7 +283,7 @@ int rf_get_readdir(STREAM* in, char* name, std::size_t size, int* type, std::int
 int rf_get_driveinfo(STREAM* in, char* volume, std::size_t size, int* type, std::uint32_t* serial) {
   if (get_error(in) != 0) return -1;
   int text = get_text(in, volume, size);
-  if (text != 0 && errno == EIO) return -1;
+  if (text != 0 && errno != ENAMETOOLONG) return -1;  // ended or out of step
   int saved = errno;
   int t;
   std::int32_t s;

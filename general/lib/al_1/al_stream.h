@@ -233,9 +233,10 @@ std::int64_t al_filetime_to_unix(std::uint64_t filetime);
 // ---- files and directories by name ----
 // A name is exploded like sopen's; a local name acts on this machine's file
 // system, a remote one ("host!path", or the logon form ":user:...@host!path")
-// on the file server of that host. Until the file-server client is linked
-// in, remote names fail with ENOSYS. A local name that cannot be expanded
-// fails with EINVAL. Failures set errno and the last-error value alike.
+// on the file server of that host (al_rf.h): a remote name whose session
+// cannot be opened fails with ENOENT, one whose host or logon name does not
+// fit with ENAMETOOLONG. A local name that cannot be expanded fails with
+// EINVAL. Failures set errno and the last-error value alike.
 
 // Status with the file's own times (system_stat); with LINK a symbolic
 // link is described itself. 0 or -1.
@@ -276,8 +277,8 @@ struct SDIR;
 // Opens a listing of PATH (an empty PATH: the current directory): entries
 // in name order without case, "." and ".." left out. Null with errno set.
 SDIR* sopendir(const char* path);
-// The same; VALUE is passed to the file server, a negative one fails with
-// EINVAL.
+// The same; VALUE is passed to the file server; for a local listing a
+// negative one fails with EINVAL.
 SDIR* sopendir_limited(const char* path, long value);
 // The next entry whose type shares a bit with TYPE_MASK (0: any type; above
 // 6: EINVAL): its name, valid until sclosedir, and its type, size and mode
@@ -287,6 +288,16 @@ const char* sreaddir(SDIR* dir, int type_mask, int* type, long* size, int* mode)
 int srewinddir(SDIR* dir);
 // Ends the listing and frees it: 0, or -3 for no listing.
 int sclosedir(SDIR* dir);
+// Locks on an open stream: a write lock through the record lock for a
+// local file, a lock request to the file server for a remote one.
+// slock_file locks the whole file; slock_range with COMMAND 1 or 2 locks
+// LENGTH (above 0) bytes at OFFSET (0 or more), with 3 or 4 the whole
+// file, other commands fail with EINVAL; slock_test asks the file server
+// (a local stream fails with EINVAL) and returns its result. 0 (or the
+// result), or -1 with errno set.
+int slock_file(STREAM* stream);
+int slock_range(STREAM* stream, int command, long offset, long length);
+int slock_test(STREAM* stream, int command, long offset, long length);
 // Drive type (1 no root directory, 2 removable, 3 fixed, 4 remote, 5 CD-ROM,
 // 6 RAM disk, 0 unknown), volume name (SIZE bytes) and serial number of
 // the drive root ROOT. 0 or -1.

@@ -26,7 +26,6 @@ int stream_fd_close(std::intptr_t handle);
 // permissions, not inherited by child processes. The descriptor or -1.
 int stream_open_path(const char* path, int open_flags);
 
-
 // The file-name explode of the runtime: candidate INDEX (0, 1, ...) of NAME
 // in CONTEXT into OUT; false when there are no more.
 bool stream_explode_candidate(const char* name, const char* context, int index, char* out,
@@ -41,8 +40,14 @@ const char* stream_masked_name(const char* name, char* out, std::size_t size);
 using StreamExplodeFn = bool (*)(const char* name, const char* context, int index, char* out,
                                  std::size_t size);
 StreamExplodeFn stream_set_explode(StreamExplodeFn explode);
-// Opens a remote file for S (flags SF_REMOTE) by FULL_NAME; 0 or -1 with errno.
-int stream_remote_open(STREAM* s, const char* full_name, const char* mode);
+// Opens a remote file for S (flags SF_REMOTE) by FULL_NAME on its file
+// server's session; RESOLVED (SIZE bytes) gets "host!" and the path the
+// server resolved. 0 or -1 with errno.
+int stream_remote_open(STREAM* s, const char* full_name, const char* mode, char* resolved,
+                       std::size_t size);
+// Remembers NAME (its password field masked) as the path sopen_last_path
+// gives.
+void stream_remember_path(const char* name);
 int stream_remote_fstat(STREAM* s, al_stat_t* st);
 long stream_remote_read(std::intptr_t handle, void* buffer, long length);
 long stream_remote_write(std::intptr_t handle, const void* buffer, long length);

@@ -75,6 +75,11 @@ const char* stream_logon_host(const char* name) {
   return at + 1;
 }
 
+void stream_remember_path(const char* name) {
+  char shown[1024];
+  remember_path(masked_name(name, shown, sizeof shown));
+}
+
 StreamExplodeFn stream_set_explode(StreamExplodeFn explode) {
   StreamExplodeFn old = g_explode;
   g_explode = explode;
@@ -114,8 +119,22 @@ STREAM* sopen(const char* name, const char* mode, int /*flags*/) {
                      stream_remote_write, stream_remote_seek, stream_remote_close);
       if (!s) return nullptr;
       s->handle = reinterpret_cast<std::intptr_t>(s);
-      int r = stream_remote_open(s, explode_name == name ? candidate : name, mode);
+      // The logon part goes back in front of the candidate; a name too long
+      // for that is refused, never cut.
+      char full[2048];
+      std::size_t prefix = static_cast<std::size_t>(explode_name - name);
+      std::size_t rest = std::strlen(candidate);
+      char resolved[1024] = "";
+      int r = -1;
+      if (prefix + rest >= sizeof full) {
+        stream_set_errno(ENAMETOOLONG);
+      } else {
+        std::memcpy(full, name, prefix);
+        std::memcpy(full + prefix, candidate, rest + 1);
+        r = stream_remote_open(s, full, mode, resolved, sizeof resolved);
+      }
       err = errno;
+      std::memset(full, 0, sizeof full);
       al_debug_trace(1024, "r_open(%s, \"%-3.3s\"), fd %d errno %d\n", shown_candidate(), mode, r,
                      r < 0 ? err : 0);
       if (r < 0) {
@@ -124,6 +143,9 @@ STREAM* sopen(const char* name, const char* mode, int /*flags*/) {
         s = nullptr;
       } else {
         al_debug_trace(0x80000, "r_open (\"%-3.3s\") %s\n", mode, shown_candidate());
+        // What the server resolved is remembered, after the "host!" of the name.
+        stream_remember_path(resolved);
+        break;
       }
     } else {
       s = stream_new(-1, sflags, STREAM_BUFSIZE, stream_fd_read, stream_fd_write, stream_fd_seek,
@@ -205,5 +227,3 @@ int sfileno(STREAM* s) {
   if (s->flags & SF_CHANNEL) return -1;
   return static_cast<int>(s->handle);
 }
-
-

@@ -5,12 +5,15 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "al_alloc.h"
+#include "al_errtext.h"
 #include "al_explode.h"
+#include "al_rf.h"
 #include "al_stream_int.h"
 #include "hal_fileio.h"
 
@@ -37,10 +40,28 @@ Where resolve(const char* name, char* out) {
   return std::strchr(out, '!') ? Where::kRemote : Where::kLocal;
 }
 
-// Remote names need the file-server client, which is not linked in yet.
-int remote_refused() {
-  stream_set_errno(ENOSYS);
-  return -1;
+// Runs REQUEST (session, remote path) for remote NAME; then reads the
+// reply with REPLY (the session's input). -1 with errno when no session
+// opens or either step fails.
+template <typename Request, typename Reply>
+int remote_call(const char* name, Request request, Reply reply) {
+  RfTarget target;
+  if (rf_resolve(name, &target) != 0) return -1;
+  RfSession* s = target.session;
+  if (rf_session_usable(s) != 0) return -1;
+  int r = request(s->out, target.path);
+  if (r == 0) r = reply(s->in);
+  if (r != 0) {
+    rf_session_check(s);
+    return -1;
+  }
+  return 0;
+}
+
+// A path request whose reply is the error code alone.
+template <typename Request>
+int remote_status(const char* name, Request request) {
+  return remote_call(name, request, [](STREAM* in) { return rf_get_status(in); });
 }
 
 // Copy or move through two streams, for names on different sides or hosts.
@@ -93,23 +114,38 @@ int transfer(const char* from, const char* to, bool move) {
   if (wb == Where::kBad) return -1;
   if (wa == Where::kLocal && wb == Where::kLocal)
     return move ? hal_move_file(a, b) : hal_copy_file(a, b);
-  // Two names on one session are copied or moved by the file server
-  // itself; until its client is linked in no session opens, and the
-  // streams below fail to open the remote side.
+  if (wa == Where::kRemote && wb == Where::kRemote) {
+    // Two names on one session are copied or moved by the file server itself.
+    RfTarget source, destination;
+    if (rf_resolve(from, &source) != 0) return SCOPY_OPEN_FAILED;
+    if (rf_resolve(to, &destination) != 0) return SCOPY_OPEN_FAILED;
+    if (source.session == destination.session) {
+      RfSession* s = source.session;
+      if (rf_session_usable(s) != 0) return SCOPY_SERVER_FAILED;
+      int r = rf_put_two_paths(s->out, move ? RF_MOVE : RF_COPY, source.path, destination.path);
+      if (r == 0) r = rf_get_status(s->in);
+      if (r != 0) {
+        rf_session_check(s);
+        return SCOPY_SERVER_FAILED;
+      }
+      return 0;
+    }
+  }
+  // One side local, or two sessions: through two streams. The local side
+  // is the caller's own name; nothing the server answers names it.
   return stream_transfer(from, to, move);
 }
 
-// Runs LOCAL on the local path of NAME. A name that cannot be resolved
-// fails (-1, errno set); a remote name is refused until the file-server
-// client exists.
-template <typename Local>
-int on_local_name(const char* name, Local local) {
+// Runs LOCAL on the local path of NAME, or REMOTE on a remote NAME. A
+// name that cannot be resolved fails (-1, errno set).
+template <typename Local, typename Remote>
+int on_name(const char* name, Local local, Remote remote) {
   char p[kPathMax];
   switch (resolve(name, p)) {
     case Where::kBad:
       return -1;
     case Where::kRemote:
-      return remote_refused();
+      return remote();
     case Where::kLocal:
       break;
   }
@@ -119,43 +155,89 @@ int on_local_name(const char* name, Local local) {
 }  // namespace
 
 int stream_stat(const char* name, al_stat_t* st, int link) {
-  return on_local_name(name, [&](const char* p) {
-    if (!st) {
-      stream_set_errno(EINVAL);
-      return -1;
-    }
-    return link ? stream_local_stat(p, st, 1) : system_stat(p, st);
-  });
+  if (!st) {
+    stream_set_errno(EINVAL);
+    return -1;
+  }
+  return on_name(
+      name, [&](const char* p) { return link ? stream_local_stat(p, st, 1) : system_stat(p, st); },
+      [&] {
+        return remote_call(
+            name,
+            [&](STREAM* out, const char* path) {
+              return rf_put_path(out, link ? RF_LSTAT : RF_STAT, path);
+            },
+            [&](STREAM* in) { return rf_get_stat(in, st); });
+      });
 }
 
 int stream_utime(const char* name, struct utimbuf* times) {
-  return on_local_name(name, [&](const char* p) {
-    if (al_utime(p, times) != 0) {
-      stream_set_errno(errno);
-      return -1;
-    }
-    return 0;
-  });
+  return on_name(
+      name,
+      [&](const char* p) {
+        if (al_utime(p, times) != 0) {
+          stream_set_errno(errno);
+          return -1;
+        }
+        return 0;
+      },
+      [&] {
+        // No times: now, as the local call does.
+        std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        std::int64_t access = times ? static_cast<std::int64_t>(times->actime) : now;
+        std::int64_t modification = times ? static_cast<std::int64_t>(times->modtime) : now;
+        return remote_status(name, [&](STREAM* out, const char* path) {
+          return rf_put_utime(out, path, access, modification);
+        });
+      });
 }
 
 int stream_chmod(const char* name, int mode) {
-  return on_local_name(name, [&](const char* p) { return stream_local_chmod(p, mode & 0xFFF); });
+  return on_name(
+      name, [&](const char* p) { return stream_local_chmod(p, mode & 0xFFF); },
+      [&] {
+        return remote_status(name, [&](STREAM* out, const char* path) {
+          return rf_put_path_short(out, RF_CHMOD, path, mode & 0xFFF);
+        });
+      });
 }
 
+namespace {
+
+// A path request of code CODE with the path alone and the error code as reply.
+int remote_path(const char* name, int code) {
+  return remote_status(name,
+                       [&](STREAM* out, const char* path) { return rf_put_path(out, code, path); });
+}
+
+}  // namespace
+
 int sremove(const char* name) {
-  return on_local_name(name, [&](const char* p) { return stream_local_remove(p); });
+  return on_name(
+      name, [&](const char* p) { return stream_local_remove(p); },
+      [&] { return remote_path(name, RF_REMOVE); });
 }
 
 int srmdir(const char* name) {
-  return on_local_name(name, [&](const char* p) { return stream_local_rmdir(p) == 0 ? 1 : -1; });
+  return on_name(
+      name, [&](const char* p) { return stream_local_rmdir(p) == 0 ? 1 : -1; },
+      [&] { return remote_path(name, RF_RMDIR) == 0 ? 1 : -1; });
 }
 
 int smkdir(const char* name) {
-  return on_local_name(name, [&](const char* p) { return al_mkdirs(p); });
+  return on_name(
+      name, [&](const char* p) { return al_mkdirs(p); },
+      [&] { return remote_path(name, RF_MKDIR) == 0 ? 1 : -1; });
 }
 
 int saccess_write(const char* name) {
-  return on_local_name(name, [&](const char* p) { return stream_local_access(p, 6); });
+  return on_name(
+      name, [&](const char* p) { return stream_local_access(p, 6); },
+      [&] {
+        return remote_status(name, [&](STREAM* out, const char* path) {
+          return rf_put_path_short(out, RF_ACCESS, path, 6);
+        });
+      });
 }
 
 int scopy(const char* source, const char* destination) {
@@ -180,21 +262,63 @@ struct SDIR {
   std::intptr_t session;  // remote: its session; 0 for a local listing
   std::vector<SdirEntry>* entries;
   std::size_t cursor;
+  char* name;  // remote: the last entry's name (RF_NAME_MAX bytes)
 };
 
 namespace {
 
-SDIR* open_listing(const char* path) {
+SDIR* new_dir_record() {
+  auto* d = static_cast<SDIR*>(mal_malloc(sizeof(SDIR), "general/lib/al_1/al_strm@2310",
+                                          MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
+  if (!d) stream_set_errno(ENOMEM);
+  return d;
+}
+
+SDIR* open_remote_listing(const char* path, bool limited, long value) {
+  RfTarget target;
+  if (rf_resolve(path, &target) != 0) return nullptr;
+  RfSession* s = target.session;
+  if (rf_session_usable(s) != 0) return nullptr;
+  int handle = -1;
+  int r = limited ? rf_put_path_long(s->out, RF_OPENDIR_LIMITED, target.path,
+                                     static_cast<std::int32_t>(value))
+                  : rf_put_path(s->out, RF_OPENDIR, target.path);
+  if (r == 0) r = rf_get_short(s->in, &handle);
+  if (r != 0) {
+    rf_session_check(s);
+    return nullptr;
+  }
+  char* name = new (std::nothrow) char[RF_NAME_MAX];
+  SDIR* d = name ? new_dir_record() : nullptr;
+  if (!d) {
+    // The server's listing is given up again.
+    if (rf_put_handle(s->out, RF_CLOSEDIR, handle) == 0 && rf_get_status(s->in) != 0)
+      rf_session_check(s);
+    delete[] name;
+    stream_set_errno(ENOMEM);
+    return nullptr;
+  }
+  name[0] = '\0';
+  d->handle = handle;
+  d->session = reinterpret_cast<std::intptr_t>(s);
+  d->name = name;
+  return d;
+}
+
+SDIR* open_listing(const char* path, bool limited, long value) {
   char p[kPathMax] = "";
   // An empty path lists the current directory.
   switch (path && !*path ? Where::kLocal : resolve(path, p)) {
     case Where::kBad:
       return nullptr;
     case Where::kRemote:
-      remote_refused();
-      return nullptr;
+      return open_remote_listing(path, limited, value);
     case Where::kLocal:
       break;
+  }
+  if (limited && value < 0) {
+    stream_set_errno(EINVAL);
+    return nullptr;
   }
   auto* entries = new (std::nothrow) std::vector<SdirEntry>();
   if (!entries) {
@@ -212,37 +336,63 @@ SDIR* open_listing(const char* path) {
   while (const HalDirEntry* e = hal_readdir(handle, 0))
     entries->push_back({e->name, e->type, static_cast<long>(e->size), e->mode});
   hal_closedir(handle);
-  auto* d = static_cast<SDIR*>(mal_malloc(sizeof(SDIR), "general/lib/al_1/al_strm@2310",
-                                          MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
+  SDIR* d = new_dir_record();
   if (!d) {
     delete entries;
-    stream_set_errno(ENOMEM);
     return nullptr;
   }
   d->entries = entries;
   return d;
 }
 
-}  // namespace
+RfSession* dir_session(SDIR* dir) { return reinterpret_cast<RfSession*>(dir->session); }
 
-SDIR* sopendir(const char* path) { return open_listing(path); }
-
-SDIR* sopendir_limited(const char* path, long value) {
-  if (value < 0) {
-    stream_set_errno(EINVAL);
-    return nullptr;
-  }
-  return open_listing(path);
+// A handle request on a remote listing with the error code as reply.
+int remote_dir_request(SDIR* dir, int code) {
+  RfSession* s = dir_session(dir);
+  if (rf_session_usable(s) != 0) return -1;
+  int r = rf_put_handle(s->out, code, static_cast<int>(dir->handle));
+  if (r == 0) r = rf_get_status(s->in);
+  if (r != 0) rf_session_check(s);
+  return r;
 }
 
+void free_dir(SDIR* dir) {
+  delete dir->entries;
+  delete[] dir->name;
+  dir->entries = nullptr;
+  dir->name = nullptr;
+  mal_free(dir, "general/lib/al_1/al_strm@2463");
+}
+
+}  // namespace
+
+SDIR* sopendir(const char* path) { return open_listing(path, false, 0); }
+
+SDIR* sopendir_limited(const char* path, long value) { return open_listing(path, true, value); }
+
 const char* sreaddir(SDIR* dir, int type_mask, int* type, long* size, int* mode) {
-  if (!dir || !dir->entries) {
+  if (!dir || (!dir->entries && !dir->name)) {
     stream_set_errno(EBADF);
     return nullptr;
   }
   if (type_mask < 0 || type_mask > 6) {
     stream_set_errno(EINVAL);
     return nullptr;
+  }
+  if (dir->name) {
+    RfSession* s = dir_session(dir);
+    if (rf_session_usable(s) != 0) return nullptr;
+    int t = 0;
+    std::int32_t sz = 0, m = 0;
+    int r = rf_put_readdir(s->out, static_cast<int>(dir->handle), type_mask);
+    if (r == 0) r = rf_get_readdir(s->in, dir->name, RF_NAME_MAX, &t, &sz, &m);
+    if (r < 0) rf_session_check(s);
+    if (r != 1) return nullptr;
+    if (type) *type = t;
+    if (size) *size = sz;
+    if (mode) *mode = m;
+    return dir->name;
   }
   while (dir->cursor < dir->entries->size()) {
     const SdirEntry& e = (*dir->entries)[dir->cursor++];
@@ -256,20 +406,38 @@ const char* sreaddir(SDIR* dir, int type_mask, int* type, long* size, int* mode)
 }
 
 int srewinddir(SDIR* dir) {
-  if (!dir || !dir->entries) return -3;
+  if (!dir || (!dir->entries && !dir->name)) return -3;
+  if (dir->name) return remote_dir_request(dir, RF_REWINDDIR) == 0 ? 0 : -1;
   dir->cursor = 0;
   return 0;
 }
 
 int sclosedir(SDIR* dir) {
-  if (!dir || !dir->entries) return -3;
-  delete dir->entries;
-  dir->entries = nullptr;
-  mal_free(dir, "general/lib/al_1/al_strm@2463");
-  return 0;
+  if (!dir || (!dir->entries && !dir->name)) return -3;
+  int r = dir->name && remote_dir_request(dir, RF_CLOSEDIR) != 0 ? -1 : 0;
+  AlErrorKeeper keep;
+  free_dir(dir);
+  return r;
 }
 
 int sdriveinfo(const char* root, int* type, char* volume, std::size_t size, unsigned long* serial) {
-  return on_local_name(
-      root, [&](const char* p) { return stream_local_driveinfo(p, type, volume, size, serial); });
+  return on_name(
+      root, [&](const char* p) { return stream_local_driveinfo(p, type, volume, size, serial); },
+      [&] {
+        int t = 0;
+        std::uint32_t number = 0;
+        char scratch[RF_NAME_MAX];
+        int r = remote_call(
+            root,
+            [&](STREAM* out, const char* path) { return rf_put_path(out, RF_DRIVEINFO, path); },
+            [&](STREAM* in) {
+              return volume ? rf_get_driveinfo(in, volume, size, &t, &number)
+                            : rf_get_driveinfo(in, scratch, sizeof scratch, &t, &number);
+            });
+        if (r == 0) {
+          if (type) *type = t;
+          if (serial) *serial = number;
+        }
+        return r;
+      });
 }

@@ -17,6 +17,7 @@
 #include "al_logenv.h"
 #include "al_porting.h"
 #include "al_resource.h"
+#include "al_saas.h"
 #include "al_shmobj.h"
 #include "al_textinf.h"
 #include "al_tz.h"
@@ -326,6 +327,13 @@ int initUserEnvironment(int flags) {
 
   al_user_putenv("USERNAME", g.os_user);
   al_user_putenv("LOGNAME", g.os_user);
+  {
+    char text[2600];
+    if (saas_init_process(text, sizeof text) < 0) {
+      log_mesg(__FILE__, __LINE__, "SaaS", 0, "%s", text);
+      return AL_USER_INVALID;
+    }
+  }
 
   if (!(flags & AL_USER_INSERT)) {
     char error[1100] = "";
@@ -339,6 +347,10 @@ int initUserEnvironment(int flags) {
   if (flags & AL_USER_DATALANGS) al_read_data_langs();
 
   int result = load_user_file(flags & AL_USER_INSERT);
+  // A tenant works in the package combination its landlord gave it.
+  const char* tenant_pacc = saas_tenant_record()->properties.package_combination;
+  if (al_tenant_mode() && tenant_pacc[0])
+    res_set_by_name("pacc", g_runtime_resources, tenant_pacc, 1, 0, 1);
   if (g_feature_check && g_feature_check(0))
     res_set_by_name("utc40", g_runtime_resources, "yes", 1, 0, 1);
 

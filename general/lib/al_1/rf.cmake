@@ -1,2 +1,2 @@
-# The file-server client's request and reply codec.
-list(APPEND AL1_SOURCES al_rf_codec.cpp)
+# The file-server client: the request and reply codec, the sessions and the remote streams.
+list(APPEND AL1_SOURCES al_rf_codec.cpp al_rf_client.cpp)

@@ -11,6 +11,7 @@
 #include "al_errtext.h"
 #include "al_hash.h"
 #include "al_logenv.h"
+#include "al_saas.h"
 #include "al_stream.h"
 #include "al_trace.h"
 #include "nw_addr.h"
@@ -371,6 +372,10 @@ int ipc_get_canonical_hostname(const char* host, char* buffer, std::size_t size,
   }
   return 1;
 }
+
+// The runtime's tenant layer asks host names through this lookup.
+[[maybe_unused]] const bool g_saas_lookup_installed =
+    (saas_set_hostname_lookup(ipc_get_canonical_hostname), true);
 
 void ipc_set_io_callbacks(IpcIoRead read, IpcIoWrite write, IpcIoClose close, IpcIoError error) {
   g_io_read = read;

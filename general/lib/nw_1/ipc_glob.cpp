@@ -13,8 +13,8 @@
 #include "al_init.h"
 #include "al_log.h"
 #include "al_logenv.h"
+#include "al_rf.h"
 #include "al_stream.h"
-#include "al_trace.h"
 #include "al_syslib.h"
 #include "al_trace.h"
 #include "ipc_parse.h"
@@ -527,6 +527,28 @@ int ipc_open_server(const char* name, STREAM* channel[2], int open_flags, int ar
                  info.flags);
   return -1;
 }
+
+// ---- The file servers' channels ---------------------------------------------------------
+
+namespace {
+
+// The runtime's file-server sessions open their channels here. A lost
+// connection shows as read errors on the session's input (the session
+// stays), not as the end of the process.
+int open_file_server(const char* target, STREAM* channel[2], int argc, const char* const* argv) {
+  if (ipc_open_server(target, channel, 1, argc, argv, nullptr) != 0) return -1;
+  IpcChannelControl(IPC_CTL_MUTE, channel[0], nullptr);
+  return 0;
+}
+
+// Any program with the channel layer reaches the file servers.
+struct FileServerChannel {
+  FileServerChannel() { rf_set_channel_open(open_file_server); }
+} g_file_server_channel;
+
+}  // namespace
+
+void ipc_install_file_server_channel() { rf_set_channel_open(open_file_server); }
 
 int ipc_server_attach(int argc, const char* const* argv, STREAM* channel[2]) {
   g_started_server = true;

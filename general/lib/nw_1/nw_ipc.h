@@ -168,6 +168,11 @@ const char* IpcLocalHostName();
 // looked-up flags are stored through FLAGS_OUT when given.
 int ipc_open_server(const char* name, STREAM* channel[2], int open_flags, int argc,
                     const char* const* argv, std::uint32_t* flags_out);
+// Makes the runtime's file-server sessions (al_rf.h) open their channels
+// with ipc_open_server, muted so that a lost connection only fails the
+// session's requests. Done when the channel layer is linked in; programs
+// call it again after installing a channel of their own.
+void ipc_install_file_server_channel();
 // Fills INFO for NAME. 0 or -1.
 int ipc_get_server_info(IpcServerInfo* info, const char* name, int open_flags);
 // The remote host file's values for HOST. 0 or -1.

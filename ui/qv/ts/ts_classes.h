@@ -410,6 +410,12 @@ class TsShellWidgetRec : public TsMainWidgetRec {
   TsShellWidgetRec(const TsShellWidgetRec&) = default;
   TS_OBJECT_CLONE(TsShellWidgetRec)
 
+  // The focus list that holds the focus in this shell (its own or a tab
+  // page's); the focus lists switch it.
+  TsFocusList* shellFocusList() override { return activeFocusList; }
+  void setCurrentFocusList(TsFocusList* list) override { activeFocusList = list; }
+  TsFocusList* activeFocusList = nullptr;
+
   Boolean allowShellResize = 0;
   Boolean overrideRedirect = 0;
   Boolean saveUnder = 0;

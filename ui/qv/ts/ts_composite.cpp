@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ts_error.h"
+#include "ts_focus.h"
 
 namespace {
 constexpr Cardinal kFirstCapacity = 2;
@@ -91,7 +92,7 @@ void TsCompositeRec::childInserted(TsObjectRec* child) {
 
 void TsCompositeRec::childDeleted(TsObjectRec* child) {
   auto* w = static_cast<TsWidgetRec*>(child);
-  if (TsFocusList* list = w->focusList()) list->remove(w);
+  if (TsFocusList* list = w->focusList()) list->removeWidget(w);
 }
 
 Boolean TsCompositeRec::applyToSubtree(TsSubtreeFunction& function) {

@@ -361,6 +361,11 @@ class TsObjectRef {
   TsObjectRec* get() const;
   void reset(TsObjectRec* object = nullptr) { *this = TsObjectRef(object); }
   bool empty() const { return object_ == nullptr; }
+  // Whether this points at OBJECT (a live record) and not at an earlier one
+  // at the same address.
+  bool refersTo(const TsObjectRec* object) const {
+    return object && object == object_ && object->serial() == serial_;
+  }
 
  private:
   TsObjectRec* object_ = nullptr;

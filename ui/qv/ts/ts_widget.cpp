@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ts_error.h"
+#include "ts_focus.h"
 #include "ts_gc.h"
 
 namespace {
@@ -202,7 +203,7 @@ void TsWidgetClassRec::destroy(TsObjectRec* object) {
   w->overrideCursor = nullptr;
   if (TsFocusList* list = w->focusList()) {
     w->setFocusList(nullptr);
-    list->remove(w);
+    list->removeWidget(w);
   }
 }
 
@@ -460,7 +461,7 @@ bool TsWidgetRec::handleKeyEvent(TsEventRec* event) {
   if (result == kTsKeyKeypress) {
     if (!acceptsKeypress(event)) return false;
     if (event->character() == 13 && inActiveFocusList())
-      if (TsFocusList* list = shellFocusList(); list && list->pressDefaultButton()) return true;
+      if (TsFocusList* list = shellFocusList(); list && list->activateDefaultButton()) return true;
     flushChanges(false);
     tsCallAll(keypressEvent, event);
     return true;
@@ -469,7 +470,7 @@ bool TsWidgetRec::handleKeyEvent(TsEventRec* event) {
     std::uint32_t code = event->serverKeyCode();
     if (!acceptsTraversal(code)) return false;
     if (inActiveFocusList()) {
-      if (TsFocusList* list = shellFocusList()) list->traverse(this, code);
+      if (TsFocusList* list = shellFocusList()) list->traverse(code);
     } else {
       if (TsWidgetRec* shell = shellWidget()) shell->beforeTraversal();
       tsCallAll(changeFocusCallback,

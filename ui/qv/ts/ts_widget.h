@@ -92,21 +92,7 @@ class TsWindowSystem {
   static void install(TsWindowSystem* system);
 };
 
-// The focus traversal list a widget may belong to. The widget only uses
-// these operations; the list itself belongs to the focus-list layer.
-class TsFocusList {
- public:
-  virtual ~TsFocusList() = default;
-  virtual bool isActive() const = 0;
-  virtual void setFocus(TsWidgetRec* widget, bool notify) = 0;
-  virtual void traverse(TsWidgetRec* widget, std::uint32_t serverKeyCode) = 0;
-  // Presses the list's default button; false when there is none.
-  virtual bool pressDefaultButton() = 0;
-  virtual void flushChanged(bool markLast) = 0;
-  // Appends WIDGET (SKIP: an entry that stands for the list elsewhere).
-  virtual void addWidget(TsWidgetRec* widget, bool skip) = 0;
-  virtual void remove(TsWidgetRec* widget) = 0;
-};
+class TsFocusList;  // the focus traversal list (ts_focus.h)
 
 // Key classification results.
 enum : int { kTsKeyIgnored = 0, kTsKeyKeypress = 1, kTsKeyTraversal = 2 };
@@ -212,6 +198,22 @@ class TsWidgetRec : public TsRectObjRec {
   virtual bool focusCallbacksForced() const { return false; }
   virtual void clearFocusCallbacksForced() {}
   virtual bool shellExtendedEvents() const { return false; }
+  // The shell's record of its current focus list, the one that last took
+  // the focus (shellFocusList answers it); the focus list switches it.
+  virtual void setCurrentFocusList(TsFocusList*) {}
+
+  // ---- What the focus list asks of the kinds it recognises by class ----
+  // (push buttons, text fields, grids); the plain widget does nothing.
+  // Push buttons: show or hide the default-button look; the button was
+  // pressed.
+  virtual void setDefaultLook(bool) {}
+  virtual void activate() {}
+  // Text fields: select the characters FIRST to LAST (0, -1: all).
+  virtual void setSelection(int, int) {}
+  // Grids: traversal selected the grid, moving forward or backward; its
+  // window lost the focus to another entry of the list.
+  virtual void takeFocus(bool) {}
+  virtual void windowLostFocus() {}
 
   // ---- Non-virtual operations ----
   void updateDefaultCursor();

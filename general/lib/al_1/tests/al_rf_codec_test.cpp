@@ -46,6 +46,10 @@ TEST(RfCodec, EveryRequestHasItsExactBytes) {
          "\x03\x01"
          "\x01\xB6")},
       {"close", [](STREAM* o) { return rf_put_handle(o, RF_CLOSE, 7); }, B("\x00\x65\x00\x07")},
+      {"path with texts", [](STREAM* o) { return rf_put_path_texts(o, 140, "p", "a", nullptr, 3); },
+       B("\x00\x8C"
+         "p\0a\0\0"
+         "\x00\x03")},
       {"read", [](STREAM* o) { return rf_put_read(o, 0x102, 4088); },
        B("\x00\x66\x01\x02\x00\x00\x0F\xF8")},
       {"write", [&](STREAM* o) { return rf_put_write(o, 3, data, 3); },
@@ -332,6 +336,48 @@ TEST(RfCodec, RepliesFillTheirFieldsAndStayInStep) {
   EXPECT_STREQ(vol, "VOL");
   EXPECT_EQ(type, 3);
   EXPECT_EQ(serial, 0xDEADBEEFu);
+}
+
+// Replies that cannot be read in step: the reader stops at once and marks
+// the input failed, so that its session takes no further request.
+TEST(RfCodec, RepliesOutOfStepMarkTheInputFailed) {
+  char path[8];
+  int handle = -1;
+  std::int32_t count = 0;
+  char data[4];
+  char name[16];
+  int type = 0;
+  std::int32_t size = 0, mode = 0;
+  const std::string endless(70000, 'n');  // no NUL within the drain bound
+  const ReplyCase cases[] = {
+      {"path without end", endless + std::string("\0\x00\x00\x00\x01", 5),
+       [&](STREAM* i) { return rf_get_open(i, path, sizeof path, &handle); }, -1, EPROTO},
+      {"entry without end", endless,
+       [&](STREAM* i) { return rf_get_readdir(i, name, sizeof name, &type, &size, &mode); }, -1,
+       EPROTO},
+      {"count above the ask", B("\x00\x00\x7F\xFF\xFF\xFF"),
+       [&](STREAM* i) { return rf_get_read(i, data, 4, &count); }, -1, EPROTO},
+      {"written above the ask", B("\x00\x00\x00\x00\x00\x09"),
+       [&](STREAM* i) { return rf_get_write(i, 4, &count); }, -1, EPROTO},
+  };
+  for (const ReplyCase& c : cases) {
+    std::string copy = c.reply;
+    STREAM* in = smemopen(&copy[0], static_cast<long>(copy.size()), "r");
+    EXPECT_EQ(c.read(in), -1) << c.what;
+    EXPECT_EQ(errno, c.err) << c.what;
+    EXPECT_TRUE(in->flags & SF_ERR) << c.what;
+    sclose(in);
+  }
+  // An overlong path on a file the server opened still gives its handle,
+  // for the caller to close.
+  int r = 0;
+  handle = -1;
+  fed(
+      B("/abcdefgh\0"
+        "\x00\x00\x00\x05"),
+      [&](STREAM* i) { return rf_get_open(i, path, sizeof path, &handle); }, &r);
+  EXPECT_EQ(r, -1);
+  EXPECT_EQ(handle, 5);
 }
 
 TEST(RfCodec, StatRecordFieldsInOrder) {

@@ -115,9 +115,10 @@ TEST(FdStream, FailedOpensSetErrnoAndLastError) {
   EXPECT_EQ(sopen(there.c_str(), "x", 0), nullptr);  // exclusive create
   EXPECT_EQ(errno, EEXIST);
 
-  // A remote candidate waits for the file-server client: a clean failure.
+  // A remote candidate whose session cannot open (no channel layer here):
+  // a clean failure.
   EXPECT_EQ(sopen("host!/tmp/file", "r", 0), nullptr);
-  EXPECT_EQ(errno, ENOSYS);
+  EXPECT_EQ(errno, ENOENT);
   EXPECT_EQ(sopen(":user:pw@host!/tmp/file", "r", 0), nullptr);
 }
 

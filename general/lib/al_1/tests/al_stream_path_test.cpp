@@ -190,8 +190,9 @@ TEST_F(PathOps, LinkFlagDescribesTheLinkItself) {
 }
 #endif
 
-// Remote names need the file server, which is not there: every operation
-// fails cleanly, and nothing local is touched.
+// Remote names whose session cannot open (no channel layer is linked
+// here): every operation fails cleanly with ENOENT, and nothing local is
+// touched.
 TEST_F(PathOps, RemoteNamesAreRefused) {
   const char* names[] = {"hosta!/tmp/b", "{nolog}hosta!b",
                          ":user:12345678901234567890123456789012:env@hosta!b"};
@@ -214,12 +215,12 @@ TEST_F(PathOps, RemoteNamesAreRefused) {
       SCOPED_TRACE(i);
       errno = 0;
       EXPECT_EQ(ops[i](), -1);
-      EXPECT_EQ(errno, ENOSYS);
-      EXPECT_EQ(al_get_last_error(), static_cast<unsigned long>(ENOSYS));
+      EXPECT_EQ(errno, ENOENT);
+      EXPECT_EQ(al_get_last_error(), static_cast<unsigned long>(ENOENT));
     }
     errno = 0;
     EXPECT_EQ(sopendir(n), nullptr);
-    EXPECT_EQ(errno, ENOSYS);
+    EXPECT_EQ(errno, ENOENT);
   }
   // Between the two sides the copy goes through streams, whose remote
   // open fails: nothing is created or removed.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qv_core.h"
+#include "qv_test_windows.h"
 #include "ts_composite.h"
 #include "ts_display.h"
 #include "ts_gc.h"
@@ -14,24 +15,12 @@
 
 namespace {
 
-// Runs the thread's messages until DONE or a bound of about two seconds.
-template <typename Done>
-bool pumpUntil(Done done) {
-  for (int i = 0; i < 200 && !done(); ++i) {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
-    if (done()) return true;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return done();
-}
-void pumpPending() {
-  int rounds = 0;
-  pumpUntil([&] { return ++rounds > 5; });
-}
+using qvtest::chord;
+using qvtest::hwndOf;
+using qvtest::key;
+using qvtest::makeWindow;
+using qvtest::pumpPending;
+using qvtest::pumpUntil;
 
 // What a widget received, one line per event.
 std::vector<std::string> g_events;
@@ -131,23 +120,6 @@ class ShellWnd : public QvCWnd {
   }
 };
 
-template <typename Wnd>
-void* makeWindow(TsWidgetRec* w, HWND parent, DWORD style, UINT id) {
-  static const wchar_t* cls =
-      fw::Window::registerClass(CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW));
-  auto* wnd = new Wnd(w);
-  RECT r{w->x, w->y, w->x + static_cast<int>(w->width), w->y + static_cast<int>(w->height)};
-  std::u16string name = w->getWideName();
-  std::wstring wide(name.begin(), name.end());
-  if (!wnd->createEx(0, cls, wide.c_str(), style, r, parent, id)) {
-    delete wnd;
-    return nullptr;
-  }
-  return static_cast<QvCCore*>(wnd);
-}
-
-HWND hwndOf(TsObjectRec* w) { return static_cast<QvCCore*>(w->window())->coreHandle(); }
-
 // A shell widget with a real top-level window (a plain popup: the test
 // display has no window manager).
 class ShellRec : public tswtest::ShellRec {
@@ -203,20 +175,6 @@ class RecWidget : public TsWidgetRec {
 tswtest::Class<ShellRec> shellClass(&tswtest::shellClass, "TestWindowShellClassRec", nullptr, 0);
 tswtest::Class<RecWidget> recClass(&tsWidgetClassRec, "TestRecWidgetClassRec", nullptr, 0);
 
-void key(WORD vk, bool up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = vk;
-  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  SendInput(1, &in, sizeof in);
-}
-// Presses VK with the modifier keys MODS held.
-void chord(std::initializer_list<WORD> mods, WORD vk) {
-  for (WORD m : mods) key(m, false);
-  key(vk, false);
-  key(vk, true);
-  for (WORD m : mods) key(m, true);
-}
 void mouse(DWORD flags, DWORD data = 0) {
   INPUT in{};
   in.type = INPUT_MOUSE;

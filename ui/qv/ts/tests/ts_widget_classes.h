@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ts_focus.h"
 #include "ts_widget.h"
 
 namespace tswtest {
@@ -44,6 +45,7 @@ class ShellRec : public BoxRec {
   bool focusCallbacksForced() const override { return forced; }
   void clearFocusCallbacksForced() override { forced = false; }
   TsFocusList* shellFocusList() override { return currentList; }
+  void setCurrentFocusList(TsFocusList* list) override { currentList = list; }
 
   std::set<std::uint32_t> mnemonics;
   std::vector<std::string> notes;
@@ -65,14 +67,14 @@ extern Class<ShellRec> shellClass;
 // A focus list that records what the widget asks of it.
 class FocusList : public TsFocusList {
  public:
-  bool isActive() const override { return active; }
+  FocusList() : TsFocusList(nullptr, true) {}
   void setFocus(TsWidgetRec* w, bool notify) override {
     notes.push_back(std::string("setFocus ") + w->name + (notify ? " notify" : ""));
   }
-  void traverse(TsWidgetRec* w, std::uint32_t code) override {
-    notes.push_back(std::string("traverse ") + w->name + " " + std::to_string(code));
+  void traverse(std::uint32_t code) override {
+    notes.push_back("traverse " + std::to_string(code));
   }
-  bool pressDefaultButton() override {
+  bool activateDefaultButton() override {
     notes.push_back("pressDefault");
     return hasDefault;
   }
@@ -82,9 +84,9 @@ class FocusList : public TsFocusList {
   void addWidget(TsWidgetRec* w, bool skip) override {
     notes.push_back(std::string("add ") + w->name + (skip ? " skip" : ""));
   }
-  void remove(TsWidgetRec* w) override { notes.push_back(std::string("remove ") + w->name); }
+  void removeWidget(TsWidgetRec* w) override { notes.push_back(std::string("remove ") + w->name); }
 
-  bool active = true, hasDefault = true;
+  bool hasDefault = true;
   std::vector<std::string> notes;
 };
 

@@ -583,7 +583,7 @@ TEST_F(TsWidgetTest, KeyEventsInAnActiveFocusList) {
   list.notes.clear();
   TsKeyPressedEventRec tab(w, 0, 0x09);
   EXPECT_TRUE(w->handleKeyEvent(&tab));
-  EXPECT_EQ(list.notes, (std::vector<std::string>{"traverse w 9"}));
+  EXPECT_EQ(list.notes, (std::vector<std::string>{"traverse 9"}));
   // An inactive list is not asked.
   list.active = false;
   list.notes.clear();

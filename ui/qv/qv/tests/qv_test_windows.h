@@ -1,0 +1,68 @@
+// What the window tests of this layer share: running the thread's messages
+// with a bound, keyboard input through SendInput, and windows of a widget
+// made on a class of the test's choice.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "qv_core.h"
+
+namespace qvtest {
+
+// Runs the thread's messages until DONE or a bound of about two seconds.
+template <typename Done>
+bool pumpUntil(Done done) {
+  for (int i = 0; i < 200 && !done(); ++i) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+    if (done()) return true;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return done();
+}
+inline void pumpPending() {
+  int rounds = 0;
+  pumpUntil([&] { return ++rounds > 5; });
+}
+
+inline void key(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &in, sizeof in);
+}
+// Presses VK with the modifier keys MODS held.
+inline void chord(std::initializer_list<WORD> mods, WORD vk) {
+  for (WORD m : mods) key(m, false);
+  key(vk, false);
+  key(vk, true);
+  for (WORD m : mods) key(m, true);
+}
+
+// Makes a Wnd for widget W at its geometry under PARENT: a window of the
+// system class CLS, or of a class of the tests' own when CLS is null.
+template <typename Wnd>
+void* makeWindow(TsWidgetRec* w, HWND parent, DWORD style, UINT id, const wchar_t* cls = nullptr) {
+  static const wchar_t* own =
+      fw::Window::registerClass(CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW));
+  auto* wnd = new Wnd(w);
+  RECT r{w->x, w->y, w->x + static_cast<int>(w->width), w->y + static_cast<int>(w->height)};
+  std::u16string name = w->getWideName();
+  std::wstring wide(name.begin(), name.end());
+  if (!wnd->createEx(0, cls ? cls : own, wide.c_str(), style, r, parent, id)) {
+    delete wnd;
+    return nullptr;
+  }
+  return static_cast<QvCCore*>(wnd);
+}
+
+inline HWND hwndOf(const TsObjectRec* w) {
+  return w && w->window() ? static_cast<QvCCore*>(w->window())->coreHandle() : nullptr;
+}
+
+}  // namespace qvtest
