@@ -20,6 +20,10 @@
 
 #include <cstdint>
 
+#include <string>
+#include <vector>
+
+#include "ts_cmdstrings.h"
 #include "ts_composite.h"
 #include "ts_layout.h"
 
@@ -381,14 +385,35 @@ class TsMainWidgetRec : public TsCompositeRec {
   TsMainWidgetRec(const TsMainWidgetRec&) = default;
   TS_OBJECT_CLONE(TsMainWidgetRec)
 
-  TsCountedData commandStrings = {};
-  TsLongArray cmdStateList = {};
-  char* objectName = nullptr;
-  std::int32_t moveFocus = 0;
+  TsCountedData commandStrings = {};  // transient: emptied once parsed
+  TsLongArray cmdStateList = {};      // an owned copy
+  char* objectName = nullptr;         // an owned copy
+  std::int32_t moveFocus = 0;         // an order, 0 once carried out
+
+  // Whether Alt+CHARACTER was taken as a menu mnemonic (here: never).
+  virtual bool handleAltKey(char16_t character);
+  // The current commandStrings into commandTable (added or replacing).
+  void updateCmdStrings();
+  // The command-state list to the child tool bars and menus.
+  void propagateCmdStateList();
+  // objectName as wide text (empty when unset).
+  std::u16string getObjectName() const;
+  // The command strings of COMMANDID, or null.
+  const TsCommandString* findCommandString(std::uint32_t commandId) const;
+  // Carries out the focus order CODE (Home 516: first field, End 517: last
+  // field, any other: a traversal key of the shell's active list).
+  void moveFocusBy(std::int32_t code);
+
+  std::vector<TsCommandString> commandTable;  // in order of first appearance
 };
 class TsMainWidgetClassRec : public TsClassRecOf<TsMainWidgetRec, TsCompositeClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsMainWidgetClassRec tsMainWidgetClassRec;
 
