@@ -176,6 +176,12 @@ class QvCColorWnd : public QvCWnd {
 class QvCView : public QvCWnd {
  public:
   using QvCWnd::QvCWnd;
+  const fw::MessageMap* messageMap() const override { return staticMap(); }
+  static const fw::MessageMap* staticMap();
+
+ protected:
+  // The frame's layout sized the view: the widget takes the client size.
+  bool onSize(fw::Message& m);
 };
 
 // ---- What the test display cannot vary ----

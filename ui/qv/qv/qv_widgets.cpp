@@ -67,3 +67,19 @@ bool QvCColorWnd::onPaint(fw::Message&) {
   EndPaint(h, &ps);
   return true;
 }
+
+const fw::MessageMap* QvCView::staticMap() {
+  static constexpr fw::MapEntry entries[] = {
+      fw::onMessage<&QvCView::onSize>(WM_SIZE),
+  };
+  static constexpr fw::MessageMap map{&QvCWnd::staticMap, entries};
+  return &map;
+}
+
+bool QvCView::onSize(fw::Message& m) {
+  m.result = callDefault(m);
+  if (widget && m.wParam != SIZE_MINIMIZED)
+    widget->configure(widget->x, widget->y, LOWORD(m.lParam), HIWORD(m.lParam),
+                      widget->borderWidth);
+  return true;
+}

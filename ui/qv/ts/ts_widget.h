@@ -198,6 +198,21 @@ class TsWidgetRec : public TsRectObjRec {
   virtual bool focusCallbacksForced() const { return false; }
   virtual void clearFocusCallbacksForced() {}
   virtual bool shellExtendedEvents() const { return false; }
+
+  // ---- What a shell's frame window reports (shells override) ----
+  // The frame moved to X, Y (screen) or took the client size WIDTH x HEIGHT.
+  virtual void notifyMove(int, int) {}
+  virtual void notifyResize(int, int) {}
+  // 0 restored, 1 minimized, 2 maximized.
+  virtual void setWindowState(int) {}
+  // The user asked to close the frame; the shell decides.
+  virtual void requestClose() {}
+  // The frame laid its bars and pane out: the shell lays out its children.
+  virtual void frameLayoutDone() {}
+  // Minimum and maximum client sizes (-1: none) for the frame's tracking.
+  virtual void trackLimits(int* minWidth, int* minHeight, int* maxWidth, int* maxHeight) {
+    *minWidth = *minHeight = *maxWidth = *maxHeight = -1;
+  }
   // The shell's record of its current focus list, the one that last took
   // the focus (shellFocusList answers it); the focus list switches it.
   virtual void setCurrentFocusList(TsFocusList*) {}

@@ -298,9 +298,9 @@ TypedValue valueFor(const TsrmResource& r, void* block) {
 // array and count cannot be set at all.
 bool hasBehaviour(const char* name) {
   static const std::set<std::string> names = {
-      "x",         "y",        "width",      "height",      "borderWidth",
-      "sensitive", "visible",  "enabled",    "cursorShape", "superCursorShape",
-      "toolTip",   "children", "numChildren"};
+      "x",           "y",         "width",        "height",           "borderWidth", "sensitive",
+      "visible",     "enabled",   "cursorShape",  "superCursorShape", "toolTip",     "children",
+      "numChildren", "moveFocus", "cmdStateList", "commandStrings",   "objectName"};
   return names.count(name) != 0 || std::strcmp(name, "label") == 0 ||
          std::strcmp(name, "fontSet") == 0 || std::strcmp(name, "paletteChanged") == 0;
 }
