@@ -25,6 +25,15 @@
 #include "fw_controls.h"
 #include "ts_widget.h"
 
+// Holds the toolkit's destroy phase for a scope: window message handling
+// uses records that a destroy from a callback would delete.
+struct QvDestroyHold {
+  QvDestroyHold() { tsHoldDestroy(); }
+  ~QvDestroyHold() { tsReleaseDestroy(); }
+  QvDestroyHold(const QvDestroyHold&) = delete;
+  QvDestroyHold& operator=(const QvDestroyHold&) = delete;
+};
+
 class QvCCore {
  public:
   QvCCore(TsWidgetRec* widget, bool inheritCursor);
@@ -157,6 +166,17 @@ class QvCStatic : public fw::Static, public QvCCore {
 
  private:
   COLORREF textColor_ = TsWindowSystem::kSystemTextColor;
+};
+
+// A button control of a widget (the frame's group box).
+class QvCButton : public fw::Button, public QvCCore {
+ public:
+  explicit QvCButton(TsWidgetRec* widget) : QvCCore(widget, true) {}
+  void postNcDestroy() override { delete this; }
+  LRESULT windowProc(fw::Message& m) override {
+    QvDestroyHold hold;
+    return fw::Button::windowProc(m);
+  }
 };
 
 // The colour cell: its client area in the widget's background inside a

@@ -2,14 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-struct DestroyHold {
-  DestroyHold() { tsHoldDestroy(); }
-  ~DestroyHold() { tsReleaseDestroy(); }
-  DestroyHold(const DestroyHold&) = delete;
-  DestroyHold& operator=(const DestroyHold&) = delete;
-};
-}  // namespace
 
 QvCFrameWnd::~QvCFrameWnd() {
   for (QvCFrameWnd* f : owned_) f->owner_ = nullptr;
@@ -44,7 +36,7 @@ bool QvCFrameWnd::preCreateWindow(CREATESTRUCTW& cs) {
 }
 
 LRESULT QvCFrameWnd::windowProc(fw::Message& m) {
-  DestroyHold hold;
+  QvDestroyHold hold;
   return fw::FrameWindow::windowProc(m);
 }
 

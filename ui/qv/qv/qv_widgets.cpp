@@ -3,14 +3,6 @@
 // replace.
 #include "qv_core.h"
 
-namespace {
-struct DestroyHold {
-  DestroyHold() { tsHoldDestroy(); }
-  ~DestroyHold() { tsReleaseDestroy(); }
-  DestroyHold(const DestroyHold&) = delete;
-  DestroyHold& operator=(const DestroyHold&) = delete;
-};
-}  // namespace
 
 QvSeams& qvSeams() {
   static QvSeams seams;
@@ -26,7 +18,7 @@ const fw::MessageMap* QvCStatic::staticMap() {
 }
 
 LRESULT QvCStatic::windowProc(fw::Message& m) {
-  DestroyHold hold;
+  QvDestroyHold hold;
   return fw::Static::windowProc(m);
 }
 

@@ -129,8 +129,14 @@ class QvWindowSystem : public TsWindowSystem {
         }
         return static_cast<QvCCore*>(w);
       }
-      case Kind::kGroupBox:
-        break;
+      case Kind::kGroupBox: {
+        auto* w = new QvCButton(widget);
+        if (!w->createEx(exStyle, WC_BUTTONW, wide.c_str(), style, r, p, static_cast<UINT>(id))) {
+          delete w;
+          return nullptr;
+        }
+        return static_cast<QvCCore*>(w);
+      }
     }
     return nullptr;
   }

@@ -348,12 +348,40 @@ class TsFrameWidgetRec : public TsCompositeRec {
   TS_OBJECT_CLONE(TsFrameWidgetRec)
 
   std::uint32_t shadowStyle = 0;
-  char* label = nullptr;
+  char* label = nullptr;  // an owned copy after initialize
   TsFontSetRec* fontSet = nullptr;
+
+  // One child at most: a second one is refused with a warning.
+  void insertChild(TsObjectRec* child) override;
+  // A composite only while it has no child.
+  bool isComposite() const override { return numChildren == 0; }
+  void changeManaged() override;
+  int geometryManager(TsRectObjRec* child, const TsWidgetGeometry* request,
+                      TsWidgetGeometry* reply) override;
+  void resize() override { layoutChild(); }
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  // A group box (shadowStyle 8) or a static edge around the child.
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  void measureLabel();
+  void preferredSize();
+  void layoutChild();
+  void applyFont();
+  void applyLabel();
+  bool isGroupBox() const { return shadowStyle == 8; }
+
+  std::int32_t preferredWidth = 1, preferredHeight = 1;
+  std::int32_t labelWidth = 0, labelHeight = 0;
+  Boolean autoWidth = 0, autoHeight = 0;
 };
 class TsFrameClassRec : public TsClassRecOf<TsFrameWidgetRec, TsCompositeClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsFrameClassRec tsFrameClassRec;
 

@@ -80,26 +80,26 @@ TsLayoutSize TsDAreaWidgetRec::preferredSize(TsRectObjRec* deciding) {
     TsLayoutChild c;
     c.managed = r && r->isManaged();
     if (c.managed) {
-      c.border = static_cast<int>(r->borderWidth);
+      c.border = tsLayoutClamp(r->borderWidth);
       if (r == deciding) {
-        c.x = r->x;
-        c.y = r->y;
-        c.width = static_cast<int>(r->width);
-        c.height = static_cast<int>(r->height);
+        c.x = tsLayoutClamp(r->x);
+        c.y = tsLayoutClamp(r->y);
+        c.width = tsLayoutClamp(r->width);
+        c.height = tsLayoutClamp(r->height);
       } else {
         TsWidgetGeometry pref;
         r->topQueryGeometry(nullptr, &pref);
-        c.x = pref.x;
-        c.y = pref.y;
-        c.width = static_cast<int>(pref.width);
-        c.height = static_cast<int>(pref.height);
+        c.x = tsLayoutClamp(pref.x);
+        c.y = tsLayoutClamp(pref.y);
+        c.width = tsLayoutClamp(pref.width);
+        c.height = tsLayoutClamp(pref.height);
       }
     }
     kids.push_back(c);
   }
   TsLayoutSize s = tsDAreaPreferred(kids, autoWidth != 0, autoHeight != 0,
-                                    {static_cast<int>(width), static_cast<int>(height)},
-                                    static_cast<int>(hspace), static_cast<int>(vspace));
+                                    {tsLayoutClamp(width), tsLayoutClamp(height)},
+                                    tsLayoutClamp(hspace), tsLayoutClamp(vspace));
   if (autoWidth && numChildren) preferredWidth = s.width;
   if (autoHeight && numChildren) preferredHeight = s.height;
   return s;
@@ -156,10 +156,10 @@ int TsDAreaWidgetRec::geometryManager(TsRectObjRec* child, const TsWidgetGeometr
   if (almost) {
     if (reply) {
       reply->requestMode = kBoth;
-      int rx = (m & TsWidgetGeometry::kX) ? request->x : keptX;
-      int ry = (m & TsWidgetGeometry::kY) ? request->y : keptY;
-      int availableW = static_cast<int>(width) - rx, availableH = static_cast<int>(height) - ry;
-      int rw = static_cast<int>(request->width), rh = static_cast<int>(request->height);
+      int rx = tsLayoutClamp((m & TsWidgetGeometry::kX) ? request->x : keptX);
+      int ry = tsLayoutClamp((m & TsWidgetGeometry::kY) ? request->y : keptY);
+      int availableW = tsLayoutClamp(width) - rx, availableH = tsLayoutClamp(height) - ry;
+      int rw = tsLayoutClamp(request->width), rh = tsLayoutClamp(request->height);
       reply->width = static_cast<std::uint32_t>(std::max(1, std::min(rw, availableW)));
       reply->height = static_cast<std::uint32_t>(std::max(1, std::min(rh, availableH)));
     }
@@ -215,11 +215,11 @@ bool TsDAreaWidgetRec::handleKeyEvent(TsEventRec* event) {
 }
 
 void TsDAreaWidgetRec::createWindow(void* parentWindow) {
-  int b = static_cast<int>(borderWidth);
+  int b = tsLayoutClamp(borderWidth);
   std::uint32_t style =
       kTsWidgetWindowStyle | kTsWsVisible | kTsWsClipChildren | (b != 0 ? kTsWsBorder : 0u);
   nativeWindow = TsWindowSystem::instance().createKindWindow(
       this, TsWindowSystem::Kind::kView, parentWindow, getWideName(), style, 0, 0, 0,
-      static_cast<int>(width) + 2 * b, static_cast<int>(height) + 2 * b, kTsViewControlId);
+      tsLayoutClamp(width) + 2 * b, tsLayoutClamp(height) + 2 * b, kTsViewControlId);
   if (!nativeWindow) tsReportCreateWindowFailed(this, "TsDAreaWidgetRec", "darea", __LINE__);
 }

@@ -220,3 +220,24 @@ TsLayoutSize tsDAreaPreferred(const std::vector<TsLayoutChild>& children, bool a
   if (autoHeight) s.height = std::max(bottom + vspace, kTsDAreaMinHeight);
   return s;
 }
+
+TsLayoutSize tsFramePreferred(const TsFrameParams& p, const TsLayoutSize* child,
+                              TsLayoutSize current) {
+  TsLayoutSize s = child ? *child
+                         : TsLayoutSize{current.width == 0 ? 1 : current.width,
+                                        current.height == 0 ? 1 : current.height};
+  s.width += 2 * kTsFrameMargin;
+  s.height += 2 * kTsFrameMargin;
+  if (p.groupBox) {
+    s.width = std::max(s.width, p.labelWidth + 10);
+    s.height += p.labelHeight;
+  }
+  return s;
+}
+
+TsLayoutPlace tsFrameChildPlace(const TsFrameParams& p, TsLayoutSize size, int border) {
+  int top = kTsFrameMargin + (p.groupBox ? p.labelHeight : 0);
+  int w = size.width - 2 * border - 2 * kTsFrameMargin;
+  int h = size.height - 2 * border - 2 * kTsFrameMargin - (p.groupBox ? p.labelHeight : 0);
+  return {true, kTsFrameMargin, top, std::max(w, 1), std::max(h, 1)};
+}

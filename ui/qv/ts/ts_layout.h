@@ -9,6 +9,15 @@
 #include <cstdint>
 #include <vector>
 
+// Sizes, spacings and positions from the server are held to what a window
+// can take before any arithmetic, so that no sum or product overflows.
+inline constexpr int kTsLayoutLimit = 0x7FFF;
+inline int tsLayoutClamp(long long v) {
+  return static_cast<int>(v < -kTsLayoutLimit  ? -kTsLayoutLimit
+                          : v > kTsLayoutLimit ? kTsLayoutLimit
+                                               : v);
+}
+
 // One child as the layout sees it.
 struct TsLayoutChild {
   bool managed = true;  // managed and a rectangle object: takes part
@@ -74,3 +83,17 @@ inline constexpr int kTsDAreaMinWidth = 20;
 inline constexpr int kTsDAreaMinHeight = 30;
 TsLayoutSize tsDAreaPreferred(const std::vector<TsLayoutChild>& children, bool autoWidth,
                               bool autoHeight, TsLayoutSize current, int hspace, int vspace);
+
+// The frame: a 2-pixel margin on every side; a group box puts its label's
+// height above the child and is at least the label's width + 10 wide.
+inline constexpr int kTsFrameMargin = 2;
+struct TsFrameParams {
+  bool groupBox = false;
+  int labelWidth = 0, labelHeight = 0;
+};
+// The preferred size around a child of outer size CHILD (null: no child,
+// then CURRENT with 1 for 0 stands in).
+TsLayoutSize tsFramePreferred(const TsFrameParams& params, const TsLayoutSize* child,
+                              TsLayoutSize current);
+// The child's place in a frame of SIZE for a child border of BORDER.
+TsLayoutPlace tsFrameChildPlace(const TsFrameParams& params, TsLayoutSize size, int border);

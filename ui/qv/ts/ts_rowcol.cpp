@@ -76,8 +76,8 @@ Boolean TsRowColClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObject
 TsRowColParams TsRowColWidgetRec::params() const {
   TsRowColParams p;
   p.packing = packing;
-  p.hspace = static_cast<int>(hspace);
-  p.vspace = static_cast<int>(vspace);
+  p.hspace = tsLayoutClamp(hspace);
+  p.vspace = tsLayoutClamp(vspace);
   p.fixedRows = fixedDimension != 0;
   p.numRows = numRows;
   p.numColumns = numColumns;
@@ -102,20 +102,20 @@ std::vector<TsLayoutChild> TsRowColWidgetRec::layoutChildren(TsRectObjRec* decid
       out.push_back(c);
       continue;
     }
-    c.x = r->x;
-    c.y = r->y;
-    c.width = static_cast<int>(r->width);
-    c.height = static_cast<int>(r->height);
-    c.border = static_cast<int>(r->borderWidth);
+    c.x = tsLayoutClamp(r->x);
+    c.y = tsLayoutClamp(r->y);
+    c.width = tsLayoutClamp(r->width);
+    c.height = tsLayoutClamp(r->height);
+    c.border = tsLayoutClamp(r->borderWidth);
     if (r == deciding) {
       c.preferredWidth = c.width;
       c.preferredHeight = c.height;
     } else {
       TsWidgetGeometry pref;
       r->topQueryGeometry(nullptr, &pref);
-      c.preferredWidth = static_cast<int>(pref.width);
-      c.preferredHeight = static_cast<int>(pref.height);
-      c.border = static_cast<int>(pref.borderWidth);
+      c.preferredWidth = tsLayoutClamp(pref.width);
+      c.preferredHeight = tsLayoutClamp(pref.height);
+      c.border = tsLayoutClamp(pref.borderWidth);
     }
     out.push_back(c);
   }
@@ -123,7 +123,7 @@ std::vector<TsLayoutChild> TsRowColWidgetRec::layoutChildren(TsRectObjRec* decid
 }
 
 TsLayoutSize TsRowColWidgetRec::preferredSize() {
-  TsLayoutSize current{static_cast<int>(width), static_cast<int>(height)};
+  TsLayoutSize current{tsLayoutClamp(width), tsLayoutClamp(height)};
   TsLayoutSize s = tsRowColPreferred(params(), layoutChildren(nullptr), current);
   if (autoWidth)
     preferredWidth = s.width;
@@ -139,7 +139,7 @@ TsLayoutSize TsRowColWidgetRec::preferredSize() {
 void TsRowColWidgetRec::layout(TsRectObjRec* deciding) {
   std::vector<TsLayoutChild> kids = layoutChildren(deciding);
   std::vector<TsLayoutPlace> places =
-      tsRowColLayout(params(), kids, {static_cast<int>(width), static_cast<int>(height)});
+      tsRowColLayout(params(), kids, {tsLayoutClamp(width), tsLayoutClamp(height)});
   for (Cardinal i = 0; i < numChildren && i < places.size(); ++i) {
     const TsLayoutPlace& p = places[i];
     if (!p.place) continue;
@@ -198,8 +198,7 @@ int TsRowColWidgetRec::geometryManager(TsRectObjRec* child, const TsWidgetGeomet
   if (m & TsWidgetGeometry::kBorderWidth) child->borderWidth = request->borderWidth;
   // The child's new values count as its preferred ones.
   std::vector<TsLayoutChild> kids = layoutChildren(child);
-  TsLayoutSize s =
-      tsRowColPreferred(params(), kids, {static_cast<int>(width), static_cast<int>(height)});
+  TsLayoutSize s = tsRowColPreferred(params(), kids, {tsLayoutClamp(width), tsLayoutClamp(height)});
   if (autoWidth)
     preferredWidth = s.width;
   else

@@ -31,6 +31,8 @@ std::uint32_t tsServerColorToColorRef(std::uint32_t rgb);
 inline constexpr std::uint32_t kTsSsLeft = 0x00, kTsSsCenter = 0x01, kTsSsRight = 0x02,
                                kTsSsLeftNoWordWrap = 0x0C, kTsSsNoPrefix = 0x80;
 inline constexpr int kTsLabelControlId = 0xFFFF;
+// The frame's group box.
+inline constexpr std::uint32_t kTsBsGroupBox = 0x07;
 // The frame's first pane: the drawing area's view.
 inline constexpr int kTsViewControlId = 0xE900;
 // The window styles the widgets combine.

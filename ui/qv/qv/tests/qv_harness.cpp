@@ -6,24 +6,6 @@
 
 namespace qvharness {
 
-bool pumpUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 200 && !done(); ++i) {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
-    if (done()) return true;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return done();
-}
-
-void pumpPending() {
-  int rounds = 0;
-  pumpUntil([&] { return ++rounds > 5; });
-}
-
 HWND hwndOf(const TsObjectRec* w) {
   void* window = w ? w->window() : nullptr;
   return window ? static_cast<QvCCore*>(window)->coreHandle() : nullptr;

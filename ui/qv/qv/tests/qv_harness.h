@@ -17,16 +17,16 @@
 #include <string>
 
 #include "qv_core.h"
+#include "qv_test_windows.h"
 #include "ts_capture.h"
 #include "ts_harness.h"
 #include "ts_widget_classes.h"
 
 namespace qvharness {
 
-// Runs the thread's messages until DONE or about two seconds.
-bool pumpUntil(const std::function<bool()>& done);
-// A few rounds of whatever is queued.
-void pumpPending();
+// The bounded message pump of this layer's window tests.
+using qvtest::pumpPending;
+using qvtest::pumpUntil;
 
 HWND hwndOf(const TsObjectRec* widget);
 DWORD styleOf(const TsObjectRec* widget);

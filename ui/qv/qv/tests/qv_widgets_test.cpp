@@ -148,6 +148,31 @@ TEST_F(QvWidgetsTest, DrawingAreaWithLabelsInARowColumn) {
   EXPECT_EQ(cell->paletteChanged, 0);
 
   EXPECT_TRUE(errors.lines().empty()) << errors.lines()[0].text;
+  // A group box around a label: the button control with its caption.
+  auto* box = make<TsFrameWidgetRec>("box", &tsFrameClassRec, area,
+                                     {{TsN_x, 100},
+                                      {TsN_y, 140},
+                                      {TsN_shadowStyle, 8},
+                                      {TsN_label, ptr("Address")},
+                                      {TsN_fontSet, ptr(font)}});
+  box->manageChild();
+  auto* inside =
+      make<TsLabelWidgetRec>("inside", &tsLabelClassRec, box,
+                             {{TsN_label, ptr("Main street 1")}, {TsN_fontSet, ptr(font)}});
+  inside->manageChild();
+  ASSERT_TRUE(box->isRealized());
+  EXPECT_EQ(classOf(hwndOf(box)), L"Button");
+  EXPECT_EQ(styleOf(box) & 0x0F, static_cast<DWORD>(BS_GROUPBOX));
+  EXPECT_EQ(textOf(box), L"Address");
+  SIZE caption = textExtent(font->font(), L"Address");
+  RECT in = rectInParent(inside);
+  EXPECT_EQ(in.left, 2);
+  EXPECT_EQ(in.top, 2 + caption.cy);
+  RECT outer = rectInParent(box);
+  SIZE street = textExtent(font->font(), L"Main street 1");
+  EXPECT_EQ(outer.right - outer.left, std::max(street.cx + 4, caption.cx + 10));
+  EXPECT_EQ(outer.bottom - outer.top, street.cy + 4 + caption.cy);
+  EXPECT_TRUE(errors.lines().empty()) << errors.lines()[0].text;
   screenshot(L"qv_widgets_first_form");
 }
 

@@ -312,7 +312,7 @@ bool derivedAtInitialize(const TsObjectRec* o, const std::string& name) {
                                               "label"};
   return names.count(name) &&
          (o->isSubclassOf(&tsLabelClassRec) || o->isSubclassOf(&tsRowColClassRec) ||
-          o->isSubclassOf(&tsDAreaClassRec));
+          o->isSubclassOf(&tsDAreaClassRec) || o->isSubclassOf(&tsFrameClassRec));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ts_capture.h"
@@ -214,6 +215,50 @@ TEST(TsLayout, DrawingAreaFollowsItsChildren) {
   EXPECT_EQ(tsDAreaPreferred({}, true, true, {0, 0}, 0, 0), (TsLayoutSize{1, 1}));
 }
 
+TEST(TsLayout, HostileSizesAndSpacingsStayInRange) {
+  // Spacings and sizes from the server are held to the window range first.
+  EXPECT_EQ(tsLayoutClamp(0xFFFFFFFFll), kTsLayoutLimit);
+  EXPECT_EQ(tsLayoutClamp(-5000000000ll), -kTsLayoutLimit);
+  std::vector<TsLayoutChild> kids(50, kid(kTsLayoutLimit, kTsLayoutLimit, kTsLayoutLimit));
+  TsRowColParams p;
+  p.hspace = p.vspace = kTsLayoutLimit;
+  p.fixedRows = false;
+  p.numColumns = 0x7FFF;
+  for (std::uint32_t packing :
+       {kTsPackingGrid, kTsPackingFree, kTsPackingStacked, kTsPackingUniform}) {
+    p.packing = packing;
+    TsLayoutSize s = tsRowColPreferred(p, kids, {kTsLayoutLimit, kTsLayoutLimit});
+    EXPECT_GT(s.width, 0) << packing;
+    EXPECT_GT(s.height, 0) << packing;
+    for (const TsLayoutPlace& at : tsRowColLayout(p, kids, {1, 1}))
+      if (at.place) EXPECT_GE(at.width, 1) << packing;
+  }
+}
+
+TEST(TsLayout, FrameMarginsAndGroupBox) {
+  TsLayoutSize child{30, 10};
+  struct Case {
+    const char* what;
+    TsFrameParams params;
+    const TsLayoutSize* child;
+    TsLayoutSize current, want;
+  } cases[] = {
+      {"no child, size 0", {}, nullptr, {0, 0}, {5, 5}},
+      {"no child, sized", {}, nullptr, {40, 20}, {44, 24}},
+      {"a child", {}, &child, {0, 0}, {34, 14}},
+      {"group box, long label", {true, 60, 13}, nullptr, {0, 0}, {70, 18}},
+      {"group box, short label", {true, 8, 13}, &child, {0, 0}, {34, 27}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tsFramePreferred(c.params, c.child, c.current), c.want) << c.what;
+  TsLayoutPlace at = tsFrameChildPlace({}, {50, 30}, 1);
+  EXPECT_EQ(std::make_tuple(at.x, at.y, at.width, at.height), std::make_tuple(2, 2, 44, 24));
+  at = tsFrameChildPlace({true, 20, 13}, {50, 30}, 0);
+  EXPECT_EQ(std::make_tuple(at.x, at.y, at.width, at.height), std::make_tuple(2, 15, 46, 13));
+  at = tsFrameChildPlace({}, {3, 3}, 2);  // too small: sizes stay 1
+  EXPECT_EQ(std::make_tuple(at.width, at.height), std::make_tuple(1, 1));
+}
+
 // ---- Widgets over the recording window system ----
 class TsWidgetsTest : public testing::Test {
  protected:
@@ -388,6 +433,7 @@ TEST_F(TsWidgetsTest, FailureTextsOfTheWidgetWindows) {
       {&tsPaneClassRec, "TsPaneWidgetRec", "pane"},
       {&tsLabelClassRec, "TsLabelWidgetRec", "label"},
       {&tsDAreaClassRec, "TsDAreaWidgetRec", "darea"},
+      {&tsFrameClassRec, "TsFrameWidgetRec", "frame"},
   };
   windows.failCreate = true;
   for (const Case& c : cases) {
@@ -527,4 +573,81 @@ TEST_F(TsWidgetsTest, DrawingAreaSizeBorderKeysAndFocusLists) {
   rec.attach(d, "resizeCallback", TsCallbackRecorder::pair);
   d->configure(0, 0, 120, 90, 2);
   EXPECT_EQ(rec.entries.back(), "area resizeCallback {120,90}");
+}
+
+TEST_F(TsWidgetsTest, FrameHoldsOneChildAndSizesToIt) {
+  auto* f = make<TsFrameWidgetRec>("frame", &tsFrameClassRec, shell, {});
+  EXPECT_EQ(f->shadowStyle, 1u);
+  EXPECT_STREQ(f->label, "");
+  EXPECT_EQ(f->preferredWidth, 5);
+  f->manageChild();
+  EXPECT_EQ(win(f)->kind, TsWindowSystem::Kind::kStatic);
+  EXPECT_EQ(win(f)->style, 0x44000000u | 0x02000000u);
+  EXPECT_EQ(win(f)->exStyle, 0x101u);               // dialog frame and window edge
+  TsLabelWidgetRec* l = label("l", "abcd", {}, f);  // 28 x 13
+  l->manageChild();
+  EXPECT_EQ(f->width, 32u);
+  EXPECT_EQ(f->height, 17u);
+  EXPECT_EQ(l->x, 2);
+  EXPECT_EQ(l->y, 2);
+  EXPECT_FALSE(f->isComposite());
+  // A second child: refused with the warning.
+  capture.lines().clear();
+  TsLabelWidgetRec* second = label("m", "x", {}, f);
+  EXPECT_EQ(f->numChildren, 1u);
+  ASSERT_EQ(capture.lines().size(), 1u);
+  EXPECT_EQ(capture.lines()[0].text,
+            "Widget of class TsFrameClassRec cannot support more than 1 child");
+  EXPECT_EQ(capture.lines()[0].flags, TsLogCapture::kWarningFlags);
+  second->destroy();
+  // The child asks for another x: No; for a width: granted, the frame grows.
+  TsWidgetGeometry req, reply;
+  req.requestMode = TsWidgetGeometry::kX;
+  req.x = 5;
+  EXPECT_EQ(l->makeGeometryRequest(&req, &reply), kTsGeometryNo);
+  req.requestMode = TsWidgetGeometry::kWidth;
+  req.width = 50;
+  EXPECT_EQ(l->makeGeometryRequest(&req, &reply), kTsGeometryYes);
+  EXPECT_EQ(f->width, 54u);
+  EXPECT_EQ(l->width, 50u);
+  // A fixed width stays whatever the child asks.
+  auto* fixed = make<TsFrameWidgetRec>("fixed", &tsFrameClassRec, shell, {{TsN_width, 80}});
+  TsLabelWidgetRec* wide = label("w", "a much longer text here", {}, fixed);
+  wide->manageChild();
+  fixed->preferredSize();
+  EXPECT_EQ(fixed->preferredWidth, 80);
+}
+
+TEST_F(TsWidgetsTest, FrameEdgesAndGroupBox) {
+  struct Case {
+    int shadowStyle;
+    TsWindowSystem::Kind kind;
+    std::uint32_t style, exStyle;
+    const char16_t* text;
+  } cases[] = {
+      {0, TsWindowSystem::Kind::kStatic, 0x46000000u, 0x200u, u""},
+      {1, TsWindowSystem::Kind::kStatic, 0x46000000u, 0x101u, u""},
+      {3, TsWindowSystem::Kind::kStatic, 0x46000000u, 0x20000u, u""},
+      {5, TsWindowSystem::Kind::kStatic, 0x46000000u, 0u, u""},
+      {8, TsWindowSystem::Kind::kGroupBox, 0x44000007u, 0u, u"Address"},
+  };
+  for (const Case& c : cases) {
+    auto* f = make<TsFrameWidgetRec>("f", &tsFrameClassRec, shell,
+                                     {{TsN_shadowStyle, c.shadowStyle},
+                                      {TsN_label, ptr("Address")},
+                                      {TsN_fontSet, ptr(font())}});
+    f->manageChild();
+    ASSERT_TRUE(f->isRealized());
+    EXPECT_EQ(win(f)->kind, c.kind) << c.shadowStyle;
+    EXPECT_EQ(win(f)->style, c.style) << c.shadowStyle;
+    EXPECT_EQ(win(f)->exStyle, c.exStyle) << c.shadowStyle;
+    EXPECT_EQ(win(f)->text, c.text) << c.shadowStyle;
+    if (c.shadowStyle == 8) {
+      EXPECT_EQ(win(f)->id, 0xFFFF);
+      EXPECT_EQ(f->labelWidth, 49);
+      EXPECT_EQ(f->preferredWidth, 59);   // label + 10
+      EXPECT_EQ(f->preferredHeight, 18);  // 1 + 4 + the label's 13
+    }
+    f->destroy();
+  }
 }
