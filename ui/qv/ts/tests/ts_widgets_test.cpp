@@ -230,8 +230,11 @@ TEST(TsLayout, HostileSizesAndSpacingsStayInRange) {
     TsLayoutSize s = tsRowColPreferred(p, kids, {kTsLayoutLimit, kTsLayoutLimit});
     EXPECT_GT(s.width, 0) << packing;
     EXPECT_GT(s.height, 0) << packing;
-    for (const TsLayoutPlace& at : tsRowColLayout(p, kids, {1, 1}))
-      if (at.place) EXPECT_GE(at.width, 1) << packing;
+    for (const TsLayoutPlace& at : tsRowColLayout(p, kids, {1, 1})) {
+      if (at.place) {
+        EXPECT_GE(at.width, 1) << packing;
+      }
+    }
   }
 }
 
