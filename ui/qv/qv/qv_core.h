@@ -180,7 +180,7 @@ class QvCButton : public fw::Button, public QvCCore {
 };
 
 // The colour cell: its client area in the widget's background inside a
-// black border of the widget's border width.
+// black border of the widget's border width, painted as its background.
 class QvCColorWnd : public QvCWnd {
  public:
   using QvCWnd::QvCWnd;
@@ -188,7 +188,7 @@ class QvCColorWnd : public QvCWnd {
   static const fw::MessageMap* staticMap();
 
  protected:
-  bool onPaint(fw::Message& m);
+  bool onColorErase(fw::Message& m);
 };
 
 // The drawing area's window: the frame's main pane (control id 0xE900,

@@ -2,7 +2,7 @@
 // and the drawing area's view, and the answers of the display that tests
 // replace.
 #include "qv_core.h"
-
+#include "ts_display.h"
 
 QvSeams& qvSeams() {
   static QvSeams seams;
@@ -35,28 +35,32 @@ bool QvCStatic::onCtlColor(fw::Message& m) {
 
 const fw::MessageMap* QvCColorWnd::staticMap() {
   static constexpr fw::MapEntry entries[] = {
-      fw::onMessage<&QvCColorWnd::onPaint>(WM_PAINT),
+      fw::onMessage<&QvCColorWnd::onColorErase>(WM_ERASEBKGND),
   };
   static constexpr fw::MessageMap map{&QvCWnd::staticMap, entries};
   return &map;
 }
 
-bool QvCColorWnd::onPaint(fw::Message&) {
-  HWND h = fw::Window::handle();
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(h, &ps);
+bool QvCColorWnd::onColorErase(fw::Message& m) {
+  if (!widget) {
+    m.result = 0;
+    return true;
+  }
+  HDC dc = reinterpret_cast<HDC>(m.wParam);
   QvSelectSharedPalette(dc);
   RECT r;
-  GetClientRect(h, &r);
-  int border = widget ? static_cast<int>(widget->borderWidth) : 0;
-  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+  GetClientRect(fw::Window::handle(), &r);
+  HBRUSH black = CreateSolidBrush(static_cast<COLORREF>(TsColorTable::instance().allocPixel(0)));
   FillRect(dc, &r, black);
   DeleteObject(black);
+  int border = static_cast<int>(widget->borderWidth);
   InflateRect(&r, -border, -border);
-  HBRUSH fill = CreateSolidBrush(static_cast<COLORREF>(widget ? widget->background : 0));
-  if (r.right > r.left && r.bottom > r.top) FillRect(dc, &r, fill);
-  DeleteObject(fill);
-  EndPaint(h, &ps);
+  if (r.right > r.left && r.bottom > r.top) {
+    HBRUSH fill = CreateSolidBrush(static_cast<COLORREF>(widget->background));
+    FillRect(dc, &r, fill);
+    DeleteObject(fill);
+  }
+  m.result = 1;
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "qv_harness.h"
 #include "ts_classes.h"
+#include "ts_display.h"
 #include "ts_fontset.h"
 #include "ts_widgets.h"
 
@@ -141,6 +142,16 @@ TEST_F(QvWidgetsTest, DrawingAreaWithLabelsInARowColumn) {
   ASSERT_TRUE(cell->isRealized());
   EXPECT_EQ(textOf(cell), L"cell");
   EXPECT_EQ(controlIdOf(cell), 0);
+  // Its pixels: a two-pixel black ring around the background.
+  TsArg fill{TsN_background,
+             static_cast<TsArgVal>(TsColorTable::instance().allocPixel(RGB(0, 128, 255)))};
+  cell->setValues(&fill, 1);
+  RedrawWindow(hwndOf(cell), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  HDC dc = GetDC(hwndOf(cell));
+  COLORREF ring = GetPixel(dc, 1, 1), inner = GetPixel(dc, 5, 5);
+  ReleaseDC(hwndOf(cell), dc);
+  EXPECT_EQ(ring, RGB(0, 0, 0));
+  EXPECT_EQ(inner, RGB(0, 128, 255));
   // The palette question goes to the seam.
   TsArg palette{"paletteChanged", 1};
   cell->setValues(&palette, 1);
