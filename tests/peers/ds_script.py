@@ -420,6 +420,12 @@ class Session:
             self._fail("expected %s after %.3f s; it came after %.3f s" % (m.text, not_before, time.monotonic() - began))
         return frame
 
+    def receive(self, timeout=None):
+        """The next frame that passes the filter, or None when the wait
+        ends first or the connection closed; for sessions that react to
+        what the client sends rather than expect a fixed order."""
+        return self._next_unfiltered(self._deadline(timeout))
+
     def expect_none(self, within=0.2):
         frame = self._next_unfiltered(self._deadline(within))
         if frame is not None:

@@ -1332,6 +1332,11 @@ bool coalesce_ordered(MemId* r, MalIndex* x, MemEntry** tab, bool* merged_any) {
 
 }  // namespace
 
+int mal_coalesce_id(long id) {
+  MemId* r = mal_find_id(id);
+  return r ? mal_coalesce_free(r) : 0;
+}
+
 int mal_coalesce_free(MemId* r) {
   if (r->freed_since_coalesce <= r->coalesce_threshold) return 0;
   r->freed_since_coalesce = 0;

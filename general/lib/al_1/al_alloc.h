@@ -100,6 +100,9 @@ void mal_add_area(MemId* rec, void* addr, long len);
 // Merges neighbouring free blocks of REC when enough were freed since the
 // last run: 1 when anything merged, else 0.
 int mal_coalesce_free(MemId* rec);
+// mal_coalesce_free for the id numbered ID (0 and 1: the base groups); 0
+// for an unknown id.
+int mal_coalesce_id(long id);
 
 // Replaces the own sbrk for new areas; returns the previous hook.
 MalSbrkHook mal_set_sbrk_hook(MalSbrkHook hook);

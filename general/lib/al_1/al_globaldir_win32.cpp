@@ -5,6 +5,7 @@
 
 #include <io.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -85,4 +86,15 @@ int SetGlobalTolmDirectoryEx(int kind, const char* value, int view) {
 
 int SetGlobalTolmDirectory(int kind, const char* value) {
   return SetGlobalTolmDirectoryEx(kind, value, al_reg_view());
+}
+
+bool al_get_message_window_size(int* out) {
+  if (!out) return false;
+  const int view = al_reg_view();
+  std::int32_t value = 0;
+  if (!al_reg_get_product_value(nullptr, "Configuration", "MessageWindowSize", &value,
+                                sizeof value, (view ? view : 4) | 1))
+    return false;
+  *out = value;
+  return true;
 }

@@ -108,6 +108,27 @@ const char* rec_find(const char* name, const char* text, size_t text_length, int
   return nullptr;
 }
 
+const char* al_keyval_get(const char* name, const char* text, size_t text_length, char* buffer,
+                          size_t buffer_size, int* out_length) {
+  if (out_length) *out_length = 0;
+  if (!name || !text || !buffer || buffer_size == 0) return nullptr;
+  int length = 0;
+  const char* value = rec_find(name, text, text_length, &length, nullptr, 0);
+  if (!value) return nullptr;
+  size_t n = static_cast<size_t>(length);
+  if (n > 0 && value[n - 1] == '\0') --n;
+  if (n >= buffer_size) {
+    log_mesg(__FILE__, __LINE__, "al_keyval_get", LOG_KW_LOG,
+             "Value '%s' of %lu bytes does not fit a buffer of %lu bytes (refused)", name,
+             static_cast<unsigned long>(n), static_cast<unsigned long>(buffer_size));
+    return nullptr;
+  }
+  std::memcpy(buffer, value, n);
+  buffer[n] = '\0';
+  if (out_length) *out_length = static_cast<int>(std::strlen(buffer));
+  return buffer;
+}
+
 const char* rec_next(const char* text, size_t text_length, char* name, size_t name_size,
                      int* out_length) {
   if (out_length) *out_length = 0;

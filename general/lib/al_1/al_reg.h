@@ -53,6 +53,10 @@ int GetGlobalTolmDirectory(int kind, char* buffer, std::size_t size, char* error
                            std::size_t error_size, int view);
 // Kind 0 in the process view.
 int get_generic_service_directory(char* buffer, std::size_t size);
+// The 4-byte value "MessageWindowSize" of the environment's Configuration
+// key under SOFTWARE\Tolm, in the process view, user hive first. False when
+// missing.
+bool al_get_message_window_size(int* out);
 // Writes the directory of KIND under SOFTWARE\Tolm in the machine hive.
 int SetGlobalTolmDirectory(int kind, const char* value);
 int SetGlobalTolmDirectoryEx(int kind, const char* value, int view);

@@ -110,6 +110,13 @@ char* rec_put_text(const char* name, const char* text, char* buffer);
 // reported). OUT_LENGTH may be null.
 const char* rec_find(const char* name, const char* text, size_t text_length, int* out_length,
                      char* buffer, size_t buffer_size);
+// The value of record NAME as text: copied into BUFFER of BUFFER_SIZE bytes
+// with a NUL (a value's own trailing NUL counts once). Returns BUFFER, or
+// null when the record is missing or empty, or when the value with its NUL
+// does not fit (reported: the value is refused, never cut). *OUT_LENGTH
+// (when given) gets the text's length.
+const char* al_keyval_get(const char* name, const char* text, size_t text_length, char* buffer,
+                          size_t buffer_size, int* out_length);
 
 // A process-wide cursor over a record text. Each call reads the next record
 // of TEXT (TEXT_LENGTH bytes; the cursor starts at TEXT when it is clear or

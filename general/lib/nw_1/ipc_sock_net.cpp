@@ -250,6 +250,20 @@ int SockConnect(std::intptr_t s, const sockaddr* address, int length, int flags,
   return SockSetOptions(s, flags & ~(SOCK_OPT_CANONICAL | SOCK_OPT_RETRY), nullptr);
 }
 
+int sock_connect_timeout(std::intptr_t s, const sockaddr* address, int length, int flags,
+                         int seconds, int* state) {
+  if (state) *state = 0;
+  // SockConnect leaves a socket asked to be non-blocking so and makes any
+  // other blocking again after a timed connect.
+  int refused = 0, timed_out = 0;
+  if (SockConnect(s, address, length, flags, seconds, &refused, &timed_out) != 0) {
+    if (state) *state = refused ? 2 : timed_out ? 1 : 0;
+    return -1;
+  }
+  sock_sys_set_error(0);
+  return 0;
+}
+
 std::intptr_t SockTcpConnect(char* host, std::size_t host_size, int port, int flags) {
   if (port == 0) {
     report(0, "Unknown service \"%s\" and port not specified", "<NULL>");

@@ -56,6 +56,11 @@ std::intptr_t SockTcpConnect(char* host, std::size_t host_size, int port, int fl
 struct sockaddr;
 int SockConnect(std::intptr_t socket, const sockaddr* address, int length, int flags, int seconds,
                 int* refused, int* timed_out = nullptr);
+// The client's connect with a time-out (SockConnect): *STATE (when given)
+// becomes 2 on a refusal, 1 when the time ran out, else 0. 0 on success
+// with the last error 0, or -1.
+int sock_connect_timeout(std::intptr_t socket, const sockaddr* address, int length, int flags,
+                         int seconds, int* state);
 // Listening sockets. SockListen: the service's port (stored back when it
 // differs), else *PORT (negative: its absolute value); port 0 picks one and
 // stores it back. -1 on failure with the socket error in *ERROR_OUT.

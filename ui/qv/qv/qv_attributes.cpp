@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "ts_binding.h"
 #include "ts_widget.h"
 
 // ---- Colours ----
@@ -198,35 +199,66 @@ bool QvGetKeyEventInfo(const TsEventRec* e, std::uint32_t* key, std::uint32_t* m
   return true;
 }
 
-// ---- Mapping ----
-namespace {
-const QvLogoHooks* g_logo = nullptr;
+// ---- Graphic-part attributes through the toolkit ----
+void QvSetWindowAttributes(TsObjectRec* window, TsGPartRec* part,
+                           const QvGPartAttributes* attributes, TsFontSetRec** oldFont,
+                           TsFontSetRec** newFont) {
+  if (oldFont) *oldFont = nullptr;
+  if (newFont) *newFont = nullptr;
+  if (!attributes) return;
+  bool fontAllowed = false;
+  if ((attributes->mask & kQvAttrFont) && qvPartTakesFont(TsGPartType(window, part))) {
+    fontAllowed = true;
+    TsGCRec* current = TsCreateGC(0, nullptr);
+    TsGPartGetGC(window, part, current);
+    if (oldFont) *oldFont = current->values().fontSet;
+    if (newFont) *newFont = attributes->font;
+    TsFreeGC(current);
+  }
+  TsGCValues values{};
+  std::uint32_t mask = qvGCValuesFromAttributes(*attributes, fontAllowed, &values);
+  TsGCRec* gc = TsCreateGC(mask, &values);
+  TsGPartSetGC(window, part, gc);
+  TsFreeGC(gc);
 }
 
-void qvSetLogoHooks(const QvLogoHooks* hooks) { g_logo = hooks; }
+void QvGetWindowAttributes(TsObjectRec* window, TsGPartRec* part, QvGPartAttributes* attributes) {
+  if (!attributes) return;
+  TsGCRec* gc = TsCreateGC(0, nullptr);
+  TsGPartGetGC(window, part, gc);
+  std::uint32_t mask = 0;
+  TsGCValues values{};
+  TsGetGCValues(gc, &mask, &values);
+  qvAttributesFromGCValues(mask, values, attributes);
+  TsFreeGC(gc);
+}
+
+// ---- Mapping ----
+namespace {
+TsMainWindowHooks g_logo{};
+}
+
+void qvSetLogoHooks(const QvLogoHooks* hooks) {
+  if (!hooks) {
+    TsSetMainWindowHooks(nullptr);
+    return;
+  }
+  g_logo = TsMainWindowHooks{hooks->hide, hooks->stopTimer};
+  TsSetMainWindowHooks(&g_logo);
+}
 
 int QvMapWidget(TsWidgetRec* w) {
   if (!w) return 0;
-  if (w->isRealized()) {
-    w->map();
-    int result = 0;
-    if (g_logo) {
-      if (g_logo->hide) g_logo->hide();
-      if (g_logo->stopTimer) result = g_logo->stopTimer();
-    }
-    return result;
-  }
-  TsArg arg{TsN_mappedWhenManaged, 1};
-  w->setValues(&arg, 1);
+  if (TsIsRealized(w)) return TsMap(w);
+  TsVaSetValues(w, TsN_mappedWhenManaged, TsArgVal{1}, nullptr);
   return 0;
 }
 
 void QvUnmapWidget(TsWidgetRec* w) {
   if (!w) return;
-  if (w->isRealized()) {
-    w->unmap();
+  if (TsIsRealized(w)) {
+    TsUnmap(w);
     return;
   }
-  TsArg arg{TsN_mappedWhenManaged, 0};
-  w->setValues(&arg, 1);
+  TsVaSetValues(w, TsN_mappedWhenManaged, TsArgVal{0}, nullptr);
 }

@@ -10,6 +10,7 @@
 #include "ts_event.h"
 #include "ts_fontset.h"
 #include "ts_gc.h"
+#include "ts_views.h"
 
 class TsWidgetRec;
 
@@ -100,13 +101,24 @@ std::uint32_t qvGCValuesFromAttributes(const QvGPartAttributes& attributes, bool
 void qvAttributesFromGCValues(std::uint32_t mask, const TsGCValues& values,
                               QvGPartAttributes* attributes);
 
+// Applies ATTRIBUTES to PART of the graphics window WINDOW through one
+// graphics context; a font joins only for text, group-box and header
+// parts, and then OLDFONT and NEWFONT (both 0 otherwise) receive the
+// part's font before and the record's.
+void QvSetWindowAttributes(TsObjectRec* window, TsGPartRec* part,
+                           const QvGPartAttributes* attributes, TsFontSetRec** oldFont,
+                           TsFontSetRec** newFont);
+// Rebuilds ATTRIBUTES from the part's graphics context.
+void QvGetWindowAttributes(TsObjectRec* window, TsGPartRec* part, QvGPartAttributes* attributes);
+
 // ---- Key events for the server ----
 // Key pressed and character events only: the key code and the server's
 // modifier bits (Shift 0x1000, Ctrl 0x2000, Alt 0x0800).
 bool QvGetKeyEventInfo(const TsEventRec* event, std::uint32_t* key, std::uint32_t* modifiers);
 
 // ---- Mapping ----
-// The start-up logo window, hidden when the first realized widget maps.
+// The start-up logo window, hidden when the first realized widget maps
+// (the toolkit's main-window hooks; the toolkit object must exist).
 struct QvLogoHooks {
   void (*hide)();
   // Kills the logo timer when it runs (its id becomes 0); the answer is

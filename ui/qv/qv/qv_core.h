@@ -23,6 +23,7 @@
 
 #include "fw.h"
 #include "fw_controls.h"
+#include "ts_fontset.h"
 #include "ts_widget.h"
 
 // Holds the toolkit's destroy phase for a scope: window message handling
@@ -212,3 +213,21 @@ struct QvSeams {
   std::function<void()> beep;
 };
 QvSeams& qvSeams();
+// What the application hands the toolkit at its start (null members: none).
+struct QvToolkitSettings {
+  // The ten font texts of the resource database (fontName80 ... fontItalic132).
+  const char* const* databaseFonts;
+  // The face settings of the default font sets.
+  const TsApplicationFontSettings* fonts;
+  // Brings the message window forward for the character-set layer's errors.
+  int (*raiseMessageWindow)();
+  // The main (logo) window, its hooks, and where wake-up messages go.
+  const struct QvLogoHooks* logo;
+  HWND mainWindow;
+};
+// The toolkit's start in the client: this layer's window system installed,
+// the settings handed in, TsToolkitStart (the colour table first, then the
+// toolkit object), then the locale step TsSetLocale (the character-set
+// layer's locale, the display, the default font sets); answers the locale
+// step's result.
+bool QvStartToolkit(const QvToolkitSettings& settings);

@@ -173,6 +173,7 @@ class QvWindowSystem : public TsWindowSystem {
     if (qvSeams().beep) return qvSeams().beep();
     MessageBeep(0);
   }
+  void* handle(void* window) override { return hwndOf(window); }
 };
 }  // namespace
 

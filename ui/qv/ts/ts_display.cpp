@@ -116,8 +116,7 @@ bool TsDisplay::isStaticColor() {
   return staticState_ == 1;
 }
 
-void TsDisplay::initialize() {
-  if (initialized_) return;
+void TsDisplay::readDevice() {
   TsDisplayValues& v = values_;
   TsDisplayMetrics m{};
   if (tsGraphicsDevice().readMetrics(&m)) {
@@ -132,6 +131,30 @@ void TsDisplay::initialize() {
   } else {
     tsReport(0, "TsDisplay", "initialize()", "display", __LINE__, "Failed to create a display DC");
   }
+}
+
+void TsDisplay::readSystemColors() {
+  TsDisplayValues& v = values_;
+  TsColorTable& table = TsColorTable::instance();
+  v.background = table.systemColorPixel(kTsColorButtonFace);
+  v.foreground = table.systemColorPixel(kTsColorButtonText);
+  v.topShadowColor = table.systemColorPixel(kTsColorButtonHighlight);
+  v.bottomShadowColor = table.systemColorPixel(kTsColorButtonShadow);
+}
+
+void TsDisplay::refresh() {
+  if (!initialized_) {
+    initialize();
+    return;
+  }
+  readDevice();
+  readSystemColors();
+}
+
+void TsDisplay::initialize() {
+  if (initialized_) return;
+  TsDisplayValues& v = values_;
+  readDevice();
   v.maxGeometry = INT32_MAX;
   TsColorTable& table = TsColorTable::instance();
   v.whitePixel = table.allocPixel(0x00FFFFFF);
@@ -148,10 +171,7 @@ void TsDisplay::initialize() {
   v.fixedFontSet132 =
       fixedSet(v.fontName132, v.fontWidth132, v.fontHeight132, v.fontItalic132, v.fontWeight132);
 
-  v.background = table.systemColorPixel(kTsColorButtonFace);
-  v.foreground = table.systemColorPixel(kTsColorButtonText);
-  v.topShadowColor = table.systemColorPixel(kTsColorButtonHighlight);
-  v.bottomShadowColor = table.systemColorPixel(kTsColorButtonShadow);
+  readSystemColors();
   initialized_ = true;
 }
 

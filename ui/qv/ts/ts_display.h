@@ -127,6 +127,9 @@ class TsDisplay {
   // and takes four colours from the system; once.
   void initialize();
   bool initialized() const { return initialized_; }
+  // Reads the screen's metrics and the four colours from the system again
+  // (a later locale step); initialises first when that has not run.
+  void refresh();
   // Whether the screen has no palette; computed once (a failure to make a
   // device context is reported and counts as "not static").
   bool isStaticColor();
@@ -140,6 +143,8 @@ class TsDisplay {
 
  private:
   TsDisplay();
+  void readDevice();
+  void readSystemColors();
   TsDisplayValues values_{};
   int staticState_ = -1;  // -1 unknown, 0 palette device, 1 static
   bool initialized_ = false;

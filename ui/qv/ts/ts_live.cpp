@@ -27,9 +27,13 @@ std::size_t tsLiveObjectCount() { return live().size(); }
 TsObjectRef::TsObjectRef(TsObjectRec* object)
     : object_(object), serial_(object ? object->serial() : 0) {}
 
-TsObjectRec* TsObjectRef::get() const {
+TsObjectRec* TsObjectRef::record() const {
   if (!object_) return nullptr;
   auto it = live().find(object_);
-  if (it == live().end() || it->second != serial_) return nullptr;
-  return object_->beingDestroyed ? nullptr : object_;
+  return it == live().end() || it->second != serial_ ? nullptr : object_;
+}
+
+TsObjectRec* TsObjectRef::get() const {
+  TsObjectRec* o = record();
+  return o && !o->beingDestroyed ? o : nullptr;
 }

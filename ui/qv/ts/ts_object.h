@@ -359,6 +359,9 @@ class TsObjectRef {
   TsObjectRef() = default;
   explicit TsObjectRef(TsObjectRec* object);
   TsObjectRec* get() const;
+  // The object while its record exists, also while it is being destroyed
+  // (so that a holder can take its callbacks back); null once deleted.
+  TsObjectRec* record() const;
   void reset(TsObjectRec* object = nullptr) { *this = TsObjectRef(object); }
   bool empty() const { return object_ == nullptr; }
   // Whether this points at OBJECT (a live record) and not at an earlier one

@@ -86,6 +86,7 @@ void TsWindowSystem::setTextColor(void*, std::uint32_t) {}
 bool TsWindowSystem::nonPaletteDisplay(void*) { return true; }
 int TsWindowSystem::screenHeight() { return 768; }
 void TsWindowSystem::beep() {}
+void* TsWindowSystem::handle(void*) { return nullptr; }
 
 TsWindowSystem& TsWindowSystem::instance() { return *g_system; }
 void TsWindowSystem::install(TsWindowSystem* system) { g_system = system ? system : &g_noWindows; }

@@ -56,6 +56,8 @@ class TsWindowSystem {
   virtual void setUserData(void* window, const char* name);
   virtual bool isActive(void* window);
   virtual void setFocus(void* window);
+  // The system's handle of WINDOW (null: none), for drawing into it.
+  virtual void* handle(void* window);
 
   // ---- The windows of the widget kinds ----
   // The native window kinds the widget classes make: the plain window of

@@ -404,6 +404,15 @@ TEST_F(Sockets, ConnectWithATimeOut) {
   EXPECT_EQ(refused, 1);
   EXPECT_EQ(timed_out, 0);
   SockClose(s);
+
+  // The client's form names the outcome as a state: 2 refused.
+  s = static_cast<std::intptr_t>(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+  int state = -1;
+  EXPECT_EQ(sock_connect_timeout(s, reinterpret_cast<sockaddr*>(&a), sizeof(sockaddr_in), 0, 2,
+                                 &state),
+            -1);
+  EXPECT_EQ(state, 2);
+  SockClose(s);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "qv_attributes.h"
+#include "ts_classes.h"
+#include "ts_toolkit.h"
 #include "ts_widget.h"
 
 namespace {
@@ -217,6 +219,80 @@ TEST(QvAttributes, GCValuesToGraphicPartAttributes) {
   EXPECT_EQ(a.pattern, 4);
 }
 
+// A graphics window and a part of the test's own: the part keeps the
+// graphics context it is given and fills one it is asked for.
+class AttrPart : public TsGPartRec {
+ public:
+  using TsGPartRec::TsGPartRec;
+  void setGC(const TsGCRec* gc, TsGUpdateList*) override {
+    mask = gc->getValues(&values);
+    ++sets;
+  }
+  void getGC(TsGCRec* gc) override {
+    TsGCValues& v = gc->edit(mask);
+    v = values;
+  }
+  std::uint32_t mask = kTsGCForeground | kTsGCFontSet | kTsGCLineStyle;
+  TsGCValues values{};
+  int sets = 0;
+};
+class AttrWindow : public TsGWinWidgetRec, public TsGWinView {
+ public:
+  using TsGWinWidgetRec::TsGWinWidgetRec;
+  AttrWindow(const AttrWindow&) = default;
+  TS_OBJECT_CLONE(AttrWindow)
+  void deleteAllParts() override {}
+  void paint(void*, bool) override {}
+  TsGPartRec* createPart(int, TsArgVal, TsArgVal, TsGPartRec*) override { return nullptr; }
+  TsGPartRec* findPartAt(int, int) override { return nullptr; }
+  void findPartsInRect(int, int, int, int, int, int*, int* count) override { *count = 0; }
+  void deletePart(TsGPartRec*) override {}
+  void ungroupPart(TsGPartRec*) override {}
+  void setGroupMembers(TsGPartRec*, int, const int*) override {}
+  void queueArea(TsGPartRec*) override {}
+  TsGUpdateList* updateList() override { return nullptr; }
+};
+TsClassRecOf<AttrWindow, TsGWinWidgetClassRec> attrWindowClass(&tsGWinWidgetClassRec,
+                                                               "AttrWindowClassRec", nullptr, 0);
+
+TEST(QvAttributes, PartAttributesThroughTheToolkit) {
+  ASSERT_TRUE(TsToolkitStart());
+  auto* oldFont = reinterpret_cast<TsFontSetRec*>(0x100);
+  auto* newFont = reinterpret_cast<TsFontSetRec*>(0x200);
+  TsObjectRec* window = tsCreateObject("g", &attrWindowClass, nullptr, nullptr, 0);
+  struct Row {
+    int type;
+    bool fontJoins;
+  };
+  for (Row r : {Row{1, true}, Row{11, true}, Row{12, true}, Row{3, false}}) {
+    AttrPart part(7, r.type);
+    part.values.fontSet = oldFont;
+    part.values.lineStyle = 1;
+    QvGPartAttributes a{
+        kQvAttrForeground | kQvAttrFont, 0, 0x123456, 0, 0, 0, 0, 0, 0, 0, newFont, 0};
+    TsFontSetRec *before = oldFont, *after = oldFont;
+    QvSetWindowAttributes(window, &part, &a, &before, &after);
+    EXPECT_EQ(part.sets, 1);
+    EXPECT_EQ(part.values.foreground, 0x123456u);
+    EXPECT_EQ(before, r.fontJoins ? oldFont : nullptr) << r.type;
+    EXPECT_EQ(after, r.fontJoins ? newFont : nullptr) << r.type;
+    EXPECT_EQ((part.mask & kTsGCFontSet) != 0, r.fontJoins) << r.type;
+
+    QvGPartAttributes back{};
+    QvGetWindowAttributes(window, &part, &back);
+    EXPECT_EQ(back.foreground, 0x123456);
+    EXPECT_EQ((back.mask & kQvAttrFont) != 0, r.fontJoins) << r.type;
+  }
+  // Not a graphics window: the guard leaves the part alone.
+  AttrPart part(8, 1);
+  QvGPartAttributes a{kQvAttrForeground, 0, 1, 0, 0, 0, 0, 0, 0, 0, nullptr, 0};
+  TsObjectRec* plain = tsCreateObject("w", &tsWidgetClassRec, nullptr, nullptr, 0);
+  QvSetWindowAttributes(plain, &part, &a, nullptr, nullptr);
+  EXPECT_EQ(part.sets, 0);
+  plain->destroy();
+  window->destroy();
+}
+
 TEST(QvAttributes, KeyEventInfo) {
   std::uint32_t key = 77, mods = 77;
   TsKeyReleasedEventRec up(nullptr, kTsShiftMask, 0x41);
@@ -266,6 +342,7 @@ class TokenWindows : public TsWindowSystem {
 }  // namespace
 
 TEST(QvAttributes, MapAndUnmap) {
+  ASSERT_TRUE(TsToolkitStart());
   TokenWindows windows;
   QvLogoHooks hooks{[] { ++g_hides; }, [] { return ++g_stops == 1 ? 1 : 0; }};
   qvSetLogoHooks(&hooks);

@@ -126,12 +126,17 @@ TEST_F(TsDestroyTest, ReferencesForgetDestroyedObjects) {
                                                target,
                                                [](TsObjectRec*, TsPointer, TsPointer) {
                                                  note(seen->get() ? "still there" : "gone");
+                                                 // The record itself answers until it is
+                                                 // deleted, to take callbacks back.
+                                                 if (seen->record()) note("record");
                                                  return 0;
                                                },
                                                nullptr));
   target->destroy();
   EXPECT_EQ(matching("gone").size(), 1u);
+  EXPECT_EQ(matching("record").size(), 1u);
   EXPECT_EQ(ref.get(), nullptr);
+  EXPECT_EQ(ref.record(), nullptr);
   EXPECT_FALSE(tsObjectIsLive(target));
   EXPECT_EQ(tsLiveObjectCount(), live - 1);
   // A new record, even at the same address, is not the old one.

@@ -1,0 +1,409 @@
+#!/usr/bin/env python3
+"""The demonstration session of the fake server-side shell, and the
+500-field form of the client's benchmark.
+
+    demopeer.py demo  [--host ADDR] [--port N] [--login tolm|none]
+                      [--timeout S] [--duration S] [--record FILE] [--verbose]
+    demopeer.py bench [--host ADDR] [--port N] [--login tolm|none]
+                      [--timeout S] [--fields N] [--record FILE] [--verbose]
+
+Both print "listening on N" and serve one client on loopback (127.0.0.1
+unless --host says otherwise). With --login tolm (the default) the client
+first logs in through the login daemon's role and the boot handshake
+(loginpeer.py, bootpeer.py) on the same connection; --login none starts at
+the shell's acknowledgement. Then the shell says "O.K.", reads the
+client's "O.K.", sends InitServer and reads its reply.
+
+demo: creates process 2 with a main window holding two labelled text
+fields, two push buttons, a list box and the window's status line, shows
+it and answers the user: "Fill in" fills both fields, "Clear" empties
+them, a list selection shows in the status line. Closing the window (the
+client's close key event) sends CloseServer; so does the end of
+--duration (default 600 s). The session then waits for the client to
+close the connection.
+
+bench: sends a form of --fields fields (default 500: labels, text fields
+and push buttons, 20 to a row/column container) and a GetObject of the
+last field in one burst, and prints "form_burst fields=F requests=R
+ms=T": the time from writing the first request to reading the reply to
+the last. Then CloseServer.
+
+Every wait is bounded by --timeout (default 10 s). Exit status: 0 the
+session ended as planned, 1 the client broke the protocol or stopped
+answering (the reason and a transcript on stderr), 2 bad arguments or a
+connection that could not be set up. --record writes what happened as
+JSON (the events received, the requests sent, the timings).
+"""
+
+import argparse
+import json
+import os
+import sys
+import time
+import types
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import bootpeer  # noqa: E402
+import ds_codec  # noqa: E402
+import ds_script  # noqa: E402
+import loginpeer  # noqa: E402
+
+ACK = b"O.K.\0"
+INIT_PROCESS = 1
+DEMO_PROCESS = 2
+CLOSE_KEY = 0x403  # the key code of the client's close event
+SERVER_VERSION_SEEN = "9.1a.01"
+
+# Start-up values of InitServer: a porting set new enough for the current
+# event layouts.
+STARTUP = [("port_set", "7.4a.01"), ("lang", "en"), ("toptierhost", "127.0.0.1")]
+
+# Event masks of the demo's objects: the class defaults without the focus
+# change bit, so that the client moves the focus between fields itself.
+MASK_MAIN = 0x20000828  # key press (the close), resize, set focus
+MASK_FIELD = 0x200008C8  # field select, set focus
+MASK_BUTTON = 0x20008808  # button select, set focus
+MASK_LIST = 0x20100848  # list box select, set focus
+
+# Object ids of the demonstration form.
+MAIN, NAME_LABEL, NAME_FIELD, CITY_LABEL, CITY_FIELD = 100, 101, 102, 103, 104
+FILL_BUTTON, CLEAR_BUTTON, LIST_LABEL, LIST = 105, 106, 107, 108
+FILL_VALUE, CLEAR_VALUE = 1, 2  # the push buttons' return values
+COLOURS = [(1, "Red"), (2, "Green"), (3, "Blue"), (4, "Yellow"), (5, "Violet")]
+FILLED = {NAME_FIELD: "Ada Lovelace", CITY_FIELD: "London"}
+
+TITLE = "QV demonstration"
+STATUS_READY = "Ready"
+STATUS_FILLED = "Fields filled in"
+STATUS_CLEARED = "Fields cleared"
+
+
+def startup_data(values=STARTUP):
+    """InitServer's DsNdata: records "name,length,value" (the value a text
+    with its NUL), ended by "<END>,"."""
+    out = b""
+    for name, value in values:
+        raw = value.encode("latin-1") + b"\0"
+        out += name.encode("latin-1") + b"," + str(len(raw)).encode() + b"," + raw
+    return out + b"<END>,"
+
+
+def string_array(items):
+    """A list box's DsNstringArray: text NUL id-as-decimal NUL, per item."""
+    return b"".join(text.encode("latin-1") + b"\0" + str(i).encode() + b"\0" for i, text in items)
+
+
+def request(type_, process, obj, attrs):
+    return {"kind": "request", "type": type_, "process": process, "object": obj, "attrs": attrs}
+
+
+def create(obj, object_type, parent, *attrs, process=DEMO_PROCESS):
+    return request("CreateObject", process, obj,
+                   [["DsNobjectType", object_type], ["DsNparent", parent], *attrs])
+
+
+def geometry(x, y, width, height):
+    return [["DsNx", x], ["DsNy", y], ["DsNwidth", width], ["DsNheight", height]]
+
+
+def init_server():
+    return request("InitServer", INIT_PROCESS, 0, [["DsNdata", startup_data().hex()]])
+
+
+def create_process(process, name):
+    return request("CreateProcess", process, 0, [["DsNname", name]])
+
+
+def status(text, process=DEMO_PROCESS, window=MAIN):
+    return request("SetStatusField", process, window, [["DsNfieldNumber", 0], ["DsNstring", text]])
+
+
+def set_text(obj, text):
+    return request("ChangeObject", DEMO_PROCESS, obj, [["DsNstring", text]])
+
+
+def show(window=MAIN, process=DEMO_PROCESS):
+    """State 3: realize the window and show it."""
+    return request("ChangeObject", process, window, [["DsNsetState", 3]])
+
+
+def close_server():
+    return {"kind": "request_noattr", "type": "CloseServer", "process": DEMO_PROCESS, "object": 0, "count": 0}
+
+
+def demo_form():
+    """The requests that build and show the demonstration window, in order."""
+    label = 15
+    field = 18
+    button = 12
+    listbox = 32
+    return [
+        create_process(DEMO_PROCESS, "demo"),
+        create(MAIN, 2, 0, ["DsNtitle", TITLE], ["DsNprocessGroup", DEMO_PROCESS],
+               ["DsNeventMask", MASK_MAIN], ["DsNflags", 0xA02], *geometry(120, 80, 460, 300)),
+        create(NAME_LABEL, label, MAIN, ["DsNstring", "Name:"], *geometry(16, 16, 90, 22)),
+        create(NAME_FIELD, field, MAIN, ["DsNstring", ""], ["DsNmaxLength", 64],
+               ["DsNeventMask", MASK_FIELD], *geometry(110, 16, 220, 22)),
+        create(CITY_LABEL, label, MAIN, ["DsNstring", "City:"], *geometry(16, 48, 90, 22)),
+        create(CITY_FIELD, field, MAIN, ["DsNstring", ""], ["DsNmaxLength", 64],
+               ["DsNeventMask", MASK_FIELD], *geometry(110, 48, 220, 22)),
+        create(FILL_BUTTON, button, MAIN, ["DsNstring", "Fill in"], ["DsNreturnValue", FILL_VALUE],
+               ["DsNeventMask", MASK_BUTTON], *geometry(110, 84, 100, 28)),
+        create(CLEAR_BUTTON, button, MAIN, ["DsNstring", "Clear"], ["DsNreturnValue", CLEAR_VALUE],
+               ["DsNeventMask", MASK_BUTTON], *geometry(230, 84, 100, 28)),
+        create(LIST_LABEL, label, MAIN, ["DsNstring", "Colour:"], *geometry(16, 128, 90, 22)),
+        create(LIST, listbox, MAIN, ["DsNstringArray", string_array(COLOURS).hex()],
+               ["DsNeventMask", MASK_LIST], *geometry(110, 128, 220, 110)),
+        status(STATUS_READY),
+        show(),
+    ]
+
+
+def bench_form(fields=500, per_container=20):
+    """The benchmark's form: a main window, row/column containers of
+    `per_container` fields each (label, text field, push button in turn),
+    a show, and a GetObject of the last field. Returns (requests, last id)."""
+    containers = (fields + per_container - 1) // per_container
+    out = [create_process(DEMO_PROCESS, "bench"),
+           create(MAIN, 2, 0, ["DsNtitle", "QV benchmark"], ["DsNprocessGroup", DEMO_PROCESS],
+                  *geometry(0, 0, 5 * 250, ((containers + 4) // 5) * 180))]
+    next_id = 1000
+    made = 0
+    for c in range(containers):
+        box = next_id
+        next_id += 1
+        out.append(create(box, 16, MAIN, ["DsNnumColumns", 2], ["DsNpacking", 3],
+                          *geometry((c % 5) * 250, (c // 5) * 180, 240, 170)))
+        for j in range(min(per_container, fields - made)):
+            kind = made % 3
+            text = "F%d" % made
+            if kind == 0:
+                out.append(create(next_id, 15, box, ["DsNstring", text]))
+            elif kind == 1:
+                out.append(create(next_id, 18, box, ["DsNstring", text], ["DsNmaxLength", 16]))
+            else:
+                out.append(create(next_id, 12, box, ["DsNstring", text], ["DsNreturnValue", made]))
+            last = next_id
+            next_id += 1
+            made += 1
+    out.append(show())
+    out.append(request("GetObject", DEMO_PROCESS, last, [["DsNobjectType", 0]]))
+    return out, last
+
+
+# --------------------------------------------------------------------------
+# The connect roles
+
+
+def login_options():
+    return types.SimpleNamespace(
+        code=0, text="", text_length=None, reply_version=1, announce_extra=0,
+        drop_before_reply=False, boot_reply="ipc_boot oke", server_reply="server oke",
+        drop_after_boot=False)
+
+
+def login_role(record):
+    """The login daemon and the boot program on the session's connection."""
+
+    def role(session):
+        wire = loginpeer.Wire(session.conn)
+        login = {}
+        try:
+            if not loginpeer.tolm_login(wire, session.conn, login_options(), login):
+                raise ds_script.ScriptFailure("login refused")
+            sock = loginpeer.PrefixedSocket(session.conn, wire.rest())
+            boot, reader = bootpeer.boot_session(sock, login_options())
+        except (loginpeer.LayoutError, bootpeer.LayoutError) as e:
+            raise ds_script.ScriptFailure("login layout: %s" % e) from None
+        except OSError as e:
+            raise ds_script.ScriptFailure("login: %s" % e) from None
+        # Whatever the client sent past the hop path belongs to the shell.
+        session.rx += sock.prefix + reader.buffer
+        login.pop("password", None)  # never kept, not even a test's
+        record["login"] = login
+        record["boot"] = boot
+
+    return role
+
+
+def handshake(session, record, timeout):
+    """The shell's side of the acknowledgement and InitServer."""
+    session.send_raw(data=ACK)
+    session.expect_raw(data=ACK, timeout=timeout)
+    session.send(init_server())
+    reply = session.expect(kind="reply", type="InitServer", process=INIT_PROCESS, timeout=timeout,
+                           attrs_subset=["DsNshortArray", ["DsNserverType", 3], "DsNserverVersion",
+                                         "DsNflags"])
+    record["init_reply"] = reply["attrs"]
+
+
+# --------------------------------------------------------------------------
+# The demonstration
+
+
+class Demo:
+    """Reacts to the client's events on the demonstration form."""
+
+    def __init__(self, session, record, timeout):
+        self.session, self.record, self.timeout = session, record, timeout
+        self.voc = session.voc
+        self.events = record.setdefault("events", [])
+        self.sent = record.setdefault("sent", [])
+        self.closed_by = None
+
+    def send(self, frame):
+        self.session.send(frame)
+        self.sent.append(ds_codec.canonical(frame))
+
+    def build(self):
+        """Sends the form and synchronises; True when the window was closed
+        meanwhile. The window's first events (focus, size) may come ahead
+        of the synchronise answer: they are kept and handled after it."""
+        for frame in demo_form():
+            self.send(frame)
+        for kind in ("event", "ext_event", "mul_fatal"):
+            self.session.collect("early", kind=kind)
+        self.session.sync(timeout=self.timeout)
+        early = self.session.expect_collected("early")
+        self.session.clear_filters()
+        return any([self.handle(frame) for frame in early])
+
+    def colour(self, item_id):
+        for i, text in COLOURS:
+            if i == item_id:
+                return text
+        return None
+
+    def handle(self, frame):
+        """One frame from the client; True when the session should end."""
+        kind, type_, obj = frame.get("kind"), frame.get("type"), frame.get("object")
+        if kind == ds_codec.KIND_SYNC:
+            return False
+        self.events.append({"kind": kind, "type": type_, "process": frame.get("process"),
+                            "object": obj, "fields": frame.get("fields")})
+        if kind == ds_codec.KIND_MUL_FATAL:
+            raise ds_script.ScriptFailure("the client reported a fatal error for process %s"
+                                          % frame.get("process"))
+        if kind != ds_codec.KIND_EVENT:
+            return False  # extended field values, late replies: nothing to do
+        fields = frame.get("fields") or {}
+        if type_ == self.voc.event("DsNbuttonSelect"):
+            if obj == FILL_BUTTON:
+                for field, text in FILLED.items():
+                    self.send(set_text(field, text))
+                self.send(status(STATUS_FILLED))
+            elif obj == CLEAR_BUTTON:
+                for field in FILLED:
+                    self.send(set_text(field, ""))
+                self.send(status(STATUS_CLEARED))
+        elif type_ == self.voc.event("DsNlistBoxSelect") and obj == LIST:
+            name = self.colour(fields.get("item_id"))
+            # Only the demo's own texts go back to the client.
+            self.send(status("Selected: %s" % name if name else "Nothing selected"))
+        elif type_ == self.voc.event("DsNkeyPress") and obj == MAIN and fields.get("key") == CLOSE_KEY:
+            self.closed_by = "window"
+            return True
+        return False
+
+    def run(self, duration, closed=False):
+        deadline = time.monotonic() + duration
+        while not closed:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                self.closed_by = "duration"
+                break
+            frame = self.session.receive(timeout=min(left, 1.0))
+            if frame is None:
+                if self.session.eof:
+                    raise ds_script.ScriptFailure("the client closed the connection before CloseServer")
+                continue
+            if "error" in frame:
+                raise ds_script.ScriptFailure("undecodable frame: %s" % frame["error"])
+            closed = self.handle(frame)
+        self.send(close_server())
+        self.session.expect_closed(timeout=self.timeout)
+        self.record["closed_by"] = self.closed_by
+
+
+def serve_demo(session, record, options):
+    handshake(session, record, options.timeout)
+    demo = Demo(session, record, options.timeout)
+    closed = demo.build()
+    print("demo: the form is up", flush=True)
+    demo.run(options.duration, closed)
+
+
+def serve_bench(session, record, options):
+    handshake(session, record, options.timeout)
+    frames, last = bench_form(options.fields)
+    data = b"".join(ds_codec.encode_frame(f, session.voc) for f in frames)
+    # Ignore what the client says about the window meanwhile (focus,
+    # resize); the reply to the GetObject ends the measurement.
+    session.ignore(kind="event")
+    session.ignore(kind="ext_event")
+    began = time.monotonic()
+    session.send_raw(data=data)
+    session.expect(kind="reply", type="GetObject", object=last, timeout=max(options.timeout, 120))
+    ms = (time.monotonic() - began) * 1000.0
+    record.update(fields=options.fields, requests=len(frames), bytes=len(data), ms=ms)
+    print("form_burst fields=%d requests=%d ms=%.3f" % (options.fields, len(frames), ms), flush=True)
+    session.send(close_server())
+    session.expect_closed(timeout=options.timeout)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(prog="demopeer.py", description=__doc__.split("\n")[0])
+    sub = parser.add_subparsers(dest="command", required=True)
+    for name in ("demo", "bench"):
+        p = sub.add_parser(name)
+        p.add_argument("--host", default="127.0.0.1", help="address to listen on (loopback by default)")
+        p.add_argument("--port", type=int, default=0, help="port (0: any; printed)")
+        p.add_argument("--login", choices=("tolm", "none"), default="tolm")
+        p.add_argument("--timeout", type=float, default=10.0, help="bound of every wait, seconds")
+        p.add_argument("--record", help="write what happened as JSON to this file")
+        p.add_argument("--verbose", action="store_true", help="print the transcript at the end")
+        if name == "demo":
+            p.add_argument("--duration", type=float, default=600.0,
+                           help="end the session (CloseServer) after this many seconds")
+        else:
+            p.add_argument("--fields", type=int, default=500)
+    try:
+        options = parser.parse_args(argv)
+    except SystemExit as e:
+        return 0 if e.code == 0 else 2
+    if options.timeout <= 0 or getattr(options, "duration", 1) <= 0 or \
+            not 1 <= getattr(options, "fields", 1) <= 5000:
+        print("demopeer: --timeout, --duration must be positive, --fields 1 to 5000", file=sys.stderr)
+        return 2
+    record = {"mode": options.command}
+    try:
+        transport = ds_script.TcpListen(options.host, options.port, timeout=options.timeout)
+        transport.bind()
+    except (OSError, OverflowError) as e:
+        print("demopeer: cannot listen: %s" % e, file=sys.stderr)
+        return 2
+    print("listening on %d" % transport.port, flush=True)
+    roles = [login_role(record)] if options.login == "tolm" else []
+    session = ds_script.Session(transport, roles=roles, timeout=options.timeout)
+    status_code = 0
+    try:
+        (serve_demo if options.command == "demo" else serve_bench)(session, record, options)
+    except ds_script.ScriptFailure as e:
+        print("demopeer: %s" % e, file=sys.stderr)
+        sys.stderr.write(session.transcript())
+        record["failure"] = str(e)
+        status_code = 1
+    finally:
+        session.close()
+    if options.verbose and status_code == 0:
+        sys.stderr.write(session.transcript())
+    if options.record:
+        with open(options.record, "w") as f:
+            json.dump(record, f)
+    return status_code
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,251 @@
+#!/usr/bin/env python3
+"""Runs the client qv.exe under Wine against the fake shell's
+demonstration session or its benchmark form.
+
+    qvlaunch.py demo  --build DIR --state DIR [--display D] [--screenshot FILE]
+                      [--duration S]
+    qvlaunch.py bench --build DIR --state DIR --native EXE [--fields N]
+    qvlaunch.py find  --build DIR      prints the client program's path
+
+DIR of --build is the win32 build tree; --state is a Wine session's state
+directory (tools/wine-session start made it: its prefix and, unless
+--display names another, its Xvfb display).
+
+demo: starts "demopeer.py demo" on loopback and qv.exe pointed at it; with
+--screenshot, saves the screen once the form is up and prints the file's
+path. It ends when the session ends (the window closed, or --duration
+passed, after which the shell sends CloseServer).
+
+bench: runs the native comparison program (EXE), then the client against
+"demopeer.py bench", in the same Wine session, and prints both times and
+their ratio (the goal: the client within 2 times the native creation).
+
+Exit status: 0 both sides ended well, 1 one of them failed or did not end
+in time, 2 bad arguments, 77 the build has no qv.exe yet (nothing was
+started). Every wait is bounded.
+"""
+
+import argparse
+import os
+import queue
+import re
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+SKIP = 77
+
+# The fake login daemon takes any user and password; the password field of
+# the connection text holds an encoded password, here 32 characters of the
+# legacy encoded form, which decode to a password nobody checks.
+DEMO_USER = "demo"
+DEMO_PASSWORD_FIELD = "R" * 32
+
+
+def find_qv(build):
+    """The client program of the build, or None."""
+    preferred = os.path.join(build, "ui", "qv", "qv", "qv.exe")
+    if os.path.isfile(preferred):
+        return preferred
+    # The build's Wine prefixes are left out: their drive Z: leads to the
+    # whole file system.
+    for folder, subfolders, files in os.walk(build):
+        subfolders[:] = sorted(d for d in subfolders if d not in ("wine", "run", "prefix"))
+        if "qv.exe" in files:
+            return os.path.join(folder, "qv.exe")
+    return None
+
+
+def windows_path(path):
+    """Wine maps drive Z: to the Unix root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wine_env(state, display=None):
+    env = dict(os.environ)
+    env.update(WINEPREFIX=os.path.join(state, "prefix"), WINEARCH="win64",
+               WINEDEBUG=os.environ.get("QOR_WINEDEBUG", "-all"), WINEDLLOVERRIDES="mscoree,mshtml=")
+    if display is None:
+        try:
+            with open(os.path.join(state, "display")) as f:
+                display = f.read().strip()
+        except OSError:
+            display = None
+    if display:
+        env["DISPLAY"] = display
+    return env
+
+
+def qv_env(env, port, root):
+    """The client's settings without a configuration file: the server and
+    its login in DS_AS (user, encoded password, remote environment, login
+    protocol 1 = the login daemon, port, host, shell), the user in
+    QOR_USER, the client's own environment root in QOR."""
+    env = dict(env)
+    env.update(QOR=windows_path(root), QOR_USER=DEMO_USER,
+               DS_AS=":%s:%s:/qor@1:%d:127.0.0.1!qorshell" % (DEMO_USER, DEMO_PASSWORD_FIELD, port))
+    return env
+
+
+class Peer:
+    """demopeer.py in a process of its own, its output lines in a queue."""
+
+    def __init__(self, *args):
+        self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "demopeer.py"), *args],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.lines = queue.Queue()
+        self.errors = []
+        self.pumps = [threading.Thread(target=self._pump, args=(self.proc.stdout, self.lines.put, True)),
+                      threading.Thread(target=self._pump, args=(self.proc.stderr, self.errors.append, False))]
+        for pump in self.pumps:
+            pump.daemon = True
+            pump.start()
+
+    @staticmethod
+    def _pump(stream, put, mark_end):
+        for line in stream:
+            put(line.rstrip("\n"))
+        if mark_end:
+            put(None)  # the peer's output ended
+
+    def wait_line(self, pattern, timeout, client=None):
+        """The first output line matching pattern, or None when the peer
+        ended, the client (when given) ended, or the time passed first."""
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            try:
+                line = self.lines.get(timeout=min(left, 0.5))
+            except queue.Empty:
+                if client is not None and client.poll() is not None:
+                    return None
+                continue
+            if line is None:
+                return None
+            print("peer: %s" % line, flush=True)
+            match = re.search(pattern, line)
+            if match:
+                return match
+
+    def finish(self, timeout):
+        status = finish(self.proc, timeout)
+        for pump in self.pumps:
+            pump.join(5)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+        return status
+
+
+def finish(proc, timeout):
+    try:
+        return proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        return "timed out"
+
+
+def start_qv(qv, env):
+    return subprocess.Popen(["wine", qv, "-noqvc"], env=env, stdin=subprocess.DEVNULL)
+
+
+def report(peer, peer_status, qv_status):
+    print("qv.exe: %s, shell: %s" % (qv_status, peer_status), flush=True)
+    if peer_status != 0 and peer.errors:
+        print("\n".join(peer.errors[-60:]), file=sys.stderr)
+    return 0 if peer_status == 0 and qv_status == 0 else 1
+
+
+def run_demo(options, qv):
+    with tempfile.TemporaryDirectory(prefix="qv-demo-") as root:
+        return _run_demo(options, qv, root)
+
+
+def _run_demo(options, qv, root):
+    peer = Peer("demo", "--timeout", "30", "--duration", str(options.duration))
+    listening = peer.wait_line(r"^listening on (\d+)$", 20)
+    if not listening:
+        return report(peer, peer.finish(5), "not started")
+    env = qv_env(wine_env(options.state, options.display), int(listening.group(1)), root)
+    client = start_qv(qv, env)
+    up = peer.wait_line(r"form is up", 90, client)
+    if up is None and client.poll() is not None:
+        print("qv.exe ended before the form was up", file=sys.stderr)
+        return report(peer, peer.finish(5), client.poll())
+    if up and options.screenshot:
+        time.sleep(2)  # the first paint
+        shot = subprocess.run(["import", "-window", "root", "-display", env.get("DISPLAY", ""),
+                               options.screenshot], timeout=30, capture_output=True, text=True)
+        if shot.returncode == 0:
+            print("screenshot: %s" % os.path.abspath(options.screenshot), flush=True)
+        else:
+            print("no screenshot: %s" % shot.stderr.strip(), file=sys.stderr)
+    peer_status = peer.finish(options.duration + 60)
+    return report(peer, peer_status, finish(client, 30))
+
+
+def run_bench(options, qv):
+    native = subprocess.run([os.path.join(ROOT, "tools", "winerun"), options.state, options.native,
+                             str(options.fields), "5"], capture_output=True, text=True, timeout=180)
+    sys.stdout.write(native.stdout)
+    found = re.search(r"best_ms=([\d.]+)", native.stdout)
+    if native.returncode != 0 or not found:
+        print("the native program failed (%s): %s" % (native.returncode, native.stderr), file=sys.stderr)
+        return 1
+    native_ms = float(found.group(1))
+    with tempfile.TemporaryDirectory(prefix="qv-bench-") as root:
+        return _run_bench(options, qv, root, native_ms)
+
+
+def _run_bench(options, qv, root, native_ms):
+    peer = Peer("bench", "--timeout", "60", "--fields", str(options.fields))
+    listening = peer.wait_line(r"^listening on (\d+)$", 20)
+    if not listening:
+        return report(peer, peer.finish(5), "not started")
+    client = start_qv(qv, qv_env(wine_env(options.state), int(listening.group(1)), root))
+    burst = peer.wait_line(r"ms=([\d.]+)", 240, client)
+    status = report(peer, peer.finish(60), finish(client, 30))
+    if burst:
+        client_ms = float(burst.group(1))
+        print("form_bench fields=%d native_ms=%.3f client_ms=%.3f ratio=%.2f (goal: at most 2)"
+              % (options.fields, native_ms, client_ms, client_ms / native_ms if native_ms > 0 else 0.0))
+    return status
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(prog="qvlaunch.py")
+    sub = parser.add_subparsers(dest="command", required=True)
+    demo = sub.add_parser("demo")
+    bench = sub.add_parser("bench")
+    sub.add_parser("find").add_argument("--build", required=True)
+    for p in (demo, bench):
+        p.add_argument("--build", required=True, help="the win32 build tree")
+        p.add_argument("--state", required=True, help="the Wine session's state directory")
+    demo.add_argument("--display", help="X display for the window (default: the session's Xvfb)")
+    demo.add_argument("--screenshot", help="save the screen here once the form is up")
+    demo.add_argument("--duration", type=float, default=600.0, help="end the session after S seconds")
+    bench.add_argument("--native", required=True, help="the native comparison program")
+    bench.add_argument("--fields", type=int, default=500)
+    try:
+        options = parser.parse_args(argv)
+    except SystemExit as e:
+        return 0 if e.code == 0 else 2
+    qv = find_qv(options.build)
+    if qv is None:
+        print("qvlaunch: skipped: the build %s has no qv.exe yet (the client program is not built)"
+              % os.path.abspath(options.build), flush=True)
+        return SKIP
+    print(qv if options.command == "find" else "qvlaunch: %s" % qv, flush=True)
+    if options.command == "find":
+        return 0
+    return run_demo(options, qv) if options.command == "demo" else run_bench(options, qv)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

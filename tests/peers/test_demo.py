@@ -1,0 +1,439 @@
+"""The demonstration session and the benchmark form, driven by a small
+client of the test's own: its login, acknowledgement, replies and events
+are written here byte by byte from the protocol's layouts."""
+
+import contextlib
+import io
+import json
+import os
+import re
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+from unittest import mock
+
+import ds_codec
+import demopeer
+import qvlaunch
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TIMEOUT = 5.0
+MARKER = b"\x9a\xea"
+
+
+def cstr(text):
+    return text.encode("latin-1") + b"\0"
+
+
+class Client:
+    """The client's side of one connection, from the byte layouts."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
+        self.rx = b""
+
+    def close(self):
+        self.sock.close()
+
+    # ---- reading
+    def exact(self, n):
+        while len(self.rx) < n:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise EOFError("connection closed after %d of %d bytes" % (len(self.rx), n))
+            self.rx += chunk
+        out, self.rx = self.rx[:n], self.rx[n:]
+        return out
+
+    def text(self):
+        while b"\0" not in self.rx:
+            chunk = self.sock.recv(4096)
+            if not chunk:
+                raise EOFError("connection closed inside a text")
+            self.rx += chunk
+        out, _, self.rx = self.rx.partition(b"\0")
+        return out.decode("latin-1")
+
+    def frame(self):
+        """The next frame the shell sent, decoded."""
+        while True:
+            if self.rx:
+                try:
+                    frame, end = ds_codec.decode_one(self.rx, 0)
+                    self.rx = self.rx[end:]
+                    return frame
+                except ds_codec.Truncated:
+                    pass
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise EOFError("connection closed")
+            self.rx += chunk
+
+    def closed(self):
+        """True when the shell closed the connection without more bytes."""
+        try:
+            return self.rx == b"" and self.sock.recv(1) == b""
+        except OSError:
+            return False
+
+    # ---- writing
+    def send(self, data):
+        self.sock.sendall(data)
+
+    def login(self):
+        body = struct.pack(">H", 1) + cstr("tester") + cstr("secret") + struct.pack(">H", 0) \
+            + cstr("qorshell") + cstr("9.1a.01")
+        self.send(b"TolMLogin\0" + struct.pack(">HH", 1, len(body)) + body)
+        version, length, code = struct.unpack(">HHh", self.exact(6))
+        self.exact(length - 2)  # the text and its NUL (the length counts the code and 1)
+        assert (version, code) == (1, 0), (version, code)
+        # The boot program: the argument count, the arguments last first.
+        for t in ("2", "qorshell", "--"):
+            self.send(cstr(t))
+        assert self.text() == "ipc_boot oke"
+        assert self.text() == "server oke"
+        self.send(cstr("hop"))
+
+    def ack(self):
+        assert self.exact(5) == b"O.K.\0"
+        self.send(b"O.K.\0")
+
+    @staticmethod
+    def header(kind, type_, process, obj, count):
+        return MARKER + struct.pack(">HHIII", kind, type_, process, obj, count)
+
+    def reply_init_server(self, process):
+        attrs = struct.pack(">HI", 42, 8) + struct.pack(">8H", 1280, 1024, 338, 270, 256, 1006, 4, 0)
+        attrs += struct.pack(">Hi", 61, 3) + struct.pack(">H", 62) + cstr("9.1a.01")
+        attrs += struct.pack(">H", 210) + cstr("Qv.Application") + struct.pack(">Hi", 50, 47)
+        attrs += struct.pack(">H", 14) + cstr("127.0.0.1")
+        self.send(self.header(3, 0, process, 0, 6) + attrs)
+
+    def sync_answer(self):
+        self.send(MARKER + b"\x00\x07")
+
+    def event(self, type_, process, obj, fields=b""):
+        self.send(MARKER + struct.pack(">HHII", 4, type_, process, obj) + fields)
+
+    def button_select(self, process, obj, button):
+        self.event(17, process, obj, struct.pack(">HHH", button, 0, 12))
+
+    def list_select(self, process, obj, item):
+        self.event(23, process, obj, struct.pack(">IIH", item, 1, 0))
+
+    def close_event(self, process, obj):
+        self.event(4, process, obj, struct.pack(">IH", 0x403, 0x800))
+
+    def field_value(self, process, obj, text):
+        self.send(self.header(10, 8, process, obj, 1) + struct.pack(">H", 11) + cstr(text))
+
+
+def attrs_of(frame):
+    return {aid: value for aid, value in frame.get("attrs", [])}
+
+
+class DemoTest(unittest.TestCase):
+    def start(self, *args):
+        """Starts demopeer.py with args; returns the client connected to it."""
+        self.record = os.path.join(self.enterContext(tempfile.TemporaryDirectory()), "record.json")
+        self.peer = subprocess.Popen(
+            [sys.executable, os.path.join(HERE, "demopeer.py"), *args, "--timeout", str(TIMEOUT),
+             "--record", self.record],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(self.stop, self.peer)
+        line = self.peer.stdout.readline()
+        if not line.startswith("listening on "):
+            self.fail("the peer did not start: %r %s" % (line, self.peer.stderr.read()))
+        client = Client(int(line.split()[-1]))
+        self.addCleanup(client.close)
+        return client
+
+    @staticmethod
+    def stop(peer):
+        if peer.poll() is None:
+            peer.kill()
+        peer.wait(TIMEOUT)
+        peer.stdout.close()
+        peer.stderr.close()
+
+    def finish(self):
+        """The peer's exit status, its stdout and its record."""
+        status = self.peer.wait(TIMEOUT * 3)
+        out = self.peer.stdout.read()
+        err = self.peer.stderr.read()
+        with open(self.record) as f:
+            record = json.load(f)
+        return status, out, err, record
+
+    def initialise(self, client, login=True):
+        if login:
+            client.login()
+        client.ack()
+        init = client.frame()
+        self.assertEqual((init["kind"], init["type"], init["process"]), (1, 0, 1))
+        data = bytes.fromhex(attrs_of(init)[33])
+        self.assertTrue(data.startswith(b"port_set,8,7.4a.01\0"), data)
+        self.assertTrue(data.endswith(b"<END>,"), data)
+        client.reply_init_server(1)
+
+    def read_form(self, client, before_sync=None):
+        """The frames up to the synchronise frame, which is answered (after
+        before_sync(client) when given)."""
+        frames = []
+        while True:
+            frame = client.frame()
+            if frame["kind"] == 7:
+                if before_sync:
+                    before_sync(client)
+                client.sync_answer()
+                return frames
+            frames.append(frame)
+
+    def expect_requests(self, client, want):
+        """The next requests are (type, object, {attribute: value}) in order."""
+        for type_, obj, values in want:
+            frame = client.frame()
+            self.assertEqual((frame["type"], frame["object"]), (type_, obj), frame)
+            for aid, value in values.items():
+                self.assertEqual(attrs_of(frame).get(aid), value, frame)
+
+    def test_form_events_and_close(self):
+        client = self.start("demo")
+        self.initialise(client)
+
+        def first_events(c):  # a shown window's first events
+            c.event(12, 2, 100)
+            c.event(6, 2, 100, struct.pack(">HHHH", 0, 0, 460, 300))
+
+        form = self.read_form(client, first_events)
+        # CreateProcess, the main window and its eight children, the status
+        # line, the show; every object in the demo's process.
+        self.assertEqual([(f["type"], f["object"]) for f in form],
+                         [(1, 0), (23, 100), (23, 101), (23, 102), (23, 103), (23, 104), (23, 105),
+                          (23, 106), (23, 107), (23, 108), (11, 100), (24, 100)])
+        self.assertTrue(all(f["process"] == 2 for f in form))
+        types = [attrs_of(f).get(67) for f in form[1:10]]
+        self.assertEqual(types, [2, 15, 18, 15, 18, 12, 12, 15, 32])
+        window = attrs_of(form[1])
+        self.assertEqual((window[7], window[55], window[15]), (0, 2, "QV demonstration"))
+        self.assertEqual(bytes.fromhex(attrs_of(form[9])[328]),
+                         b"Red\x001\x00Green\x002\x00Blue\x003\x00Yellow\x004\x00Violet\x005\x00")
+        self.assertEqual(attrs_of(form[11]), {69: 3})
+
+        # A typed value arrives ahead of the button's event; neither it
+        # nor a focus event is answered, and no text of the user's returns.
+        client.field_value(2, 102, "%s%n\nx")
+        client.event(12, 2, 102)
+        client.button_select(2, 105, 1)
+        self.expect_requests(client, [(24, 102, {11: "Ada Lovelace"}), (24, 104, {11: "London"}),
+                                      (11, 100, {27: 0, 11: "Fields filled in"})])
+        client.button_select(2, 106, 2)
+        self.expect_requests(client, [(24, 102, {11: ""}), (24, 104, {11: ""}),
+                                      (11, 100, {11: "Fields cleared"})])
+        for item, text in [(3, "Selected: Blue"), (99, "Nothing selected"), (-1, "Nothing selected")]:
+            client.list_select(2, 108, item & 0xFFFFFFFF)
+            self.expect_requests(client, [(11, 100, {11: text})])
+        # A close key of another object is an ordinary key press.
+        client.close_event(2, 105)
+        client.close_event(2, 100)
+        close = client.frame()
+        self.assertEqual((close["kind"], close["type"], close["process"]), (2, 10, 2))
+        client.close()
+        status, out, err, record = self.finish()
+        self.assertEqual(status, 0, err)
+        self.assertIn("the form is up", out)
+        self.assertEqual(record["closed_by"], "window")
+        self.assertEqual(record["login"]["user"], "tester")
+        self.assertNotIn("password", record["login"])
+        self.assertNotIn("%", "".join(record["sent"]))
+
+    def test_closed_before_the_synchronise_answer(self):
+        client = self.start("demo", "--login", "none")
+        self.initialise(client, login=False)
+        self.read_form(client, lambda c: c.close_event(2, 100))
+        close = client.frame()
+        self.assertEqual((close["kind"], close["type"]), (2, 10))
+        client.close()
+        status, _, err, record = self.finish()
+        self.assertEqual(status, 0, err)
+        self.assertEqual(record["closed_by"], "window")
+
+    def test_duration_ends_with_close_server(self):
+        client = self.start("demo", "--login", "none", "--duration", "0.5")
+        self.initialise(client, login=False)
+        self.read_form(client)
+        close = client.frame()
+        self.assertEqual((close["kind"], close["type"]), (2, 10))
+        client.close()
+        status, _, err, record = self.finish()
+        self.assertEqual(status, 0, err)
+        self.assertEqual(record["closed_by"], "duration")
+
+    def test_client_failures(self):
+        # (what the client does after the form, the peer's exit status)
+        cases = [
+            ("closes before CloseServer", lambda c: c.close()),
+            ("sends bytes that are no frame", lambda c: c.send(MARKER + b"\x00\x63" + b"\0" * 12)),
+            ("reports a fatal error", lambda c: c.send(MARKER + struct.pack(">HII", 8, 2, 0))),
+        ]
+        for name, action in cases:
+            with self.subTest(name):
+                client = self.start("demo", "--login", "none")
+                self.initialise(client, login=False)
+                self.read_form(client)
+                action(client)
+                status, _, err, record = self.finish()
+                self.assertEqual(status, 1, err)
+                self.assertIn("transcript", err)
+                self.assertIn("failure", record)
+
+    def test_init_server_refused(self):
+        client = self.start("demo", "--login", "none")
+        client.ack()
+        client.frame()
+        client.send(Client.header(5, 0, 1, 0, 0))  # a reply error for InitServer
+        status, _, err, _ = self.finish()
+        self.assertEqual(status, 1)
+        self.assertIn("InitServer", err)
+
+    def test_bench_form_burst(self):
+        client = self.start("bench", "--fields", "45")
+        self.initialise(client)
+        frames = []
+        while True:
+            frame = client.frame()
+            frames.append(frame)
+            if frame["type"] == 25:
+                break
+        # CreateProcess, the window, 3 containers, 45 fields, the show, the get.
+        self.assertEqual(len(frames), 1 + 1 + 3 + 45 + 1 + 1)
+        kinds = [attrs_of(f)[67] for f in frames if f["type"] == 23]
+        self.assertEqual(kinds[:3], [2, 16, 15])
+        self.assertEqual([k for k in kinds if k != 16][1:], [15, 18, 12] * 15)
+        parents = {f["object"]: attrs_of(f)[7] for f in frames if f["type"] == 23}
+        self.assertEqual(sorted(set(parents.values())), [0, 100, 1000, 1021, 1042])
+        get = frames[-1]
+        client.event(12, 2, 100)  # noise before the reply is ignored
+        client.send(Client.header(3, 25, 2, get["object"], 1) + struct.pack(">Hi", 67, 12))
+        close = client.frame()
+        self.assertEqual(close["type"], 10)
+        client.close()
+        status, out, err, record = self.finish()
+        self.assertEqual(status, 0, err)
+        self.assertRegex(out, r"form_burst fields=45 requests=52 ms=\d+\.\d{3}")
+        self.assertEqual(record["requests"], 52)
+
+    def test_bad_arguments(self):
+        for args in (["demo", "--duration", "0"], ["bench", "--fields", "0"], ["bench", "--fields", "x"],
+                     ["demo", "--login", "rexec"], ["demo", "--port", "70000"]):
+            with self.subTest(args):
+                run = subprocess.run([sys.executable, os.path.join(HERE, "demopeer.py"), *args],
+                                     capture_output=True, text=True, timeout=TIMEOUT * 2)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertNotIn("listening on", run.stdout)
+
+    def test_layout_helpers(self):
+        self.assertEqual(demopeer.startup_data([("a", "xy")]), b"a,3,xy\0<END>,")
+        self.assertEqual(demopeer.string_array([(7, "A")]), b"A\x007\x00")
+        # No text the demo sends holds a format directive.
+        texts = [v for f in demopeer.demo_form() for a, v in f["attrs"] if isinstance(v, str)
+                 and a in ("DsNstring", "DsNtitle", "DsNname")]
+        self.assertTrue(texts and not any("%" in t for t in texts))
+
+
+class StandInClient(threading.Thread):
+    """Plays qv.exe for the launcher: logs in where DS_AS says, shows the
+    form and closes its window."""
+
+    def __init__(self, test, env):
+        super().__init__(daemon=True)
+        self.test, self.env, self.error = test, env, None
+        self.start()
+
+    def run(self):
+        try:
+            port = re.search(r"@1:(\d+):127\.0\.0\.1!qorshell$", self.env["DS_AS"]).group(1)
+            assert self.env["QOR_USER"] == "demo" and self.env["QOR"].startswith("Z:"), self.env
+            client = Client(int(port))
+            with contextlib.closing(client):
+                self.test.initialise(client)
+                self.test.read_form(client)
+                client.close_event(2, 100)
+                assert client.frame()["type"] == 10
+        except Exception as e:  # reported by the test
+            self.error = e
+
+    def wait(self, timeout=None):
+        self.join(timeout)
+        if self.is_alive():
+            raise subprocess.TimeoutExpired("stand-in client", timeout)
+        return 1 if self.error else 0
+
+    def poll(self):
+        return None if self.is_alive() else (1 if self.error else 0)
+
+    def kill(self):
+        pass
+
+
+class LaunchTest(unittest.TestCase):
+    def build_tree(self, with_qv):
+        build = self.enterContext(tempfile.TemporaryDirectory())
+        if with_qv:
+            os.makedirs(os.path.join(build, "ui", "qv", "qv"))
+            open(os.path.join(build, "ui", "qv", "qv", "qv.exe"), "w").close()
+        return build
+
+    def launch(self, *args):
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            status = qvlaunch.main(list(args))
+        return status, out.getvalue()
+
+    def test_find_and_skip(self):
+        status, out = self.launch("find", "--build", self.build_tree(False))
+        self.assertEqual(status, qvlaunch.SKIP)
+        self.assertIn("no qv.exe yet", out)
+        status, out = self.launch("bench", "--build", self.build_tree(False), "--state", "x", "--native", "y")
+        self.assertEqual(status, qvlaunch.SKIP)
+        build = self.build_tree(True)
+        status, out = self.launch("find", "--build", build)
+        self.assertEqual((status, out.strip()), (0, os.path.join(build, "ui", "qv", "qv", "qv.exe")))
+
+    def test_demo_with_a_stand_in_client(self):
+        clients = []
+        build = self.build_tree(True)
+        helpers = DemoTest("test_layout_helpers")
+
+        def start(qv, env):
+            clients.append(StandInClient(helpers, env))
+            return clients[-1]
+
+        with mock.patch.object(qvlaunch, "start_qv", start):
+            status, out = self.launch("demo", "--build", build, "--state", build, "--duration", "30")
+        self.assertEqual(len(clients), 1)
+        self.assertIsNone(clients[0].error)
+        self.assertEqual(status, 0, out)
+        self.assertIn("qv.exe: 0, shell: 0", out)
+
+    def test_demo_client_that_ends_at_once(self):
+        class Gone:
+            def poll(self):
+                return 3
+
+            wait = kill = poll
+
+        build = self.build_tree(True)
+        err = io.StringIO()
+        with mock.patch.object(qvlaunch, "start_qv", lambda qv, env: Gone()), contextlib.redirect_stderr(err):
+            status, out = self.launch("demo", "--build", build, "--state", build, "--duration", "30")
+        self.assertEqual(status, 1)
+        self.assertIn("ended before the form was up", err.getvalue())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,424 @@
+// The client's application object.
+#include <winsock2.h>
+// (winsock2.h before windows.h)
+#include "qv_app.h"
+
+#include <objbase.h>
+#include <ole2.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "al_env.h"
+#include "al_envpath.h"
+#include "al_init.h"
+#include "al_log.h"
+#include "al_reg.h"
+#include "al_stream.h"
+#include "ds_error.h"
+#include "ds_langtext.h"
+#include "ds_ptimer.h"
+#include "ds_trace.h"
+#include "ds_vocab.h"
+#include "ds_wire.h"
+#include "nw_ipc.h"
+#include "qv_error.h"
+#include "qv_login.h"
+#include "qv_logo.h"
+#include "qv_msgwin.h"
+#include "qv_seams.h"
+#include "qv_sockdata.h"
+#include "qv_text.h"
+#include "xcs.h"
+
+namespace {
+
+constexpr UINT kMsgReconnect = 0x8001;
+constexpr wchar_t kOptionMenuAtom[] = L"option menu atom";
+
+QvCWinApp::MessageBoxFn g_messageBox = nullptr;
+
+bool appQuitting() {
+  QvCWinApp* app = QvCWinApp::current();
+  return app && app->quitting();
+}
+void appRaise() { QvRaiseMessageWindow(); }
+
+void exitHandler() {
+  if (QvCWinApp* app = QvCWinApp::current()) app->Quit(1);
+}
+
+void errorSink(int severity, const char* message, const char* report) {
+  QvErrorCallback(severity, message, report);
+}
+
+// The command line without the program's name.
+std::string commandTail() {
+  const wchar_t* p = GetCommandLineW();
+  if (*p == L'"') {
+    ++p;
+    while (*p && *p != L'"') ++p;
+    if (*p) ++p;
+  } else {
+    while (*p && *p != L' ' && *p != L'\t') ++p;
+  }
+  return fw::narrow(p);
+}
+
+}  // namespace
+
+QvCWinApp::QvCWinApp() = default;
+QvCWinApp::~QvCWinApp() = default;
+
+QvCWinApp* QvCWinApp::current() { return dynamic_cast<QvCWinApp*>(fw::currentApp()); }
+
+void QvCWinApp::setMessageBox(MessageBoxFn fn) { g_messageBox = fn; }
+
+int QvCWinApp::messageBox(int id, unsigned flags, const char* argument) {
+  std::string text = qvText(id);
+  if (argument) {
+    const std::size_t at = text.find("%1");
+    if (at != std::string::npos) text.replace(at, 2, argument);
+  }
+  if (id == 0 && argument) text = argument;
+  if (g_messageBox) return g_messageBox(text, flags);
+  return MessageBoxW(nullptr, fw::widen(text).c_str(), L"QV", flags);
+}
+
+bool QvCWinApp::ask(int id) { return messageBox(id, MB_YESNO | MB_ICONQUESTION) == IDYES; }
+void QvCWinApp::warn(int id) { messageBox(id, MB_OK | MB_ICONWARNING); }
+void QvCWinApp::error(int id) { messageBox(id, MB_OK | MB_ICONERROR); }
+
+// ---- Start-up ---------------------------------------------------------------------------------
+
+void QvRegisterWindowClasses() {
+  WNDCLASSW wc{};
+  if (GetClassInfoW(GetModuleHandleW(nullptr), L"X_WND_ANIMATE", &wc)) return;
+  wc.style = CS_GLOBALCLASS | CS_SAVEBITS;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = L"X_WND_ANIMATE";
+  if (!RegisterClassW(&wc)) throw fw::ResourceError();
+}
+
+bool QvCWinApp::initInstance() {
+  if (FAILED(OleInitialize(nullptr))) {
+    error(kQvStrOleInit);
+    return false;
+  }
+  al_set_embedded_mode();
+  QvRegisterWindowClasses();
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&icc);
+  QvCStartupLogo* logo = QvCreateStartupLogo();
+  if (!logo) {
+    error(kQvStrNoLogo);
+    return false;
+  }
+  setMainWindow(logo);
+  const bool ok = Initialize(commandTail());
+  if (!ok) {
+    logo->destroyWindow();
+    setMainWindow(nullptr);
+  }
+  GlobalAddAtomW(kOptionMenuAtom);
+  return ok;
+}
+
+void QvCWinApp::publishEmbeddedSettings() {
+  QvStartupSettings& s = qvStartupSettings();
+  al_set_embedded_value("DS_AS", s.appServer);
+  al_set_embedded_value("QOR_USER", s.serverUser);
+  al_set_embedded_value("LOCALE", s.locale);
+  al_set_embedded_value("RightToLeft", s.rightToLeft);
+}
+
+bool QvCWinApp::Initialize(const std::string& command) {
+  QvSocketsStartup();  // a failed start shows later as a failed connect
+  log_set_progname("QV", 1, 2, 0);
+  qvInstallMessageWindowHooks();
+  qvInstallStreamHooks();
+  qvSetSocketAppHooks({appQuitting, appRaise, qvSocketTracing, QvWriteTrace});
+  static bool handlers = false;
+  if (!handlers) {
+    std::atexit(exitHandler);
+    al_add_emergency(QvEmergencyCallback);
+    handlers = true;
+  }
+  std::string cmd = command;
+  if (const std::size_t at = cmd.find("/debug"); at != std::string::npos) {
+    QvOpenTraceFile();
+    cmd.erase(at, 6);
+  }
+  QvCommandLine line;
+  const int state = qvParseArguments(cmd, &line);
+  noqvc_ = line.noqvc;
+  if (!noqvc_) {
+    // The configuration object is not part of this build.
+    error(kQvStrNoConfigObject);
+    return false;
+  }
+  const char* qor = std::getenv("QOR");
+  if (!qor || !*qor) {
+    messageBox(0, MB_OK | MB_ICONERROR, "Required environment variable 'QOR' was not set or empty");
+    return false;
+  }
+  set_qor_root(qor);
+  char env[512];
+  if (reg_find_env_for_root(env, qor, al_reg_view())) al_set_env_name(env);
+
+  QvStartupSettings& s = qvStartupSettings();
+  HDC screen = GetDC(nullptr);
+  const int ppi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  std::string problem;
+  if (!qvApplyDefaultConfiguration(
+          &s, line, state, cmd, ppi, [](const char* n) -> const char* { return std::getenv(n); },
+          &problem)) {
+    messageBox(0, MB_OK | MB_ICONERROR, problem.c_str());
+    return false;
+  }
+  publishEmbeddedSettings();
+  if (qvTakeSwitch(s.command, sizeof s.command, "/reg")) temporaryClass_ = true;
+  return qvRunStartup(state, &s, *this);
+}
+
+// ---- The state machine's host --------------------------------------------------------------
+
+int QvCWinApp::runLoginDialog() {
+  const int r = QvRunLoginDialog(&qvStartupSettings());
+  publishEmbeddedSettings();
+  return r;
+}
+
+bool QvCWinApp::showProperties() { return QvSeamShowProperties(); }
+
+void QvCWinApp::applyConfiguration() { publishEmbeddedSettings(); }
+
+bool QvCWinApp::toolkitStart() { return QvSeamToolkitStart(); }
+
+std::string QvCWinApp::windowsUserName() {
+  wchar_t name[322];
+  DWORD size = 322;
+  if (!GetUserNameW(name, &size)) return "";
+  return fw::narrow(name);
+}
+
+void QvCWinApp::showLogo() {
+  if (QvCStartupLogo* logo = QvCStartupLogo::instance()) logo->ShowCentered();
+}
+
+void QvCWinApp::hideLogo() {
+  if (QvCStartupLogo* logo = QvCStartupLogo::instance()) logo->Hide();
+}
+
+int QvCWinApp::lastFailureKind() { return ipc_get_message_class(); }
+
+void QvCWinApp::cleanupSockets() { QvSocketsCleanup(); }
+bool QvCWinApp::hasMessageWindow() { return QvHasMessageWindow() != 0; }
+void QvCWinApp::raiseMessageWindow() { QvRaiseMessageWindow(); }
+void QvCWinApp::modalMessageLoop() { QvModalMessageLoop(); }
+
+void QvCWinApp::BuildServerArguments() {
+  QvStartupSettings& s = qvStartupSettings();
+  qvBuildServerArguments(s.command, sizeof s.command, s.serverShell, &arguments_);
+  if (!arguments_.serverWindow) serverWindow_ = false;
+  if (arguments_.embedded) embedded_ = true;
+  if (arguments_.automation) automation_ = true;
+}
+
+bool QvCWinApp::ConnectToServer() {
+  DsSetErrorSink(nullptr);
+  if (!DsCheckMessageTypeTable() || !DsCheckAttributeTypeTable() || !DsCheckObjectTypeTable() ||
+      !DsCheckEventMaskTable())
+    return false;
+  DsOpenMessageCatalog('g');
+  DsInitTimers();
+  if (!QvSeamDmInit()) return false;
+  // The client's sinks, as the display manager's start-up installs them.
+  DsSetErrorSink(errorSink);
+  DsSetOutputSink(QvOutputCallback);
+  log_set_mask(LOG_KW_LOG | LOG_KW_STDERR);
+  inputId_ = QvSeamAddServerInput();
+  STREAM* in = nullptr;
+  STREAM* out = nullptr;
+  if (QvSeamConnectToQorshell(arguments_.argc, arguments_.argv.data(), &in, &out) && in && out) {
+    serverIn_ = in;
+    serverOut_ = out;
+    DsSetServerStreams(in, out);
+    // The client's acknowledgement: "O.K." with its NUL.
+    swrite("O.K.", 5, out);
+    sflush(out);
+    if (QvCStartupLogo* logo = QvCStartupLogo::instance()) logo->AddTrayIcon();
+    return true;
+  }
+  QvSeamRemoveServerInput(inputId_);
+  inputId_ = 0;
+  QvSeamDmClose();
+  return false;
+}
+
+bool QvCWinApp::OnServerStartupInfo(const char* data, std::size_t length) {
+  const QvStartupInfo info = qvReadStartupInfo(data, length);
+  if (info.hasHost) hostName_ = fw::widen(info.host);
+  if (!info.accepted) {
+    messageBox(0, MB_OK, info.refusal.c_str());
+    return false;
+  }
+  toolsVersion_ = info.toolsVersion;
+  XcsSetMode(info.xcsMode);
+  QvStartupSettings& s = qvStartupSettings();
+  if (info.hasCharset) qvCopySetting(s.locale, info.charset.c_str());
+  if (info.hasZeroWidth) zeroWidth_ = info.zeroWidth;
+  publishEmbeddedSettings();
+  if (!QvSeamSetLocale(s.locale)) messageBox(0, MB_OK, "Setting the locale failed");
+  SetReadingOrder(info.lang.c_str());
+  serverDate_ = info.serverDate;
+  return true;
+}
+
+void QvCWinApp::SetReadingOrder(const char* lang) {
+  rightToLeft_ = qvReadingOrderRightToLeft(lang, qvStartupSettings().rightToLeft);
+}
+
+// ---- Running and stopping ---------------------------------------------------------------------
+
+bool QvCWinApp::onIdle(long count) {
+  QvSeamRunThreadJobs();
+  QvSeamRunWorkProc();
+  return fw::Application::onIdle(count);
+}
+
+bool QvCWinApp::pumpMessage() {
+  if (qvSocketTracing()) {
+    GetLocalTime(&pumpTime_);
+    pumpTick_ = GetTickCount64();
+  }
+  return fw::Application::pumpMessage();
+}
+
+bool QvCWinApp::preTranslateMessage(MSG& msg) {
+  if (!msg.hwnd && msg.message == kMsgReconnect) {
+    Reconnect();
+    return true;
+  }
+  if (qvSocketTracing() && msg.message == kQvSocketMessage) {
+    const DsLocalTime then{pumpTime_.wYear,        pumpTime_.wMonth,  pumpTime_.wDay,
+                           pumpTime_.wHour,        pumpTime_.wMinute, pumpTime_.wSecond,
+                           pumpTime_.wMilliseconds};
+    char waited[64];
+    DsFormatTimeStamp(waited, &then, pumpTick_);
+    const DWORD t = msg.time;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "<<%s, %s>> ::GetMessage msg:0x%04X hwnd:0x%08X (U+%dd+%02d:%02d:%02d.%03d)\n",
+                  waited, DsTimeStamp(), msg.message,
+                  static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(msg.hwnd)),
+                  static_cast<int>(t / 86400000), static_cast<int>(t / 3600000 % 24),
+                  static_cast<int>(t / 60000 % 60), static_cast<int>(t / 1000 % 60),
+                  static_cast<int>(t % 1000));
+    QvOutputCallback(line);
+  }
+  return fw::Application::preTranslateMessage(msg);
+}
+
+std::wstring QvGetDesktopDirectory() {
+  wchar_t path[MAX_PATH];
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, path)))
+    return L"";
+  return path;
+}
+
+bool QvRunWorkProc() { return QvSeamRunWorkProc(); }
+
+fw::Window* QvCWinApp::getMainWindow() {
+  if (loginDialogOpen_) return nullptr;
+  return fw::Application::getMainWindow();
+}
+
+void QvCWinApp::Quit(int code) {
+  if (quitting_) return;
+  if (connected_) {
+    if (serverIn_) sclose(serverIn_);
+    if (serverOut_) sclose(serverOut_);
+    serverIn_ = serverOut_ = nullptr;
+    DsSetServerStreams(nullptr, nullptr);
+  }
+  if (ATOM atom = GlobalFindAtomW(kOptionMenuAtom)) GlobalDeleteAtom(atom);
+  QvSeamDmClose();
+  quitting_ = true;
+  QvSeamRemoveServerInput(inputId_);
+  inputId_ = 0;
+  PostQuitMessage(code);
+}
+
+int QvCWinApp::OnConnectionLost() {
+  QvCWinApp* app = current();
+  if (!app || app->lostRunning_ || !app->connected_) return 0;
+  app->lostRunning_ = true;
+  // The transport has deleted itself; its streams go with the connection.
+  if (app->automation_) {
+    app->error(kQvStrConnectionLost);
+    app->Quit(0);
+  } else if (app->messageBox(kQvStrReconnect, MB_YESNO | MB_ICONERROR) == IDYES) {
+    app->connected_ = false;
+    if (QvCStartupLogo* logo = QvCStartupLogo::instance())
+      logo->postMessage(kMsgReconnect);
+    else
+      PostThreadMessageW(GetCurrentThreadId(), kMsgReconnect, 0, 0);
+  } else {
+    app->Quit(0);
+  }
+  app->lostRunning_ = false;
+  return 0;
+}
+
+void QvCWinApp::Reconnect() {
+  for (;;) {
+    // A broken connection (an error rather than a close) leaves its
+    // transport in place; the new one must be the current one.
+    SocketData::deleteCurrent();
+    QvSeamDmReset();
+    QvSeamRemoveServerInput(inputId_);
+    inputId_ = 0;
+    if (serverIn_) sclose(serverIn_);
+    if (serverOut_) sclose(serverOut_);
+    serverIn_ = serverOut_ = nullptr;
+    if (!QvSeamToolkitStart()) error(kQvStrInitFailed);
+    BuildServerArguments();
+    showLogo();
+    const bool ok = ConnectToServer();
+    freeServerArguments();
+    if (ok) {
+      connected_ = true;
+      return;
+    }
+    hideLogo();
+    // Declining ends the program: nothing is left to wait for.
+    if (messageBox(kQvStrReconnect, MB_YESNO | MB_ICONERROR) != IDYES) {
+      Quit(0);
+      return;
+    }
+  }
+}
+
+int QvCWinApp::exitInstance() {
+  if (QvCStartupLogo* logo = QvCStartupLogo::instance()) logo->destroyWindow();
+  setMainWindow(nullptr);
+  SocketData::deleteCurrent();
+  if (WSACleanup() == 0) QvSetThreadExecutionState(ES_CONTINUOUS);
+  OleUninitialize();
+  return fw::Application::exitInstance();
+}
+
+void QvEmergencyCallback(long) {
+  QvRestoreAndRaiseMessageWindow();
+  const bool window = QvHasMessageWindow() != 0;
+  if (QvCWinApp* app = QvCWinApp::current())
+    app->messageBox(window ? kQvStrError : kQvStrErrorNoWindow, MB_OK | MB_ICONERROR);
+  if (window) QvModalMessageLoop();
+}

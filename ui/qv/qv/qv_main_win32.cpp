@@ -1,0 +1,17 @@
+// qv.exe: the client program. The one application object is built before
+// the program starts; its start-up and message loop run from here.
+#include <winsock2.h>
+// (winsock2.h before windows.h)
+#include "qv_app.h"
+
+namespace {
+QvCWinApp g_app;
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+  try {
+    return g_app.runMain(instance, showCommand);
+  } catch (...) {
+    return 1;
+  }
+}

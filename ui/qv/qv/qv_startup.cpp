@@ -1,0 +1,445 @@
+// The client's start-up, portable part.
+#include "qv_startup.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "al_str.h"
+
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsNoCase(const std::string& a, const char* b) {
+  const std::size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+bool startsNoCase(const std::string& a, const char* b) {
+  const std::size_t n = std::strlen(b);
+  if (a.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+std::string stripQuotes(std::string s) {
+  if (!s.empty() && s.front() == '"') s.erase(0, 1);
+  if (!s.empty() && s.back() == '"') s.pop_back();
+  return s;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Removes every occurrence of WORD that stands as a word of its own: a
+// short user name must not cut letters out of the other arguments.
+void removeAll(std::string& text, const std::string& word) {
+  if (word.empty()) return;
+  std::size_t at = text.find(word);
+  while (at != std::string::npos) {
+    const std::size_t end = at + word.size();
+    const bool whole =
+        (at == 0 || isBlank(text[at - 1])) && (end == text.size() || isBlank(text[end]));
+    if (whole) {
+      text.erase(at, word.size());
+      at = text.find(word, at);
+    } else {
+      at = text.find(word, at + 1);
+    }
+  }
+}
+
+// Words at blanks and tabs; a double-quoted stretch belongs to its word.
+std::vector<std::string> splitWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i >= text.size()) break;
+    std::string w;
+    bool quoted = false;
+    while (i < text.size() && (quoted || (text[i] != ' ' && text[i] != '\t'))) {
+      if (text[i] == '"') quoted = !quoted;
+      w += text[i++];
+    }
+    words.push_back(w);
+  }
+  return words;
+}
+
+// A number as the C library's atoi reads it, held within int.
+int leadingNumber(const char* text) {
+  if (!text) return 0;
+  errno = 0;
+  long v = std::strtol(text, nullptr, 10);
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+QvStartupSettings& qvStartupSettings() {
+  static QvStartupSettings settings{};
+  return settings;
+}
+
+void qvCopySetting(char* buffer, std::size_t size, const char* value) {
+  if (!buffer || size == 0) return;
+  if (!value) value = "";
+  std::size_t n = std::strlen(value);
+  if (n >= size) n = size - 1;
+  std::memcpy(buffer, value, n);
+  buffer[n] = '\0';
+}
+
+// ---- Command line ------------------------------------------------------------------------
+
+int qvParseArguments(std::string& command, QvCommandLine* out) {
+  int state = kQvStateConnect;
+  out->configFile.clear();
+  const std::vector<std::string> words = splitWords(command);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    bool consumed = false;
+    if (!w.empty() && (w[0] == '-' || w[0] == '/')) {
+      const std::string rest = w.substr(1);
+      if (equalsNoCase(rest, "config")) {
+        removeAll(command, w);
+        state = kQvStateConfigure;
+        consumed = true;
+      } else if (equalsNoCase(rest, "new")) {
+        removeAll(command, w);
+        consumed = true;
+      } else if (equalsNoCase(rest, "user")) {
+        removeAll(command, w);
+        consumed = true;
+        if (i + 1 < words.size()) {
+          removeAll(command, words[i + 1]);
+          out->user = stripQuotes(words[i + 1]);
+          ++i;
+        }
+      } else if (equalsNoCase(rest, "noqvc")) {
+        removeAll(command, w);
+        out->noqvc = true;
+        out->configFile.clear();
+        consumed = true;
+      } else if (startsNoCase(rest, "giveaway=")) {
+        out->giveaway = stripQuotes(rest.substr(9));
+        removeAll(command, w);
+        consumed = true;
+      }
+    }
+    // A word of a switch is never a file name (a giveaway name may hold a
+    // dot).
+    if (!consumed && !out->noqvc && w.find('.') != std::string::npos) {
+      out->configFile = stripQuotes(w);
+      removeAll(command, w);
+    }
+  }
+  return state;
+}
+
+bool qvTakeSwitch(char* command, std::size_t size, const char* switchText) {
+  if (!command || size == 0) return false;
+  command[size - 1] = '\0';
+  char* at = std::strstr(command, switchText);
+  if (!at) return false;
+  const std::size_t n = std::strlen(switchText);
+  std::memmove(at, at + n, std::strlen(at + n) + 1);
+  return true;
+}
+
+// ---- The mode without configuration file ---------------------------------------------------
+
+int qvFontHeightPixels(int points, int ppi) {
+  // MulDiv rounds half away from zero.
+  const long long num = static_cast<long long>(points) * ppi;
+  const long long q = (num >= 0 ? num + 36 : num - 36) / 72;
+  return -static_cast<int>(q);
+}
+
+bool qvSetApplicationServer(QvStartupSettings* s) {
+  const int n =
+      std::snprintf(s->appServer, sizeof s->appServer, "%s!%s", s->hostName, s->serverShell);
+  if (n < 0 || static_cast<std::size_t>(n) >= sizeof s->appServer) {
+    s->appServer[0] = '\0';
+    return false;
+  }
+  return true;
+}
+
+bool qvApplyDefaultConfiguration(QvStartupSettings* s, const QvCommandLine& line, int startState,
+                                 const std::string& commandRest, int ppi, QvGetenv getenv,
+                                 std::string* error) {
+  // The configuration object's defaults.
+  qvCopySetting(s->serverEnv, "");
+  qvCopySetting(s->serverShell, "qorshell");
+  std::string command = " " + commandRest;
+  qvCopySetting(s->command, command.c_str());
+  qvCopySetting(s->protocol, "EXEC");
+  qvCopySetting(s->hostName, "");
+  s->domain[0] = s->userName[0] = s->password[0] = '\0';
+  // The user of the command line, or the giveaway user in the configure state.
+  if (startState == kQvStateConfigure && !line.giveaway.empty()) {
+    qvCopySetting(s->userName, line.giveaway.c_str());
+    qvCopySetting(s->domain, kQvGiveawayDomain);
+  } else if (!line.user.empty()) {
+    const std::size_t slash = line.user.find('\\');
+    if (slash == std::string::npos) {
+      qvCopySetting(s->userName, line.user.c_str());
+    } else {
+      qvCopySetting(s->domain, line.user.substr(0, slash).c_str());
+      qvCopySetting(s->userName, line.user.substr(slash + 1).c_str());
+    }
+  }
+  qvCopySetting(s->loginDialog, "YES");
+  std::snprintf(s->port, sizeof s->port, "%d", 512);
+  qvCopySetting(s->locale, "ISO");
+  qvCopySetting(s->rightToLeft, "false");
+  qvCopySetting(s->className, "Tolm.Application");
+  qvCopySetting(s->classId, "{00000000-5000-11ce-AAA8-00608C50C597}");
+  char height[16];
+  std::snprintf(height, sizeof height, "%d", qvFontHeightPixels(9, ppi));
+  for (QvFontSettings* f : {&s->font80, &s->font132}) {
+    qvCopySetting(f->name, "Fixedsys");
+    qvCopySetting(f->width, "0");
+    qvCopySetting(f->height, height);
+    qvCopySetting(f->weight, "normal");
+    qvCopySetting(f->italic, "NO");
+  }
+  // No data font without a configuration object.
+  s->fontData = QvFontSettings{};
+  qvCopySetting(s->serverUser, s->userName);
+
+  if (line.noqvc) {
+    struct Override {
+      const char* name;
+      char* buffer;
+      std::size_t size;
+    } overrides[] = {
+        {"DS_AS", s->appServer, sizeof s->appServer},
+        {"QOR_USER", s->serverUser, sizeof s->serverUser},
+        {"LOCALE", s->locale, sizeof s->locale},
+        {"RightToLeft", s->rightToLeft, sizeof s->rightToLeft},
+        {"fontName80", s->font80.name, sizeof s->font80.name},
+        {"fontHeight80", s->font80.height, sizeof s->font80.height},
+        {"fontWeight80", s->font80.weight, sizeof s->font80.weight},
+        {"fontName132", s->font132.name, sizeof s->font132.name},
+        {"fontHeight132", s->font132.height, sizeof s->font132.height},
+        {"fontWeight132", s->font132.weight, sizeof s->font132.weight},
+    };
+    for (const Override& o : overrides) {
+      const char* v = getenv ? getenv(o.name) : nullptr;
+      if (!v || !*v) continue;
+      // A server name that does not fit would name another server: refused.
+      if (o.buffer == s->appServer && std::strlen(v) >= o.size) {
+        if (error) *error = "The value of DS_AS is too long";
+        return false;
+      }
+      qvCopySetting(o.buffer, o.size, v);
+    }
+    qvCopySetting(s->loginDialog, "NO");
+    return true;
+  }
+  if (!qvSetApplicationServer(s)) {
+    if (error) *error = "The host name and server shell are too long for the application server";
+    return false;
+  }
+  return true;
+}
+
+// ---- Server arguments -----------------------------------------------------------------------
+
+void qvBuildServerArguments(char* command, std::size_t size, const char* shell,
+                            QvServerArguments* out) {
+  *out = QvServerArguments{};
+  if (qvTakeSwitch(command, size, "/no_sfw") || qvTakeSwitch(command, size, "-no_sfw"))
+    out->serverWindow = false;
+  out->words = {"qv", "--", "-set", std::string("QORSHELL_TAG=") + (shell ? shell : "")};
+
+  const std::string text = command ? command : "";
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i >= n) break;
+    std::string word;
+    bool quotedWord = false;
+    if (text[i] == '"' && i > 0) {
+      // A quoted word: up to the closing quote; what follows starts anew.
+      quotedWord = true;
+      ++i;
+      while (i < n && text[i] != '"') word += text[i++];
+      if (i < n) ++i;
+    } else {
+      while (i < n && text[i] != ' ' && text[i] != '\t') {
+        if (text[i] == '"' && i > 0) {
+          if (text[i - 1] != '=') break;  // a new word starts at the quote
+          ++i;
+          while (i < n && text[i] != '"') word += text[i++];
+          if (i < n) ++i;
+          break;  // text behind the closing quote starts a new word
+        }
+        word += text[i++];
+      }
+    }
+    if (!quotedWord && word.compare(0, 2, "--") == 0) continue;
+    if (!quotedWord && word.empty()) continue;
+    out->words.push_back(word);
+  }
+  for (std::size_t k = 4; k < out->words.size(); ++k) {
+    std::string& w = out->words[k];
+    if (w.size() < 2 || (w[0] != '-' && w[0] != '/')) continue;
+    const std::string rest = w.substr(1);
+    if (rest == "Embedding") {
+      out->embedded = true;
+      w = kQvServerProgram;
+    } else if (rest == "Automation") {
+      out->automation = true;
+      w = kQvServerProgram;
+    }
+  }
+  for (std::string& w : out->words) out->argv.push_back(w.data());
+  out->argv.push_back(nullptr);
+  out->argc = static_cast<int>(out->words.size());
+}
+
+// ---- Start-up data of the server ------------------------------------------------------------
+
+namespace {
+// The value of NAME as text, or false when missing, empty or too big for a
+// buffer of SIZE bytes with its NUL.
+bool keyval(const char* data, std::size_t length, const char* name, std::string* value,
+            std::size_t size) {
+  std::vector<char> buffer(size, '\0');
+  int n = 0;
+  if (!al_keyval_get(name, data, length, buffer.data(), buffer.size(), &n)) return false;
+  *value = buffer.data();
+  return true;
+}
+}  // namespace
+
+QvStartupInfo qvReadStartupInfo(const char* data, std::size_t length) {
+  QvStartupInfo info;
+  std::string v;
+  info.hasHost = keyval(data, length, "toptierhost", &info.host, 1026);
+  std::string portSet;
+  if (!keyval(data, length, "port_set", &portSet, 64)) {
+    info.refusal = "This QV is not compatible with an old qorshell";
+    return info;
+  }
+  const char first = portSet[0];
+  const char third = portSet.size() > 2 ? portSet[2] : '\0';
+  if (first <= '5' || (first == '6' && third <= '1')) {
+    info.refusal = "This QV is not compatible with the qorshell of portingset " + portSet;
+    return info;
+  }
+  if (keyval(data, length, "ttversion", &v, 64)) {
+    info.toolsVersion = leadingNumber(v.c_str());
+  } else if (first == '7') {
+    info.toolsVersion = third > '3' ? 15 : third == '3' ? 10 : 5;
+  } else if (first >= '8') {
+    info.toolsVersion = 15;
+  } else {
+    info.toolsVersion = 0;
+  }
+  info.xcsMode = (keyval(data, length, "tssmode", &v, 64) && v == "utf-t") ? 2 : 1;
+  info.hasCharset = keyval(data, length, "charset", &info.charset, 40);
+  if (keyval(data, length, "zerowidth", &v, 64)) {
+    info.hasZeroWidth = true;
+    info.zeroWidth = leadingNumber(v.c_str());
+  }
+  keyval(data, length, "lang", &info.lang, 64);
+  info.serverDate = keyval(data, length, "server_date", &v, 64) && v == "1";
+  info.accepted = true;
+  return info;
+}
+
+bool qvReadingOrderRightToLeft(const char* lang, const char* rightToLeft) {
+  if (lang && (lang[0] == 'h' || lang[0] == 'a')) return true;
+  return rightToLeft && std::strcmp(rightToLeft, "true") == 0;
+}
+
+// ---- Receive retries ------------------------------------------------------------------------
+
+int qvMaxRetriesValue(const char* value) { return value ? leadingNumber(value) : 0; }
+
+int qvRetryBudget(const char* value) {
+  int base = 600;
+  const int v = qvMaxRetriesValue(value);
+  if (v < 6000 && v > base) base = v;
+  return base + 1000;
+}
+
+// ---- The start-up state machine -------------------------------------------------------------
+
+bool qvRunStartup(int state, QvStartupSettings* s, QvStartupHost& host) {
+  int attempts = kQvConnectAttempts;
+  bool connected = false;
+  bool connectFailed = false;
+  bool failed = false;
+  while (attempts > 0 && !failed) {
+    if (state != kQvStateConfigure && std::strcmp(s->loginDialog, "YES") == 0) {
+      host.setLoginDialogOpen(true);
+      state = host.runLoginDialog();
+      host.setLoginDialogOpen(false);
+    }
+    if (state == kQvStateConfigure) {
+      if (host.showProperties()) {
+        host.applyConfiguration();
+        if (!host.perUser() && host.ask(kQvStrSaveAsk) && !host.saveConfiguration())
+          host.error(kQvStrSaveFailed);
+      }
+      state = kQvStateConnect;
+      continue;
+    }
+    if (state != kQvStateConnect) break;
+    if (!host.toolkitStart()) {
+      host.error(kQvStrInitFailed);
+      failed = true;
+      break;
+    }
+    if (s->userName[0] == '\0') {
+      const std::string user = host.windowsUserName();
+      qvCopySetting(s->userName, user.c_str());
+      qvCopySetting(s->serverUser, user.c_str());
+    }
+    host.buildServerArguments();
+    if (!host.startedForAutomation()) host.showLogo();
+    if (host.connectToServer()) {
+      connected = true;
+      attempts = 0;
+    } else {
+      connectFailed = true;
+      host.hideLogo();
+      const int kind = host.lastFailureKind();
+      host.warn(kind == 2   ? kQvStrCannotLogin
+                : kind == 3 ? kQvStrCannotConnectHost
+                : kind == 4 ? kQvStrCannotConnectShell
+                            : kQvStrSysConfig);
+      if (kind == 2 && std::strcmp(s->loginDialog, "YES") == 0)
+        --attempts;
+      else
+        attempts = 0;
+    }
+    host.freeServerArguments();
+  }
+  if (!connected) {
+    host.cleanupSockets();
+    if (connectFailed) {
+      host.raiseMessageWindow();
+      const bool window = host.hasMessageWindow();
+      host.error(window ? kQvStrError : kQvStrErrorNoWindow);
+      if (window) host.modalMessageLoop();
+    }
+  }
+  host.releaseConfiguration();
+  return connected;
+}

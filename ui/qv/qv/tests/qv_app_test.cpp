@@ -1,0 +1,281 @@
+// The application object under Wine in the mode without configuration
+// file: settings from the command line and the environment, the connect
+// with its "O.K." acknowledgement over loopback (the protocol connect is
+// the test's seam), the server's start-up data, the lost connection with
+// its reconnect or stop, Quit once, the start-up refusals.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+// (winsock2.h before windows.h)
+#include "qv_app.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "al_str.h"
+#include "nw_ipc.h"
+#include "nw_sock.h"
+#include "qortest.h"
+#include "qv_logo.h"
+#include "qv_msgwin.h"
+#include "qv_seams.h"
+#include "qv_sockdata.h"
+
+namespace {
+
+std::vector<std::string> g_boxes;
+std::deque<int> g_answers;
+int boxAnswer(const std::string& text, unsigned) {
+  g_boxes.push_back(text);
+  if (g_answers.empty()) return IDNO;
+  const int a = g_answers.front();
+  g_answers.pop_front();
+  return a;
+}
+
+SOCKET g_listener = INVALID_SOCKET;
+std::vector<SOCKET> g_peers;
+SOCKET g_client = INVALID_SOCKET;  // the client end of the newest connection
+int g_dmClose = 0;
+std::vector<std::string> g_argv;
+
+void callback(STREAM*, int, int, void*) {}
+
+bool connectSeam(int argc, char** argv, STREAM** in, STREAM** out) {
+  g_argv.assign(argv, argv + argc);
+  sockaddr_in a{};
+  int len = sizeof a;
+  getsockname(g_listener, reinterpret_cast<sockaddr*>(&a), &len);
+  SOCKET c = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
+  g_client = c;
+  g_peers.push_back(accept(g_listener, nullptr, nullptr));
+  IpcChannel* ch = ipc_socket_channel(IPC_CLIENT | IPC_SOCKET | IPC_MUTED, c);
+  if (WS_AttachProcess("srv", ch->in, callback, nullptr, QvCWinApp::OnConnectionLost) != 0)
+    return false;
+  *in = ch->in;
+  *out = ch->out;
+  return true;
+}
+
+std::string readPeer(SOCKET s, std::size_t n) {
+  std::string got;
+  DWORD timeout = 10000;
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<char*>(&timeout), sizeof timeout);
+  char b[64];
+  while (got.size() < n) {
+    const int r = recv(s, b, static_cast<int>(std::min<std::size_t>(sizeof b, n - got.size())), 0);
+    if (r <= 0) break;
+    got.append(b, static_cast<std::size_t>(r));
+  }
+  return got;
+}
+
+bool app_connected() {
+  QvCWinApp* a = QvCWinApp::current();
+  return a && a->connected() && SocketData::current() != nullptr;
+}
+
+// Runs the application's loop one message at a time until DONE, or WM_QUIT.
+bool pump(QvCWinApp& app, bool (*done)(QvCWinApp&), bool* quit) {
+  const ULONGLONG end = GetTickCount64() + 15000;
+  while (!done(app)) {
+    if (GetTickCount64() > end) return false;
+    MSG m;
+    if (PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+      if (!app.pumpMessage()) {
+        *quit = true;
+        return true;
+      }
+    } else {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+  }
+  return true;
+}
+
+class App : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_boxes.clear();
+    g_answers.clear();
+    g_dmClose = 0;
+    QvCWinApp::setMessageBox(boxAnswer);
+    QvSeams seams{};
+    seams.dmInit = [] { return true; };
+    seams.dmClose = [] { ++g_dmClose; };
+    seams.connectToQorshell = connectSeam;
+    qvSetSeams(seams);
+    WSADATA d;
+    WSAStartup(MAKEWORD(2, 2), &d);
+    g_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(g_listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(g_listener, 4);
+    qortest::set_env("QOR", dir_.path().string());
+    qortest::set_env("DS_AS", "srv1!qorshell");
+  }
+  void TearDown() override {
+    SocketData::deleteCurrent();
+    for (SOCKET s : g_peers) closesocket(s);
+    g_peers.clear();
+    closesocket(g_listener);
+    qortest::unset_env("DS_AS");
+    qortest::unset_env("QOR");
+    qvSetSeams(QvSeams{});
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+  qortest::TempDir dir_;
+};
+
+TEST_F(App, ConnectsAndAcknowledges) {
+  QvCWinApp app;
+  ASSERT_TRUE(app.Initialize("-noqvc -user dom\\joe -Embedding a \"b c\"")) << g_boxes.size();
+  EXPECT_TRUE(app.connected());
+  EXPECT_TRUE(app.startedEmbedded());
+  EXPECT_EQ(readPeer(g_peers.at(0), 5), std::string("O.K.", 5));
+  const QvStartupSettings& s = qvStartupSettings();
+  EXPECT_STREQ(s.appServer, "srv1!qorshell");
+  EXPECT_STREQ(s.loginDialog, "NO");
+  EXPECT_STREQ(s.domain, "dom");
+  EXPECT_STREQ(s.userName, "joe");
+  EXPECT_EQ(g_argv, (std::vector<std::string>{"qv", "--", "-set", "QORSHELL_TAG=qorshell",
+                                              "rovizodezuda", "a", "b c"}));
+  EXPECT_TRUE(app.serverArguments().argv.empty());  // freed after the attempt
+  EXPECT_TRUE(g_boxes.empty());
+
+  // After the connect the logo shows the about view; "System Info ..." only
+  // for tools version 10 and above.
+  QvCStartupLogo* logo = QvCreateStartupLogo();
+  ASSERT_NE(logo, nullptr);
+  logo->ShowCentered();
+  EXPECT_TRUE(logo->showingAbout());
+  EXPECT_TRUE(IsWindowVisible(logo->okButton()));
+  EXPECT_TRUE(IsWindowVisible(logo->textControl()));
+  EXPECT_TRUE(IsWindowVisible(logo->systemInfoButton()));
+  EXPECT_NE(logo->BuildText().find(L"Locale:\t\t"), std::wstring::npos);
+  app.setToolsVersion(5);
+  logo->ShowCentered();
+  EXPECT_FALSE(IsWindowVisible(logo->systemInfoButton()));
+  logo->destroyWindow();
+
+  // The server's start-up data.
+  char data[256];
+  char* p = rec_put_text("port_set", "7.3", data);
+  p = rec_put_text("charset", "HEBREW", p);
+  p = rec_put_text("lang", "heb", p);
+  p = rec_put_text("toptierhost", "tier1", p);
+  p = rec_put(nullptr, nullptr, p, 0);
+  EXPECT_TRUE(app.OnServerStartupInfo(data, static_cast<std::size_t>(p - data)));
+  EXPECT_EQ(app.toolsVersion(), 10);
+  EXPECT_TRUE(app.rightToLeft());
+  EXPECT_EQ(app.GetHostName(), L"tier1");
+  EXPECT_STREQ(qvStartupSettings().locale, "HEBREW");
+  p = rec_put_text("port_set", "6.1", data);
+  p = rec_put(nullptr, nullptr, p, 0);
+  EXPECT_FALSE(app.OnServerStartupInfo(data, static_cast<std::size_t>(p - data)));
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], "This QV is not compatible with the qorshell of portingset 6.1");
+
+  // Quit runs once.
+  app.Quit(0);
+  app.Quit(1);
+  EXPECT_TRUE(app.quitting());
+  EXPECT_EQ(g_dmClose, 1);
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 0u);
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST_F(App, LostConnectionReconnectsOrStops) {
+  QvCWinApp app;
+  ASSERT_TRUE(app.Initialize("-noqvc"));
+  readPeer(g_peers.at(0), 5);
+  // The shell goes away; the user asks for a reconnect, which succeeds.
+  g_answers = {IDYES};
+  closesocket(g_peers[0]);
+  g_peers[0] = INVALID_SOCKET;
+  bool quit = false;
+  ASSERT_TRUE(pump(
+      app, [](QvCWinApp&) { return g_peers.size() == 2 && SocketData::current(); }, &quit));
+  ASSERT_FALSE(quit);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], "Connection with server lost.\nReconnect ?");
+  EXPECT_TRUE(app.connected());
+  EXPECT_EQ(readPeer(g_peers[1], 5), std::string("O.K.", 5));
+
+  // A network error (posted here as the transport's window would get it)
+  // breaks the connection without closing it; the reconnect replaces the
+  // old transport, so the new connection's transport is the current one.
+  g_answers = {IDYES};
+  const HWND oldWindow = SocketData::current()->window();
+  PostMessageW(SocketData::current()->window(), kQvSocketMessage,
+               static_cast<WPARAM>(SocketData::current()->socket()),
+               WSAMAKESELECTREPLY(FD_READ, WSAECONNRESET));
+  ASSERT_TRUE(pump(
+      app, [](QvCWinApp&) { return g_peers.size() == 3 && app_connected(); }, &quit));
+  ASSERT_FALSE(quit);
+  EXPECT_EQ(readPeer(g_peers[2], 5), std::string("O.K.", 5));
+  ASSERT_NE(SocketData::current(), nullptr);
+  EXPECT_EQ(SocketData::current()->socket(), g_client);
+  EXPECT_NE(SocketData::current()->window(), oldWindow);
+  EXPECT_FALSE(IsWindow(oldWindow));
+
+  // It goes away again; this time the user declines and the program stops.
+  g_answers = {IDNO};
+  const std::size_t boxes = g_boxes.size();
+  closesocket(g_peers[2]);
+  g_peers[2] = INVALID_SOCKET;
+  ASSERT_TRUE(pump(
+      app, [](QvCWinApp& a) { return a.quitting(); }, &quit));
+  EXPECT_EQ(g_boxes.size(), boxes + 1);
+  EXPECT_TRUE(app.quitting());
+}
+
+TEST_F(App, StartUpRefusals) {
+  {
+    QvCWinApp app;
+    EXPECT_FALSE(app.Initialize("x"));  // no configuration object in this build
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0], "Cannot create configuration object");
+  }
+  g_boxes.clear();
+  qortest::unset_env("QOR");
+  {
+    QvCWinApp app;
+    EXPECT_FALSE(app.Initialize("-noqvc"));
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0], "Required environment variable 'QOR' was not set or empty");
+  }
+  g_boxes.clear();
+  qortest::set_env("QOR", dir_.path().string());
+  qortest::set_env("DS_AS", std::string(100, 'h'));
+  {
+    QvCWinApp app;
+    EXPECT_FALSE(app.Initialize("-noqvc"));
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0], "The value of DS_AS is too long");
+  }
+  // A connect that fails: one warning, then the closing message.
+  g_boxes.clear();
+  qortest::set_env("DS_AS", "srv1!qorshell");
+  QvSeams failing{};
+  failing.dmInit = [] { return false; };
+  qvSetSeams(failing);
+  qvDeleteMessageWindow();  // else its modal loop would wait for the user
+  {
+    QvCWinApp app;
+    EXPECT_FALSE(app.Initialize("-noqvc"));
+    EXPECT_FALSE(app.connected());
+    ASSERT_EQ(g_boxes.size(), 2u);
+    EXPECT_EQ(g_boxes[1].substr(0, 37), "An error occurred while executing QV.");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,524 @@
+// The client's portable start-up: server arguments, command line, the
+// settings without configuration file, the server's start-up data, the
+// retry budget and the state machine driven through a scripted host.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "al_str.h"
+#include "qv_startup.h"
+
+namespace {
+
+std::string joined(const QvServerArguments& a) {
+  std::string s;
+  for (int i = 4; i < a.argc; ++i) s += (i > 4 ? "|" : "") + std::string(a.argv[i]);
+  return s;
+}
+
+// A record text of NAME/VALUE pairs (values with their NUL), then the end.
+std::string records(const std::vector<std::pair<std::string, std::string>>& values) {
+  std::string out(4096, '\0');
+  char* p = out.data();
+  for (const auto& [name, value] : values) p = rec_put_text(name.c_str(), value.c_str(), p);
+  p = rec_put(nullptr, nullptr, p, 0);
+  out.resize(static_cast<std::size_t>(p - out.data()));
+  return out;
+}
+
+}  // namespace
+
+TEST(QvServerArguments, WordsQuotesAndSwitches) {
+  struct Case {
+    const char* command;
+    const char* words;
+    bool embedded, automation, serverWindow;
+    const char* commandAfter;
+  } cases[] = {
+      {" a b\tc", "a|b|c", false, false, true, " a b\tc"},
+      {" KEY=\"a b\" x", "KEY=a b|x", false, false, true, nullptr},
+      {" \"a b\"c d", "a b|c|d", false, false, true, nullptr},
+      {" x\"y z\"", "x|y z", false, false, true, nullptr},
+      {" --skip \"--kept\" y", "--kept|y", false, false, true, nullptr},
+      {" -Embedding", "rovizodezuda", true, false, true, nullptr},
+      {" /Automation -embedding", "rovizodezuda|-embedding", false, true, true, nullptr},
+      {" a /no_sfw b", "a|b", false, false, false, " a  b"},
+      {" -no_sfw", "", false, false, false, " "},
+      {" \"open", "open", false, false, true, nullptr},
+      {"", "", false, false, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    char command[64];
+    std::snprintf(command, sizeof command, "%s", c.command);
+    QvServerArguments a;
+    qvBuildServerArguments(command, sizeof command, "shell1", &a);
+    ASSERT_GE(a.argc, 4);
+    EXPECT_STREQ(a.argv[0], "qv");
+    EXPECT_STREQ(a.argv[1], "--");
+    EXPECT_STREQ(a.argv[2], "-set");
+    EXPECT_STREQ(a.argv[3], "QORSHELL_TAG=shell1");
+    EXPECT_EQ(a.argv[static_cast<std::size_t>(a.argc)], nullptr);
+    EXPECT_EQ(joined(a), c.words) << c.command;
+    EXPECT_EQ(a.embedded, c.embedded) << c.command;
+    EXPECT_EQ(a.automation, c.automation) << c.command;
+    EXPECT_EQ(a.serverWindow, c.serverWindow) << c.command;
+    if (c.commandAfter) {
+      EXPECT_STREQ(command, c.commandAfter);
+    }
+  }
+}
+
+// The switch is removed with the whole rest kept, however long the text.
+TEST(QvServerArguments, NoSfwKeepsTheWholeCommand) {
+  std::string tail(1500, 'x');
+  char command[2048];
+  std::snprintf(command, sizeof command, "/no_sfw %s", tail.c_str());
+  QvServerArguments a;
+  qvBuildServerArguments(command, sizeof command, "", &a);
+  EXPECT_EQ(std::string(command), " " + tail);
+  EXPECT_EQ(joined(a), tail);
+  char reg[2048];
+  std::snprintf(reg, sizeof reg, "%s /reg y", tail.c_str());
+  EXPECT_TRUE(qvTakeSwitch(reg, sizeof reg, "/reg"));
+  EXPECT_EQ(std::string(reg), tail + "  y");
+  EXPECT_FALSE(qvTakeSwitch(reg, sizeof reg, "/reg"));
+}
+
+TEST(QvCommandLine, Switches) {
+  struct Case {
+    const char* command;
+    int state;
+    const char* file;
+    const char* user;
+    const char* giveaway;
+    bool noqvc;
+    const char* rest;
+  } cases[] = {
+      {"-config -user dom\\joe x.qvc", 1002, "x.qvc", "dom\\joe", "", false, "   "},
+      {"/CONFIG /New a", 1002, "", "", "", false, "  a"},
+      {"-user \"j d\" z", 1003, "", "j d", "", false, "  z"},
+      {"-giveaway=\"bob.b\" -config", 1002, "", "", "bob.b", false, " "},
+      {"-noqvc my.qvc", 1003, "", "", "", true, " my.qvc"},
+      {"\"c:\\a b\\y.qvc\" k", 1003, "c:\\a b\\y.qvc", "", "", false, " k"},
+      {"-user", 1003, "", "", "", false, ""},
+      // Only whole words go: the user "a" leaves the other words alone.
+      {"-user a xab a", 1003, "", "a", "", false, "  xab "},
+  };
+  for (const Case& c : cases) {
+    std::string command = c.command;
+    QvCommandLine line;
+    EXPECT_EQ(qvParseArguments(command, &line), c.state) << c.command;
+    EXPECT_EQ(line.configFile, c.file) << c.command;
+    EXPECT_EQ(line.user, c.user) << c.command;
+    EXPECT_EQ(line.giveaway, c.giveaway) << c.command;
+    EXPECT_EQ(line.noqvc, c.noqvc) << c.command;
+    EXPECT_EQ(command, c.rest) << c.command;
+  }
+}
+
+namespace {
+std::map<std::string, std::string> g_env;
+const char* fakeGetenv(const char* name) {
+  auto it = g_env.find(name);
+  return it == g_env.end() ? nullptr : it->second.c_str();
+}
+}  // namespace
+
+TEST(QvNoQvc, EnvironmentOverridesAndLoginOff) {
+  g_env = {{"DS_AS", "srv!qorshell"}, {"QOR_USER", "joe"},     {"LOCALE", "HEBREW"},
+           {"RightToLeft", "true"},   {"fontHeight80", "-20"}, {"fontName132", ""}};
+  QvCommandLine line;
+  line.noqvc = true;
+  line.user = "dom\\ann";
+  QvStartupSettings s{};
+  std::string error;
+  ASSERT_TRUE(qvApplyDefaultConfiguration(&s, line, 1003, "a b", 96, fakeGetenv, &error));
+  EXPECT_STREQ(s.appServer, "srv!qorshell");
+  EXPECT_STREQ(s.serverUser, "joe");
+  EXPECT_STREQ(s.userName, "ann");
+  EXPECT_STREQ(s.domain, "dom");
+  EXPECT_STREQ(s.locale, "HEBREW");
+  EXPECT_STREQ(s.rightToLeft, "true");
+  EXPECT_STREQ(s.loginDialog, "NO");
+  EXPECT_STREQ(s.command, " a b");
+  EXPECT_STREQ(s.port, "512");
+  EXPECT_STREQ(s.protocol, "EXEC");
+  EXPECT_STREQ(s.font80.height, "-20");
+  EXPECT_STREQ(s.font132.height, "-12");  // 9 points at 96 pixels per inch
+  EXPECT_STREQ(s.font132.name, "Fixedsys");
+  EXPECT_STREQ(s.fontData.name, "");
+
+  // A DS_AS that does not fit is refused, never cut to another host.
+  g_env = {{"DS_AS", std::string(79, 'h') + "!x"}};
+  EXPECT_FALSE(qvApplyDefaultConfiguration(&s, line, 1003, "", 96, fakeGetenv, &error));
+  EXPECT_NE(error.find("DS_AS"), std::string::npos);
+  g_env = {{"DS_AS", std::string(79, 'h')}};
+  EXPECT_TRUE(qvApplyDefaultConfiguration(&s, line, 1003, "", 96, fakeGetenv, &error));
+
+  // Without noqvc the application server is host!shell, refused when long.
+  QvCommandLine plain;
+  g_env.clear();
+  ASSERT_TRUE(qvApplyDefaultConfiguration(&s, plain, 1003, "", 96, fakeGetenv, &error));
+  EXPECT_STREQ(s.appServer, "!qorshell");
+  EXPECT_STREQ(s.loginDialog, "YES");
+  qvCopySetting(s.hostName, std::string(75, 'h').c_str());
+  EXPECT_FALSE(qvSetApplicationServer(&s));
+  EXPECT_STREQ(s.appServer, "");
+
+  // The giveaway user only in the configure state.
+  QvCommandLine give;
+  give.giveaway = "guest";
+  give.user = "other";
+  qvApplyDefaultConfiguration(&s, give, 1002, "", 96, fakeGetenv, &error);
+  EXPECT_STREQ(s.userName, "guest");
+  EXPECT_STREQ(s.domain, kQvGiveawayDomain);
+  qvApplyDefaultConfiguration(&s, give, 1003, "", 96, fakeGetenv, &error);
+  EXPECT_STREQ(s.userName, "other");
+  EXPECT_STREQ(s.domain, "");
+}
+
+TEST(QvNoQvc, FontHeights) {
+  EXPECT_EQ(qvFontHeightPixels(9, 96), -12);
+  EXPECT_EQ(qvFontHeightPixels(9, 120), -15);
+  EXPECT_EQ(qvFontHeightPixels(10, 96), -13);  // 13.33
+  EXPECT_EQ(qvFontHeightPixels(11, 96), -15);  // 14.67
+}
+
+TEST(QvStartupInfo, PortingSetsAndValues) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> values;
+    bool accepted;
+    const char* refusal;
+    int toolsVersion;
+  } cases[] = {
+      {{}, false, "This QV is not compatible with an old qorshell", 0},
+      {{{"port_set", "5.9"}},
+       false,
+       "This QV is not compatible with the qorshell of portingset 5.9",
+       0},
+      {{{"port_set", "6.1b"}},
+       false,
+       "This QV is not compatible with the qorshell of portingset 6.1b",
+       0},
+      {{{"port_set", "6"}},
+       false,
+       "This QV is not compatible with the qorshell of portingset 6",
+       0},
+      {{{"port_set", "6.2a.02"}}, true, "", 0},
+      {{{"port_set", "7.2"}}, true, "", 5},
+      {{{"port_set", "7.3"}}, true, "", 10},
+      {{{"port_set", "7.4"}}, true, "", 15},
+      {{{"port_set", "9.0"}}, true, "", 15},
+      {{{"port_set", "7.2"}, {"ttversion", "12"}}, true, "", 12},
+      {{{"port_set", "7.2"}, {"ttversion", "99999999999999"}}, true, "", 2147483647},
+      {{{"port_set", std::string(100, '7')}},
+       false,
+       "This QV is not compatible with an old qorshell",
+       0},
+  };
+  for (const Case& c : cases) {
+    const std::string data = records(c.values);
+    QvStartupInfo info = qvReadStartupInfo(data.data(), data.size());
+    EXPECT_EQ(info.accepted, c.accepted) << data;
+    EXPECT_EQ(info.refusal, c.refusal) << data;
+    if (c.accepted) {
+      EXPECT_EQ(info.toolsVersion, c.toolsVersion) << data;
+    }
+  }
+}
+
+TEST(QvStartupInfo, SettingsOfTheServer) {
+  std::string data = records({{"toptierhost", "srv1"},
+                              {"port_set", "7.4"},
+                              {"tssmode", "utf-t"},
+                              {"charset", "HEBREW"},
+                              {"zerowidth", "2"},
+                              {"lang", "heb"},
+                              {"server_date", "1"}});
+  QvStartupInfo info = qvReadStartupInfo(data.data(), data.size());
+  ASSERT_TRUE(info.accepted);
+  EXPECT_TRUE(info.hasHost);
+  EXPECT_EQ(info.host, "srv1");
+  EXPECT_EQ(info.xcsMode, 2);
+  EXPECT_TRUE(info.hasCharset);
+  EXPECT_EQ(info.charset, "HEBREW");
+  EXPECT_EQ(info.zeroWidth, 2);
+  EXPECT_TRUE(info.serverDate);
+  EXPECT_TRUE(qvReadingOrderRightToLeft(info.lang.c_str(), "false"));
+
+  // A character set too long for the locale buffer is refused, not cut.
+  data = records({{"port_set", "7.4"}, {"charset", std::string(40, 'c')}, {"tssmode", "x"}});
+  info = qvReadStartupInfo(data.data(), data.size());
+  ASSERT_TRUE(info.accepted);
+  EXPECT_FALSE(info.hasCharset);
+  EXPECT_EQ(info.xcsMode, 1);
+  EXPECT_FALSE(info.hasHost);
+  EXPECT_FALSE(info.serverDate);
+  EXPECT_FALSE(qvReadingOrderRightToLeft("en", "false"));
+  EXPECT_TRUE(qvReadingOrderRightToLeft("en", "true"));
+  EXPECT_TRUE(qvReadingOrderRightToLeft("ar", nullptr));
+}
+
+TEST(QvRetries, Budget) {
+  struct Case {
+    const char* value;
+    int budget;
+  } cases[] = {{nullptr, 1600}, {"100", 1600},  {"7000", 1600},
+               {"601", 1601},   {"5999", 6999}, {"6000", 1600},
+               {"-5", 1600},    {"x", 1600},    {"99999999999999", 1600}};
+  for (const Case& c : cases)
+    EXPECT_EQ(qvRetryBudget(c.value), c.budget) << (c.value ? c.value : "(unset)");
+}
+
+// ---- The state machine --------------------------------------------------------------------
+
+namespace {
+
+struct Outcome {
+  bool ok;
+  int kind;
+};
+
+// Plays the user and the world from scripts and writes what happened.
+class ScriptedHost : public QvStartupHost {
+ public:
+  std::deque<int> login;        // login dialog results
+  std::deque<Outcome> connect;  // connect results
+  bool propertiesChanged = false;
+  bool saveAnswer = true;
+  bool saveResult = true;
+  bool toolkit = true;
+  bool messageWindow = true;
+  bool perUserInstall = false;
+  bool automation = false;
+  int kind = 0;
+  std::string log;
+
+  void note(const std::string& s) { log += (log.empty() ? "" : " ") + s; }
+  int runLoginDialog() override {
+    int r = login.empty() ? 2 : login.front();
+    if (!login.empty()) login.pop_front();
+    note("login=" + std::to_string(r));
+    return r;
+  }
+  bool showProperties() override {
+    note("properties");
+    return propertiesChanged;
+  }
+  void applyConfiguration() override { note("apply"); }
+  bool perUser() override { return perUserInstall; }
+  bool ask(int id) override {
+    note("ask" + std::to_string(id));
+    return saveAnswer;
+  }
+  void warn(int id) override { note("warn" + std::to_string(id)); }
+  void error(int id) override { note("error" + std::to_string(id)); }
+  bool saveConfiguration() override {
+    note("save");
+    return saveResult;
+  }
+  bool toolkitStart() override { return toolkit; }
+  std::string windowsUserName() override { return "winuser"; }
+  void buildServerArguments() override { note("args"); }
+  bool startedForAutomation() override { return automation; }
+  void showLogo() override { note("logo"); }
+  void hideLogo() override { note("hide"); }
+  bool connectToServer() override {
+    Outcome o = connect.empty() ? Outcome{false, 3} : connect.front();
+    if (!connect.empty()) connect.pop_front();
+    kind = o.kind;
+    note(o.ok ? "connect" : "fail" + std::to_string(o.kind));
+    return o.ok;
+  }
+  int lastFailureKind() override { return kind; }
+  void freeServerArguments() override {}
+  void cleanupSockets() override { note("cleanup"); }
+  bool hasMessageWindow() override { return messageWindow; }
+  void raiseMessageWindow() override { note("raise"); }
+  void modalMessageLoop() override { note("modal"); }
+  void releaseConfiguration() override { note("release"); }
+  void setLoginDialogOpen(bool) override {}
+};
+
+}  // namespace
+
+TEST(QvStartupMachine, AttemptsAndOutcomes) {
+  struct Case {
+    const char* name;
+    int state;
+    const char* loginDialog;
+    std::deque<int> login;
+    std::deque<Outcome> connect;
+    bool toolkit, messageWindow, changed, perUser, connected;
+    const char* log;
+  } cases[] = {
+      {"connects at once",
+       1003,
+       "NO",
+       {},
+       {{true, 0}},
+       true,
+       true,
+       false,
+       false,
+       true,
+       "args logo connect release"},
+      {"three wrong passwords",
+       1003,
+       "YES",
+       {1003, 1003, 1003},
+       {{false, 2}, {false, 2}, {false, 2}},
+       true,
+       true,
+       false,
+       false,
+       false,
+       "login=1003 args logo fail2 hide warn164 login=1003 args logo fail2 hide warn164 "
+       "login=1003 args logo fail2 hide warn164 cleanup raise error160 modal release"},
+      {"second password right",
+       1003,
+       "YES",
+       {1003, 1003},
+       {{false, 2}, {true, 0}},
+       true,
+       true,
+       false,
+       false,
+       true,
+       "login=1003 args logo fail2 hide warn164 login=1003 args logo connect release"},
+      {"configure uses no attempt",
+       1003,
+       "YES",
+       {1002, 1002, 1002, 1003, 1003, 1003},
+       {{false, 2}, {false, 2}, {false, 2}},
+       true,
+       false,
+       false,
+       false,
+       false,
+       "login=1002 properties login=1002 properties login=1002 properties login=1003 args logo "
+       "fail2 hide warn164 login=1003 args logo fail2 hide warn164 login=1003 args logo fail2 "
+       "hide warn164 cleanup raise error161 release"},
+      {"host failure ends at once",
+       1003,
+       "YES",
+       {1003},
+       {{false, 3}},
+       true,
+       true,
+       false,
+       false,
+       false,
+       "login=1003 args logo fail3 hide warn165 cleanup raise error160 modal release"},
+      {"login failure without dialog ends",
+       1003,
+       "NO",
+       {},
+       {{false, 2}},
+       true,
+       false,
+       false,
+       false,
+       false,
+       "args logo fail2 hide warn164 cleanup raise error161 release"},
+      {"shell and other failures",
+       1003,
+       "NO",
+       {},
+       {{false, 4}},
+       true,
+       false,
+       false,
+       false,
+       false,
+       "args logo fail4 hide warn166 cleanup raise error161 release"},
+      {"configuration error",
+       1003,
+       "NO",
+       {},
+       {{false, 1}},
+       true,
+       false,
+       false,
+       false,
+       false,
+       "args logo fail1 hide warn163 cleanup raise error161 release"},
+      {"cancel in the dialog",
+       1003,
+       "YES",
+       {2},
+       {},
+       true,
+       true,
+       false,
+       false,
+       false,
+       "login=2 cleanup release"},
+      {"toolkit start fails",
+       1003,
+       "NO",
+       {},
+       {},
+       false,
+       true,
+       false,
+       false,
+       false,
+       "error170 cleanup release"},
+      {"configure first, changed and saved",
+       1002,
+       "NO",
+       {},
+       {{true, 0}},
+       true,
+       true,
+       true,
+       false,
+       true,
+       "properties apply ask183 save args logo connect release"},
+      {"per-user installation is not asked",
+       1002,
+       "NO",
+       {},
+       {{true, 0}},
+       true,
+       true,
+       true,
+       true,
+       true,
+       "properties apply args logo connect release"},
+  };
+  for (const Case& c : cases) {
+    ScriptedHost host;
+    host.login = c.login;
+    host.connect = c.connect;
+    host.toolkit = c.toolkit;
+    host.messageWindow = c.messageWindow;
+    host.propertiesChanged = c.changed;
+    host.perUserInstall = c.perUser;
+    QvStartupSettings s{};
+    qvCopySetting(s.loginDialog, c.loginDialog);
+    EXPECT_EQ(qvRunStartup(c.state, &s, host), c.connected) << c.name;
+    EXPECT_EQ(host.log, c.log) << c.name;
+    if (c.connected) {
+      EXPECT_STREQ(s.userName, "winuser") << c.name;
+    }
+  }
+}
+
+TEST(QvStartupMachine, SaveFailureAndAutomation) {
+  ScriptedHost host;
+  host.propertiesChanged = true;
+  host.saveResult = false;
+  host.automation = true;
+  host.connect = {{true, 0}};
+  QvStartupSettings s{};
+  qvCopySetting(s.userName, "kept");
+  EXPECT_TRUE(qvRunStartup(1002, &s, host));
+  EXPECT_EQ(host.log, "properties apply ask183 save error184 args connect release");
+  EXPECT_STREQ(s.userName, "kept");
+}
