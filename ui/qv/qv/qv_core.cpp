@@ -28,13 +28,6 @@ void pointOf(HWND window, LPARAM lParam, POINT* client, POINT* screen) {
   ClientToScreen(window, screen);
 }
 
-// Holds the toolkit's destroy phase for a scope.
-struct DestroyHold {
-  DestroyHold() { tsHoldDestroy(); }
-  ~DestroyHold() { tsReleaseDestroy(); }
-  DestroyHold(const DestroyHold&) = delete;
-  DestroyHold& operator=(const DestroyHold&) = delete;
-};
 }  // namespace
 
 std::uint32_t qvModifierMask() {
@@ -307,7 +300,7 @@ bool QvCWnd::preCreateWindow(CREATESTRUCTW& cs) {
 }
 
 LRESULT QvCWnd::windowProc(fw::Message& m) {
-  DestroyHold hold;
+  QvDestroyHold hold;
   return fw::Window::windowProc(m);
 }
 

@@ -18,11 +18,22 @@
 // (commctrl.h wants windows.h before it)
 #include <commctrl.h>
 
+#include <functional>
 #include <string>
 
 #include "fw.h"
+#include "fw_controls.h"
 #include "ts_fontset.h"
 #include "ts_widget.h"
+
+// Holds the toolkit's destroy phase for a scope: window message handling
+// uses records that a destroy from a callback would delete.
+struct QvDestroyHold {
+  QvDestroyHold() { tsHoldDestroy(); }
+  ~QvDestroyHold() { tsReleaseDestroy(); }
+  QvDestroyHold(const QvDestroyHold&) = delete;
+  QvDestroyHold& operator=(const QvDestroyHold&) = delete;
+};
 
 class QvCCore {
  public:
@@ -138,6 +149,71 @@ QvCWnd* qvCreateWidgetWindow(TsWidgetRec* widget, HWND parent, const std::u16str
 // the control windows of qv_controls.h.
 void qvInstallWindowSystem();
 
+// ---- The windows of the widget kinds ----
+// A static text or frame edge of a widget; its text colour comes from the
+// widget (its parent reflects WM_CTLCOLORSTATIC to it).
+class QvCStatic : public fw::Static, public QvCCore {
+ public:
+  explicit QvCStatic(TsWidgetRec* widget) : QvCCore(widget, true) {}
+  const fw::MessageMap* messageMap() const override { return staticMap(); }
+  static const fw::MessageMap* staticMap();
+  void postNcDestroy() override { delete this; }
+  LRESULT windowProc(fw::Message& m) override;
+  // A Windows colour, or TsWindowSystem::kSystemTextColor.
+  void setTextColor(COLORREF color) { textColor_ = color; }
+  COLORREF textColor() const { return textColor_; }
+
+ protected:
+  bool onCtlColor(fw::Message& m);
+
+ private:
+  COLORREF textColor_ = TsWindowSystem::kSystemTextColor;
+};
+
+// The frame's group box: a button control of the widget.
+class QvCGroupBox : public fw::Button, public QvCCore {
+ public:
+  explicit QvCGroupBox(TsWidgetRec* widget) : QvCCore(widget, true) {}
+  void postNcDestroy() override { delete this; }
+  LRESULT windowProc(fw::Message& m) override {
+    QvDestroyHold hold;
+    return fw::Button::windowProc(m);
+  }
+};
+
+// The colour cell: its client area in the widget's background inside a
+// black border of the widget's border width, painted as its background.
+class QvCColorWnd : public QvCWnd {
+ public:
+  using QvCWnd::QvCWnd;
+  const fw::MessageMap* messageMap() const override { return staticMap(); }
+  static const fw::MessageMap* staticMap();
+
+ protected:
+  bool onColorErase(fw::Message& m);
+};
+
+// The drawing area's window: the frame's main pane (control id 0xE900,
+// which the frame's layout gives the room its bars leave).
+class QvCView : public QvCWnd {
+ public:
+  using QvCWnd::QvCWnd;
+  const fw::MessageMap* messageMap() const override { return staticMap(); }
+  static const fw::MessageMap* staticMap();
+
+ protected:
+  // The frame's layout sized the view: the widget takes the client size.
+  bool onSize(fw::Message& m);
+};
+
+// ---- What the test display cannot vary ----
+// Tests install their own answers; an empty function asks the system.
+struct QvSeams {
+  std::function<bool(HWND)> nonPaletteDisplay;
+  std::function<int()> screenHeight;
+  std::function<void()> beep;
+};
+QvSeams& qvSeams();
 // What the application hands the toolkit at its start (null members: none).
 struct QvToolkitSettings {
   // The ten font texts of the resource database (fontName80 ... fontItalic132).

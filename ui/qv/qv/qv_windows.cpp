@@ -11,6 +11,18 @@ void* windowOf(HWND hwnd) {
   return core ? static_cast<void*>(core) : nullptr;
 }
 
+// The palette question over the monitors of a device context: the first
+// answers for all when they share one format, else the first that is not
+// palette-based ends the walk.
+struct MonitorWalk {
+  bool sameFormat, nonPalette = false;
+};
+BOOL CALLBACK walkMonitor(HMONITOR, HDC monitorDc, LPRECT, LPARAM data) {
+  auto* w = reinterpret_cast<MonitorWalk*>(data);
+  if (!(GetDeviceCaps(monitorDc, RASTERCAPS) & RC_PALETTE)) w->nonPalette = true;
+  return !(w->sameFormat || w->nonPalette);
+}
+
 constexpr UINT kStackFlags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
 
 class QvWindowSystem : public TsWindowSystem {
@@ -88,6 +100,80 @@ class QvWindowSystem : public TsWindowSystem {
   }
   bool isActive(void* window) override { return GetActiveWindow() == hwndOf(window); }
   void setFocus(void* window) override { SetFocus(hwndOf(window)); }
+
+  void* createKindWindow(TsWidgetRec* widget, Kind kind, void* parent, const std::u16string& text,
+                         std::uint32_t style, std::uint32_t exStyle, int x, int y, int width,
+                         int height, int id) override {
+    RECT r{x, y, x + width, y + height};
+    std::wstring wide(text.begin(), text.end());
+    HWND p = hwndOf(parent);
+    static const wchar_t* className =
+        fw::Window::registerClass(CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW));
+    switch (kind) {
+      case Kind::kStatic: {
+        auto* w = new QvCStatic(widget);
+        if (!w->createEx(exStyle, WC_STATICW, wide.c_str(), style, r, p, static_cast<UINT>(id))) {
+          delete w;
+          return nullptr;
+        }
+        return static_cast<QvCCore*>(w);
+      }
+      case Kind::kColorCell:
+      case Kind::kView:
+      case Kind::kPlain: {
+        QvCWnd* w = kind == Kind::kColorCell ? new QvCColorWnd(widget)
+                    : kind == Kind::kView    ? new QvCView(widget)
+                                             : new QvCWnd(widget);
+        if (!w->createEx(exStyle, className, wide.c_str(), style, r, p, static_cast<UINT>(id))) {
+          delete w;
+          return nullptr;
+        }
+        return static_cast<QvCCore*>(w);
+      }
+      case Kind::kGroupBox: {
+        auto* w = new QvCGroupBox(widget);
+        if (!w->createEx(exStyle, WC_BUTTONW, wide.c_str(), style, r, p, static_cast<UINT>(id))) {
+          delete w;
+          return nullptr;
+        }
+        return static_cast<QvCCore*>(w);
+      }
+    }
+    return nullptr;
+  }
+  void setText(void* window, const std::u16string& text) override {
+    std::wstring wide(text.begin(), text.end());
+    SetWindowTextW(hwndOf(window), wide.c_str());
+  }
+  void setFont(void* window, void* font) override {
+    SendMessageW(hwndOf(window), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+  void replaceStyle(void* window, std::uint32_t mask, std::uint32_t bits) override {
+    HWND h = hwndOf(window);
+    auto style = static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE));
+    SetWindowLongPtrW(h, GWL_STYLE, static_cast<LONG_PTR>((style & ~mask) | bits));
+    InvalidateRect(h, nullptr, TRUE);
+  }
+  void setTextColor(void* window, std::uint32_t color) override {
+    if (auto* s = dynamic_cast<QvCStatic*>(coreOf(window))) s->setTextColor(color);
+  }
+  bool nonPaletteDisplay(void* window) override {
+    HWND h = hwndOf(window);
+    if (qvSeams().nonPaletteDisplay) return qvSeams().nonPaletteDisplay(h);
+    MonitorWalk walk{GetSystemMetrics(SM_SAMEDISPLAYFORMAT) != 0};
+    HDC dc = GetDC(h);
+    EnumDisplayMonitors(dc, nullptr, &walkMonitor, reinterpret_cast<LPARAM>(&walk));
+    ReleaseDC(h, dc);
+    return walk.nonPalette;
+  }
+  int screenHeight() override {
+    if (qvSeams().screenHeight) return qvSeams().screenHeight();
+    return GetSystemMetrics(SM_CYSCREEN);
+  }
+  void beep() override {
+    if (qvSeams().beep) return qvSeams().beep();
+    MessageBeep(0);
+  }
   void* handle(void* window) override { return hwndOf(window); }
 };
 }  // namespace

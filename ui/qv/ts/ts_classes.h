@@ -22,10 +22,16 @@
 #include <string>
 #include <vector>
 
+#include <string>
+#include <vector>
+
+#include "ts_cmdstrings.h"
 #include "ts_composite.h"
+#include "ts_layout.h"
 #include "ts_views.h"
 
 struct TsFontSetRec;
+class TsGCRec;
 
 // The call data of a list box's selection callbacks.
 struct TsListSelectionData {
@@ -353,12 +359,40 @@ class TsFrameWidgetRec : public TsCompositeRec {
   TS_OBJECT_CLONE(TsFrameWidgetRec)
 
   std::uint32_t shadowStyle = 0;
-  char* label = nullptr;
+  char* label = nullptr;  // an owned copy after initialize
   TsFontSetRec* fontSet = nullptr;
+
+  // One child at most: a second one is refused with a warning.
+  void insertChild(TsObjectRec* child) override;
+  // A composite only while it has no child.
+  bool isComposite() const override { return numChildren == 0; }
+  void changeManaged() override;
+  int geometryManager(TsRectObjRec* child, const TsWidgetGeometry* request,
+                      TsWidgetGeometry* reply) override;
+  void resize() override { layoutChild(); }
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  // A group box (shadowStyle 8) or a static edge around the child.
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  void measureLabel();
+  void preferredSize();
+  void layoutChild();
+  void applyFont();
+  void applyLabel();
+  bool isGroupBox() const { return shadowStyle == 8; }
+
+  std::int32_t preferredWidth = 1, preferredHeight = 1;
+  std::int32_t labelWidth = 0, labelHeight = 0;
+  Boolean autoWidth = 0, autoHeight = 0;
 };
 class TsFrameClassRec : public TsClassRecOf<TsFrameWidgetRec, TsCompositeClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsFrameClassRec tsFrameClassRec;
 
@@ -390,14 +424,35 @@ class TsMainWidgetRec : public TsCompositeRec {
   TsMainWidgetRec(const TsMainWidgetRec&) = default;
   TS_OBJECT_CLONE(TsMainWidgetRec)
 
-  TsCountedData commandStrings = {};
-  TsLongArray cmdStateList = {};
-  char* objectName = nullptr;
-  std::int32_t moveFocus = 0;
+  TsCountedData commandStrings = {};  // transient: emptied once parsed
+  TsLongArray cmdStateList = {};      // an owned copy
+  char* objectName = nullptr;         // an owned copy
+  std::int32_t moveFocus = 0;         // an order, 0 once carried out
+
+  // Whether Alt+CHARACTER was taken as a menu mnemonic (here: never).
+  virtual bool handleAltKey(char16_t character);
+  // The current commandStrings into commandTable (added or replacing).
+  void updateCmdStrings();
+  // The command-state list to the child tool bars and menus.
+  void propagateCmdStateList();
+  // objectName as wide text (empty when unset).
+  std::u16string getObjectName() const;
+  // The command strings of COMMANDID, or null.
+  const TsCommandString* findCommandString(std::uint32_t commandId) const;
+  // Carries out the focus order CODE (Home 516: first field, End 517: last
+  // field, any other: a traversal key of the shell's active list).
+  void moveFocusBy(std::int32_t code);
+
+  std::vector<TsCommandString> commandTable;  // in order of first appearance
 };
 class TsMainWidgetClassRec : public TsClassRecOf<TsMainWidgetRec, TsCompositeClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsMainWidgetClassRec tsMainWidgetClassRec;
 
@@ -542,10 +597,32 @@ class TsRowColWidgetRec : public TsCompositeRec {
   std::uint32_t justification = 0;
   std::int16_t numRows = 0;
   std::int16_t numColumns = 0;
+
+  void changeManaged() override;
+  int geometryManager(TsRectObjRec* child, const TsWidgetGeometry* request,
+                      TsWidgetGeometry* reply) override;
+  void resize() override;
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  // The preferred size from the children (sets preferredWidth/Height of
+  // the automatic dimensions); the answer is the size to ask for.
+  TsLayoutSize preferredSize();
+  // Places the children; DECIDING (may be null) is the child whose request
+  // is being decided: it gets its values stored, not configured.
+  void layout(TsRectObjRec* deciding);
+  TsRowColParams params() const;
+  std::vector<TsLayoutChild> layoutChildren(TsRectObjRec* deciding);
+
+  std::int32_t preferredWidth = 1, preferredHeight = 1;
+  Boolean autoWidth = 0, autoHeight = 0;
 };
 class TsRowColClassRec : public TsClassRecOf<TsRowColWidgetRec, TsCompositeClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsRowColClassRec tsRowColClassRec;
 
@@ -610,10 +687,24 @@ class TsWFocusWidgetRec : public TsCompositeRec {
 
   TsCallbackList focusIn = nullptr;
   TsCallbackList focusOut = nullptr;
+  // (Its setFocusCallback resource lives in the widget's field of that
+  // name; the focus list never runs it for this class.)
+
+  // Focus in and out run focusIn and focusOut, not the focus list.
+  void focusChanged(int kind) override;
+  // Button 1 pressed runs the own setFocusCallback list with 1.
+  void buttonEvent(TsEventRec* event) override;
+
+  Boolean hasFocus = 0, showsFocus = 0;
 };
 class TsWFocusClassRec : public TsClassRecOf<TsWFocusWidgetRec, TsCompositeClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsWFocusClassRec tsWFocusClassRec;
 
@@ -628,10 +719,34 @@ class TsDAreaWidgetRec : public TsWFocusWidgetRec {
   std::uint32_t resizePolicy = 0;
   TsCallbackList resizeCallback = nullptr;
   TsCallbackList specialAction = nullptr;
+
+  void changeManaged() override;
+  int geometryManager(TsRectObjRec* child, const TsWidgetGeometry* request,
+                      TsWidgetGeometry* reply) override;
+  void resize() override;
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  bool handleKeyEvent(TsEventRec* event) override;
+  // The frame's document view (its active view when the parent window is a
+  // frame).
+  void createWindow(void* parentWindow) override;
+  // The frame window places the view: nothing to do here.
+  void applyWindowGeometry() override {}
+  // The size to ask for; DECIDING (may be null) counts with its new values.
+  TsLayoutSize preferredSize(TsRectObjRec* deciding);
+  // Whether the shell's type-ahead buffer holds keys (characters beep).
+  bool typeAheadActive();
+
+  std::int32_t preferredWidth = 1, preferredHeight = 1;
+  Boolean autoWidth = 0, autoHeight = 0;
 };
 class TsDAreaClassRec : public TsClassRecOf<TsDAreaWidgetRec, TsWFocusClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsDAreaClassRec tsDAreaClassRec;
 
@@ -945,10 +1060,26 @@ class TsPaneWidgetRec : public TsWidgetRec {
   TsPixel topShadowColor = 0;
   TsPixel bottomShadowColor = 0;
   Boolean paletteChanged = 0;
+
+  // A space typed on a pane-based button is left to the native control.
+  bool acceptsKeypress(TsEventRec* event) override;
+  // The colour cell: its window text is the widget's name.
+  void createWindow(void* parentWindow) override;
+  // Whether the display of the widget's window is not palette-based (false
+  // without a window).
+  bool paletteTest();
+
+  TsGCRec* topShadowGC = nullptr;     // owned (shared by the copies)
+  TsGCRec* bottomShadowGC = nullptr;  // owned
 };
 class TsPaneClassRec : public TsClassRecOf<TsPaneWidgetRec, TsWidgetClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsPaneClassRec tsPaneClassRec;
 
@@ -998,10 +1129,33 @@ class TsLabelWidgetRec : public TsPaneWidgetRec {
   std::uint32_t marginRight = 0;
   std::uint32_t marginTop = 0;
   Cardinal foregroundColor = 0;
+
+  // Labels are never a traversal stop.
+  bool takesTabFocus() override { return false; }
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  // The window's alignment bits from justification.
+  virtual void applyJustification();
+  // textWidth and textHeight from label and fontSet.
+  virtual void computeTextExtent();
+  // The text colour of the window from foregroundColor.
+  void applyForeground();
+  // The static style bits of JUSTIFICATION and WORDWRAP.
+  static std::uint32_t alignmentStyle(std::uint32_t justification, bool wordWrap);
+
+  std::int32_t preferredWidth = 0, preferredHeight = 0;
+  Boolean autoWidth = 0, autoHeight = 0;
+  std::int32_t textWidth = 0, textHeight = 0;
 };
 class TsLabelClassRec : public TsClassRecOf<TsLabelWidgetRec, TsPaneClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsLabelClassRec tsLabelClassRec;
 

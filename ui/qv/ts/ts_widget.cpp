@@ -75,6 +75,17 @@ void* TsWindowSystem::parentWindow(void*) { return nullptr; }
 void TsWindowSystem::setUserData(void*, const char*) {}
 bool TsWindowSystem::isActive(void*) { return false; }
 void TsWindowSystem::setFocus(void*) {}
+void* TsWindowSystem::createKindWindow(TsWidgetRec*, Kind, void*, const std::u16string&,
+                                       std::uint32_t, std::uint32_t, int, int, int, int, int) {
+  return nullptr;
+}
+void TsWindowSystem::setText(void*, const std::u16string&) {}
+void TsWindowSystem::setFont(void*, void*) {}
+void TsWindowSystem::replaceStyle(void*, std::uint32_t, std::uint32_t) {}
+void TsWindowSystem::setTextColor(void*, std::uint32_t) {}
+bool TsWindowSystem::nonPaletteDisplay(void*) { return true; }
+int TsWindowSystem::screenHeight() { return 768; }
+void TsWindowSystem::beep() {}
 void* TsWindowSystem::handle(void*) { return nullptr; }
 
 TsWindowSystem& TsWindowSystem::instance() { return *g_system; }

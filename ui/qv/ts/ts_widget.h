@@ -59,6 +59,36 @@ class TsWindowSystem {
   // The system's handle of WINDOW (null: none), for drawing into it.
   virtual void* handle(void* window);
 
+  // ---- The windows of the widget kinds ----
+  // The native window kinds the widget classes make: the plain window of
+  // createWidgetWindow, the colour cell, a static text or frame edge, a
+  // group box, the frame's document view.
+  enum class Kind { kPlain, kColorCell, kStatic, kGroupBox, kView };
+  // Makes a window of KIND as createWidgetWindow does, with window TEXT
+  // and the extended style EXSTYLE. Null on failure (the default makes none).
+  virtual void* createKindWindow(TsWidgetRec* widget, Kind kind, void* parent,
+                                 const std::u16string& text, std::uint32_t style,
+                                 std::uint32_t exStyle, int x, int y, int width, int height,
+                                 int id);
+  virtual void setText(void* window, const std::u16string& text);
+  // Gives WINDOW the Windows font FONT (a font set's font()).
+  virtual void setFont(void* window, void* font);
+  // Replaces the style bits under MASK by BITS.
+  virtual void replaceStyle(void* window, std::uint32_t mask, std::uint32_t bits);
+  // The text colour of a static text: a Windows colour (red in the low
+  // byte), or kSystemTextColor for the system's window-text colour.
+  static constexpr std::uint32_t kSystemTextColor = 0xFFFFFFFF;
+  virtual void setTextColor(void* window, std::uint32_t colorRef);
+
+  // ---- What the test display cannot vary (tests replace these) ----
+  // Whether a monitor that WINDOW's device context reaches is not
+  // palette-based (the first decides when every display shares one format).
+  virtual bool nonPaletteDisplay(void* window);
+  // The height of the primary screen in pixels.
+  virtual int screenHeight();
+  // The system's default beep.
+  virtual void beep();
+
   static TsWindowSystem& instance();
   // Installs SYSTEM (not owned; null: the one that creates nothing).
   static void install(TsWindowSystem* system);
@@ -170,6 +200,21 @@ class TsWidgetRec : public TsRectObjRec {
   virtual bool focusCallbacksForced() const { return false; }
   virtual void clearFocusCallbacksForced() {}
   virtual bool shellExtendedEvents() const { return false; }
+
+  // ---- What a shell's frame window reports (shells override) ----
+  // The frame moved to X, Y (screen) or took the client size WIDTH x HEIGHT.
+  virtual void notifyMove(int, int) {}
+  virtual void notifyResize(int, int) {}
+  // 0 restored, 1 minimized, 2 maximized.
+  virtual void setWindowState(int) {}
+  // The user asked to close the frame; the shell decides.
+  virtual void requestClose() {}
+  // The frame laid its bars and pane out: the shell lays out its children.
+  virtual void frameLayoutDone() {}
+  // Minimum and maximum client sizes (-1: none) for the frame's tracking.
+  virtual void trackLimits(int* minWidth, int* minHeight, int* maxWidth, int* maxHeight) {
+    *minWidth = *minHeight = *maxWidth = *maxHeight = -1;
+  }
   // The shell's record of its current focus list, the one that last took
   // the focus (shellFocusList answers it); the focus list switches it.
   virtual void setCurrentFocusList(TsFocusList*) {}

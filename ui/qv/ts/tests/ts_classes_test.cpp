@@ -298,10 +298,21 @@ TypedValue valueFor(const TsrmResource& r, void* block) {
 // array and count cannot be set at all.
 bool hasBehaviour(const char* name) {
   static const std::set<std::string> names = {
-      "x",         "y",        "width",      "height",      "borderWidth",
-      "sensitive", "visible",  "enabled",    "cursorShape", "superCursorShape",
-      "toolTip",   "children", "numChildren"};
-  return names.count(name) != 0;
+      "x",           "y",         "width",        "height",           "borderWidth", "sensitive",
+      "visible",     "enabled",   "cursorShape",  "superCursorShape", "toolTip",     "children",
+      "numChildren", "moveFocus", "cmdStateList", "commandStrings",   "objectName"};
+  return names.count(name) != 0 || std::strcmp(name, "label") == 0 ||
+         std::strcmp(name, "fontSet") == 0 || std::strcmp(name, "paletteChanged") == 0;
+}
+
+// Resources whose initial value the class's initialize derives from the
+// default (the widget tests check those values).
+bool derivedAtInitialize(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {"width", "height", "borderWidth", "justification",
+                                              "label"};
+  return names.count(name) &&
+         (o->isSubclassOf(&tsLabelClassRec) || o->isSubclassOf(&tsRowColClassRec) ||
+          o->isSubclassOf(&tsDAreaClassRec) || o->isSubclassOf(&tsFrameClassRec));
 }
 // The list box's own: owned copies, one-shot orders, the font it measures
 // with, its computed size, and outputs that are read from its window (-1
@@ -353,7 +364,7 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
         EXPECT_EQ(got, std::vector<unsigned char>(4, 0xFF)) << m.name;
       } else if (hasListBoxBehaviour(o, m.name) && (m.name == "width" || m.name == "height")) {
         // Computed from the items, the margins and the font.
-      } else {
+      } else if (!derivedAtInitialize(o, m.name)) {
         EXPECT_EQ(got, defaultBytes(*r, *m.row)) << m.name << " (" << m.declaredBy << ")";
       }
     }

@@ -35,9 +35,30 @@ void* FakeWindows::createWidgetWindow(TsWidgetRec* widget, void* parent, const s
                                       std::uint32_t style, int x, int y, int width, int height,
                                       int id) {
   if (failCreate) return nullptr;
-  auto* w = new FakeWindow{widget, win(parent), name, style, x, y, width, height, id};
+  auto* w = new FakeWindow();
+  w->widget = widget;
+  w->parent = win(parent);
+  w->name = name;
+  w->style = style;
+  w->x = x;
+  w->y = y;
+  w->width = width;
+  w->height = height;
+  w->id = id;
   windows.insert(windows.begin(), w);
   note("create", w);
+  return w;
+}
+
+void* FakeWindows::createKindWindow(TsWidgetRec* widget, Kind kind, void* parent,
+                                    const std::u16string& text, std::uint32_t style,
+                                    std::uint32_t exStyle, int x, int y, int width, int height,
+                                    int id) {
+  void* w = createWidgetWindow(widget, parent, text, style, x, y, width, height, id);
+  if (!w) return nullptr;
+  win(w)->kind = kind;
+  win(w)->exStyle = exStyle;
+  win(w)->text = text;
   return w;
 }
 

@@ -92,14 +92,19 @@ class FocusList : public TsFocusList {
 
 // One window of the recording window system.
 struct FakeWindow {
-  TsWidgetRec* widget;
-  FakeWindow* parent;
+  TsWidgetRec* widget = nullptr;
+  FakeWindow* parent = nullptr;
   std::u16string name;
-  std::uint32_t style;
-  int x, y, width, height, id;
+  std::uint32_t style = 0;
+  int x = 0, y = 0, width = 0, height = 0, id = 0;
   bool visible = false, enabled = true;
   const char* userData = nullptr;
   void *defaultCursor = nullptr, *overrideCursor = nullptr;
+  TsWindowSystem::Kind kind = TsWindowSystem::Kind::kPlain;
+  std::uint32_t exStyle = 0;
+  std::u16string text;
+  void* font = nullptr;
+  std::uint32_t textColor = 0;
 };
 
 class FakeWindows : public TsWindowSystem {
@@ -128,6 +133,22 @@ class FakeWindows : public TsWindowSystem {
   void setUserData(void* window, const char* name) override { win(window)->userData = name; }
   bool isActive(void* window) override { return window == active; }
   void setFocus(void* window) override { note("setFocus", window); }
+  void* createKindWindow(TsWidgetRec* widget, Kind kind, void* parent, const std::u16string& text,
+                         std::uint32_t style, std::uint32_t exStyle, int x, int y, int width,
+                         int height, int id) override;
+  void setText(void* window, const std::u16string& text) override { win(window)->text = text; }
+  void setFont(void* window, void* font) override { win(window)->font = font; }
+  void replaceStyle(void* window, std::uint32_t mask, std::uint32_t bits) override {
+    win(window)->style = (win(window)->style & ~mask) | bits;
+  }
+  void setTextColor(void* window, std::uint32_t c) override { win(window)->textColor = c; }
+  bool nonPaletteDisplay(void*) override { return nonPalette; }
+  int screenHeight() override { return screen; }
+  void beep() override { ++beeps; }
+
+  bool nonPalette = true;
+  int screen = 768;
+  int beeps = 0;
 
   static FakeWindow* win(void* w) { return static_cast<FakeWindow*>(w); }
   void note(const std::string& what, void* window);
