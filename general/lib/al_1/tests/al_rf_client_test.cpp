@@ -469,6 +469,7 @@ TEST_F(RfClient, OffsetsBeyondThirtyTwoBitsAreRefusedNotWrapped) {
       {"lock length", [&] { return static_cast<long>(slock_range(s, 1, 0, far)); }},
       {"lock test", [&] { return static_cast<long>(slock_test(s, 1, far, 4)); }},
       {"seek", [&] { return sseek(s, far, 0); }},
+      {"listing", [&] { return sopendir_limited("hostw!d", far) ? 0L : -1L; }},
   };
   for (const Case& c : cases) {
     errno = 0;

@@ -676,7 +676,13 @@ TEST_F(SaasTree, AccessReasons) {
       {"~/appdata/x.bat", 1, "joe", ' ', 0, 5},  // "ba*": every extension from "ba"
       {"~/appdata/x.bar", 3, "joe", ' ', 0, 5},
       {"~/appdata/x.b", 1, "joe", ' ', 0, 0},
-      {"~/appdata/x.exe", 4, "joe", ' ', 0, 0},  // kinds 4 and 5 skip extensions
+      // Names Windows writes as x.exe, x.bat: dots and blanks at the end, a stream.
+      {"~/appdata/x.exe.", 1, "joe", ' ', 0, 5},
+      {"~/appdata/x.exe. .", 1, "joe", ' ', 0, 5},
+      {"~/appdata/x.exe:s", 1, "joe", ' ', 0, 5},
+      {"~/appdata/x.bat.:s", 3, "joe", ' ', 0, 5},
+      {"~/appdata/x.txt:s.exe", 1, "joe", ' ', 0, 5},  // a stream named so, too
+      {"~/appdata/x.exe", 4, "joe", ' ', 0, 0},        // kinds 4 and 5 skip extensions
       {"~/objs/x.o", 2, "joe", ' ', 2, 0},
       {"~/objs/x.o", 1, "joe", ' ', 2, 6},
       {"~/objs/sub/x.o", 2, "joe", ' ', 2, 7},  // only the directory itself
