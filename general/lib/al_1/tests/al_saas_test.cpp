@@ -289,6 +289,8 @@ TEST_F(SaasTree, InitFailuresAndHostileFiles) {
       {"number that is none", "acme", nullptr, "D", -1, "Failed to read tenant configuration"},
       {"folder in place of the file", "acme", nullptr, "<dir>", -1,
        "Failed to read tenant configuration"},
+      {"endless device in place of the file", "acme", nullptr, "<dev>", -1,
+       "Failed to read tenant configuration"},
   };
   for (const InitCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -306,10 +308,17 @@ TEST_F(SaasTree, InitFailuresAndHostileFiles) {
     } else if (std::string(c.config) == "D") {
       config += "governor_file_write_quotum: 12x\n";
     }
-    if (c.config && std::string(c.config) == "<dir>")
+    if (c.config && std::string(c.config) == "<dir>") {
       fs::create_directories(config_ / "acme");
-    else
+    } else if (c.config && std::string(c.config) == "<dev>") {
+#ifdef _WIN32
+      continue;
+#else
+      fs::create_symlink("/dev/zero", config_ / "acme");
+#endif
+    } else {
       write(config_ / "acme", config);
+    }
     use_root(tenant_);
     char text[2600];
     EXPECT_EQ(saas_init_process(text, sizeof text), c.result);
