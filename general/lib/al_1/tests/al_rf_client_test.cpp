@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -456,7 +457,8 @@ TEST_F(RfClient, RemoteListing) {
 
 TEST_F(RfClient, OffsetsBeyondThirtyTwoBitsAreRefusedNotWrapped) {
   if (sizeof(long) < 8) GTEST_SKIP() << "a long holds no farther offset";
-  const long far = (1L << 32) + 16;          // wrapped, it would be offset 16
+  // Wrapped to 32 bits, it would be offset 16.
+  const long far = static_cast<long>((std::int64_t{1} << 32) + 16);
   g_next_replies = B("\0\x00\x00\x00\x07");  // open: path "", err, handle 7
   STREAM* s = sopen("hostw!p", "r+", 0);
   ASSERT_NE(s, nullptr);
