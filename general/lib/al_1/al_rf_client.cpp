@@ -2,6 +2,7 @@
 // and the remote file streams over them (see al_rf.h).
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -410,6 +411,11 @@ long stream_remote_seek(std::intptr_t handle, long offset, int whence) {
   RfSession* session = stream_session(handle);
   if (!session) return -1;
   auto* s = reinterpret_cast<STREAM*>(handle);
+  // The request carries 32 bits: a farther offset is refused, never wrapped.
+  if (offset < INT32_MIN || offset > INT32_MAX) {
+    stream_set_errno(EOVERFLOW);
+    return -1;
+  }
   std::int32_t position = 0;
   int r = rf_put_seek(session->out, static_cast<int>(s->remote_handle),
                       static_cast<std::int32_t>(offset), whence);

@@ -178,7 +178,12 @@ template <std::size_t N>
 bool read_fields(const std::string& path, void* record, std::size_t record_size,
                  const Field (&fields)[N]) {
   std::memset(record, 0, record_size);
-  if (hal_is_dir(path.c_str()) == 1) return false;
+  // Only a plain file: a folder, a device or a pipe in its place (endless
+  // bytes, or an open that waits for a writer) is refused.
+  al_stat_t st;
+  if (hal_is_dir(path.c_str()) == 1 ||
+      (stream_stat(path.c_str(), &st, 0) == 0 && (st.st_mode & S_IFMT) != S_IFREG))
+    return false;
   char* base = static_cast<char*>(record);
   const std::string cls = res_program_class();
   bool refused = false;

@@ -415,6 +415,13 @@ int saas_has_access_to_file_with_reason_ext(const char* path, int access, const 
   }
   std::size_t dot = name.rfind('.');
   std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+  // The name Windows makes of it counts too: a stream after a ":"
+  // ("x.exe::$DATA") writes the file before it, and dots and blanks at the
+  // end are dropped ("x.exe." is x.exe).
+  std::string made = name.substr(0, name.find(':'));
+  while (!made.empty() && (made.back() == '.' || made.back() == ' ')) made.pop_back();
+  dot = made.rfind('.');
+  std::string made_extension = dot == std::string::npos ? "" : made.substr(dot + 1);
   bool in_root = dir.size() <= root.size();
   bool admin =
       user_type == 'S' || (lists.properties && saas_is_tenant_admin(lists.properties, user));
@@ -425,7 +432,9 @@ int saas_has_access_to_file_with_reason_ext(const char* path, int access, const 
   }
   if (object_flag == 2 && !in_list(dir, lists.object_dirs, true)) return SAAS_ACCESS_OBJECT_DIR;
   if (access == 2 || access == 6) return SAAS_ACCESS_OK;
-  if (access != 4 && access != 5 && forbidden_extension(extension, lists.forbidden))
+  if (access != 4 && access != 5 &&
+      (forbidden_extension(extension, lists.forbidden) ||
+       forbidden_extension(made_extension, lists.forbidden)))
     return SAAS_ACCESS_EXTENSION;
   if (admin) return SAAS_ACCESS_OK;
   if (!in_list(dir, lists.writable, false)) return SAAS_ACCESS_NOT_WRITABLE;

@@ -1,12 +1,22 @@
 // Locks on open streams: record locks on a local file's descriptor, lock
 // requests to the file server for a remote stream.
 #include <cerrno>
+#include <cstdint>
 
 #include "al_lock.h"
 #include "al_rf.h"
 #include "al_stream_int.h"
 
 namespace {
+
+// Lock requests carry offsets and lengths of 32 bits: a value beyond them
+// is refused (EOVERFLOW), never wrapped onto another range.
+bool fits(long offset, long length) {
+  if (offset >= INT32_MIN && offset <= INT32_MAX && length >= INT32_MIN && length <= INT32_MAX)
+    return true;
+  stream_set_errno(EOVERFLOW);
+  return false;
+}
 
 // The session of remote stream S, or null with errno set (EBADF for a
 // stream without one).
@@ -19,7 +29,7 @@ RfSession* remote_session(STREAM* s) {
 // the 16-bit result of the test.
 int remote_lock(STREAM* s, int code, int command, long offset, long length, int* result) {
   RfSession* session = remote_session(s);
-  if (!session) return -1;
+  if (!session || !fits(offset, length)) return -1;
   int r = rf_put_lock(session->out, code, static_cast<int>(s->remote_handle), command,
                       static_cast<std::int32_t>(offset), static_cast<std::int32_t>(length));
   if (r == 0) r = result ? rf_get_short(session->in, result) : rf_get_status(session->in);
@@ -38,6 +48,7 @@ int local_lock(STREAM* s, long offset, long length) {
     stream_set_errno(EBADF);
     return -1;
   }
+  if (!fits(offset, length)) return -1;
   al_flock request{AL_F_WRLCK, 0, static_cast<std::int32_t>(offset),
                    static_cast<std::int32_t>(length)};
   if (al_fcntl_lock(fd, AL_F_SETLK, &request, nullptr, 0) != 0) {

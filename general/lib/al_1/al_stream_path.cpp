@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -279,6 +280,11 @@ SDIR* open_remote_listing(const char* path, bool limited, long value) {
   if (rf_resolve(path, &target) != 0) return nullptr;
   RfSession* s = target.session;
   if (rf_session_usable(s) != 0) return nullptr;
+  // The request carries 32 bits: a larger value is refused, never cut.
+  if (limited && (value < INT32_MIN || value > INT32_MAX)) {
+    stream_set_errno(EOVERFLOW);
+    return nullptr;
+  }
   int handle = -1;
   int r = limited ? rf_put_path_long(s->out, RF_OPENDIR_LIMITED, target.path,
                                      static_cast<std::int32_t>(value))

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "al_rf.h"
 #include "al_stream_int.h"
 #include "al_trace.h"
+#include "qortest.h"
 
 namespace {
 
@@ -452,3 +454,40 @@ TEST_F(RfClient, RemoteListing) {
 }
 
 }  // namespace
+
+TEST_F(RfClient, OffsetsBeyondThirtyTwoBitsAreRefusedNotWrapped) {
+  if (sizeof(long) < 8) GTEST_SKIP() << "a long holds no farther offset";
+  // Wrapped to 32 bits, it would be offset 16.
+  const long far = static_cast<long>((std::int64_t{1} << 32) + 16);
+  g_next_replies = B("\0\x00\x00\x00\x07");  // open: path "", err, handle 7
+  STREAM* s = sopen("hostw!p", "r+", 0);
+  ASSERT_NE(s, nullptr);
+  std::size_t sent = g_channels.back()->sent.size();
+  struct Case {
+    const char* what;
+    std::function<long()> call;
+  } cases[] = {
+      {"lock offset", [&] { return static_cast<long>(slock_range(s, 1, far, 4)); }},
+      {"lock length", [&] { return static_cast<long>(slock_range(s, 1, 0, far)); }},
+      {"lock test", [&] { return static_cast<long>(slock_test(s, 1, far, 4)); }},
+      {"seek", [&] { return sseek(s, far, 0); }},
+      {"listing", [&] { return sopendir_limited("hostw!d", far) ? 0L : -1L; }},
+  };
+  for (const Case& c : cases) {
+    errno = 0;
+    EXPECT_EQ(c.call(), -1) << c.what;
+    EXPECT_EQ(errno, EOVERFLOW) << c.what;
+    EXPECT_EQ(g_channels.back()->sent.size(), sent) << c.what << ": a request went out";
+  }
+  sclose(s);
+
+  // A local file's lock takes the same bound.
+  qortest::TempDir dir;
+  std::string path = (dir.path() / "locked").string();
+  STREAM* local = sopen(path.c_str(), "w", 0);
+  ASSERT_NE(local, nullptr);
+  errno = 0;
+  EXPECT_EQ(slock_range(local, 1, far, 4), -1);
+  EXPECT_EQ(errno, EOVERFLOW);
+  sclose(local);
+}

@@ -289,6 +289,8 @@ TEST_F(SaasTree, InitFailuresAndHostileFiles) {
       {"number that is none", "acme", nullptr, "D", -1, "Failed to read tenant configuration"},
       {"folder in place of the file", "acme", nullptr, "<dir>", -1,
        "Failed to read tenant configuration"},
+      {"endless device in place of the file", "acme", nullptr, "<dev>", -1,
+       "Failed to read tenant configuration"},
   };
   for (const InitCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -306,10 +308,17 @@ TEST_F(SaasTree, InitFailuresAndHostileFiles) {
     } else if (std::string(c.config) == "D") {
       config += "governor_file_write_quotum: 12x\n";
     }
-    if (c.config && std::string(c.config) == "<dir>")
+    if (c.config && std::string(c.config) == "<dir>") {
       fs::create_directories(config_ / "acme");
-    else
+    } else if (c.config && std::string(c.config) == "<dev>") {
+#ifdef _WIN32
+      continue;
+#else
+      fs::create_symlink("/dev/zero", config_ / "acme");
+#endif
+    } else {
       write(config_ / "acme", config);
+    }
     use_root(tenant_);
     char text[2600];
     EXPECT_EQ(saas_init_process(text, sizeof text), c.result);
@@ -676,7 +685,13 @@ TEST_F(SaasTree, AccessReasons) {
       {"~/appdata/x.bat", 1, "joe", ' ', 0, 5},  // "ba*": every extension from "ba"
       {"~/appdata/x.bar", 3, "joe", ' ', 0, 5},
       {"~/appdata/x.b", 1, "joe", ' ', 0, 0},
-      {"~/appdata/x.exe", 4, "joe", ' ', 0, 0},  // kinds 4 and 5 skip extensions
+      // Names Windows writes as x.exe, x.bat: dots and blanks at the end, a stream.
+      {"~/appdata/x.exe.", 1, "joe", ' ', 0, 5},
+      {"~/appdata/x.exe. .", 1, "joe", ' ', 0, 5},
+      {"~/appdata/x.exe:s", 1, "joe", ' ', 0, 5},
+      {"~/appdata/x.bat.:s", 3, "joe", ' ', 0, 5},
+      {"~/appdata/x.txt:s.exe", 1, "joe", ' ', 0, 5},  // a stream named so, too
+      {"~/appdata/x.exe", 4, "joe", ' ', 0, 0},        // kinds 4 and 5 skip extensions
       {"~/objs/x.o", 2, "joe", ' ', 2, 0},
       {"~/objs/x.o", 1, "joe", ' ', 2, 6},
       {"~/objs/sub/x.o", 2, "joe", ' ', 2, 7},  // only the directory itself
