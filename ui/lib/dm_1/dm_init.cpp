@@ -11,6 +11,7 @@
 #include "dm_messages.h"
 #include "dm_mwin.h"
 #include "dm_proc.h"
+#include "dm_rsrc.h"
 #include "dm_server.h"
 #include "dm_winobj.h"
 #include "dm_wused.h"
@@ -200,7 +201,7 @@ int DmInit() {
   DsSetErrorSink(services->error_sink);
   DsSetOutputSink(services->output_sink);
   if (!DmInitAndCheckTables() || !DmInitAndCheckObjectClassTable() ||
-      !DmInitObjectClassAttributes() || !DmInitWhereUsedTable())
+      !DmCheckObjectResourceTable() || !DmInitObjectClassAttributes() || !DmInitWhereUsedTable())
     return 0;
   // The class procedures of the window objects, then the compound ones
   // (main windows and sliders) over them.

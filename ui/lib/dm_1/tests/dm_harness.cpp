@@ -17,6 +17,7 @@
 #include "ds_wire.h"
 #include "ts_classes.h"
 #include "ts_names.h"
+#include "ts_toolkit.h"
 #include "ts_widget_classes.h"
 
 namespace dmtest {
@@ -48,6 +49,9 @@ constexpr const char* kWidgetName = "widget";
 // What the toolkit makes once for the program: the names, the classes'
 // resource maps, the destroy callback's kind.
 void warm_up_toolkit() {
+  // The toolkit object, as the client starts it before the display
+  // manager: the native layer's map and unmap go through it.
+  TsToolkitStart();
   TsObjectRec* shell =
       tsCreateShell(kWidgetName, &tswtest::shellClass, &tswtest::shellClass, nullptr, 0);
   TsObjectRec* box = tsCreateObject(kWidgetName, &tswtest::boxClass, shell, nullptr, 0);
