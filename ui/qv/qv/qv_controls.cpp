@@ -298,8 +298,14 @@ bool QvCStatusBar::CreateBar(fw::FrameWindow* frame, std::uint32_t flags, std::u
   }
   if (old) SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
-  for (std::uint32_t i = 0; i < count; ++i)
-    setPaneInfo(nativePane(i + 1), 0, fw::kPaneNormal, std::max(widths[i], 0) * characterWidth_);
+  // Widths come from the server: a negative one is 0, and none grows past
+  // the widest window coordinate (nor overflows on the way).
+  constexpr std::int64_t kWidestPane = 0x7FFF;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::int64_t pixels = std::int64_t{std::max(widths[i], 0)} * characterWidth_;
+    setPaneInfo(nativePane(i + 1), 0, fw::kPaneNormal,
+                static_cast<int>(std::min(pixels, kWidestPane)));
+  }
   return true;
 }
 

@@ -77,7 +77,6 @@ const fw::MessageMap* QvCHeaderBar::staticMap() {
       fw::onMessage<&QvCHeaderBar::onPaint>(WM_PAINT),
       fw::onMessage<&QvCHeaderBar::onSize>(WM_SIZE),
       fw::onMessage<&QvCHeaderBar::onSetCursor>(WM_SETCURSOR),
-      fw::onMessage<&QvCHeaderBar::onHelp>(WM_HELP),
   };
   static constexpr fw::MessageMap map{&fw::ToolBar::staticMap, entries};
   return &map;
@@ -227,11 +226,6 @@ bool QvCHeaderBar::onSetCursor(fw::Message& m) {
     }
   }
   m.result = callDefault(m);
-  return true;
-}
-
-bool QvCHeaderBar::onHelp(fw::Message& m) {
-  m.result = OnHelp(0);
   return true;
 }
 

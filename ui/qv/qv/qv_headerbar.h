@@ -48,7 +48,6 @@ class QvCHeaderBar : public fw::ToolBar, public QvCCore {
   bool onPaint(fw::Message& m);
   bool onSize(fw::Message& m);
   bool onSetCursor(fw::Message& m);
-  bool onHelp(fw::Message& m);
   void redraw();
 
   fw::Window* frameWindow_ = nullptr;  // the parent, not owned

@@ -476,6 +476,31 @@ TEST_F(QvBarsTest, BusyStateBeforeTheWindowAndWithoutItsPane) {
   EXPECT_EQ(g_timers.size(), timers);  // no timer started
 }
 
+TEST_F(QvBarsTest, TextPaneWidthsFromTheServerAreBounded) {
+  TsStatusBarWidgetRec* b = status(0x10, {0, -5, 10, 0x7FFFFFFF, -0x7FFFFFFF - 1});
+  auto* native = dynamic_cast<QvCStatusBar*>(QvCCore::fromHandle(hwndOf(b)));
+  ASSERT_NE(native, nullptr);
+  const int cw = native->characterWidth();
+  const int expected[] = {0, 0, 10 * cw, 0x7FFF, 0};
+  for (int i = 0; i < 5; ++i) {
+    UINT id = 0, style = 0;
+    int width = -1;
+    ASSERT_TRUE(native->paneInfo(native->nativePane(static_cast<std::uint32_t>(i + 1)), &id, &style,
+                                 &width));
+    EXPECT_EQ(width, expected[i]) << i;
+  }
+  b->destroy();
+  pumpPending();
+  // More panes than a status bar holds: no bar, and the failure is told.
+  TsLogCapture capture;
+  TsStatusBarWidgetRec* many = status(0x00, std::vector<std::int32_t>(300, 1));
+  EXPECT_FALSE(many->isRealized());
+  ASSERT_EQ(capture.lines().size(), 1u);
+  EXPECT_EQ(capture.lines()[0].text,
+            "Create window failed for widget \"status\" of widget class \"TsStatusBarClassRec\"");
+  EXPECT_EQ(many->getStatusText(1), nullptr);
+}
+
 TEST_F(QvBarsTest, MessagePaneTextIsTheFrameIdleMessage) {
   TsStatusBarWidgetRec* b = status(0x00, {8});
   HWND bar = hwndOf(b);
