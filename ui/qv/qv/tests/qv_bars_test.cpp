@@ -212,7 +212,9 @@ TEST_F(QvBarsTest, HeaderBarWindowAndItsValues) {
   };
   std::string hostile = "a\tb\nc %s %n 100%";
   std::string huge(100000, 'x');
+  const std::string broken = "\x9B";  // a marker without its bytes
   const Row rows[] = {
+      {{{TsN_text, ptr(broken.c_str())}}, [&] { EXPECT_TRUE(IsWindow(bar)); }},
       {{{TsN_text, ptr(hostile.c_str())}},
        [&] { EXPECT_EQ(native->title(), std::wstring(hostile.begin(), hostile.end())); }},
       {{{TsN_text, ptr(huge.c_str())}}, [&] { EXPECT_EQ(native->title().size(), huge.size()); }},
@@ -264,6 +266,11 @@ TEST_F(QvBarsTest, HeaderBarHeightAndDockedPlace) {
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.right - r.left, clientOf(hwndOf(frame)).right);
     EXPECT_TRUE(IsWindowVisible(bar));
+    // The title's room follows the bar's width.
+    auto* native = dynamic_cast<QvCHeaderBar*>(QvCCore::fromHandle(bar));
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->textRect().right, clientOf(bar).right);
+    EXPECT_EQ(native->textRect().bottom, expected + 2);
     // The widget takes the window's size when mapped.
     EXPECT_EQ(h->width, static_cast<std::uint32_t>(r.right - r.left));
     EXPECT_EQ(h->height, static_cast<std::uint32_t>(expected));
@@ -608,7 +615,9 @@ TEST_F(QvBarsTest, ListBoxLinkTextOfTheCurrentItem) {
       "green\0"s
       "2\0"s
       "blue\0"s
-      "-3\0"s;
+      "-3\0"s
+      "far\0"s
+      "-99999999999\0"s;
   TsCountedData blob{static_cast<std::uint32_t>(items.size()), const_cast<char*>(items.data())};
   auto makeList = [&](const char* name, const char* dragNames, bool manage) {
     TsArg args[] = {
@@ -633,6 +642,7 @@ TEST_F(QvBarsTest, ListBoxLinkTextOfTheCurrentItem) {
       {"nothing selected", u"srv", -1, 0, u""},
       {"full link", u"srv", 1, 0, u"srv/colour/id/2"},
       {"negative id", u"srv", 2, 0, u"srv/colour/id/-3"},
+      {"an id at its limit", u"srv", 3, 2, u"-2147483648"},
       {"names and value", u"srv", 1, 1, u"colour.id=2"},
       {"value", u"srv", 0, 2, u"1"},
       {"no such mode", u"srv", 0, 3, u""},
