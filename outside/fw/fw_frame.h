@@ -232,8 +232,10 @@ class FrameWindow : public Window {
   virtual String getMessageString(UINT id);
   StatusBar* messageBar() const;
 
-  View* activeView() const { return activeView_; }
-  void setActiveView(View* view) { activeView_ = view; }
+  // The view that gets commands first and the focus with the frame: a View
+  // or another pane window that takes that part.
+  Window* activeView() const { return activeView_; }
+  void setActiveView(Window* view) { activeView_ = view; }
 
   // Minimum and maximum tracking sizes of the window (-1: the system's).
   void setTrackLimits(SIZE minSize, SIZE maxSize) {
@@ -267,7 +269,7 @@ class FrameWindow : public Window {
 
  private:
   HACCEL accel_ = nullptr;
-  View* activeView_ = nullptr;
+  Window* activeView_ = nullptr;
   UINT lastMessageId_ = 0;
   bool layoutPending_ = false;
   bool inHelpMode_ = false;

@@ -2,6 +2,7 @@
 // layer's, reached through their cores.
 #include "qv_controls.h"
 #include "qv_core.h"
+#include "qv_frame.h"
 
 namespace {
 QvCCore* coreOf(void* window) { return static_cast<QvCCore*>(window); }
