@@ -62,8 +62,20 @@ class TsWindowSystem {
   // ---- The windows of the widget kinds ----
   // The native window kinds the widget classes make: the plain window of
   // createWidgetWindow, the colour cell, a static text or frame edge, a
-  // group box, the frame's document view.
-  enum class Kind { kPlain, kColorCell, kStatic, kGroupBox, kView };
+  // group box, the frame's document view, and the drawn windows.
+  enum class Kind {
+    kPlain,
+    kColorCell,
+    kStatic,
+    kGroupBox,
+    kView,
+    // The drawn windows: a drawing surface, a graphics window, the invisible
+    // window of tooltips and status texts, a scrolled window's clipping window.
+    kDrawing,
+    kGraphics,
+    kPseudo,
+    kScrolled,
+  };
   // Makes a window of KIND as createWidgetWindow does, with window TEXT
   // and the extended style EXSTYLE. Null on failure (the default makes none).
   virtual void* createKindWindow(TsWidgetRec* widget, Kind kind, void* parent,
