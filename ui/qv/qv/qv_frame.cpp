@@ -278,8 +278,9 @@ bool QvCFrameWnd::onPaletteMessage(fw::Message& m) {
 }
 
 bool QvCFrameWnd::onServerCommand(fw::Message& m) {
-  // Accelerators are not the server's menu commands.
-  if (HIWORD(m.wParam) == 1 && m.lParam == 0) return false;
+  // Only menus give the server's menu commands: not accelerators, and not
+  // the notifications of controls (a tool bar handles its own buttons).
+  if (m.lParam != 0 || HIWORD(m.wParam) != 0) return false;
   UINT id = LOWORD(m.wParam);
   m.result = 0;
   if (id == kQvCommandShortcut) {

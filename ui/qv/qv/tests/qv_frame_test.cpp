@@ -280,22 +280,24 @@ TEST_F(QvFrameTest, ServerCommandsGoToTheMenuTheAboutBoxAndTheGrid) {
   ASSERT_TRUE(grid.createEx(0, cls, L"", WS_CHILD, RECT{0, 0, 5, 5}, holder.handle(), 1234));
   struct Case {
     WPARAM wParam;
+    LPARAM lParam;
     const char* note;  // null: nothing reaches the shell
   };
   const Case cases[] = {
-      {0x8000, "main menu 0"},
-      {0x8005, "main menu 5"},
-      {0xAFFE, "main menu 12286"},
-      {0x7FFF, nullptr},                 // below the server's range
-      {0xB000, nullptr},                 // above it
-      {0xFFFF, nullptr},                 //
-      {MAKEWPARAM(0x8005, 1), nullptr},  // from an accelerator
-      {0xAFFF, nullptr},                 // About: the logo
-      {0xAFF8, nullptr},                 // the grid's shortcut file
+      {0x8000, 0, "main menu 0"},
+      {0x8005, 0, "main menu 5"},
+      {0xAFFE, 0, "main menu 12286"},
+      {0x7FFF, 0, nullptr},                                          // below the server's range
+      {0xB000, 0, nullptr},                                          // above it
+      {0xFFFF, 0, nullptr},                                          //
+      {MAKEWPARAM(0x8005, 1), 0, nullptr},                           // from an accelerator
+      {0x8005, reinterpret_cast<LPARAM>(holder.handle()), nullptr},  // from a control
+      {0xAFFF, 0, nullptr},                                          // About: the logo
+      {0xAFF8, 0, nullptr},                                          // the grid's shortcut file
   };
   for (const Case& c : cases) {
     g_notes.clear();
-    SendMessageW(h, WM_COMMAND, c.wParam, 0);
+    SendMessageW(h, WM_COMMAND, c.wParam, c.lParam);
     if (c.note)
       EXPECT_EQ(g_notes, std::vector<std::string>{c.note}) << std::hex << c.wParam;
     else
@@ -432,11 +434,19 @@ TEST_F(QvFrameTest, DestroyingTheFrameDestroysItsShell) {
   SpyShellRec* s = spy("main", 60, 60);
   shells = {s, owner};
   frameOf(s)->SetOwnerFrame(frameOf(owner));
+  // Its children's windows go with it.
+  auto* area = make<TsDAreaWidgetRec>("area", &tsDAreaClassRec, s);
+  area->manageChild();
+  auto* label = make<TsLabelWidgetRec>("l", &tsLabelClassRec, area,
+                                       {{TsN_label, reinterpret_cast<TsArgVal>("Name:")}});
+  label->manageChild();
+  ASSERT_TRUE(label->isRealized());
   g_notes.clear();
   DestroyWindow(hwndOf(s));
   pumpPending();
   EXPECT_EQ(count("main reactivateOwner"), 1);
   EXPECT_FALSE(tsObjectIsLive(s));
+  EXPECT_FALSE(tsObjectIsLive(label));
   EXPECT_TRUE(frameOf(owner)->ownedFrames().empty());
   // A shell destroyed by the toolkit is not destroyed again by its frame.
   owner->destroy();
