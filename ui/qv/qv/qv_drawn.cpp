@@ -9,8 +9,6 @@
 #include "ts_views.h"
 
 namespace {
-bool held(int key) { return (GetKeyState(key) & 0x8000) != 0; }
-bool modifierHeld() { return held(VK_SHIFT) || held(VK_CONTROL) || held(VK_MENU); }
 
 TsGWinView* graphicsOf(TsWidgetRec* widget) { return dynamic_cast<TsGWinView*>(widget); }
 
@@ -207,7 +205,7 @@ bool QvCGWnd::onHelpHitTest(fw::Message& m) {
 bool QvCGWnd::onHelp(fw::Message& m) {
   m.result = 1;
   const auto* info = reinterpret_cast<const HELPINFO*>(m.lParam);
-  if (!widget || !info || modifierHeld()) return true;
+  if (!widget || !info || qvModifierMask() != 0) return true;
   POINT p = info->MousePos;
   ScreenToClient(fw::Window::handle(), &p);
   partHelp(MAKELPARAM(p.x, p.y));

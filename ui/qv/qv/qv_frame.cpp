@@ -13,7 +13,6 @@ QvFrameHooks& qvFrameHooks() {
 }
 
 namespace {
-bool held(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 MSG asMsg(const fw::Message& m) {
   DWORD pos = GetMessagePos();
   return MSG{m.hwnd,
@@ -371,7 +370,7 @@ bool QvCFrameWnd::onActivate(fw::Message& m) {
 
 bool QvCFrameWnd::onHelp(fw::Message& m) {
   m.result = 1;
-  if (held(VK_SHIFT) || held(VK_CONTROL) || held(VK_MENU) || !widget) return true;
+  if (qvModifierMask() != 0 || !widget) return true;
   const auto* info = reinterpret_cast<const HELPINFO*>(m.lParam);
   if (info && info->iContextType == HELPINFO_MENUITEM) {
     // Only the server's own items have a help of the server; the system

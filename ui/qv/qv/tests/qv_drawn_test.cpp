@@ -19,22 +19,6 @@ using namespace qvharness;
 namespace {
 std::vector<std::string> g_notes;
 
-// Holds the keys of KEYS down in the thread's key state for a scope.
-class KeysDown {
- public:
-  explicit KeysDown(std::initializer_list<int> keys) {
-    GetKeyboardState(saved_);
-    BYTE state[256];
-    std::copy(std::begin(saved_), std::end(saved_), state);
-    for (int k : keys) state[k] = 0x80;
-    SetKeyboardState(state);
-  }
-  ~KeysDown() { SetKeyboardState(saved_); }
-
- private:
-  BYTE saved_[256];
-};
-
 // A drawing widget that notes its exposures and mouse events.
 class DrawSpyRec : public tswtest::BoxRec {
  public:
@@ -272,7 +256,7 @@ TEST_F(QvDrawnTest, PartsHaveTheirHelpCommandsAndPopupMenus) {
   EXPECT_EQ(SendMessageW(h, WM_HELP, 0, reinterpret_cast<LPARAM>(&info)), 1);
   EXPECT_EQ(g_notes, std::vector<std::string>{"help 9 -1 -1 1"});
   {
-    KeysDown shift{VK_SHIFT};
+    qvtest::HeldKeys shift{VK_SHIFT};
     g_notes.clear();
     EXPECT_EQ(SendMessageW(h, WM_HELP, 0, reinterpret_cast<LPARAM>(&info)), 1);
     EXPECT_TRUE(g_notes.empty());

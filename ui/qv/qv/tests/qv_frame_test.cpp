@@ -192,22 +192,6 @@ TEST_F(QvFrameTest, TheViewIsLaidOutAfterAResize) {
 }
 
 namespace {
-// Holds the modifier keys of KEYS down in the thread's key state for a scope.
-class HeldKeys {
- public:
-  explicit HeldKeys(std::initializer_list<int> keys) {
-    GetKeyboardState(saved_);
-    BYTE state[256];
-    std::copy(std::begin(saved_), std::end(saved_), state);
-    for (int k : keys) state[k] = 0x80;
-    SetKeyboardState(state);
-  }
-  ~HeldKeys() { SetKeyboardState(saved_); }
-
- private:
-  BYTE saved_[256];
-};
-
 // A window that writes shortcut files (the grid's part in command 0xAFF8).
 class ShortcutSpy : public fw::Window, public QvShortcutWriter {
  public:
@@ -324,7 +308,7 @@ TEST_F(QvFrameTest, AcceleratorsAndFocusRectangles) {
   ASSERT_NE(hook, nullptr);
   g_notes.clear();
   {
-    HeldKeys ctrl{VK_CONTROL};
+    qvtest::HeldKeys ctrl{VK_CONTROL};
     MSG key{h, WM_KEYDOWN, 'S', 0x001F0001, 0, {0, 0}};
     EXPECT_TRUE(f->preTranslateMessage(key));
   }
@@ -365,7 +349,7 @@ TEST_F(QvFrameTest, HelpGoesToTheMenuOrTheShell) {
       EXPECT_TRUE(g_notes.empty()) << c.id;
   }
   for (int key : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
-    HeldKeys held{key};
+    qvtest::HeldKeys held{key};
     g_notes.clear();
     EXPECT_EQ(sendHelp(h, HELPINFO_WINDOW, 0), 1);
     EXPECT_EQ(sendHelp(h, HELPINFO_MENUITEM, 0x8003), 1);
