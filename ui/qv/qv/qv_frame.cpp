@@ -1,7 +1,6 @@
 #include "qv_frame.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "ts_classes.h"
 #include "ts_display.h"
@@ -190,24 +189,13 @@ bool QvCFrameWnd::onExitSizeMove(fw::Message& m) {
 
 bool QvCFrameWnd::onEnterMenuLoop(fw::Message& m) {
   m.result = callDefault(m);
-  if (widget) {
-    int depth = widget->menuLoopDepth();
-    if (depth < INT_MAX) widget->setMenuLoopDepth(depth + 1);
-  }
+  if (widget) widget->enterMenuLoop();
   return true;
 }
 
 bool QvCFrameWnd::onExitMenuLoop(fw::Message& m) {
   m.result = callDefault(m);
-  if (!widget) return true;
-  // An end without a start (a loop that began before the frame had its
-  // widget) never takes the count below 0.
-  int depth = std::max(widget->menuLoopDepth() - 1, 0);
-  widget->setMenuLoopDepth(depth);
-  if (depth == 0 && widget->menuUpdatePending()) {
-    widget->setMenuUpdatePending(false);
-    widget->rebuildMenuBar();
-  }
+  if (widget) widget->exitMenuLoop();
   return true;
 }
 

@@ -5,9 +5,9 @@
 // size/move loop, not one per step), hands the close request to the widget
 // instead of closing, tells the widget after each layout, adds the frame's
 // borders to the widget's track limits, and shows and hides the frames it
-// owns with itself. It also counts the shell's menu loops (a menu-bar
-// rebuild asked for while a menu is open runs when the last loop ends),
-// hands the server's menu commands (0x8000 to 0xAFFF) and their help to the
+// owns with itself. It also tells the shell where its menu loops begin and
+// end (a menu-bar rebuild asked for while a menu is open waits for the
+// end), hands the server's menu commands (0x8000 to 0xAFFF) and their help to the
 // shell, answers tooltips and status texts from the shell's command
 // strings, realises the shared palette, keeps the notification-area icon
 // in step with activation and enters the context-help mode on request.

@@ -230,13 +230,11 @@ class TsWidgetRec : public TsRectObjRec {
   // The shell's record of its current focus list, the one that last took
   // the focus (shellFocusList answers it); the focus list switches it.
   virtual void setCurrentFocusList(TsFocusList*) {}
-  // Menu loops of the frame window: the main frame counts them and keeps
-  // the menu-bar rebuild that was asked for while a menu was open.
-  virtual int menuLoopDepth() const { return 0; }
-  virtual void setMenuLoopDepth(int) {}
-  virtual bool menuUpdatePending() const { return false; }
-  virtual void setMenuUpdatePending(bool) {}
-  virtual void rebuildMenuBar() {}
+  // A menu loop of the frame window begins or ends: the main frame counts
+  // them, and when the count is back at 0 it carries out the menu-bar
+  // rebuild that was asked for while a menu was open.
+  virtual void enterMenuLoop() {}
+  virtual void exitMenuLoop() {}
   // A command of the frame's menu (the server's command number, the native
   // id - 0x8000): its menu bar runs the item's callback; and the help of
   // such a menu item.

@@ -46,11 +46,8 @@ class SpyShellRec : public tswtest::ShellRec {
     *maxW = -1;
     *maxH = 500;
   }
-  int menuLoopDepth() const override { return loops; }
-  void setMenuLoopDepth(int n) override { loops = n; }
-  bool menuUpdatePending() const override { return updatePending; }
-  void setMenuUpdatePending(bool on) override { updatePending = on; }
-  void rebuildMenuBar() override { g_notes.push_back(std::string(name) + " rebuild"); }
+  void enterMenuLoop() override { g_notes.push_back(std::string(name) + " enter menu loop"); }
+  void exitMenuLoop() override { g_notes.push_back(std::string(name) + " exit menu loop"); }
   void callMenuCallback(int command) override {
     g_notes.push_back(std::string(name) + " menu " + std::to_string(command));
   }
@@ -65,8 +62,6 @@ class SpyShellRec : public tswtest::ShellRec {
   void focusChanged(int kind) override {
     g_notes.push_back(std::string(name) + " focus " + std::to_string(kind));
   }
-  int loops = 0;
-  bool updatePending = false;
 };
 tswtest::Class<SpyShellRec> spyClass(&tswtest::shellClass, "SpyFrameShellClassRec", nullptr, 0);
 
@@ -228,26 +223,17 @@ LRESULT sendHelp(HWND h, int contextType, int id) {
 }
 }  // namespace
 
-TEST_F(QvFrameTest, MenuLoopsCountAndRebuildOnceAtTheEnd) {
+TEST_F(QvFrameTest, MenuLoopsReachTheShell) {
   SpyShellRec* s = spy("main", 30, 30);
   shells.push_back(s);
   HWND h = hwndOf(s);
   g_notes.clear();
-  // An end without a start keeps the count at 0 and rebuilds nothing.
-  SendMessageW(h, WM_EXITMENULOOP, 0, 0);
-  EXPECT_EQ(s->loops, 0);
   SendMessageW(h, WM_ENTERMENULOOP, 0, 0);
-  SendMessageW(h, WM_ENTERMENULOOP, 1, 0);
-  EXPECT_EQ(s->loops, 2);
-  s->updatePending = true;  // the menu bar changed while a menu was open
+  SendMessageW(h, WM_ENTERMENULOOP, 1, 0);  // a popup menu's loop counts too
   SendMessageW(h, WM_EXITMENULOOP, 1, 0);
-  EXPECT_EQ(count("main rebuild"), 0);
   SendMessageW(h, WM_EXITMENULOOP, 0, 0);
-  EXPECT_EQ(count("main rebuild"), 1);
-  EXPECT_FALSE(s->updatePending);
-  SendMessageW(h, WM_EXITMENULOOP, 0, 0);
-  EXPECT_EQ(s->loops, 0);
-  EXPECT_EQ(count("main rebuild"), 1);
+  EXPECT_EQ(g_notes, (std::vector<std::string>{"main enter menu loop", "main enter menu loop",
+                                               "main exit menu loop", "main exit menu loop"}));
 }
 
 TEST_F(QvFrameTest, ServerCommandsGoToTheMenuTheAboutBoxAndTheGrid) {
