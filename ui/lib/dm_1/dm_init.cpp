@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "al_stream.h"
+#include "dm_accel.h"
 #include "dm_callback.h"
 #include "dm_class.h"
 #include "dm_client.h"
@@ -207,6 +208,7 @@ int DmInit() {
   // (main windows and sliders) over them.
   DmInstallWidgetProcs();
   DmInstallCompoundProcs();
+  DmInstallTemplateAndAccelProcs();
   DmSetEventsRunning(true);
   g_initialised = true;
   return 1;

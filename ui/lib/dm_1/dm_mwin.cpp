@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "al_alloc.h"
+#include "dm_accel.h"
 #include "dm_callback.h"
 #include "dm_client.h"
 #include "dm_compound.h"
@@ -249,6 +250,7 @@ void DmDestroyMWObjectProc(DmObjectEntry* e) {
       text = nullptr;
     }
   }
+  DmMWinReleaseAccelTables(e);
   DmDestroyWidgetProc(e);
 }
 
