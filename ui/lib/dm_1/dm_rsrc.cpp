@@ -27,6 +27,7 @@
 #include "ts_display.h"
 #include "ts_fontset.h"
 #include "ts_object.h"
+#include "ts_toolkit.h"
 #include "ts_widget.h"
 
 namespace {
@@ -661,6 +662,54 @@ void focus_to(DmObjectEntry* e, DmObjectEntry* focus, TsObjectRec* widget) {
   if (widget) widget->setKeyboardFocus(true);
 }
 
+// A main window's character-session base.
+TsObjectRec* base_of(DmObjectEntry* e) {
+  return e && e->type == DsCmwindow ? static_cast<DmMainWindowEntry*>(e)->base_widget.get()
+                                    : nullptr;
+}
+
+bool realized(TsObjectRec* w) { return w && w->isRealized(); }
+
+// States 3 and 11 to 13: the window W is realized when the object is W or
+// one of its direct children, the object itself is brought up to date, and
+// W's base is shown for the first time or redrawn.
+void show_state(int state, DmObjectEntry* e) {
+  DmWindowEntry* w = DmWindow(e);
+  const bool box = e->type == DsCmessageBox;
+  DmWindowEntry* main = e->type == DsCmwindow ? w : w->main_window;
+  const bool near = main && (e == main || w->owner == main);
+  if (box && !w->owner) {
+    if (!realized(root_of(e)) && root_of(e)) root_of(e)->realizeTree();
+  } else if (main && main->type == DsCmwindow && near && !realized(root_of(main))) {
+    DmMWinRealize(static_cast<DmMainWindowEntry*>(main));
+  }
+  TsObjectRec* widget = widget_of(e);
+  if (e->type == DsCcwindow && tsToolkit) {
+    // State 3 shows the window's current cells; 11 to 13 raise it and
+    // repaint what changed.
+    if (state == 3)
+      tsToolkit->cwinRefresh(widget);
+    else
+      tsToolkit->cwinUpdate(widget);
+  } else if (e->type == DsCgwindow && (e->flags & 0x02)) {
+    if (e->flags & 0x01) {
+      e->flags &= static_cast<std::uint8_t>(~0x01);
+      map_widget(root_of(e), true);
+    } else if (TsObjectRec* r = root_of(e)) {
+      r->redraw();
+    }
+  }
+  if ((box && !w->owner) || !near || main->type != DsCmwindow) return;
+  DmObjectEntry* bit_owner = box ? e : main;
+  TsObjectRec* base = base_of(main);
+  if (!(bit_owner->flags & 0x01)) {
+    if (base && tsToolkit) tsToolkit->baseRedraw(base, state == 13 ? 1 : 0);
+  } else {
+    main->flags &= static_cast<std::uint8_t>(~0x01);
+    if ((main->flags & 0x02) && base) map_widget(base, true);
+  }
+}
+
 void h_set_state(int mode, const DmResourceRow*, DmProcessEntry* p, DmObjectEntry* e, int index,
                  TsArg* args, int* count, DmReleaseSlot*) {
   const auto state = static_cast<std::int32_t>(request_value(index));
@@ -675,35 +724,46 @@ void h_set_state(int mode, const DmResourceRow*, DmProcessEntry* p, DmObjectEntr
   TsObjectRec* shell = root_of(e);
   if (!w || !shell) return;
   const bool lonely_box = e->type == DsCmessageBox && !w->owner;
+  // A character window is stacked and shown inside its base, through the
+  // toolkit's character-window operations.
+  TsObjectRec* cwin = e->type == DsCcwindow && tsToolkit ? widget_of(e) : nullptr;
   switch (state) {
     case 1:
-      if (e->type != DsCpopupMenu) map_widget(shell, true);
+      if (cwin)
+        tsToolkit->cwinMap(cwin);
+      else if (e->type == DsCmwindow)
+        map_widget(base_of(e), true);
+      if (!cwin && e->type != DsCpopupMenu) map_widget(shell, true);
       e->flags |= 0x02;
       break;
     case 2:
-      if (e->type != DsCpopupMenu) map_widget(shell, false);
+      if (cwin)
+        tsToolkit->cwinUnmap(cwin);
+      else if (e->type == DsCmwindow)
+        map_widget(base_of(e), false);
+      if (!cwin && e->type != DsCpopupMenu) map_widget(shell, false);
       e->flags &= static_cast<std::uint8_t>(~0x02);
       break;
     case 3:
     case 11:
     case 12:
     case 13:
-      // The window's first show: realized, then mapped when it is to be.
-      if (!shell->isRealized()) shell->realizeTree();
-      if (e->flags & 0x01) {
-        e->flags &= static_cast<std::uint8_t>(~0x01);
-        if (e->flags & 0x02) map_widget(shell, true);
-      } else {
-        shell->redraw();
-      }
+      show_state(state, e);
       break;
     case 4:
     case 10:
       if (state == 10 && e->type != DsCgwindow) break;
-      if (shell->isRealized()) shell->raise();
+      if (state == 10 && tsToolkit) tsToolkit->gwinDeleteAllParts(widget_of(e));
+      if (cwin)
+        tsToolkit->cwinRaise(cwin);
+      else if (shell->isRealized())
+        shell->raise();
       break;
     case 5:
-      if (shell->isRealized()) shell->lower();
+      if (cwin)
+        tsToolkit->cwinLower(cwin);
+      else if (shell->isRealized())
+        shell->lower();
       break;
     case 6:
     case 18: {
@@ -730,7 +790,12 @@ void h_set_state(int mode, const DmResourceRow*, DmProcessEntry* p, DmObjectEntr
       break;
     case 15:
     case 16:
-      if (shell->isRealized()) shell->setTopmost(state == 15);
+      if (cwin && state == 15)
+        tsToolkit->cwinRaise(cwin);
+      else if (cwin)
+        tsToolkit->cwinLower(cwin);
+      else if (shell->isRealized())
+        shell->setTopmost(state == 15);
       break;
     default:
       DmReportMessage(kSource, __LINE__, "DmSetState", 4, DM_NOOBJSTATE, e->id,
@@ -855,7 +920,67 @@ void h_process_group(int mode, const DmResourceRow* row, DmProcessEntry* p, DmOb
 // is none until character windows exist.
 void h_window(int mode, const DmResourceRow* row, DmProcessEntry*, DmObjectEntry* e, int, TsArg*,
               int*, DmReleaseSlot*) {
-  if (mode == DM_MODE_ANSWER && e->type == DsCmwindow) DsSetAttribute(row->id, 0);
+  if (mode != DM_MODE_ANSWER || e->type != DsCmwindow) return;
+  TsObjectRec* base = base_of(e);
+  DsSetAttribute(row->id, base && tsToolkit ? tsToolkit->baseTopWindowObject(base) : 0);
+}
+
+// The most bytes a dump of ROWS x COLUMNS cells takes: at most 15 a cell,
+// 5 to close a row, and the final NUL.
+long long dump_bound(int rows, int columns) {
+  if (rows <= 0 || columns <= 0) return 1;
+  return static_cast<long long>(rows) * (static_cast<long long>(columns) * 15 + 5) + 1;
+}
+
+// DsNdata on a main window: the cells of the character window DsNwindow
+// names (or of the whole base) as text. The buffer is as large as the shell
+// asks, but never larger than those cells can fill; a negative size is
+// refused.
+void DmGetObjectData(DmProcessEntry* p, DmObjectEntry* e, DmReleaseSlot* slot) {
+  TsObjectRec* base = base_of(e);
+  if (!base || !tsToolkit) return;
+  std::intptr_t id = 0;
+  DsGetAttribute(DsNwindow, &id);
+  TsObjectRec* window = nullptr;
+  if (id) {
+    window = widget_of(DmFindObjectOfType(p, static_cast<std::int32_t>(id), DsCcwindow));
+    if (!window) {
+      DmReportMessage(kSource, __LINE__, "DmGetObjectData", 4, DM_NOCWIN, static_cast<int>(id),
+                      pid(p));
+      return;
+    }
+  }
+  std::intptr_t asked = 0;
+  DsGetAttribute(DsNsize, &asked);
+  const auto size = static_cast<std::int32_t>(asked);
+  int rows = 0, columns = 0;
+  tsToolkit->cwinReadCells(base, window, nullptr, 0, &rows, &columns);
+  const long long bound = dump_bound(rows, columns);
+  if (size < 0) {
+    DmReportMessage(kSource, __LINE__, "DmGetObjectData", 4, DM_BADVALUE, "DsNsize",
+                    static_cast<long>(size), 0L, static_cast<long>(bound));
+    return;
+  }
+  const long n = static_cast<long>(size < bound ? size : bound);
+  char* buffer = static_cast<char*>(new_block(n > 0 ? n : 1));
+  if (!buffer) return;
+  slot->flags |= DM_RELEASE_FREE;
+  slot->value = reinterpret_cast<std::intptr_t>(buffer);
+  if (n > 0) tsToolkit->cwinReadCells(base, window, buffer, static_cast<int>(n), &rows, &columns);
+  DsSetAttribute(DsNrows, rows);
+  DsSetAttribute(DsNcolumns, columns);
+  DsSetAttribute(DsNdata, reinterpret_cast<std::intptr_t>(buffer), static_cast<std::int32_t>(n));
+}
+
+// DsNdata get: a main window answers its cells, other objects their data
+// block.
+void h_data_or_cells(int mode, const DmResourceRow* row, DmProcessEntry* p, DmObjectEntry* e,
+                     int index, TsArg* args, int* count, DmReleaseSlot* slot) {
+  if (e->type != DsCmwindow) {
+    h_data_get(mode, row, p, e, index, args, count, slot);
+    return;
+  }
+  if (mode == DM_MODE_ANSWER) DmGetObjectData(p, e, slot);
 }
 
 void h_nothing(int, const DmResourceRow*, DmProcessEntry*, DmObjectEntry*, int, TsArg*, int*,
@@ -1667,7 +1792,7 @@ constexpr Spec kSpecs[] = {
     {DsNdocName, F_TEXT_G, nullptr},
     {DsNdllName, F_TEXT_G, nullptr},
     // Data blocks.
-    {DsNdata, F_DATA, nullptr},
+    {DsNdata, F_SPECIAL, nullptr, h_data_set, h_data_set, h_data_or_cells},
     {DsNmenuData, F_DATA, nullptr},
     {DsNreturnCall, F_DATA, nullptr},
     {DsNfieldData, F_DATA, nullptr},
