@@ -9,6 +9,7 @@
 #include "dm_class.h"
 #include "dm_client.h"
 #include "dm_compound.h"
+#include "dm_gpobj.h"
 #include "dm_messages.h"
 #include "dm_mwin.h"
 #include "dm_proc.h"
@@ -202,7 +203,8 @@ int DmInit() {
   DsSetErrorSink(services->error_sink);
   DsSetOutputSink(services->output_sink);
   if (!DmInitAndCheckTables() || !DmInitAndCheckObjectClassTable() ||
-      !DmCheckObjectResourceTable() || !DmInitObjectClassAttributes() || !DmInitWhereUsedTable())
+      !DmCheckObjectResourceTable() || !DmInitObjectClassAttributes() ||
+      !DmInitAndCheckGpartConvTypeTable() || !DmInitWhereUsedTable())
     return 0;
   // The class procedures of the window objects, then the compound ones
   // (main windows and sliders) over them.

@@ -18,12 +18,15 @@
 #include "dm_client.h"
 #include "dm_fsobj.h"
 #include "dm_gcobj.h"
+#include "dm_gpobj.h"
 #include "dm_harness.h"
 #include "dm_init.h"
 #include "dm_messages.h"
 #include "dm_object.h"
 #include "dm_proc.h"
+#include "dm_rsrc.h"
 #include "dm_server.h"
+#include "dm_wused.h"
 #include "ds_langtext.h"
 #include "ds_ptimer.h"
 #include "ds_request.h"
@@ -31,10 +34,14 @@
 #include "ds_vocab.h"
 #include "ds_wire.h"
 #include "qortest.h"
+#include "ts_classes.h"
 #include "ts_device.h"
 #include "ts_display.h"
 #include "ts_eventsrc.h"
 #include "ts_fontset.h"
+#include "ts_gc.h"
+#include "ts_views.h"
+#include "ts_widget_classes.h"
 
 namespace dmtest {
 namespace {
@@ -994,6 +1001,179 @@ TEST_F(DmLoopTest, GraphicContextValues) {
   EXPECT_EQ(reports(), Strings{"DmChangeGCObjectProc: object 44 in process 1 not found\n/4"});
   wire_.frames();
   EXPECT_TRUE(TestLoop::work.empty());
+}
+
+// A graphics window whose parts draw with the values the test gives them.
+class PaintingPart : public TsGPartRec {
+ public:
+  using TsGPartRec::TsGPartRec;
+  void getGC(TsGCRec* gc) override {
+    gc->edit(kTsGCForeground).foreground = foreground;
+    gc->edit(kTsGCLineWidth).lineWidth = 7;
+    if (font) gc->edit(kTsGCFontSet).fontSet = font;
+  }
+  TsPixel foreground = 0;
+  TsFontSetRec* font = nullptr;
+};
+class PartsWindowRec : public TsGWinWidgetRec, public TsGWinView {
+ public:
+  using TsGWinWidgetRec::TsGWinWidgetRec;
+  PartsWindowRec(const PartsWindowRec& other) : TsGWinWidgetRec(other), TsGWinView() {}
+  ~PartsWindowRec() override { deleteAllParts(); }
+  TS_OBJECT_CLONE(PartsWindowRec)
+  void deleteAllParts() override {
+    while (TsGPartRec* p = parts.first) {
+      parts.first = p->next;
+      delete p;
+    }
+    parts.last = nullptr;
+  }
+  void paint(void*, bool) override {}
+  TsGPartRec* createPart(int, TsArgVal, TsArgVal, TsGPartRec*) override { return nullptr; }
+  TsGPartRec* findPartAt(int, int) override { return nullptr; }
+  void findPartsInRect(int, int, int, int, int, int*, int* count) override { *count = 0; }
+  void deletePart(TsGPartRec*) override {}
+  void ungroupPart(TsGPartRec*) override {}
+  void setGroupMembers(TsGPartRec*, int, const int*) override {}
+  void queueArea(TsGPartRec*) override {}
+  TsGUpdateList* updateList() override { return nullptr; }
+  PaintingPart* add(int id) {
+    auto* p = new PaintingPart(id, 5);
+    p->previous = parts.last;
+    (parts.last ? parts.last->next : parts.first) = p;
+    parts.last = p;
+    return p;
+  }
+};
+using PartsWindowClass = TsClassRecOf<PartsWindowRec, TsGWinWidgetClassRec>;
+PartsWindowClass partsWindowClass(&tsGWinWidgetClassRec, "PartsWindowClassRec", nullptr, 0);
+
+// A change naming a part of a graphics window takes over what the part
+// draws with, then the request's own values; the font-set link moves to the
+// font set the window links under the part's id.
+TEST_F(DmLoopTest, AGraphicContextTakesOverAPartsValues) {
+  use_test_object_handlers();
+  init_server();
+  DmProcessEntry* pe = DmFindProcess(1);
+  TsObjectRec* shell =
+      tsCreateShell("widget", &tswtest::shellClass, &tswtest::shellClass, nullptr, 0);
+  auto* window =
+      static_cast<PartsWindowRec*>(tsCreateObject("widget", &partsWindowClass, shell, nullptr, 0));
+  ASSERT_NE(DmCreateObjectRef(pe, 44, DsCgwindow, window, shell, nullptr), nullptr);
+  feed({Request(23, 1, 9).integer(DsNobjectType, DsCgc).integer(DsNparent, 1),
+        Request(23, 1, 6).integer(DsNobjectType, DsCfontSet).integer(DsNparent, 1)});
+  drain();
+  auto* gc = static_cast<DmGCEntry*>(DmFindObjectOfType(pe, 9, DsCgc));
+  auto* fs = static_cast<DmFontSetEntry*>(DmFindObject(pe, 6));
+  ASSERT_NE(gc, nullptr);
+  ASSERT_NE(fs, nullptr);
+  PaintingPart* part = window->add(3);
+  part->foreground = 0x123;
+  part->font = fs->font_set;
+  PaintingPart* other = window->add(4);
+  other->foreground = 0x456;
+  other->font = DmDefaultFontSet()->font_set;
+  DmLinkWhereUsed(fs, DmFindObject(pe, 44), 3);
+  clear_reports();
+  feed(Request(24, 1, 9).integer(DsNobject, 44).integer(DsNpart, 3).integer(DsNgcLineStyle, 1));
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  EXPECT_EQ(gc->values.foreground, 0x123u);
+  EXPECT_EQ(gc->values.line_width, 7);
+  EXPECT_EQ(gc->values.line_style, 1) << "the request's own values come after";
+  EXPECT_EQ(gc->values.font_set_object, fs);
+  EXPECT_EQ(gc->values.mask & 0x92u, 0x92u);
+  EXPECT_EQ(fs->use_count, 2) << "the window's part and the gc";
+  EXPECT_EQ(DmDefaultFontSet()->use_count, 0);
+  // A part the window links no font set for: the default one.
+  feed(Request(24, 1, 9).integer(DsNobject, 44).integer(DsNpart, 4));
+  EXPECT_EQ(gc->values.foreground, 0x456u);
+  EXPECT_EQ(gc->values.font_set_object, DmDefaultFontSet());
+  EXPECT_EQ(fs->use_count, 1);
+  // An unknown part and a missing one change nothing.
+  feed(Request(24, 1, 9).integer(DsNobject, 44).integer(DsNpart, 5).integer(DsNgcLineWidth, 9));
+  feed(Request(24, 1, 9).integer(DsNobject, 44));
+  EXPECT_EQ(reports(), (Strings{"DmChangeGCObjectProc: gpart 5 in process 1 not found\n/4",
+                                "DmChangeGCObjectProc: gpart 0 in process 1 not found\n/4"}));
+  EXPECT_EQ(gc->values.line_width, 7);
+  wire_.frames();
+}
+
+// The sub-object argument builder: only the attributes of the sub-object's
+// list that the request carries and the list allows in the mode reach
+// their handlers; the walk stops when the arguments run out.
+TEST_F(DmLoopTest, SubObjectArguments) {
+  static const std::uint32_t kAccess[] = {dm_access(DsNname, DM_ACC_CSG),
+                                          dm_access(DsNattribute, DM_ACC_CSG),
+                                          dm_access(DsNreturnValue, DM_ACC_G)};
+  static Strings seen;
+  static int capacity = 32;
+  static int mode = 1;
+  static const DmSubObjectProcs procs = {
+      nullptr, [](DmProcessEntry* p, DmObjectEntry*, std::int32_t item) {
+        TsArg args[32];
+        DmReleaseSlot slots[4];
+        int n = 0;
+        DmObjectEntry* e = DmFindObject(p, item);
+        const int used =
+            DmProcessSubObjectArgs(mode, p, e, kAccess, 3, args, &n, capacity, slots, 4);
+        seen.clear();
+        for (int i = 0; i < n; ++i) {
+          std::string v = std::strcmp(args[i].name, "label") == 0
+                              ? reinterpret_cast<const char*>(args[i].value)
+                              : std::to_string(args[i].value);
+          seen.push_back(std::string(args[i].name) + "=" + v);
+        }
+        seen.push_back("slots=" + std::to_string(used));
+        DmFreeReleaseSlots(slots, used);
+        return 1;
+      }};
+  DmExtensionRec* x = DmObjectClassTable[DsCspeedBar].extension;
+  ASSERT_NE(x, nullptr);
+  const DmSubObjectProcs* old = x->sub_objects;
+  x->sub_objects = &procs;
+  ASSERT_EQ(DmCheckObjectResourceTable(), 1);
+  DmProcessEntry* pe = DmFindProcess(1) ? DmFindProcess(1) : nullptr;
+  if (!pe) {
+    feed(create_process(1, "one"));
+    pe = DmFindProcess(1);
+  }
+  ASSERT_NE(DmCreateObjectRef(pe, 20, DsCspeedBar, nullptr, nullptr, nullptr), nullptr);
+  ASSERT_NE(DmCreateObjectRef(pe, 21, DsCmenuButton, nullptr, nullptr, nullptr), nullptr);
+  auto item = [](int type) {
+    return Request(type, 1, 21)
+        .integer(DsNparent, 20)
+        .text(DsNname, "Go")
+        .integer(DsNattribute, 1)
+        .integer(DsNx, 5)             // not in the list
+        .integer(DsNreturnValue, 3);  // allowed on get only
+  };
+  feed(item(29));
+  EXPECT_EQ(seen, (Strings{"label=Go", "sensitive=0", "slots=2"}));
+  // Out of room: reported, the walk stops.
+  capacity = 6;
+  feed(item(29));
+  EXPECT_EQ(seen, (Strings{"label=Go", "slots=1"}));
+  EXPECT_EQ(reports(), Strings{"DmProcessSubObjectArgs: internal error\n/3"});
+  // Modes beyond get do nothing.
+  capacity = 32;
+  mode = 4;
+  feed(item(29));
+  EXPECT_EQ(seen, Strings{"slots=0"});
+  mode = 1;
+  x->sub_objects = old;
+}
+
+// The graphic-part constants agree with the toolkit's; a row that does not
+// fails the start with "internal error\n".
+TEST_F(DmLoopTest, GraphicPartConstants) {
+  EXPECT_EQ(DmInitAndCheckGpartConvTypeTable(), 1);
+  std::vector<DmGpartConvType> rows(DmGpartConvTypeTable, DmGpartConvTypeTable + 32);
+  rows[20].toolkit = 7;
+  clear_reports();
+  traces();
+  EXPECT_EQ(DmCheckGpartConvRows(rows.data(), 32), 0);
+  EXPECT_EQ(reports(), Strings{"DmInitAndCheckGpartConvTypeTable: internal error\n/3"});
+  EXPECT_EQ(traces(), "DmInitAndCheckGpartConvTypeTable: internal error\n");
 }
 
 TEST_F(DmLoopTest, GraphicContextsOnAMonochromeDisplay) {
