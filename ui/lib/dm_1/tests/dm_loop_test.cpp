@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,6 +43,10 @@
 #include "ts_gc.h"
 #include "ts_views.h"
 #include "ts_widget_classes.h"
+
+#ifdef _WIN32
+#include "fw.h"
+#endif
 
 namespace dmtest {
 namespace {
@@ -422,6 +427,11 @@ class DmLoopTest : public DmHarness {
     for (int i = 0; i < 1000 && !TestLoop::work.empty(); ++i) TestLoop::idle();
     ASSERT_TRUE(TestLoop::work.empty());
   }
+  // Runs the toolkit's work procedures until none is left (bounded).
+  void drain_toolkit() {
+    for (int i = 0; i < 1000 && TsRunWorkProc(); ++i) {
+    }
+  }
   void use_test_object_handlers() {
     DmRequestTable[23].handler = test_create_object;
     DmRequestTable[24].handler = test_object_proc<24>;
@@ -609,6 +619,164 @@ TEST_F(DmLoopTest, PacingOnTheToolkitsWorkProceduresAndTimeOuts) {
   DmSetLoopOps(&ops);
   tsSetTimerBackend(nullptr);
 }
+
+#ifdef _WIN32
+// The client's message loop: the framework's loop on this thread, the
+// toolkit's work procedures run at idle as the client's application runs
+// them, its time-outs on Windows timers. The test's steps come as thread
+// messages; each step says when the loop may go on to the next one.
+class ClientLoop : public fw::UiThread {
+ public:
+  static constexpr UINT kStep = WM_APP + 17;
+  using Step = std::function<void()>;
+  // Waits for the next step: the step runs once READY answers true at idle
+  // (checked after every message).
+  struct Stage {
+    std::function<bool()> ready;
+    Step step;
+  };
+  explicit ClientLoop(std::vector<Stage> stages) : stages_(std::move(stages)) {
+    bindToCurrentThread();
+  }
+  bool onIdle(long count) override {
+    const bool before = worked_at_idle_probe ? worked_at_idle_probe() : false;
+    TsRunWorkProc();
+    if (worked_at_idle_probe && !before && worked_at_idle_probe()) handled_at_idle = true;
+    advance();
+    return fw::UiThread::onIdle(count);
+  }
+  bool preTranslateMessage(MSG& msg) override {
+    if (!msg.hwnd && msg.message == kStep) {
+      stages_[next_ - 1].step();
+      return true;
+    }
+    if (!msg.hwnd && msg.message == WM_TIMER) advance();
+    return fw::UiThread::preTranslateMessage(msg);
+  }
+  // Posts the next step once it is ready; quits after the last.
+  void advance() {
+    if (posted_ != next_) return;  // a step is on its way
+    if (next_ == stages_.size()) {
+      if (!quit_) PostQuitMessage(0);
+      quit_ = true;
+      return;
+    }
+    if (stages_[next_].ready && !stages_[next_].ready()) return;
+    ++next_;
+    PostThreadMessageW(GetCurrentThreadId(), kStep, 0, 0);
+  }
+  void start() {
+    advance();
+    posted_ = next_;
+    run();
+  }
+  // Whether the step that was posted has run.
+  void ran() { posted_ = next_; }
+
+  std::function<bool()> worked_at_idle_probe;
+  bool handled_at_idle = false;
+
+ private:
+  std::vector<Stage> stages_;
+  std::size_t next_ = 0, posted_ = 0;
+  bool quit_ = false;
+};
+
+bool guard_fired = false;
+void CALLBACK guard_proc(HWND, UINT, UINT_PTR, DWORD) {
+  guard_fired = true;
+  PostQuitMessage(1);
+}
+
+// Pacing through the client's real Windows message loop: two requests in
+// one read, the second handled at idle; a due timer arms one time-out on a
+// Windows timer, which fires it; input that comes earlier removes the
+// pending time-out and arms the rest of the wait.
+TEST_F(DmLoopTest, PacingThroughTheClientsWindowsMessageLoop) {
+  const DsTimerClock fake = DsSetTimerClock(nullptr);  // the real clock first
+  DmSetLoopOps(nullptr);
+  tsSetTimerBackend(nullptr);  // Windows timers
+  DsInitTimers();
+  while (TsRunWorkProc()) {
+  }
+  // A guard: the loop ends within seconds whatever happens.
+  guard_fired = false;
+  const UINT_PTR guard = SetTimer(nullptr, 0, 20000, guard_proc);
+  ASSERT_NE(guard, 0u);
+  ClientLoop* loop = nullptr;
+  bool second_absent_after_read = false;
+  unsigned long armed = 0, long_wait = 0, rest = 0;
+  Strings fired;
+  std::vector<ClientLoop::Stage> stages = {
+      // Two requests in one read: the input callback handles the first.
+      {nullptr,
+       [&] {
+         loop->ran();
+         feed({create_process(1, "one"), create_process(2, "two")});
+         second_absent_after_read = DmFindProcess(1) && !DmFindProcess(2);
+       }},
+      // Once the idle step handled the second: a repeating timer of 30 ms
+      // arms one time-out.
+      {[&] { return DmFindProcess(2) != nullptr && DmPendingWorkProc() == 0; },
+       [&] {
+         loop->ran();
+         feed(Request(3, 1, 0).integer(DsNtype, 2).integer(DsNtimerId, 4).integer(DsNinterval, 30));
+         if (auto* t = reinterpret_cast<TsTimeOutId>(DmPendingTimeOut())) armed = t->interval;
+       }},
+      // Once the Windows timer fired it: on the test's clock, a timer far
+      // away, and input 200 ms before it is due.
+      {[&] {
+         Strings f = wire_.frames();
+         fired.insert(fired.end(), f.begin(), f.end());
+         return !fired.empty();
+       },
+       [&] {
+         loop->ran();
+         feed(destroy_process(1));
+         DsSetTimerClock(fake);
+         set_time(1000);
+         DsInitTimers();
+         feed({create_process(3, "three"), Request(3, 3, 0)
+                                               .integer(DsNtype, 2)
+                                               .integer(DsNtimerId, 5)
+                                               .integer(DsNinterval, 600000)});
+         drain_toolkit();
+         if (auto* t = reinterpret_cast<TsTimeOutId>(DmPendingTimeOut())) long_wait = t->interval;
+       }},
+      {nullptr,
+       [&] {
+         loop->ran();
+         set_time(1200);
+         feed(create_process(4, "four"));
+         drain_toolkit();
+         if (auto* t = reinterpret_cast<TsTimeOutId>(DmPendingTimeOut())) rest = t->interval;
+       }},
+  };
+  ClientLoop client(std::move(stages));
+  loop = &client;
+  client.worked_at_idle_probe = [] { return DmFindProcess(2) != nullptr; };
+  wire_.frames();
+  client.start();
+  KillTimer(nullptr, guard);
+  EXPECT_FALSE(guard_fired) << "the loop did not finish its steps";
+  EXPECT_TRUE(second_absent_after_read) << "one request per pass";
+  EXPECT_TRUE(client.handled_at_idle) << "the second request at idle";
+  EXPECT_GT(armed, 0u);
+  EXPECT_LE(armed, 30u);
+  EXPECT_EQ(fired, Strings{"event 16 p=1 o=4"}) << "the timer's event, from the Windows timer";
+  EXPECT_EQ(long_wait, 600000u);
+  EXPECT_EQ(rest, 599800u) << "the earlier input re-armed the rest of the wait";
+  EXPECT_NE(DmFindProcess(4), nullptr);
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  const auto pending = reinterpret_cast<TsTimeOutId>(DmPendingTimeOut());
+  DmClose();
+  EXPECT_FALSE(pending && TsTimeOut::isPending(pending)) << "the time-out went with the close";
+  ASSERT_EQ(DmInit(), 1);
+  DmLoopOps ops{TestLoop::add_work, TestLoop::remove_work, TestLoop::add_time_out,
+                TestLoop::remove_time_out};
+  DmSetLoopOps(&ops);
+}
+#endif
 
 TEST_F(DmLoopTest, CloseRemovesTheTimeOutAndTheWorkProcedureOnce) {
   // A pending time-out.
