@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "al_alloc.h"
-#include "dm_accel.h"
 #include "dm_callback.h"
 #include "dm_client.h"
 #include "dm_compound.h"
@@ -250,7 +249,6 @@ void DmDestroyMWObjectProc(DmObjectEntry* e) {
       text = nullptr;
     }
   }
-  DmMWinReleaseAccelTables(e);
   DmDestroyWidgetProc(e);
 }
 

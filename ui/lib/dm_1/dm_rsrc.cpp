@@ -927,9 +927,13 @@ void h_window(int mode, const DmResourceRow* row, DmProcessEntry*, DmObjectEntry
 
 // The most bytes a dump of ROWS x COLUMNS cells takes: at most 15 a cell,
 // 5 to close a row, and the final NUL.
+// The result never exceeds what one reply value's 32-bit length can say.
 long long dump_bound(int rows, int columns) {
+  constexpr long long kMost = 0x7FFFFFFF;
   if (rows <= 0 || columns <= 0) return 1;
-  return static_cast<long long>(rows) * (static_cast<long long>(columns) * 15 + 5) + 1;
+  const long long row = static_cast<long long>(columns) * 15 + 5;
+  if (row > kMost || static_cast<long long>(rows) > (kMost - 1) / row) return kMost;
+  return static_cast<long long>(rows) * row + 1;
 }
 
 // DsNdata on a main window: the cells of the character window DsNwindow

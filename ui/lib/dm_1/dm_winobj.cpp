@@ -478,6 +478,8 @@ void DmDestroyWidgetProc(DmObjectEntry* e) {
   if (flags & DM_CLASS_FONTSET) DmUnlinkWhereUsed(e, 0);
   if ((flags & DM_CLASS_POPUP) || e->type == DsCpopupMenu) DmReleasePopupMenu(e);
   if (e->type == DsCdrawnButton) DmUnlinkAllWhereUsed(e);
+  // A main window's accelerator tables stay, without their window.
+  if (e->type == DsCmwindow) DmMWinReleaseAccelTables(e);
   if (e->type == DsCcolorCell) {
     DmWindowEntry* w = DmWindow(e);
     if (w && w->process_word)
