@@ -14,6 +14,7 @@
 #include "dm_object.h"
 #include "dm_proc.h"
 #include "dm_rsrc.h"
+#include "dm_views.h"
 #include "dm_winobj.h"
 #include "ds_lhash.h"
 #include "ds_vocab.h"
@@ -37,45 +38,6 @@ bool has_arg(const char* name, std::intptr_t* value = nullptr) {
     }
   return false;
 }
-
-// A graphics window whose parts are plain records in its list.
-class TestGWinRec : public TsGWinWidgetRec, public TsGWinView {
- public:
-  using TsGWinWidgetRec::TsGWinWidgetRec;
-  // A copy (the toolkit's working copies) has no parts of its own.
-  TestGWinRec(const TestGWinRec& other) : TsGWinWidgetRec(other), TsGWinView() {}
-  ~TestGWinRec() override { deleteAllParts(); }
-  TS_OBJECT_CLONE(TestGWinRec)
-  void deleteAllParts() override {
-    while (TsGPartRec* p = parts.first) {
-      parts.first = p->next;
-      delete p;
-    }
-    parts.last = nullptr;
-  }
-  void paint(void*, bool) override {}
-  TsGPartRec* createPart(int type, TsArgVal id, TsArgVal, TsGPartRec*) override {
-    auto* p = new TsGPartRec(static_cast<int>(id), type);
-    p->previous = parts.last;
-    (parts.last ? parts.last->next : parts.first) = p;
-    parts.last = p;
-    return p;
-  }
-  TsGPartRec* findPartAt(int, int) override { return nullptr; }
-  void findPartsInRect(int, int, int, int, int, int*, int* count) override { *count = 0; }
-  void deletePart(TsGPartRec*) override {}
-  void ungroupPart(TsGPartRec*) override {}
-  void setGroupMembers(TsGPartRec*, int, const int*) override {}
-  void queueArea(TsGPartRec*) override {}
-  TsGUpdateList* updateList() override { return nullptr; }
-  std::string order() const {
-    std::string s;
-    for (const TsGPartRec* p = parts.first; p; p = p->next) s += std::to_string(p->id) + " ";
-    return s;
-  }
-};
-using TestGWinClass = TsClassRecOf<TestGWinRec, TsGWinWidgetClassRec>;
-TestGWinClass testGWinClass(&tsGWinWidgetClassRec, "TestGWinClassRec", nullptr, 0);
 
 class DmAccelTest : public DmHarness {
  protected:
@@ -431,11 +393,10 @@ TEST_F(DmAccelTest, TreeDataTakesImagesAndMenusInItsOwnCopy) {
 // ---- The part order of graphics windows ----
 
 TEST_F(DmAccelTest, PartOrderOfAGraphicsWindow) {
-  DmObjectClassRec& row = DmObjectClassTable[DsCgwindow];
-  TsObjectClassRec* old = row.widget_class;
-  row.widget_class = &testGWinClass;
-  send(create(90, DsCgwindow));
-  row.widget_class = old;
+  {
+    ClassSwap swap(&DmObjectClassTable[DsCgwindow].widget_class, &testGWinClass);
+    send(create(90, DsCgwindow));
+  }
   auto* g = dynamic_cast<TestGWinRec*>(DmWindow(object(90))->widget.get());
   ASSERT_NE(g, nullptr);
   for (int id = 1; id <= 4; ++id) g->createPart(5, id, 0, nullptr);

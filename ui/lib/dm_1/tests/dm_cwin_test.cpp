@@ -12,6 +12,7 @@
 #include "dm_object.h"
 #include "dm_proc.h"
 #include "dm_rsrc.h"
+#include "dm_views.h"
 #include "dm_winobj.h"
 #include "ds_vocab.h"
 #include "ts_classes.h"
@@ -23,111 +24,6 @@ namespace {
 
 constexpr std::uint32_t kP = 7;
 constexpr std::uint32_t kMain = 1;
-
-std::vector<std::string> g_log;
-void note(const std::string& s) { g_log.push_back(s); }
-
-// Serialised cells: SIZE bytes are always written, so the test sees how
-// large a buffer it was given.
-void fill(char* buffer, int size, char c) {
-  for (int i = 0; i < size - 1; ++i) buffer[i] = c;
-  buffer[size - 1] = 0;
-}
-
-class TestCWinRec : public TsCWinWidgetRec, public TsCWinView {
- public:
-  using TsCWinWidgetRec::TsCWinWidgetRec;
-  TestCWinRec(const TestCWinRec& other) : TsCWinWidgetRec(other), TsCWinView() {}
-  TS_OBJECT_CLONE(TestCWinRec)
-  void putStringAt(int, int, const char*, int) override {}
-  void writeText(const char*, int) override {}
-  void fillArea(int, int, int, int, int) override {}
-  void drawBox(int, int, int, int, int) override {}
-  void drawBorder(int) override {}
-  void setBorderAttributes(int) override {}
-  void eraseCells(int, int, int, int) override {}
-  void clearCells(int, int, int, int) override {}
-  void setColor(int) override {}
-  void setCursorStyle(int) override {}
-  void setCursorPosition(int, int) override {}
-  void toggleCellAttribute(int, int, int) override {}
-  void modifyCellAttributes(int, int, int, int, int) override {}
-  void copyOverlap(TsCWinView*) override {}
-  bool moveTo(int, int) override { return false; }
-  void resize(int, int) override {}
-  void serializeCells(char* buffer, int size) override {
-    note("serializeCells " + std::to_string(size));
-    fill(buffer, size, 'c');
-  }
-};
-using TestCWinClass = TsClassRecOf<TestCWinRec, TsCWinWidgetClassRec>;
-TestCWinClass testCWinClass(&tsCWinWidgetClassRec, "TestCWinClassRec", nullptr, 0);
-
-class TestBaseRec : public TsBaseWidgetRec, public TsBaseView {
- public:
-  using TsBaseWidgetRec::TsBaseWidgetRec;
-  TestBaseRec(const TestBaseRec& other) : TsBaseWidgetRec(other), TsBaseView() {}
-  TS_OBJECT_CLONE(TestBaseRec)
-  void recomputeSize() override {}
-  void redrawCells(int, int, int, int) override { note("redrawCells"); }
-  bool refreshStacking() override {
-    note("refreshStacking");
-    return false;
-  }
-  void updateCaret() override { note("updateCaret"); }
-  void pushWindowOnTop(TsCWinView* w) override {
-    note("pushWindowOnTop");
-    top = w;
-  }
-  void appendWindowAtBottom(TsCWinView* w) override {
-    note("appendWindowAtBottom");
-    bottom = w;
-  }
-  void unlinkWindow(TsCWinView*) override {}
-  void raiseWindow(TsCWinView*) override { note("raiseWindow"); }
-  void redrawMovedWindow(TsCWinView*, int, int) override {}
-  void redrawAll(int mode) override { note("redrawAll " + std::to_string(mode)); }
-  void serializeGrid(char* buffer, int size) override {
-    note("serializeGrid " + std::to_string(size));
-    fill(buffer, size, 'g');
-  }
-};
-using TestBaseClass = TsClassRecOf<TestBaseRec, TsBaseWidgetClassRec>;
-TestBaseClass testBaseClass(&tsBaseWidgetClassRec, "TestBaseClassRec", nullptr, 0);
-
-class TestGWinRec : public TsGWinWidgetRec, public TsGWinView {
- public:
-  using TsGWinWidgetRec::TsGWinWidgetRec;
-  TestGWinRec(const TestGWinRec& other) : TsGWinWidgetRec(other), TsGWinView() {}
-  TS_OBJECT_CLONE(TestGWinRec)
-  void deleteAllParts() override { note("deleteAllParts"); }
-  void paint(void*, bool) override {}
-  TsGPartRec* createPart(int, TsArgVal, TsArgVal, TsGPartRec*) override { return nullptr; }
-  TsGPartRec* findPartAt(int, int) override { return nullptr; }
-  void findPartsInRect(int, int, int, int, int, int*, int* count) override { *count = 0; }
-  void deletePart(TsGPartRec*) override {}
-  void ungroupPart(TsGPartRec*) override {}
-  void setGroupMembers(TsGPartRec*, int, const int*) override {}
-  void queueArea(TsGPartRec*) override {}
-  TsGUpdateList* updateList() override { return nullptr; }
-};
-using TestGWinClass = TsClassRecOf<TestGWinRec, TsGWinWidgetClassRec>;
-TestGWinClass testGWinClass(&tsGWinWidgetClassRec, "TestGWinClassRec", nullptr, 0);
-
-// Puts the test's classes into the class table while the fixture runs.
-class ClassSwap {
- public:
-  ClassSwap(TsObjectClassRec** slot, TsObjectClassRec* with) : slot_(slot), old_(*slot) {
-    *slot = with;
-  }
-  ~ClassSwap() { *slot_ = old_; }
-  ClassSwap(const ClassSwap&) = delete;
-  ClassSwap& operator=(const ClassSwap&) = delete;
-
- private:
-  TsObjectClassRec** slot_;
-  TsObjectClassRec* old_;
-};
 
 class DmCWinTest : public DmHarness {
  protected:
@@ -158,8 +54,10 @@ class DmCWinTest : public DmHarness {
     clear_reports();
     frames();
     g_log.clear();
+    g_view_log = &g_log;
   }
   void TearDown() override {
+    g_view_log = nullptr;
     send(destroy_process(kP));
     window_objects_ = false;
     DmHarness::TearDown();
@@ -185,6 +83,7 @@ class DmCWinTest : public DmHarness {
                         &testBaseClass};
   TestBaseRec* base_ = nullptr;
   TestCWinRec* cwin_ = nullptr;
+  std::vector<std::string> g_log;
 };
 
 // A character window is mapped, stacked and shown inside its base.

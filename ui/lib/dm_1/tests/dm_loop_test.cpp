@@ -27,6 +27,7 @@
 #include "dm_proc.h"
 #include "dm_rsrc.h"
 #include "dm_server.h"
+#include "dm_views.h"
 #include "dm_wused.h"
 #include "ds_langtext.h"
 #include "ds_ptimer.h"
@@ -1171,7 +1172,7 @@ TEST_F(DmLoopTest, GraphicContextValues) {
   EXPECT_TRUE(TestLoop::work.empty());
 }
 
-// A graphics window whose parts draw with the values the test gives them.
+// A graphic part that draws with the values the test gives it.
 class PaintingPart : public TsGPartRec {
  public:
   using TsGPartRec::TsGPartRec;
@@ -1183,39 +1184,6 @@ class PaintingPart : public TsGPartRec {
   TsPixel foreground = 0;
   TsFontSetRec* font = nullptr;
 };
-class PartsWindowRec : public TsGWinWidgetRec, public TsGWinView {
- public:
-  using TsGWinWidgetRec::TsGWinWidgetRec;
-  PartsWindowRec(const PartsWindowRec& other) : TsGWinWidgetRec(other), TsGWinView() {}
-  ~PartsWindowRec() override { deleteAllParts(); }
-  TS_OBJECT_CLONE(PartsWindowRec)
-  void deleteAllParts() override {
-    while (TsGPartRec* p = parts.first) {
-      parts.first = p->next;
-      delete p;
-    }
-    parts.last = nullptr;
-  }
-  void paint(void*, bool) override {}
-  TsGPartRec* createPart(int, TsArgVal, TsArgVal, TsGPartRec*) override { return nullptr; }
-  TsGPartRec* findPartAt(int, int) override { return nullptr; }
-  void findPartsInRect(int, int, int, int, int, int*, int* count) override { *count = 0; }
-  void deletePart(TsGPartRec*) override {}
-  void ungroupPart(TsGPartRec*) override {}
-  void setGroupMembers(TsGPartRec*, int, const int*) override {}
-  void queueArea(TsGPartRec*) override {}
-  TsGUpdateList* updateList() override { return nullptr; }
-  PaintingPart* add(int id) {
-    auto* p = new PaintingPart(id, 5);
-    p->previous = parts.last;
-    (parts.last ? parts.last->next : parts.first) = p;
-    parts.last = p;
-    return p;
-  }
-};
-using PartsWindowClass = TsClassRecOf<PartsWindowRec, TsGWinWidgetClassRec>;
-PartsWindowClass partsWindowClass(&tsGWinWidgetClassRec, "PartsWindowClassRec", nullptr, 0);
-
 // A change naming a part of a graphics window takes over what the part
 // draws with, then the request's own values; the font-set link moves to the
 // font set the window links under the part's id.
@@ -1226,7 +1194,7 @@ TEST_F(DmLoopTest, AGraphicContextTakesOverAPartsValues) {
   TsObjectRec* shell =
       tsCreateShell("widget", &tswtest::shellClass, &tswtest::shellClass, nullptr, 0);
   auto* window =
-      static_cast<PartsWindowRec*>(tsCreateObject("widget", &partsWindowClass, shell, nullptr, 0));
+      static_cast<TestGWinRec*>(tsCreateObject("widget", &testGWinClass, shell, nullptr, 0));
   ASSERT_NE(DmCreateObjectRef(pe, 44, DsCgwindow, window, shell, nullptr), nullptr);
   feed({Request(23, 1, 9).integer(DsNobjectType, DsCgc).integer(DsNparent, 1),
         Request(23, 1, 6).integer(DsNobjectType, DsCfontSet).integer(DsNparent, 1)});
@@ -1235,10 +1203,10 @@ TEST_F(DmLoopTest, AGraphicContextTakesOverAPartsValues) {
   auto* fs = static_cast<DmFontSetEntry*>(DmFindObject(pe, 6));
   ASSERT_NE(gc, nullptr);
   ASSERT_NE(fs, nullptr);
-  PaintingPart* part = window->add(3);
+  PaintingPart* part = window->add(new PaintingPart(3, 5));
   part->foreground = 0x123;
   part->font = fs->font_set;
-  PaintingPart* other = window->add(4);
+  PaintingPart* other = window->add(new PaintingPart(4, 5));
   other->foreground = 0x456;
   other->font = DmDefaultFontSet()->font_set;
   DmLinkWhereUsed(fs, DmFindObject(pe, 44), 3);
