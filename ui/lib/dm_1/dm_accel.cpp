@@ -153,6 +153,7 @@ int DmCreateAccelTableObjectProc(DmProcessEntry* p, std::int32_t object, const D
   auto* t = static_cast<DmAccelTableEntry*>(ref->entry);
   t->accelerators = accelerators;
   t->window = window;
+  t->window_id = window->id;
   windows()[window].tables.push_back(t);
   return 1;
 }
@@ -162,7 +163,7 @@ int DmGetAccelTableObjectProc(DmProcessEntry* p, DmObjectEntry* e) {
   if (!t) return 0;
   DsBeginReply(25, pid(p), e->id);
   DsSetAttribute(DsNobjectType, DsCacceleratorTable);
-  DsSetAttribute(DsNparent, t->window ? t->window->id : 0);
+  DsSetAttribute(DsNparent, t->window ? t->window_id : 0);
   DsSendReply();
   flush();
   return 1;
@@ -179,7 +180,7 @@ void DmDestroyAccelTableObjectProc(DmObjectEntry* e) {
 void DmDumpAccelTableObjectProc(DmObjectEntry* e) {
   DmAccelTableEntry* t = table_of(e);
   if (!t) return;
-  DsTrace(", accel=[mwindow=%d]\n", t->window ? t->window->id : 0);
+  DsTrace(", accel=[mwindow=%d]\n", t->window ? t->window_id : 0);
   if (!t->accelerators) return;
   for (void* r = DsFirstHashElement(t->accelerators); r;
        r = DsNextHashElement(t->accelerators, r)) {

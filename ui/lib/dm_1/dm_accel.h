@@ -28,6 +28,7 @@ struct DmTemplateEntry : DmObjectEntry {
 struct DmAccelTableEntry : DmObjectEntry {
   DsHashTable* accelerators;
   DmObjectEntry* window;
+  std::int32_t window_id;  // answered and dumped without reaching into the window
 };
 
 // One accelerator: the key code is the table's key.
