@@ -678,7 +678,8 @@ void show_state(int state, DmObjectEntry* e) {
   const bool box = e->type == DsCmessageBox;
   DmWindowEntry* main = e->type == DsCmwindow ? w : w->main_window;
   const bool near = main && (e == main || w->owner == main);
-  if (box && !w->owner) {
+  // A message box realizes its own shell, any other object W.
+  if (box) {
     if (!realized(root_of(e)) && root_of(e)) root_of(e)->realizeTree();
   } else if (main && main->type == DsCmwindow && near && !realized(root_of(main))) {
     DmMWinRealize(static_cast<DmMainWindowEntry*>(main));
