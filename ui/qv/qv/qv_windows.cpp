@@ -182,4 +182,5 @@ void qvInstallWindowSystem() {
   static QvWindowSystem system;
   TsWindowSystem::install(&system);
   qvInstallControlWindows();
+  qvInstallShellWindows();
 }
