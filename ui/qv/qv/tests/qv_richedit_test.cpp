@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "al_env.h"
+#include "mbxlate.h"
 #include "qv_harness.h"
 #include "qv_richedit.h"
 #include "qv_richtext.h"
 #include "ts_classes.h"
 #include "ts_event.h"
 #include "ts_names.h"
+#include "xcscstring.h"
 
 namespace {
 
@@ -273,6 +275,24 @@ TEST_F(RichEditTest, TypedInputEnterAndCtrlShortcuts) {
   chord({VK_CONTROL, VK_SHIFT}, 'V');
   pumpPending();
   EXPECT_EQ(text(), L"ab");
+  // Ctrl+Shift with A, C, X and Z does nothing either; Ctrl+Tab stays out.
+  select(0, 1);
+  SendMessageW(h(), EM_EMPTYUNDOBUFFER, 0, 0);
+  for (WORD vk : std::initializer_list<WORD>{'A', 'C', 'X', 'Z', VK_TAB}) {
+    emptyClipboard();
+    if (vk == VK_TAB)
+      chord({VK_CONTROL}, vk);
+    else
+      chord({VK_CONTROL, VK_SHIFT}, vk);
+    pumpPending();
+    EXPECT_EQ(text(), L"ab") << vk;
+    CHARRANGE s = edit->sel();
+    EXPECT_EQ(s.cpMin, 0) << vk;
+    EXPECT_EQ(s.cpMax, 1) << vk;
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT)) << vk;
+  }
+  putClipboard({{CF_TEXT, "clip"}});
+  select(2, 2);
   chord({VK_CONTROL}, 'V');
   pumpPending();
   EXPECT_EQ(text(), L"abclip");
@@ -487,6 +507,33 @@ TEST_F(RichEditTest, CopyCarriesTheRecordLink) {
   EXPECT_TRUE(edit->GetLinkText(1, &t, false));
   EXPECT_EQ(t, u"table.field='a%2Fb%3Dc and more'");
 
+  // Characters that take four bytes in the internal text: the block holds
+  // the whole converted link.
+  // (Two bytes a character would not hold forty of them.)
+  const auto mode = XcsSetUtftModeHandler([] { return 1; });  // the Unicode text mode
+  const std::wstring wideText(40, L'\x4E00');
+  setText((wideText + L" x").c_str());
+  select(0, 40);
+  SendMessageW(h(), WM_COMMAND, kQvCmdCopy, 0);
+  {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE block = GetClipboardData(link);
+    ASSERT_NE(block, nullptr);
+    const SIZE_T size = GlobalSize(block);
+    const char* bytes = static_cast<const char*>(GlobalLock(block));
+    std::string got(bytes, strnlen(bytes, size));
+    GlobalUnlock(block);
+    CloseClipboard();
+    XcsCString wide(u"cvtp://host/table/field/" + std::u16string(40, u'\x4E00') + u"?compnr=0");
+    char want[512] = {};
+    wide.GetXcsString(want, sizeof want);
+    ASSERT_GT(strlen(want), wide.text().size() * 2 + 2) << "more than two bytes a character";
+    EXPECT_EQ(got, std::string(want)) << "the link is whole";
+    EXPECT_GT(size, got.size()) << "and terminated";
+  }
+  XcsSetUtftModeHandler(mode);
+  setText(L"a/b=c and more");
+
   // A password field gives out no record link.
   field->passwordField = 1;
   SendMessageW(h(), WM_COMMAND, kQvCmdCopy, 0);
@@ -535,4 +582,28 @@ TEST(QvRichEditSetting, LinkSchemesFromTheRegistry) {
   }
   RegDeleteValueA(k, kQvLinkSchemesValue);
   RegCloseKey(k);
+}
+
+TEST_F(RichEditTest, RecordLinkCarriesTheShellsCompany) {
+  // The field's widget under a shell record with a company number; its
+  // window stands in the harness shell's window.
+  auto* company = static_cast<TsShellWidgetRec*>(
+      tsCreateShell("company", &tsShellClassRec, &tsShellClassRec, nullptr, 0));
+  ASSERT_NE(company, nullptr);
+  company->company = 4711;
+  field = make<FieldRec>("field", &fieldClass, company);
+  static char names[] = "t.f";
+  field->dragNames = names;
+  RECT r{10, 10, 440, 40};
+  edit = QvCRichEdit::Create(field, hwndOf(shell), WS_CHILD | WS_VISIBLE, 0, r, 10);
+  ASSERT_NE(edit, nullptr);
+  SetWindowTextW(h(), L"v");
+  select(0, 1);
+  SendMessageW(h(), WM_COMMAND, kQvCmdCopy, 0);
+  static const UINT link = RegisterClipboardFormatW(kQvRecordLinkFormat);
+  EXPECT_EQ(clipboardText(link), L"cvtp://host/t/f/v?compnr=4711");
+  DestroyWindow(h());
+  edit = nullptr;
+  field->dragNames = nullptr;
+  company->destroy();
 }
