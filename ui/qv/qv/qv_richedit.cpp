@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "al_reg.h"
+#include "qv_links.h"
 #include "qv_richtext.h"
 #include "ts_callback.h"
 #include "ts_classes.h"
@@ -589,9 +590,7 @@ bool QvCRichEdit::GetLinkText(int mode, std::u16string* text, bool selectionOnly
   }
   std::u16string names;
   if (field->dragNames) names = XcsCString(field->dragNames).text();
-  const auto& hostHook = qvRichEditHooks().hostName;
-  std::u16string host = hostHook ? hostHook() : std::u16string();
-  QvRichLinkInput in{host,
+  QvRichLinkInput in{qvLinkHostName(),
                      names,
                      value,
                      field->dbFieldType.count > 0 ? field->dbFieldType.values[0] : -1,

@@ -36,8 +36,6 @@ struct QvRichEditHooks {
   std::function<void(TsTextWidgetRec*, std::int32_t)> popupCallback;
   // The native popup menu of the widget's menu resource (default: none).
   std::function<HMENU(TsTextWidgetRec*)> popupMenu;
-  // The application's host name (default: empty).
-  std::function<std::u16string()> hostName;
   // Shows the logo window centred (default: nothing).
   std::function<void()> showLogo;
   // The setting text of the allowed link schemes (default:
@@ -75,8 +73,9 @@ class QvCRichEdit : public fw::RichEdit, public QvCCore {
   static QvCRichEdit* Create(TsWidgetRec* widget, HWND parent, DWORD style, DWORD exStyle,
                              const RECT& rect, UINT id);
 
-  // The record-link text of MODE (0 full link, 1 name and value, 2 value)
-  // of the whole text or the selected part; false without one.
+  // The record-link text of MODE (0 full link on the host of
+  // qvLinkHostName, 1 name and value, 2 value) of the whole text or the
+  // selected part; false without one.
   bool GetLinkText(int mode, std::u16string* text, bool selectionOnly);
   // Opens the widget's popup menu at the client point; false when the
   // widget has none.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "ts_linktext.h"
+
 namespace {
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool isAlpha(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -74,34 +76,12 @@ std::u16string qvEscapeLinkValue(std::u16string_view value) {
   return out;
 }
 
-bool qvRecordLinkText(int mode, std::u16string_view host, std::u16string_view names,
-                      std::u16string_view value, std::u16string* out) {
-  out->clear();
-  if (mode < 0 || mode > 2) return false;
-  if (names.empty()) return true;
-  switch (mode) {
-    case 0: {
-      std::size_t dot = names.find(u'.');
-      if (host.empty() || dot == std::u16string_view::npos || dot == 0 || dot + 1 == names.size())
-        return false;
-      out->append(host).append(u"/").append(names.substr(0, dot)).append(u"/");
-      out->append(names.substr(dot + 1)).append(u"/").append(value);
-      return true;
-    }
-    case 1:
-      out->append(names).append(u"=").append(value);
-      return true;
-    default:
-      out->assign(value);
-      return true;
-  }
-}
-
 bool qvRichLinkText(int mode, const QvRichLinkInput& in, std::u16string* out) {
   out->clear();
   if (in.password) return false;
   const std::u16string value = qvEscapeLinkValue(in.text);
-  if (mode != 1 || in.names.empty()) return qvRecordLinkText(mode, in.host, in.names, value, out);
+  if (mode != 1 || in.names.empty())
+    return tsRecordLinkText(mode, std::u16string(in.host), std::u16string(in.names), &value, out);
   if ((in.fieldType == 2 || in.fieldType == 3) && !value.empty()) {
     if (in.firstValue != 0) out->append(in.names).append(u"=").append(decimal(in.firstValue));
   } else if (in.fieldType == 1 && !value.empty()) {

@@ -31,15 +31,6 @@ bool qvLinkAllowed(std::u16string_view link, const std::vector<std::string>& sch
 // code in two upper-case hexadecimal digits.
 std::u16string qvEscapeLinkValue(std::u16string_view value);
 
-// The record-link rule of the control windows. NAMES are the widget's
-// drag names, VALUE the value as it goes into the text. Empty NAMES: the
-// text stays empty and the answer is true. Mode 0: HOST, '/', the part of
-// NAMES before the first '.', '/', the part after it, '/', VALUE; false
-// with an empty text when HOST or a part is empty or NAMES holds no '.'.
-// Mode 1: NAMES, '=', VALUE. Mode 2: VALUE. Other modes: false.
-bool qvRecordLinkText(int mode, std::u16string_view host, std::u16string_view names,
-                      std::u16string_view value, std::u16string* out);
-
 // What the rich-text field's link text reads of its widget.
 struct QvRichLinkInput {
   std::u16string_view host;   // the application's host name
@@ -50,7 +41,8 @@ struct QvRichLinkInput {
   bool password;              // a password field gives out no link text
 };
 // The rich-text field's link text of MODE: the text escaped, then the
-// record-link rule, except that mode 1 gives for field types 2 and 3 with
+// control windows' record-link rule (tsRecordLinkText), except that mode 1
+// gives for field types 2 and 3 with
 // a text NAMES, '=' and the decimal first value (nothing when that is 0),
 // for field type 1 with a text NAMES, '=' and the text, and otherwise
 // NAMES, "='", the text and "'". A password field answers false with an

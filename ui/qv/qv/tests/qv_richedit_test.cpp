@@ -14,6 +14,7 @@
 #include "al_env.h"
 #include "mbxlate.h"
 #include "qv_harness.h"
+#include "qv_links.h"
 #include "qv_richedit.h"
 #include "qv_richtext.h"
 #include "ts_classes.h"
@@ -126,7 +127,7 @@ class RichEditTest : public qvharness::WidgetTest {
     h.textChanged = [this](TsTextWidgetRec*) { ++changes; };
     h.popupCallback = [this](TsTextWidgetRec*, std::int32_t v) { popups.push_back(v); };
     h.popupMenu = [this](TsTextWidgetRec*) { return menu; };
-    h.hostName = [] { return std::u16string(u"host"); };
+    qvSetLinkHostName(u"host");
     h.showLogo = [this] { ++logos; };
     h.openLink = [this](HWND, const std::wstring& link) { opened.push_back(link); };
     makeShell(460, 260);
@@ -135,6 +136,7 @@ class RichEditTest : public qvharness::WidgetTest {
     if (edit) DestroyWindow(edit->handle());
     if (menu) DestroyMenu(menu);
     qvRichEditHooks() = QvRichEditHooks{};
+    qvSetLinkHostName(u"");
     emptyClipboard();
     WidgetTest::TearDown();
   }
