@@ -302,11 +302,12 @@ int DmTabFrameCallback(TsObjectRec* widget, TsPointer client, TsPointer page) {
 
 int DmToolBarCallback(TsObjectRec* widget, TsPointer client, TsPointer call) {
   DmObjectEntry* e = entry_of(widget, client);
-  const auto* b = static_cast<const TsToolBarCallData*>(call);
+  // The command's value and the button's state.
+  const auto* b = static_cast<const TsNotifyData*>(call);
   if (!e || !b || !DmEventWanted(e, DsNbuttonSelect)) return 0;
   DsEvent ev = event_for(e, DsNbuttonSelect);
-  ev.button = b->button;
-  ev.state = b->state;
+  ev.button = b->value;
+  ev.state = static_cast<std::int32_t>(b->detail);
   ev.control = e->type;
   DmSendEvent(&ev, 1);
   return 0;
@@ -403,8 +404,8 @@ int DmFieldExtEventCallback(TsObjectRec* widget, TsPointer client, TsPointer cal
   DmObjectEntry* e = entry_of(widget, client);
   const auto* f = static_cast<const TsFieldExtCallData*>(call);
   if (!e || !f) return 0;
-  const int id = f->data ? DsNfieldData : DsNstring;
-  DmSendExtEvent(0, e, DsNfieldSelect, &id, 1, f->sendNow);
+  const int id = f->tooLong ? DsNfieldData : DsNstring;
+  DmSendExtEvent(0, e, DsNfieldSelect, &id, 1, f->last);
   return 0;
 }
 
@@ -465,7 +466,7 @@ int DmKeypressCallback(TsObjectRec* widget, TsPointer client, TsPointer call) {
 
 int DmWindowCallback(TsObjectRec* widget, TsPointer client, TsPointer call) {
   DmObjectEntry* e = entry_of(widget, client);
-  const auto* d = static_cast<const TsWindowCallData*>(call);
+  const auto* d = static_cast<const TsCharPointerData*>(call);
   if (!e || !d || !d->event) return 0;
   int type = 0;
   switch (d->event->kind) {

@@ -5,8 +5,9 @@
 // ask for the resulting frame to be flushed at once when it is set.
 //
 // Kept elsewhere: the simple widgets' TsNotifyData (ts_widgets.h: value is
-// the button state, detail the send-now flag) and the list box's
-// TsListSelectionData (ts_classes.h: last is the send-now flag). One-value
+// the button state or the tool bar's command, detail the send-now flag or
+// the tool bar button's state) and the list box's TsListSelectionData
+// (ts_classes.h: last is the send-now flag). One-value
 // callbacks pass the value itself as the call-data pointer: the key of
 // "changeFocusCallback", the send-now flag of "setFocusCallback" and of a
 // field's "callback", the index of "popupCallback", the page of a tab
@@ -62,22 +63,21 @@ struct TsOleCallData {
   std::int32_t event, size, status, subObject;
 };
 
-// The tool bar's "selectCallback".
-struct TsToolBarCallData {
-  std::int32_t button, state;
-};
-
-// "callback" of character windows, graphics windows and graphs: the
-// toolkit event and, for mouse events, the position in the window and on
-// the screen.
-struct TsWindowCallData {
+// "callback" of character windows (TsCharPointerData: the cell in the
+// window and on the base, counted from 1), graphics windows
+// (TsGWinCallData: the position in the window and on the screen) and graphs
+// (the event, series, point, x and y): the toolkit event and four values,
+// which the display manager reads as x, y, root x and root y.
+struct TsCharPointerData {
   TsEventRec* event;
   std::int32_t x, y, rootX, rootY;
 };
+using TsGWinCallData = TsCharPointerData;
 
-// "extEventCallback" of fields and date-time fields: whether the value
-// travels as data (else as text), and the send-now flag.
+// "extEventCallback" of fields and date-time fields: whether the value is
+// too long for a text (it travels as data), and the last-report flag (the
+// send-now flag).
 struct TsFieldExtCallData {
-  std::uint8_t data;
-  std::uint8_t sendNow;
+  std::uint8_t tooLong;
+  std::uint8_t last;
 };

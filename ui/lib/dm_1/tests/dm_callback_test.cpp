@@ -55,13 +55,14 @@ Bytes ext_frame(int type, std::int32_t process, std::int32_t object,
   b[3] = 10;
   const auto n = static_cast<std::uint32_t>(attributes.size());
   for (int i = 3; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
-  for (const Bytes& a : attributes) b.insert(b.end(), a.begin(), a.end());
+  for (const Bytes& a : attributes)
+    for (std::uint8_t c : a) b.push_back(c);
   return b;
 }
 // A text attribute: its id (16 bits), the bytes and a NUL.
 Bytes text_attribute(int id, const std::string& text) {
   Bytes b = {static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id)};
-  b.insert(b.end(), text.begin(), text.end());
+  for (char c : text) b.push_back(static_cast<std::uint8_t>(c));
   b.push_back(0);
   return b;
 }
@@ -156,6 +157,12 @@ TEST_F(DmCallbackTest, CallbacksGiveTheirFrames) {
       {"grid event: cell, sizes, range, mark, reason", [&] { DmGridCallback(nullptr, m, &grid); },
        frame(DsNgridEvent, kGroup, kMain,
              {{1, 4}, {2, 4}, {80, 4}, {16, 4}, {2, 4}, {1, 4}, {4, 4}, {3, 4}, {1, 2}, {7, 2}})},
+      {"tool bar: the command and the button's state",
+       [&] {
+         TsNotifyData command{12, 2};
+         DmToolBarCallback(nullptr, button, &command);
+       },
+       frame(DsNbuttonSelect, kGroup, kButton, {{12, 2}, {2, 2}, {DsCpushButton, 2}})},
       {"field select", [&] { DmFieldCallback(nullptr, button, nullptr); },
        frame(DsNfieldSelect, kGroup, kButton)},
       {"OLE event to the stored process, no mask test",
@@ -273,12 +280,12 @@ TEST_F(DmCallbackTest, KeysAndMouseActionsGiveTheirFrames) {
   TsButtonReleasedEventRec release(nullptr, nullptr, 0, 0, 0, 0, held, 3);
   TsButtonDblClkEventRec twice(nullptr, nullptr, 0, 0, 0, 0, held, 1);
   TsMotionEventRec motion(nullptr, nullptr, 0, 0, 0, 0, kTsButton3Mask);
-  TsWindowCallData at_press{&press, 10, 20, 300, 400};
-  TsWindowCallData at_release{&release, -1, 0xFFFF, 0, -32768};
-  TsWindowCallData at_twice{&twice, 1, 2, 3, 4};
-  TsWindowCallData at_motion{&motion, 5, 6, 7, 8};
-  TsWindowCallData at_key{&typed, 1, 2, 3, 4};
-  TsWindowCallData no_event{nullptr, 1, 2, 3, 4};
+  TsCharPointerData at_press{&press, 10, 20, 300, 400};
+  TsCharPointerData at_release{&release, -1, 0xFFFF, 0, -32768};
+  TsCharPointerData at_twice{&twice, 1, 2, 3, 4};
+  TsCharPointerData at_motion{&motion, 5, 6, 7, 8};
+  TsCharPointerData at_key{&typed, 1, 2, 3, 4};
+  TsCharPointerData no_event{nullptr, 1, 2, 3, 4};
 
   struct Case {
     const char* what;
