@@ -3,6 +3,7 @@
 // none); the rules on masks, target processes and the running state; keys
 // and accelerators, mouse actions, extended events; what the creates
 // register; and callbacks that run while their objects go.
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -65,6 +66,50 @@ Bytes text_attribute(int id, const std::string& text) {
   for (char c : text) b.push_back(static_cast<std::uint8_t>(c));
   b.push_back(0);
   return b;
+}
+
+// An extended event frame in words: "ext TYPE p=P o=O:" and each
+// attribute as " id=value" (numbers in decimal, texts quoted, data and
+// arrays by their length), or "not an extended event".
+std::string ext_summary(const Bytes& b) {
+  std::size_t at = 0;
+  auto take = [&](int n) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < n && at < b.size(); ++i) v = v << 8 | b[at++];
+    return v;
+  };
+  if (b.size() < 18 || b[0] != 0x9A || b[1] != 0xEA || b[3] != 10) return "not an extended event";
+  at = 4;
+  const std::uint32_t type = take(2), process = take(4), object = take(4), count = take(4);
+  std::string out = "ext " + std::to_string(type) + " p=" + std::to_string(process) +
+                    " o=" + std::to_string(object) + ":";
+  for (std::uint32_t i = 0; i < count && at < b.size(); ++i) {
+    const auto id = static_cast<int>(take(2));
+    out += " " + std::to_string(id) + "=";
+    switch (DsDataTypeOfAttribute(id)) {
+      case DS_INT:
+      case DS_LONG:
+        out += std::to_string(static_cast<std::int32_t>(take(4)));
+        break;
+      case DS_STRING: {
+        std::string text;
+        while (at < b.size() && b[at]) text += static_cast<char>(b[at++]);
+        ++at;
+        out += "\"" + text + "\"";
+        break;
+      }
+      default: {  // a length, then bytes or elements
+        const std::uint32_t n = take(4);
+        const DsDataType t = DsDataTypeOfAttribute(id);
+        const std::size_t size = t == DS_SHORTARRAY ? 2 : t == DS_DATA ? 1 : 4;
+        at += n * size;
+        out += "[" + std::to_string(n) + "]";
+        break;
+      }
+    }
+  }
+  if (at != b.size()) out += " (" + std::to_string(b.size() - at) + " bytes left)";
+  return out;
 }
 
 class DmCallbackTest : public DmHarness {
@@ -578,6 +623,40 @@ TEST_F(DmCallbackTest, CallbacksDuringADestroyAreSilent) {
   EXPECT_EQ(wire().size(), at);  // nothing was sent
   EXPECT_EQ(main_window()->focus_object, nullptr);
   EXPECT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
+}
+
+// The extended events of OLE automation calls (to the process that made
+// the object) and of the navigator (to the object's process), with the
+// values their widgets hold.
+TEST_F(DmCallbackTest, OleAutomationAndNavigatorEvents) {
+  send({create_object(kP, 12, DsColeAutomation), create_object(kP, 13, DsCnavigator, kMain)});
+  ASSERT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
+  DmObjectEntry* ole = object(12);
+  DmObjectEntry* navigator = object(13);
+  ASSERT_TRUE(ole && navigator);
+  ole->event_mask = navigator->event_mask = ~0u;
+  EXPECT_EQ(ext_summary(sent([&] { DmOleAutomationCallback(widget_of(kP, 12), ole, nullptr); })),
+            "ext " + std::to_string(DsNoleEvent) + " p=7 o=12: " + std::to_string(DsNreason) +
+                "=0 " + std::to_string(DsNdllName) + "=\"\" " + std::to_string(DsNbinaryMode) +
+                "=0");
+  // The navigator's values as the user's navigation left them, markers
+  // and all.
+  static const char kQuery[] = "a='x';\n--\"%s";
+  TsArg values[3] = {
+      {DmResourceRowOf(DsNsession)->resource, reinterpret_cast<std::intptr_t>("S1")},
+      {DmResourceRowOf(DsNcompany)->resource, 5},
+      {DmResourceRowOf(DsNquery)->resource, reinterpret_cast<std::intptr_t>(kQuery)}};
+  widget_of(kP, 13)->setValues(values, 3);
+  auto navigate = [&] {
+    DmNavigatorCallback(widget_of(kP, 13), navigator,
+                        reinterpret_cast<TsPointer>(std::intptr_t{1}));
+  };
+  EXPECT_EQ(ext_summary(sent(navigate)), "ext " + std::to_string(DsNnavigatorEvent) +
+                                             " p=9 o=13: " + std::to_string(DsNsession) +
+                                             "=\"S1\" " + std::to_string(DsNcompany) + "=5 " +
+                                             std::to_string(DsNquery) + "=\"a='x';\n--\"%s\"");
+  navigator->event_mask = ~0u & ~DsEventMaskOfType(DsNnavigatorEvent);
+  EXPECT_TRUE(sent(navigate).empty());
 }
 
 }  // namespace
