@@ -267,15 +267,27 @@ TEST_F(DmCallbackTest, ResizeInColumnsAndRowsWithTheFontSizeGuarded) {
   TsObjectRec* base = m->base_widget.get();
   ASSERT_NE(base, nullptr);
   base->manageChild();
-  std::int16_t fw = 0, fh = 0;
-  TsArg a[2] = {{"fontWidth", reinterpret_cast<std::intptr_t>(&fw)},
-                {"fontHeight", reinterpret_cast<std::intptr_t>(&fh)}};
-  base->getValues(a, 2);
-  // A font size of 0 (no font yet) counts as 1.
-  const int w = fw > 0 ? fw : 1, h = fh > 0 ? fh : 1;
+  // The base's cell size as its font gives it; a size of 0 (no font yet)
+  // or below counts as 1.
+  struct Case {
+    std::int16_t font_width, font_height;
+    std::int32_t width, height;
+    std::int64_t columns, rows;
+  };
+  const Case cases[] = {
+      {8, 16, 640, 480, 80, 30}, {7, 13, 100, 100, 14, 7},     {0, 0, 640, 480, 640, 480},
+      {-3, 5, 90, 12, 90, 2},    {1, 1, 0xFFFF, 0, 0xFFFF, 0}, {8, 16, 7, 15, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TsArg font[2] = {{"fontWidth", c.font_width}, {"fontHeight", c.font_height}};
+    base->setValues(font, 2);
+    TsResizeCallData size{c.width, c.height};
+    EXPECT_EQ(sent([&] { DmResizeCallback(nullptr, m, &size); }),
+              frame(DsNresizeWindow, kP, kMain,
+                    {{c.columns, 2}, {c.rows, 2}, {c.width, 2}, {c.height, 2}}))
+        << c.font_width << "x" << c.font_height;
+  }
   TsResizeCallData size{640, 480};
-  EXPECT_EQ(sent([&] { DmResizeCallback(nullptr, m, &size); }),
-            frame(DsNresizeWindow, kP, kMain, {{640 / w, 2}, {480 / h, 2}, {640, 2}, {480, 2}}));
   // Silent while a change request runs on the window.
   m->changing = 1;
   EXPECT_TRUE(sent([&] { DmResizeCallback(nullptr, m, &size); }).empty());
