@@ -1,6 +1,7 @@
 // Widget callbacks to protocol events.
 #include "dm_callback.h"
 
+#include "dm_accel.h"
 #include "dm_class.h"
 #include "dm_messages.h"
 #include "dm_object.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr const char* kSource = "ui/lib/dm_1/dm_callback";
 
 bool g_running = false;
-DmAcceleratorFinder g_accelerators = nullptr;
 
 // The entry a callback serves, or null while its widget is being
 // destroyed: the entry dies with the destroy callbacks, before the
@@ -59,12 +59,6 @@ std::int32_t return_value_of(DmObjectEntry* e) {
 }
 
 }  // namespace
-
-DmAcceleratorFinder DmSetAcceleratorFinder(DmAcceleratorFinder finder) {
-  DmAcceleratorFinder old = g_accelerators;
-  g_accelerators = finder;
-  return old;
-}
 
 void DmSetEventsRunning(bool on) { g_running = on; }
 bool DmEventsRunning() { return g_running; }
@@ -430,18 +424,17 @@ int DmNavigatorCallback(TsObjectRec* widget, TsPointer client, TsPointer send_no
 int DmSendKeyEvent(DmObjectEntry* e, std::uint32_t key, std::uint32_t modifiers) {
   if (!DmWindow(e)) return 0;
   DmMainWindowEntry* m = main_window_of(e);
-  DmKeyAccelerator a{};
-  if (m && g_accelerators && g_accelerators(m, static_cast<std::int32_t>(key), &a)) {
+  if (const DmAccelerator* a = m ? DmFindAccelerator(m, static_cast<std::int32_t>(key)) : nullptr) {
     DsEvent ev{};
-    ev.type = a.event_type;
+    ev.type = a->event_type;
     ev.process = DmEventProcess(e);
-    ev.object = a.object;
+    ev.object = a->object;
     // The return value travels in the first field of the event's layout:
     // the button of a button select, the x of any other.
-    if (a.event_type == DsNbuttonSelect)
-      ev.button = a.return_value;
+    if (a->event_type == DsNbuttonSelect)
+      ev.button = a->return_value;
     else
-      ev.x = a.return_value;
+      ev.x = a->return_value;
     return DmSendEvent(&ev, 1);
   }
   if (!DmEventWanted(e, DsNkeyPress)) return 0;

@@ -19,18 +19,6 @@ struct DmProcessEntry;
 // run on a widget that is being destroyed does nothing (its entry may be
 // gone already).
 
-// An accelerator of a main window's current table: the object whose event
-// it sends, the return value it carries and the event type.
-struct DmKeyAccelerator {
-  std::int32_t object, return_value, event_type;
-};
-// Finds the accelerator of KEY in WINDOW's current accelerator table; true
-// when there is one. Installed by the accelerator tables' module; without
-// one no key is an accelerator. Returns the finder replaced.
-using DmAcceleratorFinder = bool (*)(DmObjectEntry* window, std::int32_t key,
-                                     DmKeyAccelerator* found);
-DmAcceleratorFinder DmSetAcceleratorFinder(DmAcceleratorFinder finder);
-
 // Whether the display manager is running (set by its start and cleared by
 // its close); no event goes out otherwise.
 void DmSetEventsRunning(bool on);

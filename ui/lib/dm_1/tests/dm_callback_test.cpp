@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dm_accel.h"
 #include "dm_callback.h"
 #include "dm_class.h"
 #include "dm_compound.h"
@@ -119,6 +120,7 @@ class DmCallbackTest : public DmHarness {
     ASSERT_EQ(DmCheckObjectResourceTable(), 1);
     DmInstallWidgetProcs();
     DmInstallCompoundProcs();
+    DmInstallTemplateAndAccelProcs();
     DmInstallClassCallbacks();
     window_objects_ = true;
     // The process group is a process of its own.
@@ -132,7 +134,6 @@ class DmCallbackTest : public DmHarness {
     frames();
   }
   void TearDown() override {
-    DmSetAcceleratorFinder(nullptr);
     DmSetEventsRunning(false);
     send({destroy_process(kP), destroy_process(kGroup)});
     window_objects_ = false;
@@ -405,30 +406,32 @@ TEST_F(DmCallbackTest, KeysAndMouseActionsGiveTheirFrames) {
   EXPECT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
 }
 
-namespace {
-DmObjectEntry* g_asked_window = nullptr;
-bool test_accelerators(DmObjectEntry* window, std::int32_t key, DmKeyAccelerator* found) {
-  g_asked_window = window;
-  if (key == 0x100) {
-    *found = {static_cast<std::int32_t>(kButton), 77, DsNbuttonSelect};
-    return true;
-  }
-  if (key == 0x101) {
-    *found = {static_cast<std::int32_t>(kSlider), 0x12345, DsNbuttonDPress};
-    return true;
-  }
-  return false;
-}
-}  // namespace
-
 TEST_F(DmCallbackTest, AcceleratorsGoBeforeKeyPresses) {
   DmMainWindowEntry* m = main_window();
   TsObjectRec* work = m->widget.get();
-  DmSetAcceleratorFinder(test_accelerators);
-  // No key-press bit: accelerators are sent all the same.
-  m->event_mask = 0;
+  // A table of the window with an accelerator for the push button and one
+  // for the slider, made the window's current table.
+  auto accelerator = [](std::uint32_t key, std::uint32_t object, std::int32_t value) {
+    return Request(28, kP, key)
+        .integer(DsNparent, 20)
+        .integer(DsNobjectType, 1)
+        .integer(DsNobject, object)
+        .integer(DsNreturnValue, static_cast<std::uint32_t>(value));
+  };
   TsKeyPressedEventRec f1(nullptr, kTsAltMask, 0x70);
   f1.setServerKeyCode(0x100);
+  send({create_object(kP, 20, DsCacceleratorTable, kMain), accelerator(0x100, kButton, 77),
+        accelerator(0x101, kSlider, 0x12345)});
+  ASSERT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
+  // Not yet the current table: a key press.
+  m->event_mask = ~0u;
+  EXPECT_EQ(sent([&] { DmKeypressCallback(work, m, &f1); }),
+            frame(DsNkeyPress, kGroup, kMain, {{0x100, 4}, {0x0800, 2}}));
+  send(Request(24, kP, kMain).integer(DsNacceleratorTable, 20));
+  ASSERT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
+
+  // No key-press bit: accelerators are sent all the same.
+  m->event_mask = 0;
   TsKeyPressedEventRec f2(nullptr, 0, 0x71);
   f2.setServerKeyCode(0x101);
   TsKeyPressedEventRec other(nullptr, 0, 0x72);
@@ -436,7 +439,6 @@ TEST_F(DmCallbackTest, AcceleratorsGoBeforeKeyPresses) {
   // A push button's: a button select with the return value as the button.
   EXPECT_EQ(sent([&] { DmKeypressCallback(work, m, &f1); }),
             frame(DsNbuttonSelect, kGroup, kButton, {{77, 2}, {0, 2}, {0, 2}}));
-  EXPECT_EQ(g_asked_window, m);
   // Any other object's: event type 14 with the return value in its first
   // field, x, of 16 bits.
   EXPECT_EQ(sent([&] { DmKeypressCallback(work, m, &f2); }),
@@ -447,11 +449,9 @@ TEST_F(DmCallbackTest, AcceleratorsGoBeforeKeyPresses) {
   m->event_mask = ~0u;
   EXPECT_EQ(sent([&] { DmKeypressCallback(work, m, &other); }),
             frame(DsNkeyPress, kGroup, kMain, {{0x102, 4}, {0, 2}}));
-  // A key in an object of the window asks the window's tables.
-  g_asked_window = nullptr;
+  // A key in an object of the window looks in the window's table.
   EXPECT_EQ(sent([&] { DmSendKeyEvent(object(kField), 0x100, 0); }),
             frame(DsNbuttonSelect, kGroup, kButton, {{77, 2}, {0, 2}, {0, 2}}));
-  EXPECT_EQ(g_asked_window, m);
   // The accelerator names its object by id: the shell's to judge once the
   // object is gone.
   send(destroy_object(kP, kButton));
@@ -464,6 +464,10 @@ TEST_F(DmCallbackTest, AcceleratorsGoBeforeKeyPresses) {
   DmSetEventsRunning(false);
   EXPECT_TRUE(sent([&] { DmKeypressCallback(work, m, &f1); }).empty());
   DmSetEventsRunning(true);
+  // Without its table the window's keys are key presses again.
+  send(destroy_object(kP, 20));
+  EXPECT_EQ(sent([&] { DmKeypressCallback(work, m, &f1); }),
+            frame(DsNkeyPress, kGroup, kMain, {{0x100, 4}, {0x0800, 2}}));
   EXPECT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
 }
 
