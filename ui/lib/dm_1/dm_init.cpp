@@ -211,6 +211,7 @@ int DmInit() {
   DmInstallWidgetProcs();
   DmInstallCompoundProcs();
   DmInstallTemplateAndAccelProcs();
+  DmInstallClassCallbacks();
   DmSetEventsRunning(true);
   g_initialised = true;
   return 1;
