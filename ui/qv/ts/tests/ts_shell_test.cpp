@@ -141,6 +141,19 @@ class SizedRec : public TsWidgetRec {
 };
 tswtest::Class<SizedRec> sizedClass(&tsWidgetClassRec, "SizedWidgetClassRec", nullptr, 0);
 
+// A field that notes its reports.
+std::vector<std::string> g_reports;
+class FieldRec : public TsWidgetRec {
+ public:
+  using TsWidgetRec::TsWidgetRec;
+  FieldRec(const FieldRec&) = default;
+  TS_OBJECT_CLONE(FieldRec)
+  void reportChange(bool last) override {
+    g_reports.push_back(std::string(name) + (last ? " last" : " not last"));
+  }
+};
+tswtest::Class<FieldRec> fieldClass(&tsWidgetClassRec, "NotingFieldClassRec", nullptr, 0);
+
 }  // namespace
 
 TEST(TsShellStyles, ByParentModalDialogAndFlags) {
@@ -400,7 +413,18 @@ TEST_F(TsShellTest, FlushCloseAndFocusOrders) {
                                             {{"width", 100}, {"height", 100}});
   callbacks.attach(s, "keypressEvent", TsCallbackRecorder::event);
   callbacks.attach(s, "closeCallback");
+  // The flush: every marked field reports, in list order, then the signal.
+  auto* a = static_cast<TsWidgetRec*>(tsCreateObject("a", &fieldClass, s, nullptr, 0));
+  auto* b = static_cast<TsWidgetRec*>(tsCreateObject("b", &fieldClass, s, nullptr, 0));
+  auto* c = static_cast<TsWidgetRec*>(tsCreateObject("c", &fieldClass, s, nullptr, 0));
+  ASSERT_EQ(a->focusList(), s->focusList());
+  s->focusList()->markChanged(c, true);
+  s->focusList()->markChanged(a, true);
+  g_reports.clear();
   s->commitPendingChanges();
+  EXPECT_EQ(g_reports, (std::vector<std::string>{"a not last", "c not last"}));
+  EXPECT_FALSE(s->focusList()->isChanged(a));
+  (void)b;
   ASSERT_EQ(callbacks.entries.size(), 1u);
   EXPECT_EQ(callbacks.entries[0], "top keypressEvent kind=7 char=1");
   // No active list: nothing is reported, no signal.
@@ -410,7 +434,12 @@ TEST_F(TsShellTest, FlushCloseAndFocusOrders) {
   s->commitPendingChanges();
   EXPECT_TRUE(callbacks.entries.empty());
   s->activeFocusList = list;
+  // A close: the pending changes first (none is the last), then the
+  // callback.
+  s->focusList()->markChanged(b, true);
+  g_reports.clear();
   s->requestClose();
+  EXPECT_EQ(g_reports, (std::vector<std::string>{"b not last"}));
   EXPECT_EQ(callbacks.entries, (std::vector<std::string>{"top closeCallback"}));
   // A dialog whose close is off ignores the request.
   auto* d =
