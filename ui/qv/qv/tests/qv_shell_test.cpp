@@ -263,6 +263,43 @@ TEST_F(QvShellTest, AMainWindowLaidOutResizedAndClosed) {
   EXPECT_EQ(frame->boxHeight, 360u);
   screenshot(L"qv_shell_main_window");
 
+  // A status bar shown on the realized frame: the drawing area keeps its
+  // size, the frame's client area grows by the bar.
+  RECT before;
+  GetClientRect(h, &before);
+  GetClientRect(hwndOf(area), &inner);
+  const int areaWidth = inner.right, areaHeight = inner.bottom;
+  auto* status = make<TsStatusBarWidgetRec>("status", &tsStatusBarClassRec, frame);
+  frame->beginBarChange();
+  status->manageChild();
+  frame->endBarChange();
+  pumpPending();
+  ASSERT_TRUE(status->isRealized());
+  RECT bar;
+  GetWindowRect(hwndOf(status), &bar);
+  EXPECT_TRUE(IsWindowVisible(hwndOf(status)));
+  GetClientRect(h, &client);
+  GetClientRect(hwndOf(area), &inner);
+  EXPECT_EQ(inner.right, areaWidth);
+  EXPECT_EQ(inner.bottom, areaHeight);
+  EXPECT_EQ(client.bottom, before.bottom + (bar.bottom - bar.top));
+  EXPECT_EQ(client.right, before.right);
+
+  // Shown partly beyond the right edge of its monitor's work area, the
+  // frame moves left to touch it.
+  RECT work;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  RECT outer;
+  GetWindowRect(h, &outer);
+  SetWindowPos(h, nullptr, work.right - 100, outer.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  frame->map();
+  RECT moved;
+  GetWindowRect(h, &moved);
+  EXPECT_EQ(moved.right, work.right);
+  EXPECT_EQ(moved.right - moved.left, outer.right - outer.left);
+  EXPECT_EQ(frame->x, moved.left);
+
   // Closing: the shell's callback, the window stays.
   callbacks.entries.clear();
   SendMessageW(h, WM_CLOSE, 0, 0);

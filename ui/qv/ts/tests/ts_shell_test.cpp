@@ -5,6 +5,8 @@
 // close request, and the main frame's children, limits and work-area clamp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@ class FakeFrames : public TsShellWindows {
     std::uint32_t exStyle, style;
     std::u16string text;
     TsRectangle rect;
+    int outerWidth, outerHeight;
   };
   void* createFrame(TsWidgetRec* shell, void* owner, void* dependentOf, std::uint32_t exStyle,
                     std::uint32_t style, const std::u16string& text, int x, int y, int width,
@@ -42,8 +45,19 @@ class FakeFrames : public TsShellWindows {
     if (x == static_cast<int>(0x80000000u)) x = 10;
     if (y == static_cast<int>(0x80000000u)) y = 20;
     void* w = windows->createWidgetWindow(shell, nullptr, text, style, x, y, width, height, 0);
-    frames.push_back(
-        {shell, w, owner, dependentOf, exStyle, style, text, {x, y, x + width, y + height}});
+    auto edge = [](int from, int size) {
+      return static_cast<int>(std::min<long long>(static_cast<long long>(from) + size, INT32_MAX));
+    };
+    frames.push_back({shell,
+                      w,
+                      owner,
+                      dependentOf,
+                      exStyle,
+                      style,
+                      text,
+                      {x, y, edge(x, width), edge(y, height)},
+                      width,
+                      height});
     return w;
   }
   TsInsets insetsFor(std::uint32_t, std::uint32_t, bool) override { return insets; }
@@ -66,7 +80,10 @@ class FakeFrames : public TsShellWindows {
   void placeWindow(void* window, int x, int y, int width, int height) override {
     notes.push_back("place " + std::to_string(x) + "," + std::to_string(y) + " " +
                     std::to_string(width) + "x" + std::to_string(height));
-    if (Frame* f = frameOf(window)) f->rect = {x, y, x + width, y + height};
+    if (Frame* f = frameOf(window))
+      f->rect = {
+          x, y, static_cast<int>(std::min<long long>(static_cast<long long>(x) + width, INT32_MAX)),
+          static_cast<int>(std::min<long long>(static_cast<long long>(y) + height, INT32_MAX))};
   }
   void showWindow(void*, Show how) override {
     notes.push_back(how == Show::kMinimize   ? "minimize"
@@ -573,4 +590,32 @@ TEST_F(TsShellTest, MainFrameTypeAhead) {
   field->focusChanged(8);
   EXPECT_FALSE(f->typeAhead.active);
   EXPECT_TRUE(f->typeAhead.messages.empty());
+}
+
+TEST_F(TsShellTest, HostileSizesAndPositions) {
+  // Sizes and positions as large as the server's 32-bit values go: the
+  // arithmetic stays in range (the sanitizers watch it).
+  auto* s = shell<TsMFrameWidgetRec>("huge", &tsMFrameClassRec,
+                                     {{"width", static_cast<TsArgVal>(0xFFFFFFFFu)},
+                                      {"height", static_cast<TsArgVal>(0xFFFFFFFFu)},
+                                      {"x", 0x7FFFFFFF},
+                                      {"y", 0x7FFFFFFF},
+                                      {"minWidth", 0x7FFFFFF0}});
+  for (int i = 0; i < 4; ++i) {
+    auto* bar = static_cast<TsRectObjRec*>(tsCreateObject("bar", &tsRowColClassRec, s, nullptr, 0));
+    bar->height = 0xFFFFFFF0u;
+    bar->manageChild();
+  }
+  s->topRealize();
+  ASSERT_TRUE(s->isRealized());
+  EXPECT_LE(frames.frames.back().outerWidth, kTsShellDimensionMax + 6);
+  // Mapped, it came onto the work area.
+  EXPECT_LE(s->x, 1280);
+  s->x = INT32_MAX;
+  int ox = 10, oy = 0;
+  s->addChildOffset(&ox, &oy);
+  EXPECT_EQ(ox, INT32_MAX);
+  s->notifyResize(1 << 30, 1 << 30);
+  s->updateLimits();
+  EXPECT_GT(s->getMinWidth(), 0);
 }
