@@ -138,6 +138,37 @@ TEST_F(QvShellTest, FrameStylesClientSizeAndSystemMenus) {
   EXPECT_TRUE(IsWindow(hwndOf(modal)));
 }
 
+TEST_F(QvShellTest, AMenuBarThatWrapsKeepsTheClientSize) {
+  auto* s = create<TsTopLevelShellWidgetRec>(
+      "menu", &tsTopLevelShellClassRec,
+      {{TsN_x, 30}, {TsN_y, 30}, {TsN_width, 160}, {TsN_height, 120}});
+  s->topRealize();
+  s->map();
+  HWND h = hwndOf(s);
+  HMENU bar = CreateMenu();
+  for (const wchar_t* item : {L"&File", L"&Edit", L"&View", L"&Record", L"&Window", L"&Help"})
+    AppendMenuW(bar, MF_STRING, 0x8001, item);
+  SetMenu(h, bar);
+  // The menu took its room from the client area (the frame told the
+  // shell); the size back and the geometry again, as the main frame does
+  // when it gets a menu: the top inset is measured with the menu bar, over
+  // as many lines as it takes in the narrow frame.
+  EXPECT_LT(s->height, 120u);
+  s->width = 160;
+  s->height = 120;
+  s->applyWindowGeometry();
+  RECT client;
+  GetClientRect(h, &client);
+  EXPECT_EQ(client.right, 160);
+  EXPECT_EQ(client.bottom, 120);
+  RECT plain{0, 0, 160, 120};
+  AdjustWindowRectEx(&plain, static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE)), TRUE,
+                     static_cast<DWORD>(GetWindowLongPtrW(h, GWL_EXSTYLE)));
+  EXPECT_GT(s->shellValue2(), -plain.top);  // more than one line of menu
+  SetMenu(h, nullptr);
+  DestroyMenu(bar);
+}
+
 TEST_F(QvShellTest, AModalShellDisablesItsOwner) {
   auto* owner = create<TsTopLevelShellWidgetRec>(
       "owner", &tsTopLevelShellClassRec,
