@@ -1008,7 +1008,8 @@ DsHashTable* items_of(DmObjectEntry* menu) {
 // The record of ENTRY in the item table ITEMS. Records are keyed by
 // object id, but ids are each process's own: a menu linked into another
 // process may be carried by two objects of one id, so the record is found
-// by its entry.
+// by its entry (the tables have a fixed handful of buckets, so this walk
+// costs what a lookup by key does).
 void* item_of(DsHashTable* items, const DmObjectEntry* entry) {
   return items ? DsFindHashElementByData(items, offsetof(PopupItem, entry), &entry, sizeof entry)
                : nullptr;
