@@ -2,6 +2,7 @@
 // layer's, reached through their cores.
 #include "qv_controls.h"
 #include "qv_core.h"
+#include "qv_edit.h"
 
 namespace {
 QvCCore* coreOf(void* window) { return static_cast<QvCCore*>(window); }
@@ -182,4 +183,5 @@ void qvInstallWindowSystem() {
   static QvWindowSystem system;
   TsWindowSystem::install(&system);
   qvInstallControlWindows();
+  qvInstallEditWindows();
 }

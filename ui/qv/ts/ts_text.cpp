@@ -73,9 +73,10 @@ std::u16string wideOf(const char* xcs) {
 // WIDE in XCS; FAILED (when given) tells that a character had no XCS form.
 std::string xcsOf(const std::u16string& wide, bool* failed) {
   XcsCString s(wide);
+  bool replaced = tsReplaceLoneSurrogates(s.text());
   std::string out(wide.size() * 4 + 1, '\0');
   s.GetXcsString(out.data(), out.size());
-  if (failed) *failed = s.ConversionFailed();
+  if (failed) *failed = replaced || s.ConversionFailed();
   out.resize(std::strlen(out.c_str()));
   return out;
 }

@@ -113,6 +113,21 @@ std::u16string tsServerValue(const std::u16string& text, const std::vector<TsTex
   return out;
 }
 
+bool tsReplaceLoneSurrogates(std::u16string& text) {
+  bool replaced = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      ++i;  // a pair
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      text[i] = 0xFFFD;
+      replaced = true;
+    }
+  }
+  return replaced;
+}
+
 std::string tsWithCarriageReturns(const char* text, std::size_t length) {
   std::string out;
   if (!text) return out;

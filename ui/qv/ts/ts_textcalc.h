@@ -52,6 +52,10 @@ TsTextRange tsControlToServer(const std::vector<TsTextLine>& lines, bool convert
 std::u16string tsServerValue(const std::u16string& text, const std::vector<TsTextLine>& lines,
                              bool multiLine, bool convertSoftReturn);
 
+// Replaces every unpaired surrogate of TEXT by U+FFFD (the converters
+// refuse the whole text for one); true when there was one.
+bool tsReplaceLoneSurrogates(std::u16string& text);
+
 // XCS TEXT of LENGTH bytes with a carriage return before every line feed
 // that has none.
 std::string tsWithCarriageReturns(const char* text, std::size_t length);

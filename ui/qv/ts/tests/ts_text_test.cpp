@@ -127,6 +127,27 @@ TEST(TsTextCalc, ValueTheServerReceives) {
   EXPECT_EQ(str(tsServerValue(u"ab", {{5, 2}, {9, 0}}, true, true)), "\n");
 }
 
+TEST(TsTextCalc, LoneSurrogatesAreReplaced) {
+  struct Row {
+    std::u16string in, out;
+    bool replaced;
+  };
+  const Row rows[] = {{u"abc", u"abc", false},
+                      {u"a\xD83D\xDE00"
+                       u"b",
+                       u"a\xD83D\xDE00"
+                       u"b",
+                       false},  // a pair stays
+                      {u"x\xD800y", u"x\xFFFDy", true},
+                      {u"\xDC00\xD800", u"\xFFFD\xFFFD", true},
+                      {u"end\xD83D", u"end\xFFFD", true}};
+  for (const Row& row : rows) {
+    std::u16string s = row.in;
+    EXPECT_EQ(tsReplaceLoneSurrogates(s), row.replaced) << str(row.out);
+    EXPECT_EQ(s, row.out);
+  }
+}
+
 TEST(TsTextCalc, CarriageReturnsBeforeLineFeeds) {
   struct Row {
     std::string in, out;
