@@ -382,3 +382,107 @@ TEST_F(QvTextTest, AFormInADrawingArea) {
   shell->currentList = nullptr;
   order.reset();
 }
+
+TEST_F(QvTextTest, SizeFromTheFontAndTheContent) {
+  TsFontSetRec* font = TsFontSetRec::defaultVariable();
+  const TsFontDescription& d = font->description();
+  ASSERT_GT(d.aveCharWidth, 0);
+  const int border = 2 * 3 + 1;
+  const int allowance = GetSystemMetrics(SM_MIDEASTENABLED) ? 4 : 0;
+  const int vscroll = GetSystemMetrics(SM_CXVSCROLL), hscroll = GetSystemMetrics(SM_CYHSCROLL);
+  struct Row {
+    const char* what;
+    std::vector<TsArg> args;
+    int width, height;
+  };
+  const Row rows[] = {
+      {"three characters",
+       {{TsN_text, ptr("abc")}},
+       border + 3 * d.aveCharWidth + 1 + allowance,
+       d.height + border},
+      {"ten columns",
+       {{TsN_columns, 10}, {TsN_text, ptr("abc")}},
+       border + 10 * d.aveCharWidth + 1 + allowance,
+       d.height + border},
+      {"multi-line lines",
+       {{TsN_multiLine, 1}, {TsN_text, ptr("ab\nabcd\nc")}},
+       border + 5 * d.aveCharWidth + 1 + vscroll + allowance,
+       3 * d.height + border},
+      {"rows and columns without wrap",
+       {{TsN_multiLine, 1}, {TsN_wordWrap, 0}, {TsN_rows, 4}, {TsN_columns, 6}},
+       border + 6 * d.aveCharWidth + 1 + vscroll + allowance,
+       border + 4 * d.height + hscroll},
+      {"huge columns stay in range", {{TsN_columns, 0x7FFFFFFF}}, 0x7FFF, d.height + border},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TsTextWidgetRec* f = field("f", 10, 10, 0, 0, row.args);
+    EXPECT_EQ(f->preferredWidth, row.width);
+    EXPECT_EQ(f->preferredHeight, row.height);
+    EXPECT_EQ(f->width, static_cast<std::uint32_t>(row.width));
+    TsWidgetGeometry want{}, preferred{};
+    want.requestMode = TsWidgetGeometry::kWidth | TsWidgetGeometry::kHeight;
+    want.width = static_cast<std::uint32_t>(row.width);
+    want.height = static_cast<std::uint32_t>(row.height);
+    EXPECT_EQ(f->queryGeometry(&want, &preferred), kTsGeometryYes);
+    f->destroy();
+    pumpPending();
+  }
+}
+
+TEST_F(QvTextTest, KeysStayWithTheControlOrGoToTheToolkit) {
+  TsTextWidgetRec* memo = field("memo", 10, 10, 200, 60, {{TsN_multiLine, 1}, {TsN_editMode, 1}});
+  TsTextWidgetRec* notes = field("notes", 10, 80, 200, 60, {{TsN_multiLine, 1}});
+  TsTextWidgetRec* line = field("line", 10, 150, 200, 0, {{TsN_text, ptr("abc")}});
+  auto order = std::make_unique<TsFocusList>(shell, true);
+  for (TsWidgetRec* w : std::initializer_list<TsWidgetRec*>{memo, notes, line})
+    order->addWidget(w, false);
+  shell->currentList = order.get();
+  callbacks.attach(line, TsN_keypressEvent, TsCallbackRecorder::event);
+  // Tab is text in a multi-line field of edit mode 1...
+  focus(memo);
+  press(VK_TAB);
+  EXPECT_TRUE(pumpUntil([&] { return wtext(hwndOf(memo)) == "\t"; }));
+  EXPECT_EQ(GetFocus(), hwndOf(memo));
+  // ...and moves the focus from one of edit mode 0.
+  focus(notes);
+  press(VK_TAB);
+  EXPECT_TRUE(pumpUntil([&] { return GetFocus() == hwndOf(line); }));
+  EXPECT_EQ(wtext(hwndOf(notes)), "");
+  // Ctrl+X cuts in the control; Ctrl+S goes to the server.
+  focus(line);
+  SendMessageW(hwndOf(line), EM_SETSEL, 1, 2);
+  qvtest::chord({VK_CONTROL}, 'X');
+  EXPECT_TRUE(pumpUntil([&] { return wtext(hwndOf(line)) == "ac"; }));
+  EXPECT_TRUE(callbacks.entries.empty());
+  qvtest::chord({VK_CONTROL}, 'S');
+  EXPECT_TRUE(pumpUntil([&] { return !callbacks.entries.empty(); }));
+  ASSERT_FALSE(callbacks.entries.empty());
+  EXPECT_NE(callbacks.entries[0].find("line keypressEvent"), std::string::npos);
+  EXPECT_EQ(wtext(hwndOf(line)), "ac");
+  shell->currentList = nullptr;
+  order.reset();
+}
+
+TEST_F(QvTextTest, RightToLeftApplicationKeepsNumbersLeftToRight) {
+  HWND parent = hwndOf(shell);
+  LONG_PTR before = GetWindowLongPtrW(parent, GWL_EXSTYLE);
+  SetWindowLongPtrW(parent, GWL_EXSTYLE, before | WS_EX_LAYOUTRTL);
+  qvSetTextFieldFlags(true, 0);
+  struct Row {
+    std::int32_t type;
+    bool mirrored;
+  };
+  for (const Row& row : {Row{1, false}, Row{0, false}, Row{3, false}, Row{2, true}}) {
+    SCOPED_TRACE(row.type);
+    std::int32_t types[] = {row.type};
+    TsLongArray typeArray{1, types};
+    TsTextWidgetRec* f = field("f", 10, 10, 100, 0, {{TsN_dbFieldType, ptr(&typeArray)}});
+    EXPECT_EQ((exStyleOf(f) & WS_EX_LAYOUTRTL) != 0, row.mirrored);
+    EXPECT_EQ(GetWindowLongPtrW(parent, GWL_EXSTYLE), before | WS_EX_LAYOUTRTL);
+    f->destroy();
+    pumpPending();
+  }
+  qvSetTextFieldFlags(false, 0);
+  SetWindowLongPtrW(parent, GWL_EXSTYLE, before);
+}

@@ -650,3 +650,101 @@ TEST_F(TsTextTest, WindowFailureText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A field that notes the redisplay answers of its set-values.
+std::vector<bool> g_redisplay;
+class NotingText : public TsTextWidgetRec {
+ public:
+  using TsTextWidgetRec::TsTextWidgetRec;
+  NotingText(const NotingText&) = default;
+  TS_OBJECT_CLONE(NotingText)
+  void afterSetValues(TsObjectRec* current, Boolean redisplay) override {
+    g_redisplay.push_back(redisplay != 0);
+    TsTextWidgetRec::afterSetValues(current, redisplay);
+  }
+};
+TsClassRecOf<NotingText, TsTextClassRec> notingTextClass(&tsTextClassRec, "TestNotingTextClassRec",
+                                                         nullptr, 0);
+
+TEST_F(TsTextTest, OnlyANewFontAsksRedisplay) {
+  auto* f = static_cast<NotingText*>(tsCreateObject("f", &notingTextClass, shell, nullptr, 0));
+  f->manageChild();
+  TsFontSetRec* other = TsFontSetRec::defaultFixed();
+  ASSERT_NE(other, f->fontSet);
+  struct Row {
+    const char* resource;
+    TsArgVal value;
+    bool redisplay;
+  };
+  const Row rows[] = {{TsN_text, ptr("x"), false},
+                      {TsN_editable, 0, false},
+                      {TsN_flags, 8, false},
+                      {TsN_fontSet, ptr(other), true}};
+  for (const Row& row : rows) {
+    g_redisplay.clear();
+    TsArg a{row.resource, row.value};
+    f->setValues(&a, 1);
+    ASSERT_EQ(g_redisplay.size(), 1u) << row.resource;
+    EXPECT_EQ(g_redisplay[0], row.redisplay) << row.resource;
+    EXPECT_EQ(f->changeArmed, 1) << row.resource;
+  }
+}
+
+TEST_F(TsTextTest, FocusLossInPageMode) {
+  // Every field of the shell reports through "callback"; the list notes
+  // its flushes among them.
+  struct NotingList : TsFocusList {
+    explicit NotingList(std::vector<std::string>* log) : TsFocusList(nullptr, true), log(log) {}
+    void flushChanged(bool markLast) override {
+      log->push_back(markLast ? "flush true" : "flush false");
+      TsFocusList::flushChanged(markLast);
+    }
+    std::vector<std::string>* log;
+  };
+  struct Row {
+    const char* what;
+    bool pageMode, synchronized, typed;
+    std::vector<std::string> calls;
+  };
+  const Row rows[] = {
+      {"synchronized with a change",
+       true,
+       true,
+       true,
+       {"flush false", "other callback 0", "f setFocusCallback", "f callback 1"}},
+      {"synchronized without", true, true, false, {"flush true", "other callback 1"}},
+      // Reported when the focus leaves the page.
+      {"page mode, not synchronized", true, false, true, {}},
+      {"outside page mode", false, false, true, {"flush true", "other callback 0", "f callback 1"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    NotingList pages(&calls.entries);
+    pages.active = row.pageMode;
+    shell->currentList = &pages;
+    TsTextWidgetRec* f = field("f", {{TsN_synchronized, row.synchronized}});
+    TsTextWidgetRec* other = field("other");
+    list.removeWidget(f);
+    list.removeWidget(other);
+    pages.addWidget(other, false);
+    pages.addWidget(f, false);
+    calls.attach(f, TsN_callback, TsCallbackRecorder::integer);
+    calls.attach(f, TsN_setFocusCallback);
+    calls.attach(other, TsN_callback, TsCallbackRecorder::integer);
+    edits.type(other->nativeWindow, u"o");
+    if (row.typed) edits.type(f->nativeWindow, u"f");
+    calls.entries.clear();
+    f->focusChanged(9);
+    // The flushes record before the reports they make.
+    std::vector<std::string> got = calls.entries;
+    EXPECT_EQ(got, row.calls);
+    EXPECT_EQ(pages.isChanged(f), row.pageMode && !row.synchronized);
+    f->destroy();
+    other->destroy();
+    shell->currentList = &list;
+  }
+}
+
+}  // namespace
