@@ -1311,7 +1311,7 @@ class TsStatusBarClassRec : public TsClassRecOf<TsStatusBarWidgetRec, TsWidgetCl
 };
 extern TsStatusBarClassRec tsStatusBarClassRec;
 
-class TsTextWidgetRec : public TsWidgetRec {
+class TsTextWidgetRec : public TsWidgetRec, public TsTextWidgetOps {
  public:
   using TsWidgetRec::TsWidgetRec;
   TsTextWidgetRec(const TsTextWidgetRec&) = default;

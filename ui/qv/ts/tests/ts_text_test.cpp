@@ -20,6 +20,7 @@
 #include "ts_harness.h"
 #include "ts_names.h"
 #include "ts_textcalc.h"
+#include "ts_toolkit.h"
 #include "ts_widget_classes.h"
 
 namespace {
@@ -625,6 +626,12 @@ TEST_F(TsTextTest, SelectionEdges) {
     EXPECT_EQ(edit(f).sel.end, row.got.end) << row.start << "," << row.end;
   }
   EXPECT_EQ(f->selectAllPending, 1);
+  // The toolkit's select-text service reaches the field.
+  f->setSelection(1, 1);
+  TsToolkit toolkit;
+  toolkit.textSetSelection(f, 0, -1);
+  EXPECT_EQ(edit(f).sel.start, 0);
+  EXPECT_EQ(edit(f).sel.end, 3);
   f->focusChanged(9);
   EXPECT_EQ(f->selectAllPending, 0);
   // An empty field gets an empty text instead of a selection.
