@@ -92,7 +92,6 @@ std::u16string tsServerValue(const std::u16string& text, const std::vector<TsTex
   if (!multiLine) {
     out = text;
     std::replace(out.begin(), out.end(), u'\t', u' ');
-    out.erase(std::remove(out.begin(), out.end(), u'\r'), out.end());
     return out;
   }
   if (!convertSoftReturn) {

@@ -47,8 +47,8 @@ TsTextRange tsControlToServer(const std::vector<TsTextLine>& lines, bool convert
 // The value the server receives from the control's TEXT with LINES:
 // multi-line with CONVERTSOFTRETURN, every line ends with one line feed
 // (soft breaks and a non-empty last line included); multi-line without
-// it, the text; single-line, the text with every Tab turned into a space.
-// Every carriage return is removed.
+// it, the text without its carriage returns; single-line, the text with
+// every Tab turned into a space.
 std::u16string tsServerValue(const std::u16string& text, const std::vector<TsTextLine>& lines,
                              bool multiLine, bool convertSoftReturn);
 

@@ -115,7 +115,8 @@ TEST(TsTextCalc, ValueTheServerReceives) {
       {"empty", "", {0}, true, true, ""},
       {"stable round trip", "abc\r\n", {0, 5}, true, true, "abc\n"},
       {"rich paragraphs", "ab\rcd", {0, 3}, true, true, "ab\ncd\n"},
-      {"stray returns go", "a\rb", {0}, false, false, "ab"},
+      {"returns go from multi-line text", "a\rb", {0}, true, false, "ab"},
+      {"single-line keeps them", "a\rb", {0}, false, false, "a\rb"},
       {"single-line tabs", "a\tb\t", {0}, false, false, "a b "},
   };
   for (const Row& row : rows) {
