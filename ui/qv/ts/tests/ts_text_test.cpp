@@ -607,7 +607,7 @@ TEST_F(TsTextTest, MaxLengthAndTypedCharacters) {
   edits.zeroWidth = 1;
   set(f, {{TsN_maxLength, 10}});
   EXPECT_EQ(edit(f).limit, 20u);
-  set(f, {{TsN_maxLength, 0xFFFFFFFFu}});
+  set(f, {{TsN_maxLength, static_cast<TsArgVal>(0xFFFFFFFFu)}});
   EXPECT_EQ(edit(f).limit, 0x7FFFFFFEu);
   // 0: the control's own limit, no byte check.
   set(f, {{TsN_maxLength, 0}});
