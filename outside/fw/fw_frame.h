@@ -228,8 +228,13 @@ class FrameWindow : public Window {
   // Message texts: the text of ID (getMessageString) or TEXT in the status bar.
   void setMessageString(UINT id);
   void setMessageText(const wchar_t* text);
-  // The status-bar text of command or string ID (kIdIdleMessage: the idle text).
+  // The status-bar text of command or string ID (kIdIdleMessage: the idle
+  // text, the one set with setIdleMessage when there is one).
   virtual String getMessageString(UINT id);
+  // The text shown when no other message is (an empty text: the string
+  // resource kIdIdleMessage again).
+  void setIdleMessage(const wchar_t* text) { idleMessage_ = text ? text : L""; }
+  const String& idleMessage() const { return idleMessage_; }
   StatusBar* messageBar() const;
 
   View* activeView() const { return activeView_; }
@@ -267,6 +272,7 @@ class FrameWindow : public Window {
 
  private:
   HACCEL accel_ = nullptr;
+  String idleMessage_;
   View* activeView_ = nullptr;
   UINT lastMessageId_ = 0;
   bool layoutPending_ = false;

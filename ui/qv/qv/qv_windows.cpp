@@ -3,6 +3,7 @@
 #include "qv_controls.h"
 #include "qv_core.h"
 #include "qv_edit.h"
+#include "qv_headerbar.h"
 
 namespace {
 QvCCore* coreOf(void* window) { return static_cast<QvCCore*>(window); }
@@ -184,4 +185,5 @@ void qvInstallWindowSystem() {
   TsWindowSystem::install(&system);
   qvInstallControlWindows();
   qvInstallEditWindows();
+  qvInstallHeaderBarWindows();
 }

@@ -189,6 +189,10 @@ class TsWidgetRec : public TsRectObjRec {
   virtual void applyWindowGeometry();
   virtual void setCursorShape(std::int32_t shape);
   virtual void setEnabled(bool on);
+  // The record-link text of MODE (0 full link, 1 names=value, 2 value) that
+  // the window offers for drag and drop and the clipboard; empty without
+  // window or link.
+  virtual std::u16string getLinkText(int mode);
 
   // ---- The shell's side (shells override; plain widgets answer no) ----
   // Whether the shell uses Alt+VK itself (its mnemonics).
