@@ -2,6 +2,8 @@
 // drives them.
 #include "qv_edit.h"
 
+#include "qv_links.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -395,6 +397,7 @@ class QvEditWindows : public TsEditWindows {
   }
   int verticalScrollBarWidth() override { return GetSystemMetrics(SM_CXVSCROLL); }
   int horizontalScrollBarHeight() override { return GetSystemMetrics(SM_CYHSCROLL); }
+  std::u16string linkHost() override { return qvLinkHostName(); }
   bool rightToLeft() override { return g_rightToLeft; }
   std::uint32_t zeroWidthAllowance() override { return g_zeroWidth; }
   std::uint32_t setNoInheritLayout(void* parent) override {

@@ -1392,6 +1392,8 @@ class TsTextWidgetRec : public TsWidgetRec, public TsTextWidgetOps {
   void setEnabled(bool on) override;
   // Selects the server's characters START to END (0, -1: all).
   void setSelection(int start, int end) override;
+  // The record link of the first dbFieldValue under dragNames.
+  std::u16string getLinkText(int mode) override;
 
   // ---- What the edit window calls ----
   // The control's content changed: the first user change after the value

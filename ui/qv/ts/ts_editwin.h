@@ -78,6 +78,8 @@ class TsEditWindows {
   virtual int widthAllowance(void* font);
   virtual int verticalScrollBarWidth();
   virtual int horizontalScrollBarHeight();
+  // The server's host name that full record links begin with.
+  virtual std::u16string linkHost();
   // The application runs right-to-left.
   virtual bool rightToLeft();
   // The characters a field may hold beyond maxLength, per character.

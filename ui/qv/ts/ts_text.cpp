@@ -15,6 +15,7 @@
 #include "ts_error.h"
 #include "ts_focus.h"
 #include "ts_fontset.h"
+#include "ts_linktext.h"
 #include "ts_names.h"
 #include "ts_quark.h"
 #include "ts_widgets.h"
@@ -615,6 +616,19 @@ void TsTextWidgetRec::callPopupCallback(std::int32_t value) {
 
 std::u16string TsTextWidgetRec::getDragNames() { return dragNames ? wideOf(dragNames) : u""; }
 
+std::u16string TsTextWidgetRec::getLinkText(int mode) {
+  std::u16string text;
+  if (!isRealized()) return text;
+  std::u16string value;
+  bool hasValue = dbFieldValue.count && dbFieldValue.values;
+  if (hasValue) {
+    std::string digits = std::to_string(dbFieldValue.values[0]);
+    value.assign(digits.begin(), digits.end());
+  }
+  tsRecordLinkText(mode, edits().linkHost(), getDragNames(), hasValue ? &value : nullptr, &text);
+  return text;
+}
+
 std::int32_t TsTextWidgetRec::firstDbFieldType() const {
   return dbFieldType.count && dbFieldType.values ? dbFieldType.values[0] : -1;
 }
@@ -657,6 +671,7 @@ void TsEditWindows::setRightIndent(void*, int) {}
 int TsEditWindows::widthAllowance(void*) { return 0; }
 int TsEditWindows::verticalScrollBarWidth() { return 16; }
 int TsEditWindows::horizontalScrollBarHeight() { return 16; }
+std::u16string TsEditWindows::linkHost() { return {}; }
 bool TsEditWindows::rightToLeft() { return false; }
 std::uint32_t TsEditWindows::zeroWidthAllowance() { return 0; }
 std::uint32_t TsEditWindows::setNoInheritLayout(void*) { return 0; }

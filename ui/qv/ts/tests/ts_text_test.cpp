@@ -327,6 +327,7 @@ class FakeEdits : public TsEditWindows {
     edits[w].background = value;
   }
   std::uint32_t zeroWidthAllowance() override { return zeroWidth; }
+  std::u16string linkHost() override { return u"host"; }
 
   // The user types TEXT at the caret.
   void type(void* w, const std::u16string& text) { replaceSelection(w, text, true); }
@@ -753,6 +754,30 @@ TEST_F(TsTextTest, FocusLossInPageMode) {
     other->destroy();
     shell->currentList = &list;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TsTextTest, RecordLinkOfTheFirstDatabaseValue) {
+  std::int32_t values[] = {42, 7};
+  TsLongArray valueArray{2, values};
+  TsTextWidgetRec* f =
+      field("f", {{TsN_dragNames, ptr("table.field")}, {TsN_dbFieldValue, ptr(&valueArray)}});
+  struct Row {
+    int mode;
+    const char* text;
+  };
+  for (const Row& row :
+       {Row{0, "host/table/field/42"}, Row{1, "table.field=42"}, Row{2, "42"}, Row{9, ""}})
+    EXPECT_EQ(str(f->getLinkText(row.mode)), row.text) << row.mode;
+  EXPECT_EQ(str(field("none")->getLinkText(2)), "");
+  edits.fail = true;
+  EXPECT_EQ(
+      str(field("unrealized", {{TsN_dragNames, ptr("a.b")}, {TsN_dbFieldValue, ptr(&valueArray)}})
+              ->getLinkText(2)),
+      "");
 }
 
 }  // namespace
