@@ -237,8 +237,10 @@ class FrameWindow : public Window {
   const String& idleMessage() const { return idleMessage_; }
   StatusBar* messageBar() const;
 
-  View* activeView() const { return activeView_; }
-  void setActiveView(View* view) { activeView_ = view; }
+  // The view that gets commands first and the focus with the frame: a View
+  // or another pane window that takes that part.
+  Window* activeView() const { return activeView_; }
+  void setActiveView(Window* view) { activeView_ = view; }
 
   // Minimum and maximum tracking sizes of the window (-1: the system's).
   void setTrackLimits(SIZE minSize, SIZE maxSize) {
@@ -273,7 +275,7 @@ class FrameWindow : public Window {
  private:
   HACCEL accel_ = nullptr;
   String idleMessage_;
-  View* activeView_ = nullptr;
+  Window* activeView_ = nullptr;
   UINT lastMessageId_ = 0;
   bool layoutPending_ = false;
   bool inHelpMode_ = false;

@@ -652,6 +652,13 @@ class TsScrollWinWidgetRec : public TsCompositeRec {
   std::int32_t childYPos = 0;
   std::int32_t increment = 0;
   std::int32_t pageIncrement = 0;
+
+  // The size of the area that shows the child (0: not known yet).
+  std::int32_t visibleWidth = 0, visibleHeight = 0;
+  // Moves the one child to X, Y, clamped so that it leaves no gap on the
+  // right or below (and never starts right of or below the area), and keeps
+  // the position in childXPos and childYPos.
+  void scrollChildTo(int x, int y);
 };
 class TsScrollWinClassRec : public TsClassRecOf<TsScrollWinWidgetRec, TsCompositeClassRec> {
  public:
