@@ -558,17 +558,20 @@ void TsTextWidgetRec::focusChanged(int kind) {
   if (kind == 9 && !beingDestroyed) {
     TsFocusList* list = focusList();
     bool pageMode = list && list->isActive();
+    // A report's callback may destroy the field.
+    TsObjectRef self(this);
     if (pageMode && synchronized) {
       if (!changeArmed) {
         list->markChanged(this, false);
         flushChanges(false);
-        reportChange(true);
+        if (self.get()) reportChange(true);
       } else {
         flushChanges(true);
       }
     } else if (!pageMode) {
       flushChanges(true);
     }
+    if (!self.record()) return;
     selectAllPending = 0;
   }
   TsWidgetRec::focusChanged(kind);
@@ -589,8 +592,9 @@ void TsTextWidgetRec::reportChange(bool isLast) {
     length = std::strlen(text);
   unsigned char data[2] = {static_cast<unsigned char>(length > kTsTextTooLong ? 1 : 0),
                            static_cast<unsigned char>(isLast ? 1 : 0)};
+  TsObjectRef self(this);
   tsCallAll(extEventCallback, data);
-  changeArmed = 1;
+  if (self.record()) changeArmed = 1;
 }
 
 void TsTextWidgetRec::contentChanged() {

@@ -781,3 +781,21 @@ TEST_F(TsTextTest, RecordLinkOfTheFirstDatabaseValue) {
 }
 
 }  // namespace
+
+namespace {
+
+int destroyField(TsObjectRec* w, TsPointer, TsPointer) {
+  w->destroy();
+  return 0;
+}
+
+TEST_F(TsTextTest, AReportThatDestroysTheField) {
+  shell->extended = true;
+  TsTextWidgetRec* f = field("f", {{TsN_synchronized, 1}});
+  f->addCallback(tsQuark(TsN_extEventCallback), new TsFunctionCallback(f, destroyField, nullptr));
+  edits.type(f->nativeWindow, u"x");
+  f->focusChanged(9);  // reports at once in a page-mode list
+  EXPECT_FALSE(tsObjectIsLive(f));
+}
+
+}  // namespace
