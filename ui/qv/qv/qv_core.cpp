@@ -182,10 +182,11 @@ bool QvCCore::OnToolTipNeedText(HWND ownWindow, NMHDR* nm, LRESULT* result) {
 void QvCopyToolTipText(const std::u16string& text, NMHDR* nm) {
   if (nm->code == TTN_NEEDTEXTW) {
     auto* info = reinterpret_cast<NMTTDISPINFOW*>(nm);
-    std::size_t n = std::min<std::size_t>(text.size(), 80);
+    // 79 characters and the NUL; a pair of surrogates is never cut in two.
+    std::size_t n = std::min<std::size_t>(text.size(), 79);
+    if (n == 79 && text.size() > 79 && text[78] >= 0xD800 && text[78] <= 0xDBFF) n = 78;
     for (std::size_t i = 0; i < n; ++i) info->szText[i] = static_cast<wchar_t>(text[i]);
-    if (n < 80) info->szText[n] = 0;
-    info->szText[79] = 0;
+    info->szText[n] = 0;
     info->lpszText = info->szText;
   } else {
     auto* info = reinterpret_cast<NMTTDISPINFOA*>(nm);

@@ -1,6 +1,8 @@
 #include "qv_frame.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "ts_classes.h"
 #include "ts_display.h"
@@ -240,11 +242,17 @@ bool QvCFrameWnd::onGetMinMaxInfo(fw::Message& m) {
   AdjustWindowRectEx(&border, static_cast<DWORD>(GetWindowLongPtrW(handle(), GWL_STYLE)),
                      GetMenu(handle()) != nullptr,
                      static_cast<DWORD>(GetWindowLongPtrW(handle(), GWL_EXSTYLE)));
-  int bw = border.right - border.left, bh = border.bottom - border.top;
-  if (minW != -1) info->ptMinTrackSize.x = minW + bw;
-  if (minH != -1) info->ptMinTrackSize.y = minH + bh;
-  if (maxW != -1) info->ptMaxTrackSize.x = maxW + bw;
-  if (maxH != -1) info->ptMaxTrackSize.y = maxH + bh;
+  // Limits come from the server: the sum neither overflows nor goes
+  // below 0.
+  auto withBorder = [](int limit, LONG border) {
+    std::int64_t sum = std::int64_t{limit} + border;
+    return static_cast<LONG>(std::clamp<std::int64_t>(sum, 0, INT_MAX));
+  };
+  LONG bw = border.right - border.left, bh = border.bottom - border.top;
+  if (minW != -1) info->ptMinTrackSize.x = withBorder(minW, bw);
+  if (minH != -1) info->ptMinTrackSize.y = withBorder(minH, bh);
+  if (maxW != -1) info->ptMaxTrackSize.x = withBorder(maxW, bw);
+  if (maxH != -1) info->ptMaxTrackSize.y = withBorder(maxH, bh);
   return true;
 }
 

@@ -185,8 +185,9 @@ bool QvCHeaderBar::onEraseBkgnd(fw::Message& m) {
       if (HFONT f = font()) oldFont = SelectObject(dc.dc(), f);
       int oldMode = SetBkMode(dc.dc(), TRANSPARENT);
       COLORREF oldColour = ::SetTextColor(dc.dc(), textColor_);
+      // The server's title is text: an '&' in it marks no mnemonic.
       DrawTextW(dc.dc(), title_.c_str(), static_cast<int>(title_.size()), &r,
-                textFormat_ | DT_VCENTER | DT_SINGLELINE);
+                textFormat_ | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
       ::SetTextColor(dc.dc(), oldColour);
       SetBkMode(dc.dc(), oldMode);
       if (oldFont) SelectObject(dc.dc(), oldFont);

@@ -3,6 +3,7 @@
 // the display's fonts, and the list box's record-link text.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -242,6 +243,44 @@ TEST_F(QvBarsTest, HeaderBarWindowAndItsValues) {
   // The widget owns its copy of the text.
   EXPECT_NE(h->text, huge.c_str());
   EXPECT_EQ(std::string(h->text), huge);
+}
+
+namespace {
+// The pixels of BAR's painting (its erase) that differ from its corner.
+int titlePixels(HWND bar) {
+  RECT r = clientOf(bar);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), r.right, -r.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  SendMessageW(bar, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  GdiFlush();
+  const auto* p = static_cast<const std::uint32_t*>(bits);
+  int n = 0;
+  for (int i = 0; i < r.right * r.bottom; ++i) n += p[i] != p[0];
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return n;
+}
+}  // namespace
+
+TEST_F(QvBarsTest, HeaderBarTitleIsDrawnAsItsText) {
+  // An '&' of the title is a character, not the mark of a mnemonic.
+  TsHeaderBarWidgetRec* h = header(frame, {{TsN_text, ptr("&")},
+                                           {TsN_foregroundColor, 0xFFFFFF},
+                                           {TsN_backgroundColor, 0x204080},
+                                           {TsN_justification, 1}});
+  ASSERT_TRUE(h->isRealized());
+  int one = titlePixels(hwndOf(h));
+  EXPECT_GT(one, 0);
+  TsArg two{TsN_text, ptr("&&")};
+  h->setValues(&two, 1);
+  EXPECT_GT(titlePixels(hwndOf(h)), one);
 }
 
 TEST_F(QvBarsTest, HeaderBarHeightAndDockedPlace) {
