@@ -197,12 +197,12 @@ class QvCColorWnd : public QvCWnd {
 
 // ---- What the test display cannot vary ----
 // Tests install their own answers; an empty function asks the system.
-struct QvSeams {
+struct QvDisplaySeams {
   std::function<bool(HWND)> nonPaletteDisplay;
   std::function<int()> screenHeight;
   std::function<void()> beep;
 };
-QvSeams& qvSeams();
+QvDisplaySeams& qvSeams();
 // What the application hands the toolkit at its start (null members: none).
 struct QvToolkitSettings {
   // The ten font texts of the resource database (fontName80 ... fontItalic132).
