@@ -103,6 +103,20 @@ HCURSOR QvCCore::FindDefaultCursor() const {
   return parent ? parent->FindDefaultCursor() : nullptr;
 }
 
+MSG QvCCore::AsMsg(const fw::Message& m) {
+  DWORD pos = GetMessagePos();
+  return MSG{m.hwnd,
+             m.msg,
+             m.wParam,
+             m.lParam,
+             static_cast<DWORD>(GetMessageTime()),
+             POINT{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))}};
+}
+
+bool QvCCore::OnSetCursorMessage(HWND window, const fw::Message& m) {
+  return reinterpret_cast<HWND>(m.wParam) == window && OnSetCursor(AsMsg(m));
+}
+
 bool QvCCore::OnSetCursor(const MSG& message) {
   HCURSOR cursor = nullptr;
   QvCCore* parent = GetParentCore();
@@ -341,18 +355,9 @@ bool QvCWnd::onChar(fw::Message& m) {
 }
 
 bool QvCWnd::onSetCursor(fw::Message& m) {
-  if (reinterpret_cast<HWND>(m.wParam) == fw::Window::handle()) {
-    DWORD pos = GetMessagePos();
-    MSG msg{m.hwnd,
-            m.msg,
-            m.wParam,
-            m.lParam,
-            static_cast<DWORD>(GetMessageTime()),
-            {static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))}};
-    if (OnSetCursor(msg)) {
-      m.result = TRUE;
-      return true;
-    }
+  if (OnSetCursorMessage(fw::Window::handle(), m)) {
+    m.result = TRUE;
+    return true;
   }
   m.result = callDefault(m);
   return true;

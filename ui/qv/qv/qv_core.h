@@ -48,6 +48,13 @@ class QvCCore {
   // The cursor rule for a WM_SETCURSOR of this window; true when a cursor
   // was set. Remembers the message and this core for later refreshes.
   bool OnSetCursor(const MSG& message);
+  // The cursor rule for a WM_SETCURSOR M that WINDOW (this core's window)
+  // receives: only for the pointer over WINDOW itself; true when a cursor
+  // was set.
+  bool OnSetCursorMessage(HWND window, const fw::Message& m);
+  // M as a MSG, with the time and pointer position of the message being
+  // handled.
+  static MSG AsMsg(const fw::Message& m);
   // Builds a key (5 pressed, 6 released) or character (7) event and passes
   // it to the widget; the widget's answer, 0 without widget. Alt+F4 is not
   // passed on.

@@ -14,15 +14,6 @@ QvFrameHooks& qvFrameHooks() {
 }
 
 namespace {
-MSG asMsg(const fw::Message& m) {
-  DWORD pos = GetMessagePos();
-  return MSG{m.hwnd,
-             m.msg,
-             m.wParam,
-             m.lParam,
-             static_cast<DWORD>(GetMessageTime()),
-             POINT{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))}};
-}
 bool isServerCommand(UINT id) { return id >= kQvFirstServerCommand && id <= kQvLastServerCommand; }
 
 // The first descendant of a window with a control id, searched in depth.
@@ -310,14 +301,11 @@ bool QvCFrameWnd::onToolTipNeedText(fw::Message& m) {
 
 bool QvCFrameWnd::onSetCursor(fw::Message& m) {
   UINT hit = LOWORD(m.lParam);
-  if (reinterpret_cast<HWND>(m.wParam) == handle() &&
-      (hit == HTNOWHERE || hit == HTCLIENT ||
-       hit == static_cast<UINT>(static_cast<WORD>(HTERROR)))) {
-    MSG msg = asMsg(m);
-    if (OnSetCursor(msg)) {
-      m.result = TRUE;
-      return true;
-    }
+  if ((hit == HTNOWHERE || hit == HTCLIENT ||
+       hit == static_cast<UINT>(static_cast<WORD>(HTERROR))) &&
+      OnSetCursorMessage(handle(), m)) {
+    m.result = TRUE;
+    return true;
   }
   m.result = callDefault(m);
   return true;
@@ -421,7 +409,7 @@ fw::FrameWindow* QvCView::parentFrame() const {
 
 bool QvCView::onWndMsg(fw::Message& m) {
   if (widget && filter_ && filter_->isActive()) {
-    MSG msg = asMsg(m);
+    MSG msg = AsMsg(m);
     if (filter_->consume(msg)) {
       m.result = 0;
       return true;

@@ -213,18 +213,9 @@ bool QvCHeaderBar::onSize(fw::Message& m) {
 }
 
 bool QvCHeaderBar::onSetCursor(fw::Message& m) {
-  if (reinterpret_cast<HWND>(m.wParam) == handle()) {
-    DWORD pos = GetMessagePos();
-    MSG msg{m.hwnd,
-            m.msg,
-            m.wParam,
-            m.lParam,
-            static_cast<DWORD>(GetMessageTime()),
-            {static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))}};
-    if (OnSetCursor(msg)) {
-      m.result = TRUE;
-      return true;
-    }
+  if (OnSetCursorMessage(handle(), m)) {
+    m.result = TRUE;
+    return true;
   }
   m.result = callDefault(m);
   return true;

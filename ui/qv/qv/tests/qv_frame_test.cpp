@@ -510,15 +510,7 @@ class MainSpyRec : public TsShellWidgetRec {
 };
 tswtest::Class<MainSpyRec> mainSpyClass(&tsShellClassRec, "MainSpyShellClassRec", nullptr, 0);
 
-std::wstring tipW(HWND frame, UINT_PTR id, UINT flags = 0) {
-  NMTTDISPINFOW info{};
-  info.hdr.hwndFrom = nullptr;
-  info.hdr.idFrom = id;
-  info.hdr.code = TTN_NEEDTEXTW;
-  info.uFlags = flags;
-  SendMessageW(frame, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
-  return info.lpszText == info.szText ? std::wstring(info.szText) : std::wstring();
-}
+using qvtest::toolTipW;
 std::string tipA(HWND frame, UINT_PTR id) {
   NMTTDISPINFOA info{};
   info.hdr.idFrom = id;
@@ -545,18 +537,18 @@ TEST_F(QvFrameTest, ToolTipsAndStatusTextsComeFromTheCommandStrings) {
       // A pair of surrogates across the cut goes whole.
       {0x8004, u"", std::u16string(78, u'a') + u"\U0001F600b"},
   };
-  EXPECT_EQ(tipW(h, 0x8001), L"Save");
-  std::wstring cut = tipW(h, 0x8002);
+  EXPECT_EQ(toolTipW(h, 0x8001), L"Save");
+  std::wstring cut = toolTipW(h, 0x8002);
   EXPECT_EQ(cut.size(), 79u);
   EXPECT_EQ(cut, std::wstring(hostileTip.begin(), hostileTip.begin() + 79));
-  EXPECT_EQ(tipW(h, 0x8004), std::wstring(78, L'a'));
+  EXPECT_EQ(toolTipW(h, 0x8004), std::wstring(78, L'a'));
   EXPECT_EQ(tipA(h, 0x8001), "Save");
   EXPECT_EQ(tipA(h, 0x8002).size(), 79u);
   // Empty entries, unknown ids and tools named by their window are the
   // framework's (which knows no text for them here).
-  EXPECT_EQ(tipW(h, 0x8003), L"");
-  EXPECT_EQ(tipW(h, 0x9000), L"");
-  EXPECT_EQ(tipW(h, 0x8001, TTF_IDISHWND), L"");
+  EXPECT_EQ(toolTipW(h, 0x8003), L"");
+  EXPECT_EQ(toolTipW(h, 0x9000), L"");
+  EXPECT_EQ(toolTipW(h, 0x8001, TTF_IDISHWND), L"");
 
   EXPECT_EQ(f->getMessageString(0x8001), L"Saves the record");
   EXPECT_EQ(f->getMessageString(0x8002), std::wstring(hugeStatus.begin(), hugeStatus.end()));
