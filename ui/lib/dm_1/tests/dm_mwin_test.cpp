@@ -299,9 +299,9 @@ TEST_F(DmMWinTest, FailedCompoundCreateCleansUp) {
   send(create_object(kP, 1, DsCmwindow));
   send(create_object(kP, 2, DsClabel, 1));
   clear_reports();
-  const long before = mal_id_in_use(1);
+  const MemUsage before = mem_usage();
   send(create_object(kP, 3, DsCslider, 2));  // a label cannot hold the slider
-  EXPECT_EQ(mal_id_in_use(1), before);
+  EXPECT_EQ(mem_usage(), before);
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_NE(reports()[0].find("DmCreateInternWidgets"), std::string::npos) << reports()[0];
   EXPECT_EQ(DmFindObjectRef(DmFindProcess(kP), 3), nullptr);

@@ -136,7 +136,7 @@ TEST_F(DmProcessTest, ASecondEntryForOneIdIsRemovedToo) {
   EXPECT_EQ(reports(), Strings{"DmDestroyProcessEntry: process 4 not found\n/4"});
   EXPECT_EQ(tsLiveObjectCount(), live);
   close_input();
-  EXPECT_EQ(mal_id_in_use(1), in_use_at_start_);
+  EXPECT_EQ(mem_usage(), usage_at_start_);
 }
 
 // What the shell may send that makes no sense: objects of processes that do
@@ -154,7 +154,7 @@ TEST_F(DmProcessTest, NonsenseFromTheShellIsReportedAndLosesNothing) {
   EXPECT_EQ(frames(), (Strings{"fatal p=1", "fatal p=1", "fatal p=1", "fatal p=7"}));
   send(destroy_process(1));
   close_input();
-  EXPECT_EQ(mal_id_in_use(1), in_use_at_start_);
+  EXPECT_EQ(mem_usage(), usage_at_start_);
 }
 
 class DmObjectTest : public DmHarness {
@@ -171,7 +171,7 @@ class DmObjectTest : public DmHarness {
       if (DmFindProcess(static_cast<std::int32_t>(p))) send(destroy_process(p));
     EXPECT_EQ(tsLiveObjectCount(), live_at_start_);
     close_input();
-    EXPECT_EQ(mal_id_in_use(1), in_use_at_start_);
+    EXPECT_EQ(mem_usage(), usage_at_start_);
   }
   std::size_t live_at_start_ = 0;
 };
