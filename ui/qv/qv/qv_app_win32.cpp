@@ -24,6 +24,7 @@
 #include "ds_vocab.h"
 #include "ds_wire.h"
 #include "nw_ipc.h"
+#include "qv_edit.h"
 #include "qv_error.h"
 #include "qv_links.h"
 #include "qv_login.h"
@@ -281,6 +282,7 @@ bool QvCWinApp::OnServerStartupInfo(const char* data, std::size_t length) {
   publishEmbeddedSettings();
   if (!QvSeamSetLocale(s.locale)) messageBox(0, MB_OK, "Setting the locale failed");
   SetReadingOrder(info.lang.c_str());
+  qvSetTextFieldFlags(rightToLeft_, zeroWidth_ > 0 ? static_cast<std::uint32_t>(zeroWidth_) : 0u);
   serverDate_ = info.serverDate;
   return true;
 }

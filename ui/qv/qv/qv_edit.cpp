@@ -3,8 +3,10 @@
 #include "qv_edit.h"
 
 #include "qv_links.h"
+#include "qv_richedit.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "ts_classes.h"
@@ -200,6 +202,22 @@ QvCCore* coreOf(void* window) { return static_cast<QvCCore*>(window); }
 HWND hwndOf(void* window) { return window ? coreOf(window)->coreHandle() : nullptr; }
 QvCEdit* plainOf(void* window) { return window ? dynamic_cast<QvCEdit*>(coreOf(window)) : nullptr; }
 
+// The bytes of a plain text handed to the rich control's stream-in.
+struct PlainStream {
+  const char16_t* next;
+  std::size_t left;  // bytes
+  static DWORD CALLBACK read(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* got) {
+    auto* s = reinterpret_cast<PlainStream*>(cookie);
+    std::size_t n = std::min<std::size_t>(s->left, size > 0 ? static_cast<std::size_t>(size) : 0);
+    n -= n % sizeof(char16_t);
+    std::memcpy(buffer, s->next, n);
+    s->next += n / sizeof(char16_t);
+    s->left -= n;
+    *got = static_cast<LONG>(n);
+    return 0;
+  }
+};
+
 class QvEditWindows : public TsEditWindows {
  public:
   void* createEdit(Kind kind, TsWidgetRec* widget, void* parent, std::uint32_t style,
@@ -236,7 +254,22 @@ class QvEditWindows : public TsEditWindows {
   }
 
   void setText(void* window, const std::u16string& text) override {
-    if (HWND h = hwndOf(window)) SetWindowTextW(h, wide(text).c_str());
+    HWND h = hwndOf(window);
+    if (!h) return;
+    if (!isRich(window)) {
+      SetWindowTextW(h, wide(text).c_str());
+      return;
+    }
+    // The rich control reads a text that begins like rich text as rich
+    // text; a plain value is streamed in as plain characters so that it
+    // shows as it stands.
+    PlainStream in{text.data(), text.size() * sizeof(char16_t)};
+    EDITSTREAM es{reinterpret_cast<DWORD_PTR>(&in), 0, &PlainStream::read};
+    SendMessageW(h, EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&es));
+  }
+  bool richLinkText(void* window, int mode, std::u16string* text) override {
+    auto* rich = window ? dynamic_cast<QvCRichEdit*>(coreOf(window)) : nullptr;
+    return rich && rich->GetLinkText(mode, text, false);
   }
   std::u16string text(void* window) override {
     HWND h = hwndOf(window);
@@ -416,4 +449,5 @@ class QvEditWindows : public TsEditWindows {
 void qvInstallEditWindows() {
   static QvEditWindows edits;
   TsEditWindows::install(&edits);
+  qvSetRichEditMaker(&qvMakeRichEdit);
 }

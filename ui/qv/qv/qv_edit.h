@@ -1,8 +1,9 @@
 // The edit windows of the text field: the plain edit control of single-
 // and multi-line fields (QvCEdit) and the edit windows the field reaches
 // through TsEditWindows. A field with rich text asks for a rich edit
-// window: the rich-text layer plugs its window in with qvSetRichEditMaker;
-// without it the field gets the plain edit window.
+// window: qvInstallEditWindows plugs in the rich-text field's window
+// (QvCRichEdit) with qvSetRichEditMaker; without a maker the field gets
+// the plain edit window.
 //
 // Every edit window carries a QvCCore as its second base and tells its
 // text field (TsTextWidgetRec):

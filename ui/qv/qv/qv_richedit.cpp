@@ -248,6 +248,12 @@ QvCRichEdit::~QvCRichEdit() {
   delete menuCursor_;
 }
 
+QvCCore* qvMakeRichEdit(TsTextWidgetRec* widget, HWND parent, DWORD style, DWORD exStyle,
+                        const RECT& rect, UINT id) {
+  QvCRichEdit* window = QvCRichEdit::Create(widget, parent, style, exStyle, rect, id);
+  return window ? static_cast<QvCCore*>(window) : nullptr;
+}
+
 QvCRichEdit* QvCRichEdit::Create(TsWidgetRec* widget, HWND parent, DWORD style, DWORD exStyle,
                                  const RECT& rect, UINT id) {
   static HMODULE lib = LoadLibraryExW(L"riched20.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
@@ -333,7 +339,9 @@ bool QvCRichEdit::onDestroy(fw::Message& m) {
 
 bool QvCRichEdit::onChange(fw::Message& m) {
   if (auto* text = textWidget()) {
-    if (auto& hook = qvRichEditHooks().textChanged) hook(text);
+    TsObjectRef self(text);
+    text->contentChanged();
+    if (auto& hook = qvRichEditHooks().textChanged; hook && self.record()) hook(text);
   }
   m.result = 0;
   return true;
@@ -371,6 +379,11 @@ bool QvCRichEdit::onFocus(fw::Message& m) {
 bool QvCRichEdit::onChar(fw::Message& m) {
   const UINT ch = static_cast<UINT>(m.wParam);
   if (widget) {
+    auto* field = textWidget();
+    if (field && !field->acceptsTypedCharacter(static_cast<char16_t>(ch))) {
+      m.result = 0;
+      return true;
+    }
     if (SendKeyEvent(kTsCharacter, ch)) {
       m.result = 0;
       return true;
@@ -390,9 +403,10 @@ bool QvCRichEdit::onChar(fw::Message& m) {
 
 bool QvCRichEdit::onKeyDown(fw::Message& m) {
   const UINT key = static_cast<UINT>(m.wParam);
-  SendKeyEvent(kTsKeyPressed, key);
   m.result = 0;
-  if (!fw::Window::handle()) return true;
+  // A key the toolkit took (traversal, a keypress for the server) does
+  // not reach the control.
+  if (SendKeyEvent(kTsKeyPressed, key) || !fw::Window::handle()) return true;
   if (key == VK_RETURN && textWidget() && singleLine()) return true;
   // Pastes from the keyboard take plain text as the paste command does.
   const bool shift = down(VK_SHIFT), control = down(VK_CONTROL);
@@ -418,7 +432,8 @@ bool QvCRichEdit::onKeyUp(fw::Message& m) {
 }
 
 bool QvCRichEdit::onSysKeyDown(fw::Message& m) {
-  SendKeyEvent(kTsKeyPressed, static_cast<UINT>(m.wParam));
+  m.result = 0;
+  if (SendKeyEvent(kTsKeyPressed, static_cast<UINT>(m.wParam))) return true;
   if (fw::Window::handle()) m.result = callDefault(m);
   return true;
 }
@@ -537,8 +552,7 @@ bool QvCRichEdit::onCommand(fw::Message& m) {
       if (auto& hook = qvRichEditHooks().popupCallback)
         hook(text, value);
       else
-        tsCallAll(text->popupCallback,
-                  reinterpret_cast<TsPointer>(static_cast<std::intptr_t>(value)));
+        text->callPopupCallback(value);
     }
   }
   return true;

@@ -29,10 +29,12 @@ std::string qvLinkSchemesSetting();
 // What the rich-text window asks of the rest of the client. An empty
 // function takes the default named beside it.
 struct QvRichEditHooks {
-  // The widget's text-changed operation (default: nothing).
+  // Told of every change after the widget's content-changed operation
+  // (default: nothing).
   std::function<void(TsTextWidgetRec*)> textChanged;
   // The widget's popup-callback operation with the command's value
-  // (default: the widget's popup callbacks with the value).
+  // (default: the widget's pending changes reported, then its popup
+  // callbacks with the value).
   std::function<void(TsTextWidgetRec*, std::int32_t)> popupCallback;
   // The native popup menu of the widget's menu resource (default: none).
   std::function<HMENU(TsTextWidgetRec*)> popupMenu;
@@ -145,3 +147,7 @@ class QvCRichEdit : public fw::RichEdit, public QvCCore {
   TsCursorRec* menuCursor_ = nullptr;  // shown while the popup menu is tracked
   OleCallback oleCallback_{this};
 };
+
+// The text field's maker of its rich edit window (qvSetRichEditMaker).
+QvCCore* qvMakeRichEdit(TsTextWidgetRec* widget, HWND parent, DWORD style, DWORD exStyle,
+                        const RECT& rect, UINT id);

@@ -78,6 +78,9 @@ class TsEditWindows {
   virtual int widthAllowance(void* font);
   virtual int verticalScrollBarWidth();
   virtual int horizontalScrollBarHeight();
+  // The record-link text of MODE that a rich WINDOW gives of its whole
+  // text; false (TEXT untouched) for a plain window or without link.
+  virtual bool richLinkText(void* window, int mode, std::u16string* text);
   // The server's host name that full record links begin with.
   virtual std::u16string linkHost();
   // The application runs right-to-left.

@@ -623,6 +623,11 @@ std::u16string TsTextWidgetRec::getDragNames() { return dragNames ? wideOf(dragN
 std::u16string TsTextWidgetRec::getLinkText(int mode) {
   std::u16string text;
   if (!isRealized()) return text;
+  // A rich window gives the link of its text by the rich field's rules.
+  if (edits().isRich(nativeWindow)) {
+    if (!edits().richLinkText(nativeWindow, mode, &text)) text.clear();
+    return text;
+  }
   std::u16string value;
   bool hasValue = dbFieldValue.count && dbFieldValue.values;
   if (hasValue) {
@@ -658,6 +663,7 @@ std::uint32_t TsEditWindows::exStyle(void*) { return 0; }
 void TsEditWindows::setText(void*, const std::u16string&) {}
 std::u16string TsEditWindows::text(void*) { return {}; }
 bool TsEditWindows::setRichText(void*, const std::string&) { return false; }
+bool TsEditWindows::richLinkText(void*, int, std::u16string*) { return false; }
 void TsEditWindows::replaceSelection(void*, const std::u16string&, bool) {}
 void TsEditWindows::setSelection(void*, std::int32_t, std::int32_t) {}
 TsTextRange TsEditWindows::selection(void*) { return {0, 0}; }

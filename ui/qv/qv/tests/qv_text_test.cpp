@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "qv_edit.h"
 #include "qv_harness.h"
+#include "qv_richedit.h"
+#include "qv_richtext.h"
 #include "ts_callback.h"
 #include "ts_classes.h"
 #include "ts_editwin.h"
@@ -485,4 +488,190 @@ TEST_F(QvTextTest, RightToLeftApplicationKeepsNumbersLeftToRight) {
   }
   qvSetTextFieldFlags(false, 0);
   SetWindowLongPtrW(parent, GWL_EXSTYLE, before);
+}
+
+// ---- A field created with rich text gets the rich-text window ----
+
+class QvRichFieldTest : public QvTextTest {
+ protected:
+  void SetUp() override {
+    QvTextTest::SetUp();
+    QvRichEditHooks& h = qvRichEditHooks();
+    h.linkSchemes = [] { return std::string(kQvDefaultLinkSchemes); };
+    // Never really opens anything: the allowed links are noted.
+    h.openLink = [this](HWND, const std::wstring& link) { opened.push_back(link); };
+  }
+  void TearDown() override {
+    qvRichEditHooks() = QvRichEditHooks{};
+    QvTextTest::TearDown();
+  }
+  TsTextWidgetRec* rich(const char* name, const std::string& data, int y, int h,
+                        std::vector<TsArg> more = {}) {
+    dataKeep.push_back(data);
+    counted.push_back({static_cast<std::uint32_t>(dataKeep.back().size()), dataKeep.back().data()});
+    more.push_back({TsN_fieldData, ptr(&counted.back())});
+    return field(name, 10, y, 420, h, more);
+  }
+  void setText(TsTextWidgetRec* f, const char* text) {
+    TsArg a{TsN_text, ptr(text)};
+    f->setValues(&a, 1);
+  }
+  // Clicks with the left button on character INDEX of WINDOW.
+  void clickCharacter(HWND window, LONG index) {
+    POINTL p{};
+    SendMessageW(window, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), index);
+    POINT screen{p.x + 2, p.y + 6};
+    ClientToScreen(window, &screen);
+    SetCursorPos(screen.x, screen.y);
+    pumpPending();
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, in, sizeof in[0]);
+    pumpPending();
+    pointerAway();
+  }
+  std::list<std::string> dataKeep;
+  std::list<TsCountedData> counted;
+  std::vector<std::wstring> opened;
+};
+
+TEST_F(QvRichFieldTest, ShowsFormattedTextAndReportsLikeAPlainField) {
+  TsTextWidgetRec* f =
+      rich("notes", "{\\rtf1\\ansi {\\b Bold} and {\\i italic}}", 10, 60, {{TsN_multiLine, 1}});
+  TsTextWidgetRec* other = field("other", 10, 200, 200, 0);
+  ASSERT_TRUE(f->isRealized());
+  HWND h = hwndOf(f);
+  EXPECT_EQ(classOf(h), L"RichEdit20W");
+  // The control shows the formatted text, not the source.
+  EXPECT_EQ(wtext(h), "Bold and italic");
+  EXPECT_EQ(get(f), "Bold and italic\n") << "a multi-line value ends its last line";
+  SendMessageW(h, EM_SETSEL, 0, 1);
+  CHARFORMAT2W cf{};
+  cf.cbSize = sizeof cf;
+  SendMessageW(h, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+  EXPECT_TRUE(cf.dwEffects & CFE_BOLD);
+  SendMessageW(h, EM_SETSEL, 9, 10);
+  SendMessageW(h, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+  EXPECT_TRUE(cf.dwEffects & CFE_ITALIC);
+  EXPECT_FALSE(cf.dwEffects & CFE_BOLD);
+  screenshot(L"qv_text_rich");
+
+  // Typing marks the field changed; leaving it (outside page mode) gives
+  // the value callback.
+  auto order = std::make_unique<TsFocusList>(shell, false);
+  order->addWidget(f, false);
+  order->addWidget(other, false);
+  shell->currentList = order.get();
+  callbacks.attach(f, TsN_callback, TsCallbackRecorder::integer);
+  focus(f);
+  SendMessageW(h, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+  typeText(" x");
+  EXPECT_TRUE(pumpUntil([&] { return wtext(h) == "Bold and italic x"; }));
+  EXPECT_TRUE(order->isChanged(f));
+  EXPECT_TRUE(callbacks.entries.empty());
+  focus(other);
+  EXPECT_EQ(callbacks.entries, std::vector<std::string>{"notes callback 1"});
+  EXPECT_EQ(get(f), "Bold and italic x\n");
+
+  // The value round trip (single-line: a multi-line value gains its line
+  // feed), and a value from the shell that looks like rich text shows as
+  // it stands.
+  TsTextWidgetRec* line = rich("line", "{\\rtf1 one}", 80, 0);
+  h = hwndOf(line);
+  EXPECT_EQ(classOf(h), L"RichEdit20W");
+  EXPECT_EQ(get(line), "one");
+  for (const char* value : {"line one", "{\\rtf1 {\\b not} rich}", ""}) {
+    setText(line, value);
+    EXPECT_EQ(get(line), value);
+    EXPECT_EQ(wtext(h), value);
+  }
+  shell->currentList = nullptr;
+  order.reset();
+}
+
+TEST_F(QvRichFieldTest, ClickedLinksOpenOnlyWithAnAllowedScheme) {
+  const std::string text = "go http://example.com/x or file:///c:/windows/calc.exe now";
+  TsTextWidgetRec* f =
+      rich("links", "{\\rtf1\\ansi " + text + "}", 10, 60,
+           {{TsN_multiLine, 1}, {TsN_urlDetection, 1}, {TsN_dragNames, ptr("cust.note")}});
+  HWND h = hwndOf(f);
+  ASSERT_EQ(wtext(h), text);
+  SetWindowPos(hwndOf(shell), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  pumpPending();
+  clickCharacter(h, static_cast<LONG>(text.find("file:") + 3));
+  EXPECT_TRUE(opened.empty()) << "a file link opens nothing";
+  clickCharacter(h, static_cast<LONG>(text.find("http:") + 3));
+  EXPECT_TRUE(pumpUntil([&] { return !opened.empty(); }));
+  EXPECT_EQ(opened, std::vector<std::wstring>{L"http://example.com/x"});
+
+  // The field's link text is the rich window's (of the field's text).
+  auto* window = dynamic_cast<QvCRichEdit*>(static_cast<QvCCore*>(f->nativeWindow));
+  ASSERT_NE(window, nullptr);
+  for (int mode : {0, 1, 2}) {
+    std::u16string expected;
+    window->GetLinkText(mode, &expected, false);
+    EXPECT_EQ(f->getLinkText(mode), expected) << mode;
+  }
+  std::u16string value;
+  EXPECT_TRUE(window->GetLinkText(2, &value, false));
+  EXPECT_FALSE(value.empty());
+}
+
+TEST_F(QvRichFieldTest, HostileRichDataEndsCleanly) {
+  std::string huge = "{\\rtf1\\ansi ";
+  for (int i = 0; i < 40000; ++i) huge += "{\\b line} \\par ";
+  huge += "}";
+  const std::string cases[] = {
+      huge,
+      "{\\rtf",
+      "{\\rtf1 {\\b never closed",
+      "{\\rtf1 before {\\object\\objemb{\\*\\objclass Package}{\\*\\objdata 0102ff}} after}",
+      "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"file:///c:/x.exe\"}{\\fldrslt click}}}",
+      std::string("{\\rtf1 nul\0inside}", 18),
+  };
+  int y = 10;
+  for (const std::string& data : cases) {
+    SCOPED_TRACE(data.substr(0, 40));
+    TsTextWidgetRec* f = rich("hostile", data, y, 40, {{TsN_multiLine, 1}});
+    ASSERT_TRUE(f->isRealized());
+    HWND h = hwndOf(f);
+    EXPECT_EQ(classOf(h), L"RichEdit20W");
+    std::string value = get(f);
+    EXPECT_EQ(value.find("\\rtf"), std::string::npos) << "the source is not shown";
+    auto* window = dynamic_cast<QvCRichEdit*>(static_cast<QvCCore*>(f->nativeWindow));
+    ASSERT_NE(window, nullptr);
+    if (IRichEditOle* ole = window->richEditOle()) {
+      EXPECT_EQ(ole->GetObjectCount(), 0) << "no embedded object is taken";
+    }
+    // A click on the text opens nothing that is not allowed.
+    SendMessageW(h, EM_SETSEL, 0, 0);
+    f->destroy();
+    pumpPending();
+  }
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(QvRichFieldTest, AFieldDestroyedByItsOwnValueCallback) {
+  TsTextWidgetRec* f = rich("gone", "{\\rtf1 value}", 10, 30);
+  TsTextWidgetRec* other = field("other", 10, 200, 200, 0);
+  auto order = std::make_unique<TsFocusList>(shell, false);
+  order->addWidget(f, false);
+  order->addWidget(other, false);
+  shell->currentList = order.get();
+  TsObjectRef ref(f);
+  callbacks.attach(f, TsN_callback, [&](TsPointer) {
+    if (TsObjectRec* self = ref.get()) self->destroy();
+    return std::string("destroying");
+  });
+  focus(f);
+  typeText("z");
+  EXPECT_TRUE(pumpUntil([&] { return order->isChanged(f); }));
+  focus(other);
+  pumpPending();
+  EXPECT_EQ(callbacks.entries, std::vector<std::string>{"gone callback destroying"});
+  EXPECT_EQ(ref.get(), nullptr);
+  shell->currentList = nullptr;
+  order.reset();
 }

@@ -273,6 +273,12 @@ class FakeEdits : public TsEditWindows {
     return w;
   }
   bool isRich(void* w) override { return w && edits[w].kind == Kind::kRich; }
+  // A rich window's link text: its own text after the mode.
+  bool richLinkText(void* w, int mode, std::u16string* text) override {
+    if (!isRich(w) || mode > 2) return false;
+    *text = static_cast<char16_t>(u'0' + mode) + (u" " + edits[w].text);
+    return true;
+  }
   std::uint32_t style(void* w) override { return w ? edits[w].style : 0; }
   void setText(void* w, const std::u16string& text) override {
     if (!w) return;
@@ -773,6 +779,14 @@ TEST_F(TsTextTest, RecordLinkOfTheFirstDatabaseValue) {
        {Row{0, "host/table/field/42"}, Row{1, "table.field=42"}, Row{2, "42"}, Row{9, ""}})
     EXPECT_EQ(str(f->getLinkText(row.mode)), row.text) << row.mode;
   EXPECT_EQ(str(field("none")->getLinkText(2)), "");
+  // A rich window gives the link text of its text, not of the values.
+  std::string rich = "{\\rtf1 x}";
+  TsCountedData richData{static_cast<std::uint32_t>(rich.size()), rich.data()};
+  TsTextWidgetRec* r = field("r", {{TsN_dragNames, ptr("table.field")},
+                                   {TsN_dbFieldValue, ptr(&valueArray)},
+                                   {TsN_fieldData, ptr(&richData)}});
+  EXPECT_EQ(str(r->getLinkText(1)), "1 " + rich);
+  EXPECT_EQ(str(r->getLinkText(9)), "") << "no link: empty";
   edits.fail = true;
   EXPECT_EQ(
       str(field("unrealized", {{TsN_dragNames, ptr("a.b")}, {TsN_dbFieldValue, ptr(&valueArray)}})
