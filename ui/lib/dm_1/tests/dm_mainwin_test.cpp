@@ -178,7 +178,8 @@ TEST_F(DmMainWindowTest, AFlagsChangeShowsAndHidesTheStatusBarKeepingTheWorkArea
            .integer(DsNheight, 200));
   DmMainWindowEntry* m = main_window(1);
   ASSERT_NE(m, nullptr);
-  // Shown before the realize: the bar comes up with the window.
+  // Shown before the realize: the bar comes up with the window, beside
+  // the work area of the server's size.
   send(Request(24, kP, 1).integer(DsNflags, 0x200));
   send(Request(24, kP, 1).integer(DsNsetState, 3));
   pump();
@@ -192,10 +193,11 @@ TEST_F(DmMainWindowTest, AFlagsChangeShowsAndHidesTheStatusBarKeepingTheWorkArea
   RECT r;
   GetClientRect(area, &r);
   const int areaWidth = r.right, areaHeight = r.bottom;
+  EXPECT_EQ(areaWidth, 320);
+  EXPECT_EQ(areaHeight, 200);
   // The client height by the bars shown (status bar, speed-bar area), as
   // first seen in the steps.
   std::map<std::uint32_t, int> heights;
-  bool speed_seen = false;
   // Hidden and shown again, several times and with every bit set: the work
   // area keeps its size, the frame's client area follows the bar.
   struct Step {
@@ -213,17 +215,12 @@ TEST_F(DmMainWindowTest, AFlagsChangeShowsAndHidesTheStatusBarKeepingTheWorkArea
     EXPECT_EQ(r.right, areaWidth) << std::hex << step.flags;
     EXPECT_EQ(r.bottom, areaHeight) << std::hex << step.flags;
     GetClientRect(h, &r);
-    // Once shown, the speed-bar area keeps a row of the client area while
-    // hidden (the frame window's layout counts it): heights are compared
-    // before it comes up.
-    speed_seen = speed_seen || !(step.flags & 0x200);
-    if (!speed_seen) {
-      auto seen = heights.emplace(step.flags & 0x204, r.bottom).first;
-      EXPECT_EQ(r.bottom, seen->second) << std::hex << step.flags;
-    }
+    auto seen = heights.emplace(step.flags & 0x204, r.bottom).first;
+    EXPECT_EQ(r.bottom, seen->second) << std::hex << step.flags;
   }
-  ASSERT_TRUE(heights.count(0x204) && heights.count(0x200));
+  ASSERT_TRUE(heights.count(0x204) && heights.count(0x200) && heights.count(0));
   EXPECT_LT(heights[0x204], heights[0x200]);  // the status bar takes room
+  EXPECT_LE(heights[0x200], heights[0]);      // and so does the speed-bar area
   EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
 }
 
