@@ -211,7 +211,9 @@ bool ControlBar::onIdleUpdate(Message& m) {
 bool ControlBar::onSizeParent(Message& m) {
   auto* p = reinterpret_cast<SizeParentParams*>(m.lParam);
   m.result = 0;
-  if (!p || !isVisible()) return true;
+  // The bar's own visibility: a bar shown in a frame not shown yet takes
+  // its room already, so that showing the frame moves nothing.
+  if (!p || !(GetWindowLongPtrW(handle(), GWL_STYLE) & WS_VISIBLE)) return true;
   DWORD align = barStyle_ & kBarAlignAny;
   bool horizontal = (align & kBarOrientHorz) != 0 || align == 0;
   Size size = calcFixedLayout(p->stretch, horizontal);

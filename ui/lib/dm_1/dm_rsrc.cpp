@@ -858,6 +858,9 @@ void h_flags(int mode, const DmResourceRow* row, DmProcessEntry*, DmObjectEntry*
   const std::intptr_t v = request_value(index);
   if (main) remember(e, DsNflags, v);
   append(args, count, main ? "flags" : row->resource, v);
+  // A change shows or hides the window's own bars at once; a create leaves
+  // that to the post-create step, when the bars exist.
+  if (main && mode == DM_MODE_CHANGE) DmMWinShowBars(static_cast<DmMainWindowEntry*>(e));
 }
 
 void h_mode(int mode, const DmResourceRow* row, DmProcessEntry*, DmObjectEntry* e, int index,

@@ -397,7 +397,9 @@ bool QvCWnd::onSizeParent(fw::Message& m) {
   auto* params = reinterpret_cast<fw::SizeParentParams*>(m.lParam);
   RECT r;
   GetWindowRect(fw::Window::handle(), &r);
-  if (params) params->rect.top += r.bottom - r.top;
+  // A hidden bar-like child takes no room.
+  const bool shown = (GetWindowLongPtrW(fw::Window::handle(), GWL_STYLE) & WS_VISIBLE) != 0;
+  if (params && shown) params->rect.top += r.bottom - r.top;
   m.result = 0;
   return true;
 }

@@ -745,6 +745,9 @@ class TsMFrameWidgetRec : public TsTopLevelShellWidgetRec {
   // size, the frame grows or shrinks.
   virtual void beginBarChange();
   virtual void endBarChange();
+  // The main frame that docks BAR as one of its control bars: BAR's
+  // nearest shell when that is a main frame, else null.
+  static TsMFrameWidgetRec* owning(TsObjectRec* bar);
 
   // ---- Non-virtual operations ----
   void saveGeometry();
@@ -1109,6 +1112,8 @@ class TsHeaderBarWidgetRec : public TsWidgetRec {
   // ---- Non-virtual operations ----
   // The bar's height: the font set's line height + 6 (6 without font set).
   int barHeight() const;
+  // Hides the bar; ENDCHANGE: the main frame's bar change ends here too.
+  void hide(bool endChange);
   void applyText();
   void applyForeground();
   void applyBackground();
@@ -1519,6 +1524,8 @@ class TsStatusBarWidgetRec : public TsWidgetRec, public TsStatusBarOps {
   const char* getStatusText(int pane) override;
   // Shows the pane texts in the window, in the order they were first set.
   void applyPaneTexts();
+  // Shows or hides the bar in its main frame (with a window only).
+  void showAsBar(bool show);
   Cardinal textPaneCount() const { return statusLength.values ? statusLength.count : 0; }
 
   // ---- Fields ----

@@ -91,10 +91,15 @@ void TsHeaderBarWidgetRec::map() {
     visible = 0;
     return;
   }
-  if (barMode)
+  if (barMode) {
     bars().moveTo(nativeWindow, x, y);
-  else
+  } else {
+    // The main frame keeps its drawing area's size: it grows by the bar.
+    TsMFrameWidgetRec* frame = TsMFrameWidgetRec::owning(this);
+    if (frame) frame->beginBarChange();
     bars().show(nativeWindow, true);
+    if (frame) frame->endBarChange();
+  }
   visible = 1;
   int w = 0, h = 0;
   if (bars().windowSize(nativeWindow, &w, &h)) {
@@ -103,22 +108,28 @@ void TsHeaderBarWidgetRec::map() {
   }
 }
 
-void TsHeaderBarWidgetRec::unmap() {
+void TsHeaderBarWidgetRec::hide(bool endChange) {
   if (isRealized()) {
     if (barMode) {
       // Placed as when mapped, then hidden: an unmapped bar is not shown.
       bars().moveTo(nativeWindow, x, y);
       TsWindowSystem::instance().show(nativeWindow, false);
     } else {
+      TsMFrameWidgetRec* frame = TsMFrameWidgetRec::owning(this);
+      if (frame) frame->beginBarChange();
       bars().show(nativeWindow, false);
+      if (frame && (endChange || parent != frame)) frame->endBarChange();
     }
   }
   visible = 0;
 }
 
-// The main frame's bar change around the hiding is the only difference
-// between the two, and that belongs to the frame.
-void TsHeaderBarWidgetRec::unmapIfRealized() { unmap(); }
+void TsHeaderBarWidgetRec::unmap() { hide(true); }
+
+// Hidden on its way out of the managed set: the frame's change of its
+// managed set restores the geometry saved here (a bar deeper down ends the
+// change itself, its own parent's change is not the frame's).
+void TsHeaderBarWidgetRec::unmapIfRealized() { hide(false); }
 
 void TsHeaderBarWidgetRec::resize() {
   if (barMode && isRealized())

@@ -194,6 +194,12 @@ void TsMFrameWidgetRec::endBarChange() {
   if (showState == 2) resize();
 }
 
+TsMFrameWidgetRec* TsMFrameWidgetRec::owning(TsObjectRec* bar) {
+  TsObjectRec* o = bar ? bar->parent : nullptr;
+  while (o && !o->isShell()) o = o->parent;
+  return o && o->isSubclassOf(&tsMFrameClassRec) ? static_cast<TsMFrameWidgetRec*>(o) : nullptr;
+}
+
 void TsMFrameWidgetRec::exitMenuLoop() {
   if (menuLoopDepth > 0) --menuLoopDepth;
   if (menuLoopDepth == 0) menuUpdatePending = 0;
@@ -273,7 +279,16 @@ TsLayoutSize TsMFrameWidgetRec::neededSize(TsRectObjRec* child) {
 }
 
 void TsMFrameWidgetRec::changeManaged() {
+  TsRectObjRec* a = area();
   if (geometrySaved) {
+    restoreGeometry();
+  } else if (isRealized() && a && a->isRealized()) {
+    // A bar managed or unmanaged on a shown frame: the drawing area keeps
+    // the size the frame window's layout gave it, as around a bar's own
+    // showing or hiding. The children's needed size would count the area
+    // by its toolkit border, which the window draws thinner, and the frame
+    // would creep at each change.
+    saveGeometry();
     restoreGeometry();
   } else {
     TsLayoutSize s = neededSize(nullptr);

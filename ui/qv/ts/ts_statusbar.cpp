@@ -49,13 +49,19 @@ void TsStatusBarWidgetRec::applyPaneTexts() {
   for (const PaneText& p : paneTexts) controls().setStatusText(nativeWindow, p.pane, p.text);
 }
 
-void TsStatusBarWidgetRec::map() {
-  if (isRealized()) controls().showBar(nativeWindow, true);
+// The main frame keeps its drawing area's size while the bar comes or
+// goes: the frame grows or shrinks by the bar.
+void TsStatusBarWidgetRec::showAsBar(bool show) {
+  if (!isRealized()) return;
+  TsMFrameWidgetRec* frame = TsMFrameWidgetRec::owning(this);
+  if (frame) frame->beginBarChange();
+  controls().showBar(nativeWindow, show);
+  if (frame) frame->endBarChange();
 }
 
-void TsStatusBarWidgetRec::unmap() {
-  if (isRealized()) controls().showBar(nativeWindow, false);
-}
+void TsStatusBarWidgetRec::map() { showAsBar(true); }
+
+void TsStatusBarWidgetRec::unmap() { showAsBar(false); }
 
 const char* TsStatusBarWidgetRec::getStatusText(int pane) {
   if (pane < 0 || static_cast<Cardinal>(pane) > textPaneCount()) {

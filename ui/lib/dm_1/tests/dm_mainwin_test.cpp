@@ -4,6 +4,8 @@
 // close event, and gone with its process.
 #include <windows.h>
 
+#include <map>
+
 #include "dm_compound.h"
 #include "dm_harness.h"
 #include "dm_mwin.h"
@@ -50,6 +52,10 @@ void pump() {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
 }
+
+// The close event frame of window 1 of process 7.
+const Bytes kCloseEvent{0x9A, 0xEA, 0, 4, 0, 4, 0,    0,    0,    7,
+                        0,    0,    0, 1, 0, 0, 0x04, 0x03, 0x08, 0x00};
 
 class DmMainWindowTest : public DmHarness {
  protected:
@@ -131,13 +137,91 @@ TEST_F(DmMainWindowTest, ARealTopLevelWindowShownClosedAndGone) {
   SendMessageW(h, WM_CLOSE, 0, 0);
   frames();
   Bytes event(wire().begin() + static_cast<long>(at), wire().end());
-  EXPECT_EQ(event,
-            (Bytes{0x9A, 0xEA, 0, 4, 0, 4, 0, 0, 0, 7, 0, 0, 0, 1, 0, 0, 0x04, 0x03, 0x08, 0x00}));
+  EXPECT_EQ(event, kCloseEvent);
   EXPECT_TRUE(IsWindow(h));
 
   send(destroy_process(kP));
   pump();
   EXPECT_FALSE(IsWindow(h));
+}
+
+TEST_F(DmMainWindowTest, FirstShownByStateThreeItClosesIntoTheCloseEvent) {
+  send(create_object(kP, 1, DsCmwindow)
+           .integer(DsNwidth, 300)
+           .integer(DsNheight, 180)
+           .text(DsNtitle, "Stock"));
+  DmMainWindowEntry* m = main_window(1);
+  ASSERT_NE(m, nullptr);
+  TsObjectRec* frame = m->root_widget.get();
+  ASSERT_FALSE(frame->isRealized());
+  send(Request(24, kP, 1).integer(DsNsetState, 3));
+  pump();
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  HWND h = hwnd_of(frame);
+  ASSERT_TRUE(IsWindow(h));
+  EXPECT_TRUE(IsWindowVisible(h));
+  // A second state 3 adds no second close callback: one close, one event.
+  send(Request(24, kP, 1).integer(DsNsetState, 3));
+  frames();
+  const std::size_t at = wire().size();
+  SendMessageW(h, WM_CLOSE, 0, 0);
+  frames();
+  EXPECT_EQ(Bytes(wire().begin() + static_cast<long>(at), wire().end()), kCloseEvent);
+  EXPECT_TRUE(IsWindow(h));
+}
+
+TEST_F(DmMainWindowTest, AFlagsChangeShowsAndHidesTheStatusBarKeepingTheWorkArea) {
+  send(create_object(kP, 1, DsCmwindow)
+           .integer(DsNx, 60)
+           .integer(DsNy, 50)
+           .integer(DsNwidth, 320)
+           .integer(DsNheight, 200));
+  DmMainWindowEntry* m = main_window(1);
+  ASSERT_NE(m, nullptr);
+  // Shown before the realize: the bar comes up with the window, beside
+  // the work area of the server's size.
+  send(Request(24, kP, 1).integer(DsNflags, 0x200));
+  send(Request(24, kP, 1).integer(DsNsetState, 3));
+  pump();
+  HWND h = hwnd_of(m->root_widget.get());
+  HWND area = hwnd_of(m->widget.get());
+  HWND bar = hwnd_of(m->status_bar.get());
+  ASSERT_TRUE(IsWindow(h));
+  ASSERT_TRUE(IsWindow(area));
+  ASSERT_TRUE(IsWindow(bar));
+  EXPECT_TRUE(IsWindowVisible(bar));
+  RECT r;
+  GetClientRect(area, &r);
+  const int areaWidth = r.right, areaHeight = r.bottom;
+  EXPECT_EQ(areaWidth, 320);
+  EXPECT_EQ(areaHeight, 200);
+  // The client height by the bars shown (status bar, speed-bar area), as
+  // first seen in the steps.
+  std::map<std::uint32_t, int> heights;
+  // Hidden and shown again, several times and with every bit set: the work
+  // area keeps its size, the frame's client area follows the bar.
+  struct Step {
+    std::uint32_t flags;
+    bool shown;
+  };
+  const Step steps[] = {{0xa06, false}, {0x200, true},  {0xFFFFFFFF, false}, {0x200, true},
+                        {0x204, false}, {0x204, false}, {0xFFFFFFFB, true},  {0xa06, false},
+                        {0, true},      {0x4, false},   {0xFFFFFFFF, false}, {0x200, true}};
+  for (const Step& step : steps) {
+    send(Request(24, kP, 1).integer(DsNflags, static_cast<std::int32_t>(step.flags)));
+    pump();
+    EXPECT_EQ(IsWindowVisible(bar) != 0, step.shown) << std::hex << step.flags;
+    GetClientRect(area, &r);
+    EXPECT_EQ(r.right, areaWidth) << std::hex << step.flags;
+    EXPECT_EQ(r.bottom, areaHeight) << std::hex << step.flags;
+    GetClientRect(h, &r);
+    auto seen = heights.emplace(step.flags & 0x204, r.bottom).first;
+    EXPECT_EQ(r.bottom, seen->second) << std::hex << step.flags;
+  }
+  ASSERT_TRUE(heights.count(0x204) && heights.count(0x200) && heights.count(0));
+  EXPECT_LT(heights[0x204], heights[0x200]);  // the status bar takes room
+  EXPECT_LE(heights[0x200], heights[0]);      // and so does the speed-bar area
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
 }
 
 }  // namespace

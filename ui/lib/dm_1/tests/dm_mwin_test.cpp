@@ -238,6 +238,50 @@ TEST_F(DmMWinTest, StatusFieldAndStatusBarChild) {
   EXPECT_EQ(DmFindObjectRef(DmFindProcess(kP), 4), nullptr);
 }
 
+TEST_F(DmMWinTest, AFlagsChangeShowsAndHidesTheOwnBars) {
+  send(create_object(kP, 1, DsCmwindow));
+  DmMainWindowEntry* m = main_window(1);
+  ASSERT_NE(m, nullptr);
+  TsObjectRec* speed = m->speed_bar_area.get();
+  TsObjectRec* status = m->status_bar.get();
+  ASSERT_NE(speed, nullptr);
+  ASSERT_NE(status, nullptr);
+  // On a window that is not realized: the bars are managed or not, by the
+  // bits 0x200 (speed bars) and 0x4 (status bar) alone.
+  struct Step {
+    std::uint32_t flags;
+    bool speed_shown, status_shown;
+  };
+  const Step steps[] = {
+      {0, true, true},
+      {0x4, true, false},
+      {0x200, false, true},
+      {0x200, false, true},
+      {0xFFFFFFFF, false, false},
+      {0, true, true},
+      {0x0a02, false, true},
+      {0xFFFFFDFB, true, true},
+      {0xa06, false, false},
+      {0x7FFFFFFF, false, false},
+  };
+  for (const Step& step : steps) {
+    send(Request(24, kP, 1).integer(DsNflags, static_cast<std::int32_t>(step.flags)));
+    EXPECT_EQ(speed->isManaged(), step.speed_shown) << std::hex << step.flags;
+    EXPECT_EQ(status->isManaged(), step.status_shown) << std::hex << step.flags;
+    EXPECT_EQ(DmMWinFlags(m), step.flags);
+  }
+  EXPECT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
+
+  // A bar destroyed while hidden: later changes show the one left.
+  status->destroy();
+  ASSERT_EQ(m->status_bar.get(), nullptr);
+  send(Request(24, kP, 1).integer(DsNflags, 0));
+  EXPECT_TRUE(speed->isManaged());
+  send(Request(24, kP, 1).integer(DsNflags, 0x204));
+  EXPECT_FALSE(speed->isManaged());
+  EXPECT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
+}
+
 TEST_F(DmMWinTest, CloseSendsTheKeyPressToTheProcessGroup) {
   send(create_object(kP, 1, DsCmwindow));
   DmMainWindowEntry* m = main_window(1);

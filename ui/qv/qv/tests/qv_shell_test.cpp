@@ -294,27 +294,81 @@ TEST_F(QvShellTest, AMainWindowLaidOutResizedAndClosed) {
   EXPECT_EQ(frame->boxHeight, 360u);
   screenshot(L"qv_shell_main_window");
 
-  // A status bar shown on the realized frame: the drawing area keeps its
-  // size, the frame's client area grows by the bar.
+  // A status bar shown on the realized frame (the bar's own map brackets
+  // the change): the drawing area keeps its size, the frame's client area
+  // grows by the bar.
   RECT before;
   GetClientRect(h, &before);
   GetClientRect(hwndOf(area), &inner);
   const int areaWidth = inner.right, areaHeight = inner.bottom;
+  auto expectAreaKept = [&](const char* step) {
+    RECT now;
+    GetClientRect(hwndOf(area), &now);
+    EXPECT_EQ(now.right, areaWidth) << step;
+    EXPECT_EQ(now.bottom, areaHeight) << step;
+    EXPECT_FALSE(frame->geometrySaved) << step;
+  };
   auto* status = make<TsStatusBarWidgetRec>("status", &tsStatusBarClassRec, frame);
-  frame->beginBarChange();
   status->manageChild();
-  frame->endBarChange();
   pumpPending();
   ASSERT_TRUE(status->isRealized());
   RECT bar;
   GetWindowRect(hwndOf(status), &bar);
+  const int statusHeight = bar.bottom - bar.top;
   EXPECT_TRUE(IsWindowVisible(hwndOf(status)));
   GetClientRect(h, &client);
-  GetClientRect(hwndOf(area), &inner);
-  EXPECT_EQ(inner.right, areaWidth);
-  EXPECT_EQ(inner.bottom, areaHeight);
-  EXPECT_EQ(client.bottom, before.bottom + (bar.bottom - bar.top));
+  expectAreaKept("status bar shown");
+  EXPECT_EQ(client.bottom, before.bottom + statusHeight);
   EXPECT_EQ(client.right, before.right);
+
+  // A header bar appearing and vanishing, by management, by map and unmap,
+  // several times over and destroyed while hidden: the drawing area keeps
+  // its size and the client area follows the bars shown.
+  auto clientHeight = [&] {
+    RECT c;
+    GetClientRect(h, &c);
+    return static_cast<int>(c.bottom);
+  };
+  const int withStatus = clientHeight();
+  char heading[] = "Open orders";
+  auto* header =
+      make<TsHeaderBarWidgetRec>("header", &tsHeaderBarClassRec, frame, {{TsN_text, ptr(heading)}});
+  header->manageChild();
+  pumpPending();
+  ASSERT_TRUE(header->isRealized());
+  EXPECT_TRUE(IsWindowVisible(hwndOf(header)));
+  GetWindowRect(hwndOf(header), &bar);
+  const int headerHeight = bar.bottom - bar.top;
+  EXPECT_GT(headerHeight, 0);
+  expectAreaKept("header bar shown");
+  EXPECT_EQ(clientHeight(), withStatus + headerHeight);
+  for (int round = 0; round < 3; ++round) {
+    header->unmanageChild();
+    pumpPending();
+    EXPECT_FALSE(IsWindowVisible(hwndOf(header)));
+    expectAreaKept("header bar unmanaged");
+    EXPECT_EQ(clientHeight(), withStatus);
+    header->manageChild();
+    pumpPending();
+    expectAreaKept("header bar managed again");
+    EXPECT_EQ(clientHeight(), withStatus + headerHeight);
+    header->unmap();
+    status->unmap();
+    pumpPending();
+    expectAreaKept("both bars unmapped");
+    EXPECT_EQ(clientHeight(), before.bottom);
+    status->map();
+    header->map();
+    pumpPending();
+    expectAreaKept("both bars mapped");
+    EXPECT_EQ(clientHeight(), withStatus + headerHeight);
+  }
+  header->unmap();
+  pumpPending();
+  header->destroy();
+  pumpPending();
+  expectAreaKept("hidden header bar destroyed");
+  EXPECT_EQ(clientHeight(), withStatus);
 
   // Shown partly beyond the right edge of its monitor's work area, the
   // frame moves left to touch it.
