@@ -147,7 +147,10 @@ void FrameWindow::setMessageText(const wchar_t* text) {
   sendMessage(kMsgSetMessageString, 0, reinterpret_cast<LPARAM>(text ? text : L""));
 }
 
-String FrameWindow::getMessageString(UINT id) { return messagePart(loadString(id)); }
+String FrameWindow::getMessageString(UINT id) {
+  if (id == kIdIdleMessage && !idleMessage_.empty()) return idleMessage_;
+  return messagePart(loadString(id));
+}
 
 StatusBar* FrameWindow::messageBar() const {
   return dynamic_cast<StatusBar*>(fromHandle(item(kIdStatusBar)));

@@ -228,12 +228,19 @@ class FrameWindow : public Window {
   // Message texts: the text of ID (getMessageString) or TEXT in the status bar.
   void setMessageString(UINT id);
   void setMessageText(const wchar_t* text);
-  // The status-bar text of command or string ID (kIdIdleMessage: the idle text).
+  // The status-bar text of command or string ID (kIdIdleMessage: the idle
+  // text, the one set with setIdleMessage when there is one).
   virtual String getMessageString(UINT id);
+  // The text shown when no other message is (an empty text: the string
+  // resource kIdIdleMessage again).
+  void setIdleMessage(const wchar_t* text) { idleMessage_ = text ? text : L""; }
+  const String& idleMessage() const { return idleMessage_; }
   StatusBar* messageBar() const;
 
-  View* activeView() const { return activeView_; }
-  void setActiveView(View* view) { activeView_ = view; }
+  // The view that gets commands first and the focus with the frame: a View
+  // or another pane window that takes that part.
+  Window* activeView() const { return activeView_; }
+  void setActiveView(Window* view) { activeView_ = view; }
 
   // Minimum and maximum tracking sizes of the window (-1: the system's).
   void setTrackLimits(SIZE minSize, SIZE maxSize) {
@@ -267,7 +274,8 @@ class FrameWindow : public Window {
 
  private:
   HACCEL accel_ = nullptr;
-  View* activeView_ = nullptr;
+  String idleMessage_;
+  Window* activeView_ = nullptr;
   UINT lastMessageId_ = 0;
   bool layoutPending_ = false;
   bool inHelpMode_ = false;

@@ -25,6 +25,7 @@
 #include "ds_wire.h"
 #include "nw_ipc.h"
 #include "qv_error.h"
+#include "qv_links.h"
 #include "qv_login.h"
 #include "qv_logo.h"
 #include "qv_msgwin.h"
@@ -264,7 +265,10 @@ bool QvCWinApp::ConnectToServer() {
 
 bool QvCWinApp::OnServerStartupInfo(const char* data, std::size_t length) {
   const QvStartupInfo info = qvReadStartupInfo(data, length);
-  if (info.hasHost) hostName_ = fw::widen(info.host);
+  if (info.hasHost) {
+    hostName_ = fw::widen(info.host);
+    qvSetLinkHostName(std::u16string(hostName_.begin(), hostName_.end()));  // record links
+  }
   if (!info.accepted) {
     messageBox(0, MB_OK, info.refusal.c_str());
     return false;

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "qv_animate.h"
 #include "ts_classes.h"
 #include "ts_controls.h"
+#include "ts_linktext.h"
 
 namespace {
 // Holds the toolkit's destroy phase for a scope: a callback may destroy
@@ -159,6 +161,28 @@ std::int32_t QvCListBox::reportedItem() const {
   return static_cast<std::int32_t>(itemData(curSel()));
 }
 
+namespace {
+std::u16string& linkHost() {
+  static std::u16string host;
+  return host;
+}
+}  // namespace
+
+void qvSetLinkHostName(const std::u16string& host) { linkHost() = host; }
+const std::u16string& qvLinkHostName() { return linkHost(); }
+
+bool QvCListBox::GetLinkText(int mode, std::u16string* text) const {
+  auto* list = dynamic_cast<TsListBoxWidgetRec*>(widget);
+  int current = handle() ? curSel() : LB_ERR;
+  std::u16string value;
+  if (current != LB_ERR) {
+    std::string digits = std::to_string(static_cast<std::int32_t>(itemData(current)));
+    value.assign(digits.begin(), digits.end());
+  }
+  return tsRecordLinkText(mode, linkHost(), list ? list->getDragNames() : std::u16string(),
+                          current != LB_ERR ? &value : nullptr, text);
+}
+
 bool QvCListBox::onSelChange(fw::Message& m) {
   if (auto* list = dynamic_cast<TsListBoxWidgetRec*>(widget))
     list->selectionChanged(reportedItem(), 0);
@@ -225,10 +249,14 @@ constexpr UINT kMessagePaneStyle = fw::kPaneStretch | fw::kPaneNoBorders;  // 0x
 constexpr DWORD kStatusBarStyle = WS_CHILD | WS_VISIBLE | fw::kBarBottom;  // 0x50008200
 }  // namespace
 
+constexpr int kAnimationImageWidth = 14;
+constexpr UINT kAnimationBitmap = 174;
+
 const fw::MessageMap* QvCStatusBar::staticMap() {
   static constexpr fw::MapEntry entries[] = {
       fw::onMessage<&QvCStatusBar::onSetCursor>(WM_SETCURSOR),
       fw::onMessage<&QvCStatusBar::onHelp>(WM_HELP),
+      fw::onMessage<&QvCStatusBar::onSizeBar>(WM_SIZE),
   };
   static constexpr fw::MessageMap map{&fw::StatusBar::staticMap, entries};
   return &map;
@@ -270,13 +298,70 @@ bool QvCStatusBar::CreateBar(fw::FrameWindow* frame, std::uint32_t flags, std::u
   }
   if (old) SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
-  for (std::uint32_t i = 0; i < count; ++i)
-    setPaneInfo(nativePane(i + 1), 0, fw::kPaneNormal, std::max(widths[i], 0) * characterWidth_);
+  // Widths come from the server: a negative one is 0, and none grows past
+  // the widest window coordinate (nor overflows on the way).
+  constexpr std::int64_t kWidestPane = 0x7FFF;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::int64_t pixels = std::int64_t{std::max(widths[i], 0)} * characterWidth_;
+    setPaneInfo(nativePane(i + 1), 0, fw::kPaneNormal,
+                static_cast<int>(std::min(pixels, kWidestPane)));
+  }
   return true;
 }
 
+QvCStatusBar::~QvCStatusBar() { delete animation_; }
+
 bool QvCStatusBar::SetPaneText(std::uint32_t index, const std::u16string& text) {
-  return setPaneText(nativePane(index), wide(text).c_str(), true);
+  std::wstring w = wide(text);
+  if (index == 0 && frame()) frame()->setIdleMessage(w.c_str());
+  return setPaneText(nativePane(index), w.c_str(), true);
+}
+
+bool QvCStatusBar::Animate(bool on) {
+  if (!animationPane_) return false;
+  if (!on) {
+    if (animation_) animation_->RequestStop();
+    return true;
+  }
+  bool created = false;
+  if (!animation_) created = CreateAnimation(commandToIndex(kAnimationIndicator));
+  if (!animation_) return false;
+  if (!animation_->running()) return animation_->Start();
+  return created;
+}
+
+RECT QvCStatusBar::animationRect(int paneIndex) const {
+  RECT r{0, 0, 0, 0};
+  if (!itemRect(paneIndex, &r)) return r;
+  r.left += (r.right - r.left - kAnimationImageWidth) / 2;
+  InflateRect(&r, -1, -1);
+  return r;
+}
+
+bool QvCStatusBar::CreateAnimation(int paneIndex) {
+  if (paneIndex < 0 || !handle()) return false;
+  if (frame()) frame()->repositionBars(0, 0xFFFF, fw::kIdFirstPane);
+  auto* animation = new CXWndAnimate;
+  animation->SetImageList(ImageList_LoadBitmap(GetModuleHandleW(nullptr),
+                                               MAKEINTRESOURCEW(kAnimationBitmap),
+                                               kAnimationImageWidth, 0, RGB(255, 255, 255)));
+  if (!animation->createEx(0, CXWndAnimate::className(), nullptr, WS_CHILD | WS_VISIBLE,
+                           animationRect(paneIndex), handle(), 0)) {
+    delete animation;
+    return false;
+  }
+  animation_ = animation;
+  return true;
+}
+
+bool QvCStatusBar::onSizeBar(fw::Message& m) {
+  fw::StatusBar::onSize(m);  // the panes' own layout first
+  if (animation_ && animation_->handle()) {
+    RECT r = animationRect(commandToIndex(kAnimationIndicator));
+    SetWindowPos(animation_->handle(), nullptr, r.left, r.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  return true;
 }
 
 std::u16string QvCStatusBar::GetPaneText(std::uint32_t index) const {
@@ -383,6 +468,14 @@ class QvControlWindows : public TsControlWindows {
     return h ? static_cast<int>(SendMessageW(h, LB_GETCURSEL, 0, 0)) : -1;
   }
   int scrollBarWidth() override { return GetSystemMetrics(SM_CXVSCROLL); }
+  bool listLinkText(void* window, int mode, std::u16string* text) override {
+    auto* list = window ? dynamic_cast<QvCListBox*>(coreOf(window)) : nullptr;
+    if (!list) {
+      text->clear();
+      return false;
+    }
+    return list->GetLinkText(mode, text);
+  }
   void* createStatusBar(TsWidgetRec* widget, void* parent, std::uint32_t flags,
                         const std::int32_t* widths, std::uint32_t count) override {
     fw::Window* parentWindow = parent ? coreOf(parent)->nativeWindow() : nullptr;
@@ -407,6 +500,10 @@ class QvControlWindows : public TsControlWindows {
   std::u16string statusText(void* window, std::uint32_t pane) override {
     auto* bar = window ? dynamic_cast<QvCStatusBar*>(coreOf(window)) : nullptr;
     return bar ? bar->GetPaneText(pane) : std::u16string();
+  }
+  bool animateStatusBar(void* window, bool on) override {
+    auto* bar = window ? dynamic_cast<QvCStatusBar*>(coreOf(window)) : nullptr;
+    return bar && bar->Animate(on);
   }
   void showBar(void* window, bool show) override {
     auto* bar = window ? dynamic_cast<fw::ControlBar*>(coreOf(window)->nativeWindow()) : nullptr;

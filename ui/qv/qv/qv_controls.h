@@ -8,6 +8,7 @@
 #include "fw_controls.h"
 #include "fw_frame.h"
 #include "qv_core.h"
+#include "qv_links.h"
 
 // A push button: a click (reflected BN_CLICKED) or Enter without Shift,
 // Ctrl or Alt activates the button widget; other characters, Tab
@@ -49,6 +50,9 @@ class QvCListBox : public fw::ListBox, public QvCCore {
   // selected entry of a multiple-selection list (0 when none), else that
   // of the current entry (-1 when none).
   std::int32_t reportedItem() const;
+  // The record-link text of MODE of the current entry: its data as the
+  // value, the widget's drag names as the link names, the server's host.
+  bool GetLinkText(int mode, std::u16string* text) const;
 
  private:
   bool onSelChange(fw::Message& m);
@@ -62,12 +66,17 @@ class QvCListBox : public fw::ListBox, public QvCCore {
   bool onCommand(fw::Message& m);
 };
 
+class CXWndAnimate;
+
 // The status bar of a frame: the message pane, the animation pane (its
 // width that of five spaces), text panes sized in average characters (the
-// width of the 52 letters divided by 53) and the key indicators.
+// width of the 52 letters divided by 53) and the key indicators. The
+// message pane's text is also the frame's idle message; the busy animation
+// runs in the animation pane.
 class QvCStatusBar : public fw::StatusBar, public QvCCore {
  public:
   explicit QvCStatusBar(TsWidgetRec* widget) : QvCCore(widget, false) {}
+  ~QvCStatusBar() override;
   const fw::MessageMap* messageMap() const override { return staticMap(); }
   static const fw::MessageMap* staticMap();
   void postNcDestroy() override { delete this; }
@@ -76,7 +85,8 @@ class QvCStatusBar : public fw::StatusBar, public QvCCore {
   // FLAGS and WIDTHS as TsControlWindows::createStatusBar says.
   bool CreateBar(fw::FrameWindow* frame, std::uint32_t flags, std::uint32_t count,
                  const std::int32_t* widths);
-  // INDEX 0 the message pane, 1 to n the text panes.
+  // INDEX 0 the message pane (its text also the frame's idle message), 1
+  // to n the text panes.
   bool SetPaneText(std::uint32_t index, const std::u16string& text);
   std::u16string GetPaneText(std::uint32_t index) const;
   // The native pane of widget pane INDEX.
@@ -84,12 +94,22 @@ class QvCStatusBar : public fw::StatusBar, public QvCCore {
     return static_cast<int>(index == 0 || !animationPane_ ? index : index + 1);
   }
   int characterWidth() const { return characterWidth_; }
+  // Starts (ON) the busy animation, made on first use, or asks it to stop
+  // at the end of its cycle. Nothing on a bar without animation pane.
+  bool Animate(bool on);
+  // Makes the animation window in the pane of index PANEINDEX.
+  bool CreateAnimation(int paneIndex);
+  CXWndAnimate* animation() const { return animation_; }
 
  private:
   bool onSetCursor(fw::Message& m);
   bool onHelp(fw::Message& m);
+  bool onSizeBar(fw::Message& m);
+  // The animation's place in pane PANEINDEX: centred for its images.
+  RECT animationRect(int paneIndex) const;
   int characterWidth_ = 0;
   bool animationPane_ = false;
+  CXWndAnimate* animation_ = nullptr;  // owned
 };
 
 // Installs the control windows of this layer for the toolkit's widgets.

@@ -193,18 +193,7 @@ class QvCColorWnd : public QvCWnd {
   bool onColorErase(fw::Message& m);
 };
 
-// The drawing area's window: the frame's main pane (control id 0xE900,
-// which the frame's layout gives the room its bars leave).
-class QvCView : public QvCWnd {
- public:
-  using QvCWnd::QvCWnd;
-  const fw::MessageMap* messageMap() const override { return staticMap(); }
-  static const fw::MessageMap* staticMap();
-
- protected:
-  // The frame's layout sized the view: the widget takes the client size.
-  bool onSize(fw::Message& m);
-};
+// The drawing area's window QvCView and the shell's frame are in qv_frame.h.
 
 // ---- What the test display cannot vary ----
 // Tests install their own answers; an empty function asks the system.

@@ -13,6 +13,7 @@
 #include "ds_vocab_ids.h"
 #include "qv_app.h"
 #include "qv_error.h"
+#include "qv_frame.h"
 #include "qv_msgwin.h"
 #include "qv_startup.h"
 #include "qv_text.h"
@@ -83,6 +84,13 @@ QvCStartupLogo* QvCStartupLogo::create() {
     return nullptr;
   }
   g_logo = logo;
+  // The frames' About command and their activation reach the logo window.
+  qvFrameHooks().showLogoCentered = [] {
+    if (g_logo) g_logo->ShowCentered();
+  };
+  qvFrameHooks().setTrayState = [](int state) {
+    if (g_logo) g_logo->SetTrayState(state);
+  };
   return logo;
 }
 

@@ -1,6 +1,5 @@
-// The windows of the first widget kinds: the static text, the colour cell
-// and the drawing area's view, and the answers of the display that tests
-// replace.
+// The windows of the first widget kinds: the static text and the colour
+// cell, and the answers of the display that tests replace.
 #include "qv_core.h"
 #include "ts_display.h"
 
@@ -61,21 +60,5 @@ bool QvCColorWnd::onColorErase(fw::Message& m) {
     DeleteObject(fill);
   }
   m.result = 1;
-  return true;
-}
-
-const fw::MessageMap* QvCView::staticMap() {
-  static constexpr fw::MapEntry entries[] = {
-      fw::onMessage<&QvCView::onSize>(WM_SIZE),
-  };
-  static constexpr fw::MessageMap map{&QvCWnd::staticMap, entries};
-  return &map;
-}
-
-bool QvCView::onSize(fw::Message& m) {
-  m.result = callDefault(m);
-  if (widget && m.wParam != SIZE_MINIMIZED)
-    widget->configure(widget->x, widget->y, LOWORD(m.lParam), HIWORD(m.lParam),
-                      widget->borderWidth);
   return true;
 }

@@ -2,6 +2,9 @@
 // layer's, reached through their cores.
 #include "qv_controls.h"
 #include "qv_core.h"
+#include "qv_drawn.h"
+#include "qv_frame.h"
+#include "qv_headerbar.h"
 
 namespace {
 QvCCore* coreOf(void* window) { return static_cast<QvCCore*>(window); }
@@ -21,6 +24,26 @@ BOOL CALLBACK walkMonitor(HMONITOR, HDC monitorDc, LPRECT, LPARAM data) {
   auto* w = reinterpret_cast<MonitorWalk*>(data);
   if (!(GetDeviceCaps(monitorDc, RASTERCAPS) & RC_PALETTE)) w->nonPalette = true;
   return !(w->sameFormat || w->nonPalette);
+}
+
+QvCWnd* makeWindow(TsWidgetRec* widget, TsWindowSystem::Kind kind) {
+  using Kind = TsWindowSystem::Kind;
+  switch (kind) {
+    case Kind::kColorCell:
+      return new QvCColorWnd(widget);
+    case Kind::kView:
+      return new QvCView(widget);
+    case Kind::kDrawing:
+      return new QvCDrawWnd(widget);
+    case Kind::kGraphics:
+      return new QvCGWnd(widget);
+    case Kind::kPseudo:
+      return new QvCPseudoWnd(widget);
+    case Kind::kScrolled:
+      return new QvCScrollWnd(widget);
+    default:
+      return new QvCWnd(widget);
+  }
 }
 
 constexpr UINT kStackFlags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
@@ -120,10 +143,13 @@ class QvWindowSystem : public TsWindowSystem {
       }
       case Kind::kColorCell:
       case Kind::kView:
+      case Kind::kDrawing:
+      case Kind::kGraphics:
+      case Kind::kPseudo:
+      case Kind::kScrolled:
       case Kind::kPlain: {
-        QvCWnd* w = kind == Kind::kColorCell ? new QvCColorWnd(widget)
-                    : kind == Kind::kView    ? new QvCView(widget)
-                                             : new QvCWnd(widget);
+        QvCWnd* w = makeWindow(widget, kind);
+        if (auto* g = dynamic_cast<QvCGWnd*>(w)) g->SetFixedRect(r);
         if (!w->createEx(exStyle, className, wide.c_str(), style, r, p, static_cast<UINT>(id))) {
           delete w;
           return nullptr;
@@ -182,4 +208,5 @@ void qvInstallWindowSystem() {
   static QvWindowSystem system;
   TsWindowSystem::install(&system);
   qvInstallControlWindows();
+  qvInstallHeaderBarWindows();
 }

@@ -651,6 +651,13 @@ class TsScrollWinWidgetRec : public TsCompositeRec {
   std::int32_t childYPos = 0;
   std::int32_t increment = 0;
   std::int32_t pageIncrement = 0;
+
+  // The size of the area that shows the child (0: not known yet).
+  std::int32_t visibleWidth = 0, visibleHeight = 0;
+  // Moves the one child to X, Y, clamped so that it leaves no gap on the
+  // right or below (and never starts right of or below the area), and keeps
+  // the position in childXPos and childYPos.
+  void scrollChildTo(int x, int y);
 };
 class TsScrollWinClassRec : public TsClassRecOf<TsScrollWinWidgetRec, TsCompositeClassRec> {
  public:
@@ -888,15 +895,45 @@ class TsHeaderBarWidgetRec : public TsWidgetRec {
   TsHeaderBarWidgetRec(const TsHeaderBarWidgetRec&) = default;
   TS_OBJECT_CLONE(TsHeaderBarWidgetRec)
 
-  char* text = nullptr;
+  // ---- Operations with their header bar behaviour ----
+  void map() override;
+  void unmap() override;
+  bool takesTabFocus() override { return false; }
+  void lower() override {}
+  void raise() override {}
+  void resize() override;
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  void unmapIfRealized() override;
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  void applyWindowGeometry() override {}
+
+  // ---- Non-virtual operations ----
+  // The bar's height: the font set's line height + 6 (6 without font set).
+  int barHeight() const;
+  void applyText();
+  void applyForeground();
+  void applyBackground();
+  void applyJustification();
+
+  // ---- Fields ----
+  char* text = nullptr;  // owned copy, never null after initialize
   TsFontSetRec* fontSet = nullptr;
-  std::uint32_t justification = 0;
-  Cardinal foregroundColor = 0;
-  Cardinal backgroundColor = 0;
+  std::uint32_t justification = 0;  // 0 centre, 2 right, anything else left
+  Cardinal foregroundColor = 0;     // 0xRRGGBB
+  Cardinal backgroundColor = 0;     // 0xRRGGBB
+  // In a pseudo window: the bar has a window of its own that the pseudo
+  // window places; otherwise the main frame docks it.
+  Boolean barMode = 0;
 };
 class TsHeaderBarClassRec : public TsClassRecOf<TsHeaderBarWidgetRec, TsWidgetClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsHeaderBarClassRec tsHeaderBarClassRec;
 
@@ -915,6 +952,8 @@ class TsListBoxWidgetRec : public TsWidgetRec {
   void createWindow(void* parentWindow) override;
   void windowCreated() override;
   void applyWindowGeometry() override;
+  // The native list's record-link text of its current item.
+  std::u16string getLinkText(int mode) override;
 
   // ---- Operations this class adds, in slot order ----
   // From the native list box: REASON 0 a selection change, 2 a double click.

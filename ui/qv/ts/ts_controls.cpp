@@ -29,12 +29,17 @@ int TsControlWindows::listSelectedCount(void*) { return -1; }
 void TsControlWindows::listSetCurrent(void*, int) {}
 int TsControlWindows::listCurrent(void*) { return -1; }
 int TsControlWindows::scrollBarWidth() { return 16; }
+bool TsControlWindows::listLinkText(void*, int, std::u16string* text) {
+  text->clear();
+  return false;
+}
 void* TsControlWindows::createStatusBar(TsWidgetRec*, void*, std::uint32_t, const std::int32_t*,
                                         std::uint32_t) {
   return nullptr;
 }
 bool TsControlWindows::setStatusText(void*, std::uint32_t, const std::u16string&) { return false; }
 std::u16string TsControlWindows::statusText(void*, std::uint32_t) { return {}; }
+bool TsControlWindows::animateStatusBar(void*, bool) { return false; }
 void TsControlWindows::showBar(void*, bool) {}
 
 TsControlWindows& TsControlWindows::instance() { return *g_controls; }

@@ -53,6 +53,9 @@ class TsControlWindows {
   virtual int listCurrent(void* window);
   // The system's width of a vertical scroll bar.
   virtual int scrollBarWidth();
+  // The record-link text of MODE of the list's current item (see
+  // tsRecordLinkText) into TEXT; false and empty without window.
+  virtual bool listLinkText(void* window, int mode, std::u16string* text);
 
   // Status bars. The bar of WIDGET in the frame window PARENT: the message
   // pane, the animation pane (FLAGS 0x10), one text pane per entry of
@@ -63,6 +66,9 @@ class TsControlWindows {
   // PANE 0 is the message pane, 1 to n the text panes.
   virtual bool setStatusText(void* window, std::uint32_t pane, const std::u16string& text);
   virtual std::u16string statusText(void* window, std::uint32_t pane);
+  // Starts (ON) the busy animation of status bar WINDOW, or asks it to stop
+  // at the end of its cycle; false when there is none to run.
+  virtual bool animateStatusBar(void* window, bool on);
   // The frame shows or hides its control bar WINDOW.
   virtual void showBar(void* window, bool show);
 

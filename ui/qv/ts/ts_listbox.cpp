@@ -286,6 +286,12 @@ void TsListBoxWidgetRec::callPopupCallback(std::int32_t value) {
 
 std::u16string TsListBoxWidgetRec::getDragNames() const { return wideOf(dragNames); }
 
+std::u16string TsListBoxWidgetRec::getLinkText(int mode) {
+  std::u16string text;
+  if (isRealized()) controls().listLinkText(nativeWindow, mode, &text);
+  return text;
+}
+
 // ---- Keys ----
 bool TsListBoxWidgetRec::acceptsKeypress(TsEventRec* event) {
   std::uint32_t mods = event->state() & (kTsShiftMask | kTsControlMask | kTsAltMask);

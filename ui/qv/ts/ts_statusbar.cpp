@@ -39,6 +39,8 @@ void TsStatusBarWidgetRec::createWindow(void* parentWindow) {
 
 void TsStatusBarWidgetRec::windowCreated() {
   applyPaneTexts();
+  // A busy state set before the window runs now.
+  if (busySaving && (statusInd & kAnimationPane)) controls().animateStatusBar(nativeWindow, true);
   TsWidgetRec::windowCreated();
 }
 
@@ -112,8 +114,12 @@ Boolean TsStatusBarClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObj
     w->statusPane = 0;
     w->statusText = nullptr;
   }
-  if (w->busySaving != cur->busySaving && !(w->statusInd & kAnimationPane))
-    report("setValues()", __LINE__,
-           "Create DSSAVE indicator pane in QvCStatusbar when using DsNbusySaving");
+  if (w->busySaving != cur->busySaving) {
+    if (!(w->statusInd & kAnimationPane))
+      report("setValues()", __LINE__,
+             "Create DSSAVE indicator pane in QvCStatusbar when using DsNbusySaving");
+    else if (w->isRealized())
+      controls().animateStatusBar(w->nativeWindow, w->busySaving != 0);
+  }
   return 0;
 }

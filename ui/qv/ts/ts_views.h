@@ -55,6 +55,8 @@ class TsBarMenuOps {
   virtual ~TsBarMenuOps() = default;
   virtual void applyItemStates(const std::int32_t* pairs, int pairCount, Boolean refresh) = 0;
   virtual void insertMenuData(const void* data, int a, int b, int c, int d) = 0;
+  // The native menu (a menu handle) once the menu is realized, else null.
+  virtual void* nativeMenu() { return nullptr; }
 };
 class TsToolBarOps {
  public:
@@ -234,8 +236,14 @@ class TsGWinView {
   // Puts PART's current area at the head of the update list.
   virtual void queueArea(TsGPartRec* part) = 0;
   virtual TsGUpdateList* updateList() = 0;
+  // A command of a part's popup menu (the menu id - 0x8000): the changed
+  // fields report, then the window's popupCallback list runs.
+  virtual void callPopupCallback(int) {}
 
   TsGPartList parts;  // the top-level parts
+  // True until the window's background resource is set: the window then
+  // paints in the button face colour and follows its changes.
+  bool backgroundStillDefault = true;
   // The update rectangle (left, top, right, bottom); empty until an area
   // joins it.
   bool updateEmpty = true;

@@ -523,6 +523,8 @@ void TsWidgetRec::setCursorShape(std::int32_t shape) {
   delete previous;
 }
 
+std::u16string TsWidgetRec::getLinkText(int) { return {}; }
+
 void TsWidgetRec::setEnabled(bool on) {
   if (!isRealized()) return;
   TsWindowSystem::instance().enable(nativeWindow, on);

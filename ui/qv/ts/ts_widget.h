@@ -62,8 +62,20 @@ class TsWindowSystem {
   // ---- The windows of the widget kinds ----
   // The native window kinds the widget classes make: the plain window of
   // createWidgetWindow, the colour cell, a static text or frame edge, a
-  // group box, the frame's document view.
-  enum class Kind { kPlain, kColorCell, kStatic, kGroupBox, kView };
+  // group box, the frame's document view, and the drawn windows.
+  enum class Kind {
+    kPlain,
+    kColorCell,
+    kStatic,
+    kGroupBox,
+    kView,
+    // The drawn windows: a drawing surface, a graphics window, the invisible
+    // window of tooltips and status texts, a scrolled window's clipping window.
+    kDrawing,
+    kGraphics,
+    kPseudo,
+    kScrolled,
+  };
   // Makes a window of KIND as createWidgetWindow does, with window TEXT
   // and the extended style EXSTYLE. Null on failure (the default makes none).
   virtual void* createKindWindow(TsWidgetRec* widget, Kind kind, void* parent,
@@ -189,6 +201,10 @@ class TsWidgetRec : public TsRectObjRec {
   virtual void applyWindowGeometry();
   virtual void setCursorShape(std::int32_t shape);
   virtual void setEnabled(bool on);
+  // The record-link text of MODE (0 full link, 1 names=value, 2 value) that
+  // the window offers for drag and drop and the clipboard; empty without
+  // window or link.
+  virtual std::u16string getLinkText(int mode);
 
   // ---- The shell's side (shells override; plain widgets answer no) ----
   // Whether the shell uses Alt+VK itself (its mnemonics).
@@ -218,6 +234,18 @@ class TsWidgetRec : public TsRectObjRec {
   // The shell's record of its current focus list, the one that last took
   // the focus (shellFocusList answers it); the focus list switches it.
   virtual void setCurrentFocusList(TsFocusList*) {}
+  // A menu loop of the frame window begins or ends: the main frame counts
+  // them, and when the count is back at 0 it carries out the menu-bar
+  // rebuild that was asked for while a menu was open.
+  virtual void enterMenuLoop() {}
+  virtual void exitMenuLoop() {}
+  // A command of the frame's menu (the server's command number, the native
+  // id - 0x8000): its menu bar runs the item's callback; and the help of
+  // such a menu item.
+  virtual void callMenuCallback(int) {}
+  virtual void callMenuHelp(int) {}
+  // The frame window goes: a modal shell gives activation back to its owner.
+  virtual void reactivateOwner() {}
 
   // ---- What the focus list asks of the kinds it recognises by class ----
   // (push buttons, text fields, grids); the plain widget does nothing.

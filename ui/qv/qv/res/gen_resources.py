@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the client's pictures and icons: the start-up picture (bitmap 137)
 and the about picture (bitmap 170) as 8-bit bitmaps with their own palette,
-and the program icon and the two notification-area icons. Plain drawings
+the status bar's busy animation (bitmap 174: three 14 x 14 frames side by
+side on white, its transparent colour), and the program icon and the two
+notification-area icons. Plain drawings
 made here, so the build needs no image files.
 
     gen_resources.py OUTDIR
@@ -65,6 +67,13 @@ def main():
 
     (out / "qv_startup.bmp").write_bytes(bitmap(440, 320, startup, palette))
     (out / "qv_about.bmp").write_bytes(bitmap(440, 320, about, palette))
+    def busy(x, y):
+        # A disc that grows from frame to frame.
+        frame, cx = divmod(x, 14)
+        radius = 2 + 2 * frame
+        return 1 if (cx - 6.5) ** 2 + (y - 6.5) ** 2 <= radius ** 2 else 2
+
+    (out / "qv_busy.bmp").write_bytes(bitmap(42, 14, busy, palette))
     (out / "qv.ico").write_bytes(icon((0, 64, 128)))
     (out / "qv_tray0.ico").write_bytes(icon((0, 128, 0)))
     (out / "qv_tray1.ico").write_bytes(icon((128, 128, 128)))

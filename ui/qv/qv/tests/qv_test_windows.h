@@ -1,9 +1,12 @@
 // What the window tests of this layer share: running the thread's messages
-// with a bound, keyboard input through SendInput, and windows of a widget
+// with a bound, keyboard input through SendInput or held in the key state,
+// and windows of a widget
 // made on a class of the test's choice.
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "qv_core.h"
@@ -64,5 +67,24 @@ void* makeWindow(TsWidgetRec* w, HWND parent, DWORD style, UINT id, const wchar_
 inline HWND hwndOf(const TsObjectRec* w) {
   return w && w->window() ? static_cast<QvCCore*>(w->window())->coreHandle() : nullptr;
 }
+
+// Holds the keys of KEYS down in the thread's key state for a scope (for
+// the handlers that read GetKeyState), without input on the display.
+class HeldKeys {
+ public:
+  explicit HeldKeys(std::initializer_list<int> keys) {
+    GetKeyboardState(saved_);
+    BYTE state[256];
+    std::copy(std::begin(saved_), std::end(saved_), state);
+    for (int k : keys) state[k] = 0x80;
+    SetKeyboardState(state);
+  }
+  ~HeldKeys() { SetKeyboardState(saved_); }
+  HeldKeys(const HeldKeys&) = delete;
+  HeldKeys& operator=(const HeldKeys&) = delete;
+
+ private:
+  BYTE saved_[256];
+};
 
 }  // namespace qvtest

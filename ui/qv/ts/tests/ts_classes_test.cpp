@@ -331,6 +331,11 @@ bool hasStatusBarBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsStatusBarClassRec) && names.count(name) != 0;
 }
 
+// The header bar's owned copy of its text (an empty text for none).
+bool hasHeaderBarBehaviour(const TsObjectRec* o, const std::string& name) {
+  return o->isSubclassOf(&tsHeaderBarClassRec) && name == "text";
+}
+
 }  // namespace
 
 TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
@@ -353,7 +358,7 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
         TsObjectRec** array = nullptr;
         std::memcpy(&array, got.data(), sizeof array);
         EXPECT_NE(array, nullptr);
-      } else if (m.name == "toolTip") {
+      } else if (m.name == "toolTip" || hasHeaderBarBehaviour(o, m.name)) {
         // The widget keeps its own copy, an empty text for none.
         char* text = nullptr;
         std::memcpy(&text, got.data(), sizeof text);
@@ -373,7 +378,7 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
     std::map<std::string, const MergedEntry*> byType;
     for (const MergedEntry& m : merged)
       if (!hasBehaviour(m.name.c_str()) && !hasListBoxBehaviour(o, m.name) &&
-          !hasStatusBarBehaviour(o, m.name))
+          !hasStatusBarBehaviour(o, m.name) && !hasHeaderBarBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);

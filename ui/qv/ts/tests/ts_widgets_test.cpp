@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -653,4 +654,34 @@ TEST_F(TsWidgetsTest, FrameEdgesAndGroupBox) {
     }
     f->destroy();
   }
+}
+
+TEST_F(TsWidgetsTest, ScrolledWindowChildLeavesNoGap) {
+  auto* sw = make<TsScrollWinWidgetRec>("sw", &tsScrollWinClassRec, shell,
+                                        {{TsN_width, 100}, {TsN_height, 80}});
+  sw->scrollChildTo(-10, -10);  // without a child: nothing
+  EXPECT_EQ(std::make_pair(sw->childXPos, sw->childYPos), std::make_pair(0, 0));
+  auto* child = make<TsPaneWidgetRec>("child", &tsPaneClassRec, sw,
+                                      {{TsN_width, 300}, {TsN_height, 200}, {TsN_borderWidth, 1}});
+  sw->visibleWidth = 100;
+  sw->visibleHeight = 80;
+  struct Case {
+    int x, y, wantX, wantY;
+  };
+  const Case cases[] = {
+      {-50, -40, -50, -40},        {10, 10, 0, 0},  // never right of or below the area
+      {-1000, -1000, -202, -122},   // the child's far edges (302 x 202) at the area's
+      {INT_MIN, INT_MAX, -202, 0},  // hostile positions
+      {-202, -122, -202, -122},
+  };
+  for (const Case& c : cases) {
+    sw->scrollChildTo(c.x, c.y);
+    EXPECT_EQ(std::make_pair(sw->childXPos, sw->childYPos), std::make_pair(c.wantX, c.wantY))
+        << c.x << "," << c.y;
+    EXPECT_EQ(std::make_pair(child->x, child->y), std::make_pair(c.wantX, c.wantY));
+  }
+  // A child smaller than the area stays at the origin.
+  child->configure(0, 0, 50, 30, 0);
+  sw->scrollChildTo(-20, -20);
+  EXPECT_EQ(std::make_pair(sw->childXPos, sw->childYPos), std::make_pair(0, 0));
 }
