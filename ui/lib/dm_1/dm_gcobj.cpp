@@ -5,6 +5,7 @@
 #include "dm_fsobj.h"
 #include "dm_messages.h"
 #include "dm_proc.h"
+#include "dm_rsrc.h"
 #include "dm_wused.h"
 #include "ds_error.h"
 #include "ds_request.h"
@@ -13,6 +14,8 @@
 #include "ds_wire.h"
 #include "qv_attributes.h"
 #include "ts_display.h"
+#include "ts_toolkit.h"
+#include "ts_views.h"
 
 namespace {
 
@@ -30,10 +33,7 @@ bool monochrome() { return display().monochrome != 0; }
 
 // A colour of the shell (0xRRGGBB or a system-colour code) as a pixel.
 std::uint32_t color_to_pixel(intptr_t value) {
-  auto color = static_cast<std::int32_t>(value);
-  QvResolveSysColor(&color);
-  if (color < 0) color = 0;
-  return TsColorTable::instance().allocColor(static_cast<std::uint32_t>(color) & 0xFFFFFF);
+  return DmColorToPixel(static_cast<std::int32_t>(value));
 }
 
 std::uint32_t pixel_to_color(std::uint32_t pixel) {
@@ -174,26 +174,60 @@ int DmCreateGCObjectProc(DmProcessEntry* process, std::int32_t object, const DmO
   return 1;
 }
 
+namespace {
+
+// The values a graphic part draws with (read by the native layer) into the
+// gc's record. The part's font set is found through the window's
+// where-used links under the part's id (the default font set when none).
+void take_part_values(DmGCValues* v, DmWindowEntry* window, TsGPartRec* part, int part_id) {
+  QvGPartAttributes a{};
+  QvGetWindowAttributes(window->widget.get(), part, &a);
+  if (a.mask & DM_GC_FOREGROUND) v->foreground = static_cast<std::uint32_t>(a.foreground);
+  if (a.mask & DM_GC_BACKGROUND) v->background = static_cast<std::uint32_t>(a.background);
+  if (a.mask & DM_GC_FILL_COLOR) v->fill_color = static_cast<std::uint32_t>(a.thirdColor);
+  if (a.mask & DM_GC_LINE_WIDTH) v->line_width = static_cast<std::uint16_t>(a.lineWidth);
+  if (a.mask & DM_GC_LINE_STYLE) v->line_style = a.lineStyle;
+  if (a.mask & DM_GC_FILL_STYLE) v->fill_style = a.pattern;
+  if (a.mask & DM_GC_TEXT_STYLE) v->text_style = a.textFlags;
+  if (a.mask & DM_GC_CAP_STYLE) v->cap_style = a.firstBoolean;
+  if (a.mask & DM_GC_JOIN_STYLE) v->join_style = a.secondBoolean;
+  if (a.mask & DM_GC_FONT_SET) {
+    DmObjectEntry* owner = DmWhereUsedOwner(window, part_id);
+    auto* fs = owner && owner->type == DsCfontSet ? static_cast<DmFontSetEntry*>(owner)
+                                                  : DmDefaultFontSet();
+    set_font_set(v, fs);
+    if (a.font) v->font_set = a.font;
+  }
+  v->mask |= a.mask & ~static_cast<std::uint32_t>(DM_GC_FUNCTION);
+}
+
+}  // namespace
+
 int DmChangeGCObjectProc(DmProcessEntry* process, DmObjectEntry* entry) {
   auto* gc = static_cast<DmGCEntry*>(entry);
+  DmObjectEntry* before = font_owner(gc->values);
   intptr_t window = 0;
   if (DsGetAttribute(DsNobject, &window)) {
-    // Taking over a graphic part's values needs the graphic parts of
-    // graphics windows, which this client does not hold yet: no part can
-    // be found.
+    // The gc takes over what a part of a graphics window draws with.
     DmWindowEntry* w =
         DmWindow(DmFindObjectOfType(process, static_cast<std::int32_t>(window), DsCgwindow));
-    intptr_t part = 0;
-    DsGetAttribute(DsNpart, &part);
-    if (!w || !w->widget.get())
+    if (!w || !w->widget.get()) {
       DmReportMessage(kSource, __LINE__, "DmChangeGCObjectProc", 4, DM_NOOBJ,
                       static_cast<int>(window), static_cast<int>(DsCurrentProcess()));
-    else
+      return 0;
+    }
+    intptr_t part_id = 0;
+    const bool given = DsGetAttribute(DsNpart, &part_id) != 0;
+    TsGPartRec* part = given && tsToolkit
+                           ? tsToolkit->gwinFindPart(w->widget.get(), static_cast<int>(part_id))
+                           : nullptr;
+    if (!part) {
       DmReportMessage(kSource, __LINE__, "DmChangeGCObjectProc", 4, DM_NOGPART,
-                      static_cast<int>(part), static_cast<int>(DsCurrentProcess()));
-    return 0;
+                      static_cast<int>(part_id), static_cast<int>(DsCurrentProcess()));
+      return 0;
+    }
+    take_part_values(&gc->values, w, part, static_cast<int>(part_id));
   }
-  DmObjectEntry* before = font_owner(gc->values);
   DmGetGCValues(&gc->values, process);
   DmObjectEntry* after = font_owner(gc->values);
   if (before != after) {

@@ -4,10 +4,12 @@
 #include <cstdlib>
 
 #include "al_stream.h"
+#include "dm_accel.h"
 #include "dm_callback.h"
 #include "dm_class.h"
 #include "dm_client.h"
 #include "dm_compound.h"
+#include "dm_gpobj.h"
 #include "dm_messages.h"
 #include "dm_mwin.h"
 #include "dm_proc.h"
@@ -201,12 +203,14 @@ int DmInit() {
   DsSetErrorSink(services->error_sink);
   DsSetOutputSink(services->output_sink);
   if (!DmInitAndCheckTables() || !DmInitAndCheckObjectClassTable() ||
-      !DmCheckObjectResourceTable() || !DmInitObjectClassAttributes() || !DmInitWhereUsedTable())
+      !DmCheckObjectResourceTable() || !DmInitObjectClassAttributes() ||
+      !DmInitAndCheckGpartConvTypeTable() || !DmInitWhereUsedTable())
     return 0;
   // The class procedures of the window objects, then the compound ones
   // (main windows and sliders) over them.
   DmInstallWidgetProcs();
   DmInstallCompoundProcs();
+  DmInstallTemplateAndAccelProcs();
   DmSetEventsRunning(true);
   g_initialised = true;
   return 1;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "al_alloc.h"
+#include "dm_accel.h"
+#include "dm_gwobj.h"
 #include "dm_messages.h"
 #include "dm_object.h"
 #include "dm_proc.h"
@@ -25,6 +27,7 @@
 #include "ts_display.h"
 #include "ts_fontset.h"
 #include "ts_object.h"
+#include "ts_toolkit.h"
 #include "ts_widget.h"
 
 namespace {
@@ -659,6 +662,55 @@ void focus_to(DmObjectEntry* e, DmObjectEntry* focus, TsObjectRec* widget) {
   if (widget) widget->setKeyboardFocus(true);
 }
 
+// A main window's character-session base.
+TsObjectRec* base_of(DmObjectEntry* e) {
+  return e && e->type == DsCmwindow ? static_cast<DmMainWindowEntry*>(e)->base_widget.get()
+                                    : nullptr;
+}
+
+bool realized(TsObjectRec* w) { return w && w->isRealized(); }
+
+// States 3 and 11 to 13: the window W is realized when the object is W or
+// one of its direct children, the object itself is brought up to date, and
+// W's base is shown for the first time or redrawn.
+void show_state(int state, DmObjectEntry* e) {
+  DmWindowEntry* w = DmWindow(e);
+  const bool box = e->type == DsCmessageBox;
+  DmWindowEntry* main = e->type == DsCmwindow ? w : w->main_window;
+  const bool near = main && (e == main || w->owner == main);
+  // A message box realizes its own shell, any other object W.
+  if (box) {
+    if (!realized(root_of(e)) && root_of(e)) root_of(e)->realizeTree();
+  } else if (main && main->type == DsCmwindow && near && !realized(root_of(main))) {
+    DmMWinRealize(static_cast<DmMainWindowEntry*>(main));
+  }
+  TsObjectRec* widget = widget_of(e);
+  if (e->type == DsCcwindow && tsToolkit) {
+    // State 3 shows the window's current cells; 11 to 13 raise it and
+    // repaint what changed.
+    if (state == 3)
+      tsToolkit->cwinRefresh(widget);
+    else
+      tsToolkit->cwinUpdate(widget);
+  } else if (e->type == DsCgwindow && (e->flags & 0x02)) {
+    if (e->flags & 0x01) {
+      e->flags &= static_cast<std::uint8_t>(~0x01);
+      map_widget(root_of(e), true);
+    } else if (TsObjectRec* r = root_of(e)) {
+      r->redraw();
+    }
+  }
+  if ((box && !w->owner) || !near || main->type != DsCmwindow) return;
+  DmObjectEntry* bit_owner = box ? e : main;
+  TsObjectRec* base = base_of(main);
+  if (!(bit_owner->flags & 0x01)) {
+    if (base && tsToolkit) tsToolkit->baseRedraw(base, state == 13 ? 1 : 0);
+  } else {
+    main->flags &= static_cast<std::uint8_t>(~0x01);
+    if ((main->flags & 0x02) && base) map_widget(base, true);
+  }
+}
+
 void h_set_state(int mode, const DmResourceRow*, DmProcessEntry* p, DmObjectEntry* e, int index,
                  TsArg* args, int* count, DmReleaseSlot*) {
   const auto state = static_cast<std::int32_t>(request_value(index));
@@ -673,35 +725,46 @@ void h_set_state(int mode, const DmResourceRow*, DmProcessEntry* p, DmObjectEntr
   TsObjectRec* shell = root_of(e);
   if (!w || !shell) return;
   const bool lonely_box = e->type == DsCmessageBox && !w->owner;
+  // A character window is stacked and shown inside its base, through the
+  // toolkit's character-window operations.
+  TsObjectRec* cwin = e->type == DsCcwindow && tsToolkit ? widget_of(e) : nullptr;
   switch (state) {
     case 1:
-      if (e->type != DsCpopupMenu) map_widget(shell, true);
+      if (cwin)
+        tsToolkit->cwinMap(cwin);
+      else if (e->type == DsCmwindow)
+        map_widget(base_of(e), true);
+      if (!cwin && e->type != DsCpopupMenu) map_widget(shell, true);
       e->flags |= 0x02;
       break;
     case 2:
-      if (e->type != DsCpopupMenu) map_widget(shell, false);
+      if (cwin)
+        tsToolkit->cwinUnmap(cwin);
+      else if (e->type == DsCmwindow)
+        map_widget(base_of(e), false);
+      if (!cwin && e->type != DsCpopupMenu) map_widget(shell, false);
       e->flags &= static_cast<std::uint8_t>(~0x02);
       break;
     case 3:
     case 11:
     case 12:
     case 13:
-      // The window's first show: realized, then mapped when it is to be.
-      if (!shell->isRealized()) shell->realizeTree();
-      if (e->flags & 0x01) {
-        e->flags &= static_cast<std::uint8_t>(~0x01);
-        if (e->flags & 0x02) map_widget(shell, true);
-      } else {
-        shell->redraw();
-      }
+      show_state(state, e);
       break;
     case 4:
     case 10:
       if (state == 10 && e->type != DsCgwindow) break;
-      if (shell->isRealized()) shell->raise();
+      if (state == 10 && tsToolkit) tsToolkit->gwinDeleteAllParts(widget_of(e));
+      if (cwin)
+        tsToolkit->cwinRaise(cwin);
+      else if (shell->isRealized())
+        shell->raise();
       break;
     case 5:
-      if (shell->isRealized()) shell->lower();
+      if (cwin)
+        tsToolkit->cwinLower(cwin);
+      else if (shell->isRealized())
+        shell->lower();
       break;
     case 6:
     case 18: {
@@ -728,7 +791,12 @@ void h_set_state(int mode, const DmResourceRow*, DmProcessEntry* p, DmObjectEntr
       break;
     case 15:
     case 16:
-      if (shell->isRealized()) shell->setTopmost(state == 15);
+      if (cwin && state == 15)
+        tsToolkit->cwinRaise(cwin);
+      else if (cwin)
+        tsToolkit->cwinLower(cwin);
+      else if (shell->isRealized())
+        shell->setTopmost(state == 15);
       break;
     default:
       DmReportMessage(kSource, __LINE__, "DmSetState", 4, DM_NOOBJSTATE, e->id,
@@ -853,7 +921,71 @@ void h_process_group(int mode, const DmResourceRow* row, DmProcessEntry* p, DmOb
 // is none until character windows exist.
 void h_window(int mode, const DmResourceRow* row, DmProcessEntry*, DmObjectEntry* e, int, TsArg*,
               int*, DmReleaseSlot*) {
-  if (mode == DM_MODE_ANSWER && e->type == DsCmwindow) DsSetAttribute(row->id, 0);
+  if (mode != DM_MODE_ANSWER || e->type != DsCmwindow) return;
+  TsObjectRec* base = base_of(e);
+  DsSetAttribute(row->id, base && tsToolkit ? tsToolkit->baseTopWindowObject(base) : 0);
+}
+
+// The most bytes a dump of ROWS x COLUMNS cells takes: at most 15 a cell,
+// 5 to close a row, and the final NUL.
+// The result never exceeds what one reply value's 32-bit length can say.
+long long dump_bound(int rows, int columns) {
+  constexpr long long kMost = 0x7FFFFFFF;
+  if (rows <= 0 || columns <= 0) return 1;
+  const long long row = static_cast<long long>(columns) * 15 + 5;
+  if (row > kMost || static_cast<long long>(rows) > (kMost - 1) / row) return kMost;
+  return static_cast<long long>(rows) * row + 1;
+}
+
+// DsNdata on a main window: the cells of the character window DsNwindow
+// names (or of the whole base) as text. The buffer is as large as the shell
+// asks, but never larger than those cells can fill; a negative size is
+// refused.
+void DmGetObjectData(DmProcessEntry* p, DmObjectEntry* e, DmReleaseSlot* slot) {
+  TsObjectRec* base = base_of(e);
+  if (!base || !tsToolkit) return;
+  std::intptr_t id = 0;
+  DsGetAttribute(DsNwindow, &id);
+  TsObjectRec* window = nullptr;
+  if (id) {
+    window = widget_of(DmFindObjectOfType(p, static_cast<std::int32_t>(id), DsCcwindow));
+    if (!window) {
+      DmReportMessage(kSource, __LINE__, "DmGetObjectData", 4, DM_NOCWIN, static_cast<int>(id),
+                      pid(p));
+      return;
+    }
+  }
+  std::intptr_t asked = 0;
+  DsGetAttribute(DsNsize, &asked);
+  const auto size = static_cast<std::int32_t>(asked);
+  int rows = 0, columns = 0;
+  tsToolkit->cwinReadCells(base, window, nullptr, 0, &rows, &columns);
+  const long long bound = dump_bound(rows, columns);
+  if (size < 0) {
+    DmReportMessage(kSource, __LINE__, "DmGetObjectData", 4, DM_BADVALUE, "DsNsize",
+                    static_cast<long>(size), 0L, static_cast<long>(bound));
+    return;
+  }
+  const long n = static_cast<long>(size < bound ? size : bound);
+  char* buffer = static_cast<char*>(new_block(n > 0 ? n : 1));
+  if (!buffer) return;
+  slot->flags |= DM_RELEASE_FREE;
+  slot->value = reinterpret_cast<std::intptr_t>(buffer);
+  if (n > 0) tsToolkit->cwinReadCells(base, window, buffer, static_cast<int>(n), &rows, &columns);
+  DsSetAttribute(DsNrows, rows);
+  DsSetAttribute(DsNcolumns, columns);
+  DsSetAttribute(DsNdata, reinterpret_cast<std::intptr_t>(buffer), static_cast<std::int32_t>(n));
+}
+
+// DsNdata get: a main window answers its cells, other objects their data
+// block.
+void h_data_or_cells(int mode, const DmResourceRow* row, DmProcessEntry* p, DmObjectEntry* e,
+                     int index, TsArg* args, int* count, DmReleaseSlot* slot) {
+  if (e->type != DsCmwindow) {
+    h_data_get(mode, row, p, e, index, args, count, slot);
+    return;
+  }
+  if (mode == DM_MODE_ANSWER) DmGetObjectData(p, e, slot);
 }
 
 void h_nothing(int, const DmResourceRow*, DmProcessEntry*, DmObjectEntry*, int, TsArg*, int*,
@@ -1150,6 +1282,101 @@ void h_drag_names(int, const DmResourceRow* row, DmProcessEntry* p, DmObjectEntr
   append(args, count, row->resource, reinterpret_cast<std::intptr_t>(text));
 }
 
+// ---- Tree data ----
+
+std::uint32_t be32(const unsigned char* at) {
+  return static_cast<std::uint32_t>(at[0]) << 24 | static_cast<std::uint32_t>(at[1]) << 16 |
+         static_cast<std::uint32_t>(at[2]) << 8 | at[3];
+}
+
+// An item's 32-bit field takes the toolkit object in the widget's copy.
+// The field is as wide as a pointer on the 32-bit target only; where
+// pointers are wider (the native test build, which has no tree widget
+// reading the items) the field keeps the id.
+void put_handle(unsigned char* at, const void* object) {
+  if constexpr (sizeof(void*) == sizeof(std::uint32_t)) {
+    std::memcpy(at, &object, sizeof(std::uint32_t));
+  } else if (!object) {
+    std::memset(at, 0, sizeof(std::uint32_t));
+  }
+}
+
+// The record of OTHER in the item table ITEMS, made when missing.
+void add_item(DsHashTable* items, DmObjectEntry* other) {
+  if (!items || DsFindHashElement(items, static_cast<std::uint32_t>(other->id))) return;
+  auto* r = static_cast<PopupItem*>(new_block(sizeof(PopupItem)));
+  if (!r) return;
+  r->links.key = static_cast<std::uint32_t>(other->id);
+  r->entry = other;
+  DsInsertHashElement(items, r);
+}
+
+DsHashTable* tree_items(DmObjectEntry* tree) {
+  DmWindowEntry* w = DmWindow(tree);
+  return w && tree->type == DsCtree ? reinterpret_cast<DsHashTable*>(w->process_word) : nullptr;
+}
+
+// DsNtreeData: a header of version, item count and four bytes, then the
+// items back to back; each image id becomes the pixmap's toolkit image and
+// (version 2) the popup-menu id the menu's widget. The widget gets its own
+// copy: the request's value is never rewritten, and an item is read only
+// while it lies wholly inside the data, whatever count the header gives.
+void h_tree_data(int, const DmResourceRow* row, DmProcessEntry* p, DmObjectEntry* e, int index,
+                 TsArg* args, int* count, DmReleaseSlot* slot) {
+  const DsAttributeEntry* a = index >= 0 ? DsRequestAttributeRow(index) : nullptr;
+  if (!a || DsDataTypeOfAttribute(row->id) != DS_DATA || a->length < 0) return;
+  if (a->length > 0 && !a->value) return;
+  const long n = a->length;
+  auto* data = static_cast<unsigned char*>(keep_block(e, "treeData@items", n, slot));
+  auto* record = static_cast<TsCountedData*>(
+      keep_block(e, row->resource, static_cast<long>(sizeof(TsCountedData)), nullptr));
+  if (!data || !record) return;
+  if (n > 0)
+    std::memcpy(data, reinterpret_cast<const void*>(a->value), static_cast<std::size_t>(n));
+  if (n >= 12) {
+    const std::uint32_t version = be32(data), items = be32(data + 4);
+    const long size = version == 1 ? 18 : version == 2 ? 22 : 0;
+    // One report per kind and attribute: a hostile item count cannot turn
+    // one attribute into a flood of fatal reports.
+    bool pixmap_reported = false, menu_reported = false;
+    for (std::uint32_t k = 0; size && k < items && 12 + (static_cast<long>(k) + 1) * size <= n;
+         ++k) {
+      unsigned char* item = data + 12 + static_cast<long>(k) * size;
+      for (int i = 0; i < 4; ++i) {
+        unsigned char* field = item + 2 + 4 * i;
+        const auto id = static_cast<std::int32_t>(be32(field));
+        if (id == 0) continue;
+        DmObjectEntry* pixmap = DmFindObjectOfType(p, id, DsCpixmap);
+        if (!pixmap && !pixmap_reported) {
+          pixmap_reported = true;
+          DmReportMessage(kSource, __LINE__, "DmSetTreeData", 4, DM_NOPIXMAP, id, pid(p));
+        }
+        put_handle(field, pixmap ? image_of(pixmap) : nullptr);
+      }
+      if (version != 2) continue;
+      unsigned char* field = item + 18;
+      const auto id = static_cast<std::int32_t>(be32(field));
+      if (id == 0) continue;
+      DmObjectEntry* menu = DmFindObject(p, id);
+      if (!items_of(menu) || !widget_of(menu)) {
+        if (!menu_reported) {
+          menu_reported = true;
+          DmReportMessage(kSource, __LINE__, "DmSetTreeData", 4, DM_NOPOPUPMENU, id, pid(p));
+        }
+        put_handle(field, nullptr);
+        continue;
+      }
+      put_handle(field, widget_of(menu));
+      // The menu knows the tree and the tree the menu, once each.
+      add_item(items_of(menu), e);
+      add_item(tree_items(e), menu);
+    }
+  }
+  record->count = static_cast<std::uint32_t>(n);
+  record->data = data;
+  append(args, count, row->resource, reinterpret_cast<std::intptr_t>(record));
+}
+
 void h_ole_object(int, const DmResourceRow* row, DmProcessEntry* p, DmObjectEntry*, int index,
                   TsArg* args, int* count, DmReleaseSlot*) {
   const auto id = static_cast<std::int32_t>(request_value(index));
@@ -1224,11 +1451,26 @@ void DmReleasePopupMenu(DmObjectEntry* entry) {
   if (!w) return;
   if (w->popup_menu) drop_popup(w);
   if (DsHashTable* items = items_of(entry)) {
-    // The objects that carry this menu forget it.
+    // The objects that carry this menu forget it; a tree drops its record
+    // of the menu.
     while (void* r = DsFirstHashElement(items)) {
-      if (DmWindowEntry* user = DmWindow(static_cast<PopupItem*>(r)->entry))
-        user->popup_menu = nullptr;
+      DmObjectEntry* user = static_cast<PopupItem*>(r)->entry;
+      if (DsHashTable* own = tree_items(user)) {
+        if (void* back = DsFindHashElement(own, static_cast<std::uint32_t>(entry->id)))
+          DsRemoveAndFreeHashElement(own, back);
+      } else if (DmWindowEntry* u = DmWindow(user)) {
+        u->popup_menu = nullptr;
+      }
       DsRemoveAndFreeHashElement(items, r);
+    }
+  }
+  if (DsHashTable* own = tree_items(entry)) {
+    // A tree that goes leaves the item tables of the menus its items use.
+    while (void* r = DsFirstHashElement(own)) {
+      if (DsHashTable* menu_items = items_of(static_cast<PopupItem*>(r)->entry))
+        if (void* back = DsFindHashElement(menu_items, static_cast<std::uint32_t>(entry->id)))
+          DsRemoveAndFreeHashElement(menu_items, back);
+      DsRemoveAndFreeHashElement(own, r);
     }
   }
 }
@@ -1286,6 +1528,11 @@ void DmProcessArgList(int mode, DmProcessEntry* process, DmObjectEntry* entry, T
     const int id = DsRequestAttributeId(i);
     if (mode == DM_MODE_CREATE && (id == DsNparent || id == DsNobjectType || id == DsNwindowName))
       continue;
+    // Read beside the table: the template by the request handlers (it
+    // stays in the request when it names no template), the reference part
+    // by the part-order handlers.
+    if ((mode == DM_MODE_CREATE || mode == DM_MODE_CHANGE) && id == DsNtemplate) continue;
+    if (mode == DM_MODE_CHANGE && id == DsNrefSubObject) continue;
     const DmResourceRow* row = DmResourceRowOf(id);
     DmResourceHandler h = handler_of(row);
     if (!h || !DmBitmapHas(bitmap, id)) {
@@ -1550,7 +1797,7 @@ constexpr Spec kSpecs[] = {
     {DsNdocName, F_TEXT_G, nullptr},
     {DsNdllName, F_TEXT_G, nullptr},
     // Data blocks.
-    {DsNdata, F_DATA, nullptr},
+    {DsNdata, F_SPECIAL, nullptr, h_data_set, h_data_set, h_data_or_cells},
     {DsNmenuData, F_DATA, nullptr},
     {DsNreturnCall, F_DATA, nullptr},
     {DsNfieldData, F_DATA, nullptr},
@@ -1639,6 +1886,13 @@ constexpr Spec kSpecs[] = {
     {DsNdragNames, F_SPECIAL, nullptr, h_drag_names, h_drag_names},
     {DsNobject, F_SPECIAL, nullptr, nullptr, h_ole_object},
     {DsNtoggleBehavior, F_SPECIAL, nullptr, h_toggle, h_toggle, h_toggle},
+    {DsNtreeData, F_SPECIAL, nullptr, h_tree_data, h_tree_data},
+    {DsNacceleratorTable, F_SPECIAL, nullptr, DmSetAcceleratorTable, DmSetAcceleratorTable,
+     DmSetAcceleratorTable},
+    {DsNfirstSubObject, F_SPECIAL, nullptr, nullptr, DmChangeGWindowSubObject},
+    {DsNlastSubObject, F_SPECIAL, nullptr, nullptr, DmChangeGWindowSubObject},
+    {DsNnextSubObject, F_SPECIAL, nullptr, nullptr, DmChangeGWindowSubObject},
+    {DsNprevSubObject, F_SPECIAL, nullptr, nullptr, DmChangeGWindowSubObject},
 };
 
 DmResourceHandler pick(Family f, int mode) {

@@ -13,6 +13,7 @@
 #include "dm_messages.h"
 #include "dm_object.h"
 #include "dm_proc.h"
+#include "dm_rsrc.h"
 #include "ds_connect.h"
 #include "ds_error.h"
 #include "ds_request.h"
@@ -257,4 +258,35 @@ void DmQuerySubObject(std::int32_t p, std::int32_t o) {
 }
 void DmDestroySubObject(std::int32_t p, std::int32_t o) {
   sub_object(kDestroy, "DmDestroySubObject", p, o);
+}
+
+int DmProcessSubObjectArgs(int mode, DmProcessEntry* process, DmObjectEntry* entry,
+                           const std::uint32_t* access, int count, TsArg* args, int* arg_count,
+                           int capacity, DmReleaseSlot* slots, int slot_count) {
+  if (mode < 0 || mode > 3 || !entry || !access || !args || !arg_count || !slots) return 0;
+  const std::uint32_t wanted = mode == 0 ? DM_ACC_C : mode == 1 ? DM_ACC_S : DM_ACC_G;
+  // A get handler collects one slot; the others append at most
+  // DM_HANDLER_ARGS arguments.
+  const int per_call = mode >= 2 ? 1 : DM_HANDLER_ARGS;
+  int used = 0;
+  for (int k = 0; k < count; ++k) {
+    const int id = dm_access_attribute(access[k]);
+    if (!(dm_access_bits(access[k]) & wanted)) continue;
+    const int index = DsFindRequestAttribute(id);
+    if (index < 0) continue;
+    const DmResourceRow* row = DmResourceRowOf(id);
+    DmResourceHandler h = !row        ? nullptr
+                          : mode == 0 ? row->create
+                          : mode == 1 ? row->change
+                                      : row->get;
+    if (!h) continue;
+    if (*arg_count + per_call > capacity || used >= slot_count) {
+      DmReportMessage(kSubSource, __LINE__, "DmProcessSubObjectArgs", 3, DM_INTERR);
+      break;
+    }
+    DmReleaseSlot* slot = &slots[used++];
+    if (mode != 3) *slot = DmReleaseSlot{};
+    h(mode, row, process, entry, index, args, arg_count, slot);
+  }
+  return used;
 }

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+#include "dm_class.h"
+#include "ts_types.h"
+
 struct DmProcessEntry;
 struct DmObjectEntry;
 
@@ -51,3 +54,16 @@ void DmChangeSubObject(std::int32_t process, std::int32_t object);
 void DmGetSubObject(std::int32_t process, std::int32_t object);
 void DmQuerySubObject(std::int32_t process, std::int32_t object);
 void DmDestroySubObject(std::int32_t process, std::int32_t object);
+
+// The argument builder of the sub-object procedures (menu items, speed-bar
+// buttons): for each entry of ACCESS (attribute id and access bits, COUNT
+// entries) that the current request carries and that the entry allows in
+// MODE (0 create, 1 change, 2 and 3 get), the attribute's resource handler
+// of the mode appends to ARGS (*ARG_COUNT used of CAPACITY) with its own
+// release slot; modes above 3 do nothing. Slots are cleared before modes 0
+// to 2; mode 3 reads the slots mode 2 filled, in the same order. Answers
+// the number of slots used; the walk stops with a report when the
+// arguments or slots run out.
+int DmProcessSubObjectArgs(int mode, DmProcessEntry* process, DmObjectEntry* entry,
+                           const std::uint32_t* access, int count, TsArg* args, int* arg_count,
+                           int capacity, DmReleaseSlot* slots, int slot_count);

@@ -3,6 +3,7 @@
 
 #include "al_alloc.h"
 #include "al_stream.h"
+#include "dm_accel.h"
 #include "dm_messages.h"
 #include "dm_mwin.h"
 #include "dm_object.h"
@@ -179,6 +180,12 @@ bool find_owner(DmProcessEntry* p, std::int32_t object, std::int32_t type, DmObj
   return false;
 }
 
+// A request naming a template gets the template's attributes it lacks.
+void apply_template(DmProcessEntry* p) {
+  std::intptr_t id = 0;
+  if (DsGetAttribute(DsNtemplate, &id)) DmSetTemplate(p, static_cast<std::int32_t>(id));
+}
+
 DmProcessEntry* find_process(std::int32_t process) {
   DmProcessEntry* p = DmFindProcess(process);
   if (!p) DmReportMessage(kSource, __LINE__, "DmFindProcess", 4, DM_NOPROC, process);
@@ -192,6 +199,7 @@ DmProcessEntry* find_process(std::int32_t process) {
 void DmCreateWinObject(std::int32_t process, std::int32_t object) {
   DmProcessEntry* p = find_process(process);
   if (!p) return;
+  apply_template(p);
   std::intptr_t type = -1;
   DsGetAttribute(DsNobjectType, &type);
   const DmObjectClassRec* row =
@@ -237,6 +245,7 @@ void DmChangeWinObject(std::int32_t process, std::int32_t object) {
   DmProcessEntry* p = nullptr;
   DmObjectEntry* e = find_for_request(process, object, 0, &p);
   if (!e) return;
+  apply_template(p);
   const DmObjectClassRec* row = DmClassOf(e->type);
   if (row && row->change) row->change(p, e);
 }
@@ -469,6 +478,8 @@ void DmDestroyWidgetProc(DmObjectEntry* e) {
   if (flags & DM_CLASS_FONTSET) DmUnlinkWhereUsed(e, 0);
   if ((flags & DM_CLASS_POPUP) || e->type == DsCpopupMenu) DmReleasePopupMenu(e);
   if (e->type == DsCdrawnButton) DmUnlinkAllWhereUsed(e);
+  // A main window's accelerator tables stay, without their window.
+  if (e->type == DsCmwindow) DmMWinReleaseAccelTables(e);
   if (e->type == DsCcolorCell) {
     DmWindowEntry* w = DmWindow(e);
     if (w && w->process_word)

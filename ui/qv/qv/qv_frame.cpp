@@ -115,7 +115,7 @@ std::u16string QvCFrameWnd::commandText(UINT id, bool toolTip) const {
 }
 
 fw::String QvCFrameWnd::getMessageString(UINT id) {
-  if (id == fw::kIdIdleMessage) return idleText_;
+  if (id == fw::kIdIdleMessage) return idleMessage();
   std::u16string text = commandText(id, false);
   if (!text.empty()) return fw::String(text.begin(), text.end());
   return fw::FrameWindow::getMessageString(id);

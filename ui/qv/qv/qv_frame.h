@@ -83,8 +83,9 @@ class QvCFrameWnd : public fw::FrameWindow, public QvCCore {
   bool contextHelpPending() const { return contextHelpRequested_; }
   // The text the status bar shows as its idle message (the status bar sets
   // the text last put into its message pane).
-  void SetIdleStatusText(const std::wstring& text) { idleText_ = text; }
-  const std::wstring& GetIdleStatusText() const { return idleText_; }
+  // One text with the frame window's idle message.
+  void SetIdleStatusText(const std::wstring& text) { setIdleMessage(text.c_str()); }
+  const std::wstring& GetIdleStatusText() const { return idleMessage(); }
 
  protected:
   bool onCreate(fw::Message& m);
@@ -120,7 +121,6 @@ class QvCFrameWnd : public fw::FrameWindow, public QvCCore {
   bool sizePending_ = false;
   int pendingWidth_ = 0, pendingHeight_ = 0;
   bool contextHelpRequested_ = false;
-  std::wstring idleText_;
   QvCFrameWnd* owner_ = nullptr;
   std::vector<QvCFrameWnd*> owned_;
 };

@@ -7,6 +7,7 @@
 #include "dm_mwin.h"
 #include "dm_object.h"
 #include "dm_proc.h"
+#include "dm_server.h"
 #include "dm_winobj.h"
 #include "dm_wused.h"
 #include "ds_error.h"
@@ -78,6 +79,22 @@ Request& Request::text(int id, const std::string& value) {
   put16(attributes_, static_cast<std::uint32_t>(id));
   attributes_.insert(attributes_.end(), value.begin(), value.end());
   attributes_.push_back(0);
+  ++count_;
+  return *this;
+}
+
+Request& Request::data(int id, const Bytes& value) {
+  put16(attributes_, static_cast<std::uint32_t>(id));
+  put32(attributes_, static_cast<std::uint32_t>(value.size()));
+  attributes_.insert(attributes_.end(), value.begin(), value.end());
+  ++count_;
+  return *this;
+}
+
+Request& Request::longs(int id, const std::vector<std::int32_t>& values) {
+  put16(attributes_, static_cast<std::uint32_t>(id));
+  put32(attributes_, static_cast<std::uint32_t>(values.size()));
+  for (std::int32_t v : values) put32(attributes_, static_cast<std::uint32_t>(v));
   ++count_;
   return *this;
 }
@@ -238,6 +255,21 @@ void DmHarness::handle(int type, std::int32_t process, std::int32_t object) {
       break;
     case 11:  // SetStatusField
       DmSetStatusField(process, object);
+      break;
+    case 28:
+      DmCreateSubObject(process, object);
+      break;
+    case 29:
+      DmChangeSubObject(process, object);
+      break;
+    case 30:
+      DmGetSubObject(process, object);
+      break;
+    case 31:
+      DmQuerySubObject(process, object);
+      break;
+    case 32:
+      DmDestroySubObject(process, object);
       break;
     case 23: {  // CreateObject
       if (!pe) {

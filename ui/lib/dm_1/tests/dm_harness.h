@@ -32,6 +32,9 @@ class Request {
       : type_(type), process_(process), object_(object) {}
   Request& integer(int id, std::uint32_t value);
   Request& text(int id, const std::string& value);
+  // A data value (length, bytes) and a long array (count, 32-bit values).
+  Request& data(int id, const Bytes& value);
+  Request& longs(int id, const std::vector<std::int32_t>& values);
   Bytes bytes() const;
 
  private:

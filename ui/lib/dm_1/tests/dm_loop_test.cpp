@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,12 +19,16 @@
 #include "dm_client.h"
 #include "dm_fsobj.h"
 #include "dm_gcobj.h"
+#include "dm_gpobj.h"
 #include "dm_harness.h"
 #include "dm_init.h"
 #include "dm_messages.h"
 #include "dm_object.h"
 #include "dm_proc.h"
+#include "dm_rsrc.h"
 #include "dm_server.h"
+#include "dm_views.h"
+#include "dm_wused.h"
 #include "ds_langtext.h"
 #include "ds_ptimer.h"
 #include "ds_request.h"
@@ -31,10 +36,18 @@
 #include "ds_vocab.h"
 #include "ds_wire.h"
 #include "qortest.h"
+#include "ts_classes.h"
 #include "ts_device.h"
 #include "ts_display.h"
 #include "ts_eventsrc.h"
 #include "ts_fontset.h"
+#include "ts_gc.h"
+#include "ts_views.h"
+#include "ts_widget_classes.h"
+
+#ifdef _WIN32
+#include "fw.h"
+#endif
 
 namespace dmtest {
 namespace {
@@ -415,6 +428,11 @@ class DmLoopTest : public DmHarness {
     for (int i = 0; i < 1000 && !TestLoop::work.empty(); ++i) TestLoop::idle();
     ASSERT_TRUE(TestLoop::work.empty());
   }
+  // Runs the toolkit's work procedures until none is left (bounded).
+  void drain_toolkit() {
+    for (int i = 0; i < 1000 && TsRunWorkProc(); ++i) {
+    }
+  }
   void use_test_object_handlers() {
     DmRequestTable[23].handler = test_create_object;
     DmRequestTable[24].handler = test_object_proc<24>;
@@ -602,6 +620,164 @@ TEST_F(DmLoopTest, PacingOnTheToolkitsWorkProceduresAndTimeOuts) {
   DmSetLoopOps(&ops);
   tsSetTimerBackend(nullptr);
 }
+
+#ifdef _WIN32
+// The client's message loop: the framework's loop on this thread, the
+// toolkit's work procedures run at idle as the client's application runs
+// them, its time-outs on Windows timers. The test's steps come as thread
+// messages; each step says when the loop may go on to the next one.
+class ClientLoop : public fw::UiThread {
+ public:
+  static constexpr UINT kStep = WM_APP + 17;
+  using Step = std::function<void()>;
+  // Waits for the next step: the step runs once READY answers true at idle
+  // (checked after every message).
+  struct Stage {
+    std::function<bool()> ready;
+    Step step;
+  };
+  explicit ClientLoop(std::vector<Stage> stages) : stages_(std::move(stages)) {
+    bindToCurrentThread();
+  }
+  bool onIdle(long count) override {
+    const bool before = worked_at_idle_probe ? worked_at_idle_probe() : false;
+    TsRunWorkProc();
+    if (worked_at_idle_probe && !before && worked_at_idle_probe()) handled_at_idle = true;
+    advance();
+    return fw::UiThread::onIdle(count);
+  }
+  bool preTranslateMessage(MSG& msg) override {
+    if (!msg.hwnd && msg.message == kStep) {
+      stages_[next_ - 1].step();
+      return true;
+    }
+    if (!msg.hwnd && msg.message == WM_TIMER) advance();
+    return fw::UiThread::preTranslateMessage(msg);
+  }
+  // Posts the next step once it is ready; quits after the last.
+  void advance() {
+    if (posted_ != next_) return;  // a step is on its way
+    if (next_ == stages_.size()) {
+      if (!quit_) PostQuitMessage(0);
+      quit_ = true;
+      return;
+    }
+    if (stages_[next_].ready && !stages_[next_].ready()) return;
+    ++next_;
+    PostThreadMessageW(GetCurrentThreadId(), kStep, 0, 0);
+  }
+  void start() {
+    advance();
+    posted_ = next_;
+    run();
+  }
+  // Whether the step that was posted has run.
+  void ran() { posted_ = next_; }
+
+  std::function<bool()> worked_at_idle_probe;
+  bool handled_at_idle = false;
+
+ private:
+  std::vector<Stage> stages_;
+  std::size_t next_ = 0, posted_ = 0;
+  bool quit_ = false;
+};
+
+bool guard_fired = false;
+void CALLBACK guard_proc(HWND, UINT, UINT_PTR, DWORD) {
+  guard_fired = true;
+  PostQuitMessage(1);
+}
+
+// Pacing through the client's real Windows message loop: two requests in
+// one read, the second handled at idle; a due timer arms one time-out on a
+// Windows timer, which fires it; input that comes earlier removes the
+// pending time-out and arms the rest of the wait.
+TEST_F(DmLoopTest, PacingThroughTheClientsWindowsMessageLoop) {
+  const DsTimerClock fake = DsSetTimerClock(nullptr);  // the real clock first
+  DmSetLoopOps(nullptr);
+  tsSetTimerBackend(nullptr);  // Windows timers
+  DsInitTimers();
+  while (TsRunWorkProc()) {
+  }
+  // A guard: the loop ends within seconds whatever happens.
+  guard_fired = false;
+  const UINT_PTR guard = SetTimer(nullptr, 0, 20000, guard_proc);
+  ASSERT_NE(guard, 0u);
+  ClientLoop* loop = nullptr;
+  bool second_absent_after_read = false;
+  unsigned long armed = 0, long_wait = 0, rest = 0;
+  Strings fired;
+  std::vector<ClientLoop::Stage> stages = {
+      // Two requests in one read: the input callback handles the first.
+      {nullptr,
+       [&] {
+         loop->ran();
+         feed({create_process(1, "one"), create_process(2, "two")});
+         second_absent_after_read = DmFindProcess(1) && !DmFindProcess(2);
+       }},
+      // Once the idle step handled the second: a repeating timer of 30 ms
+      // arms one time-out.
+      {[&] { return DmFindProcess(2) != nullptr && DmPendingWorkProc() == 0; },
+       [&] {
+         loop->ran();
+         feed(Request(3, 1, 0).integer(DsNtype, 2).integer(DsNtimerId, 4).integer(DsNinterval, 30));
+         if (auto* t = reinterpret_cast<TsTimeOutId>(DmPendingTimeOut())) armed = t->interval;
+       }},
+      // Once the Windows timer fired it: on the test's clock, a timer far
+      // away, and input 200 ms before it is due.
+      {[&] {
+         Strings f = wire_.frames();
+         fired.insert(fired.end(), f.begin(), f.end());
+         return !fired.empty();
+       },
+       [&] {
+         loop->ran();
+         feed(destroy_process(1));
+         DsSetTimerClock(fake);
+         set_time(1000);
+         DsInitTimers();
+         feed({create_process(3, "three"), Request(3, 3, 0)
+                                               .integer(DsNtype, 2)
+                                               .integer(DsNtimerId, 5)
+                                               .integer(DsNinterval, 600000)});
+         drain_toolkit();
+         if (auto* t = reinterpret_cast<TsTimeOutId>(DmPendingTimeOut())) long_wait = t->interval;
+       }},
+      {nullptr,
+       [&] {
+         loop->ran();
+         set_time(1200);
+         feed(create_process(4, "four"));
+         drain_toolkit();
+         if (auto* t = reinterpret_cast<TsTimeOutId>(DmPendingTimeOut())) rest = t->interval;
+       }},
+  };
+  ClientLoop client(std::move(stages));
+  loop = &client;
+  client.worked_at_idle_probe = [] { return DmFindProcess(2) != nullptr; };
+  wire_.frames();
+  client.start();
+  KillTimer(nullptr, guard);
+  EXPECT_FALSE(guard_fired) << "the loop did not finish its steps";
+  EXPECT_TRUE(second_absent_after_read) << "one request per pass";
+  EXPECT_TRUE(client.handled_at_idle) << "the second request at idle";
+  EXPECT_GT(armed, 0u);
+  EXPECT_LE(armed, 30u);
+  EXPECT_EQ(fired, Strings{"event 16 p=1 o=4"}) << "the timer's event, from the Windows timer";
+  EXPECT_EQ(long_wait, 600000u);
+  EXPECT_EQ(rest, 599800u) << "the earlier input re-armed the rest of the wait";
+  EXPECT_NE(DmFindProcess(4), nullptr);
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  const auto pending = reinterpret_cast<TsTimeOutId>(DmPendingTimeOut());
+  DmClose();
+  EXPECT_FALSE(pending && TsTimeOut::isPending(pending)) << "the time-out went with the close";
+  ASSERT_EQ(DmInit(), 1);
+  DmLoopOps ops{TestLoop::add_work, TestLoop::remove_work, TestLoop::add_time_out,
+                TestLoop::remove_time_out};
+  DmSetLoopOps(&ops);
+}
+#endif
 
 TEST_F(DmLoopTest, CloseRemovesTheTimeOutAndTheWorkProcedureOnce) {
   // A pending time-out.
@@ -994,6 +1170,146 @@ TEST_F(DmLoopTest, GraphicContextValues) {
   EXPECT_EQ(reports(), Strings{"DmChangeGCObjectProc: object 44 in process 1 not found\n/4"});
   wire_.frames();
   EXPECT_TRUE(TestLoop::work.empty());
+}
+
+// A graphic part that draws with the values the test gives it.
+class PaintingPart : public TsGPartRec {
+ public:
+  using TsGPartRec::TsGPartRec;
+  void getGC(TsGCRec* gc) override {
+    gc->edit(kTsGCForeground).foreground = foreground;
+    gc->edit(kTsGCLineWidth).lineWidth = 7;
+    if (font) gc->edit(kTsGCFontSet).fontSet = font;
+  }
+  TsPixel foreground = 0;
+  TsFontSetRec* font = nullptr;
+};
+// A change naming a part of a graphics window takes over what the part
+// draws with, then the request's own values; the font-set link moves to the
+// font set the window links under the part's id.
+TEST_F(DmLoopTest, AGraphicContextTakesOverAPartsValues) {
+  use_test_object_handlers();
+  init_server();
+  DmProcessEntry* pe = DmFindProcess(1);
+  TsObjectRec* shell =
+      tsCreateShell("widget", &tswtest::shellClass, &tswtest::shellClass, nullptr, 0);
+  auto* window =
+      static_cast<TestGWinRec*>(tsCreateObject("widget", &testGWinClass, shell, nullptr, 0));
+  ASSERT_NE(DmCreateObjectRef(pe, 44, DsCgwindow, window, shell, nullptr), nullptr);
+  feed({Request(23, 1, 9).integer(DsNobjectType, DsCgc).integer(DsNparent, 1),
+        Request(23, 1, 6).integer(DsNobjectType, DsCfontSet).integer(DsNparent, 1)});
+  drain();
+  auto* gc = static_cast<DmGCEntry*>(DmFindObjectOfType(pe, 9, DsCgc));
+  auto* fs = static_cast<DmFontSetEntry*>(DmFindObject(pe, 6));
+  ASSERT_NE(gc, nullptr);
+  ASSERT_NE(fs, nullptr);
+  PaintingPart* part = window->add(new PaintingPart(3, 5));
+  part->foreground = 0x123;
+  part->font = fs->font_set;
+  PaintingPart* other = window->add(new PaintingPart(4, 5));
+  other->foreground = 0x456;
+  other->font = DmDefaultFontSet()->font_set;
+  DmLinkWhereUsed(fs, DmFindObject(pe, 44), 3);
+  clear_reports();
+  feed(Request(24, 1, 9).integer(DsNobject, 44).integer(DsNpart, 3).integer(DsNgcLineStyle, 1));
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  EXPECT_EQ(gc->values.foreground, 0x123u);
+  EXPECT_EQ(gc->values.line_width, 7);
+  EXPECT_EQ(gc->values.line_style, 1) << "the request's own values come after";
+  EXPECT_EQ(gc->values.font_set_object, fs);
+  EXPECT_EQ(gc->values.mask & 0x92u, 0x92u);
+  EXPECT_EQ(fs->use_count, 2) << "the window's part and the gc";
+  EXPECT_EQ(DmDefaultFontSet()->use_count, 0);
+  // A part the window links no font set for: the default one.
+  feed(Request(24, 1, 9).integer(DsNobject, 44).integer(DsNpart, 4));
+  EXPECT_EQ(gc->values.foreground, 0x456u);
+  EXPECT_EQ(gc->values.font_set_object, DmDefaultFontSet());
+  EXPECT_EQ(fs->use_count, 1);
+  // An unknown part and a missing one change nothing.
+  feed(Request(24, 1, 9).integer(DsNobject, 44).integer(DsNpart, 5).integer(DsNgcLineWidth, 9));
+  feed(Request(24, 1, 9).integer(DsNobject, 44));
+  EXPECT_EQ(reports(), (Strings{"DmChangeGCObjectProc: gpart 5 in process 1 not found\n/4",
+                                "DmChangeGCObjectProc: gpart 0 in process 1 not found\n/4"}));
+  EXPECT_EQ(gc->values.line_width, 7);
+  wire_.frames();
+}
+
+// The sub-object argument builder: only the attributes of the sub-object's
+// list that the request carries and the list allows in the mode reach
+// their handlers; the walk stops when the arguments run out.
+TEST_F(DmLoopTest, SubObjectArguments) {
+  static const std::uint32_t kAccess[] = {dm_access(DsNname, DM_ACC_CSG),
+                                          dm_access(DsNattribute, DM_ACC_CSG),
+                                          dm_access(DsNreturnValue, DM_ACC_G)};
+  static Strings seen;
+  static int capacity = 32;
+  static int mode = 1;
+  static const DmSubObjectProcs procs = {
+      nullptr, [](DmProcessEntry* p, DmObjectEntry*, std::int32_t item) {
+        TsArg args[32];
+        DmReleaseSlot slots[4];
+        int n = 0;
+        DmObjectEntry* e = DmFindObject(p, item);
+        const int used =
+            DmProcessSubObjectArgs(mode, p, e, kAccess, 3, args, &n, capacity, slots, 4);
+        seen.clear();
+        for (int i = 0; i < n; ++i) {
+          std::string v = std::strcmp(args[i].name, "label") == 0
+                              ? reinterpret_cast<const char*>(args[i].value)
+                              : std::to_string(args[i].value);
+          seen.push_back(std::string(args[i].name) + "=" + v);
+        }
+        seen.push_back("slots=" + std::to_string(used));
+        DmFreeReleaseSlots(slots, used);
+        return 1;
+      }};
+  DmExtensionRec* x = DmObjectClassTable[DsCspeedBar].extension;
+  ASSERT_NE(x, nullptr);
+  const DmSubObjectProcs* old = x->sub_objects;
+  x->sub_objects = &procs;
+  ASSERT_EQ(DmCheckObjectResourceTable(), 1);
+  DmProcessEntry* pe = DmFindProcess(1) ? DmFindProcess(1) : nullptr;
+  if (!pe) {
+    feed(create_process(1, "one"));
+    pe = DmFindProcess(1);
+  }
+  ASSERT_NE(DmCreateObjectRef(pe, 20, DsCspeedBar, nullptr, nullptr, nullptr), nullptr);
+  ASSERT_NE(DmCreateObjectRef(pe, 21, DsCmenuButton, nullptr, nullptr, nullptr), nullptr);
+  auto item = [](int type) {
+    return Request(type, 1, 21)
+        .integer(DsNparent, 20)
+        .text(DsNname, "Go")
+        .integer(DsNattribute, 1)
+        .integer(DsNx, 5)             // not in the list
+        .integer(DsNreturnValue, 3);  // allowed on get only
+  };
+  feed(item(29));
+  EXPECT_EQ(seen, (Strings{"label=Go", "sensitive=0", "slots=2"}));
+  // Out of room: reported, the walk stops.
+  capacity = 6;
+  feed(item(29));
+  EXPECT_EQ(seen, (Strings{"label=Go", "slots=1"}));
+  EXPECT_EQ(reports(), Strings{"DmProcessSubObjectArgs: internal error\n/3"});
+  // Modes beyond get do nothing.
+  capacity = 32;
+  mode = 4;
+  feed(item(29));
+  EXPECT_EQ(seen, Strings{"slots=0"});
+  mode = 1;
+  x->sub_objects = old;
+}
+
+// The graphic-part constants agree with the toolkit's; a row that does not
+// fails the start with "internal error\n".
+TEST_F(DmLoopTest, GraphicPartConstants) {
+  EXPECT_EQ(DmInitAndCheckGpartConvTypeTable(), 1);
+  std::vector<DmGpartConvType> rows(DmGpartConvTypeTable, DmGpartConvTypeTable + 32);
+  rows[20].toolkit = 7;
+  clear_reports();
+  traces();
+  EXPECT_EQ(DmCheckGpartConvRows(rows.data(), 32), 0);
+  EXPECT_EQ(reports(), Strings{"DmInitAndCheckGpartConvTypeTable: internal error\n/3"});
+  EXPECT_EQ(traces(), "DmInitAndCheckGpartConvTypeTable: internal error\n");
 }
 
 TEST_F(DmLoopTest, GraphicContextsOnAMonochromeDisplay) {

@@ -13,12 +13,6 @@
 
 namespace {
 
-// Rows whose handlers are not built yet: they need the accelerator
-// tables, the tree widget's item layout and the graphic parts.
-const std::set<std::string> kPending = {"DsNacceleratorTable", "DsNtreeData",
-                                        "DsNfirstSubObject",   "DsNlastSubObject",
-                                        "DsNnextSubObject",    "DsNprevSubObject"};
-
 using Strings = std::vector<std::string>;
 
 class DmResourceTableTest : public testing::Test {
@@ -95,7 +89,6 @@ TEST_F(DmResourceTableTest, AccessListsHaveHandlers) {
       "DsNrootY change (DsCmwindow)",        "DsNdisplay create (DsCmwindow)",
       "DsNdisplay change (DsCmwindow)",      "DsNdisplay get (DsCmwindow)",
   };
-  const std::set<std::string> pending = kPending;
   std::set<std::string> missing;
   auto check = [&](const std::uint32_t* list, int n, const char* where) {
     for (int k = 0; k < n; ++k) {
@@ -104,7 +97,7 @@ TEST_F(DmResourceTableTest, AccessListsHaveHandlers) {
       const DmResourceRow& r = DmObjectResourceTable[id];
       auto need = [&](bool ok, const char* mode) {
         const std::string what = std::string(DsAttributeName(id)) + " " + mode + " (" + where + ")";
-        if (!ok && !elsewhere.count(what) && !pending.count(DsAttributeName(id)))
+        if (!ok && !elsewhere.count(what))
           missing.insert(std::string(DsAttributeName(id)) + " " + mode + " (" + where + ")");
       };
       need(!(bits & DM_ACC_C) || r.create, "create");
@@ -135,7 +128,7 @@ TEST_F(DmResourceTableTest, RowsWithHandlersAndTheirDataTypes) {
   for (const DmResourceRow& r : DmObjectResourceTable) {
     if (r.create || r.change || r.get || r.query || r.defaults) ++with_handler;
   }
-  EXPECT_EQ(with_handler + static_cast<int>(kPending.size()), 276);
+  EXPECT_EQ(with_handler, 276);
   // Only DsNdisplay has a query handler.
   for (const DmResourceRow& r : DmObjectResourceTable)
     EXPECT_EQ(r.query != nullptr, r.id == DsNdisplay) << r.id;

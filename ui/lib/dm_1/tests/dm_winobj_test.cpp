@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "al_alloc.h"
+#include "dm_accel.h"
 #include "dm_class.h"
 #include "dm_harness.h"
 #include "dm_messages.h"
@@ -55,6 +56,7 @@ class DmWinObjTest : public DmHarness {
     DmHarness::SetUp();
     ASSERT_EQ(DmCheckObjectResourceTable(), 1);
     DmInstallWidgetProcs();
+    DmInstallTemplateAndAccelProcs();
     g_calls = &calls;
     DmSetToolkitCallObserver(record);
     // The process and its main window (made by the harness: the main
@@ -424,6 +426,22 @@ TEST_F(DmWinObjTest, RandomAttributesForEveryClass) {
       // The widget's name is interned by the toolkit for the program; the
       // parent and the type are fixed per request.
       if (id == DsNobjectType || id == DsNparent || id == DsNwindowName) continue;
+      const DsDataType type = DsDataTypeOfAttribute(id);
+      if (random() % 4 == 0 && (type == DS_DATA || type == DS_LONGARRAY)) {
+        // A value of the attribute's own wire type: data that starts like
+        // a tree's header with a count far beyond it, or ids of objects
+        // of the process.
+        if (type == DS_DATA) {
+          Bytes b = {0, 0, 0, static_cast<std::uint8_t>(1 + random() % 2), 0x7F, 0xFF, 0xFF, 0xFF};
+          b.resize(8 + random() % 80, static_cast<std::uint8_t>(random() % 3));
+          r.data(id, b);
+        } else {
+          std::vector<std::int32_t> ids(random() % 8);
+          for (std::int32_t& v : ids) v = static_cast<std::int32_t>(random() % 130);
+          r.longs(id, ids);
+        }
+        continue;
+      }
       switch (random() % 4) {
         case 0:
           r.integer(id, static_cast<std::uint32_t>(random()));
@@ -459,7 +477,11 @@ TEST_F(DmWinObjTest, RandomAttributesForEveryClass) {
         attributes(s);
         Request g(25, kP, id);
         attributes(g);
-        send({c, s, g});
+        // A sub-object of it (accelerators of tables; refused elsewhere).
+        Request sub(28, kP, static_cast<std::uint32_t>(random()));
+        sub.integer(DsNparent, id).integer(DsNobjectType, random() % 3);
+        attributes(sub);
+        send({c, s, g, sub});
       }
     }
     send(destroy_process(kP));
