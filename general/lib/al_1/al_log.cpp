@@ -25,6 +25,8 @@ void (*g_fatal_hook)(const char*, int, const char*) = nullptr;
 void (*g_clock_seam)(LogClock*) = nullptr;
 char g_user_seam[256];
 bool g_user_seam_set = false;
+// The reporter's exit callback is in the emergency slots.
+bool g_exit_callback_registered = false;
 
 // "%s: %s" with the log prefix, then the errno text or a newline; one write
 // of at most 16383 characters.
@@ -258,15 +260,14 @@ void log_set_progname(const char* name, int mask, int start_flags, int text_mode
     // Log-file mode starts the runtime here; in event mode the event
     // module's start follows, once.
     al_init(name, start_flags);
-    static bool events_started = false, mail_hook = false;
+    static bool events_started = false;
     if (!g_state.file_mode && !events_started) {
       ev_start(name);
       events_started = true;
-    } else if (g_state.file_mode && !mail_hook) {
+    } else if (g_state.file_mode && !g_exit_callback_registered) {
       // Reports the default mail at the exit should the reporter be in
       // event mode by then.
-      al_add_emergency(log_mail_at_exit);
-      mail_hook = true;
+      g_exit_callback_registered = al_add_emergency(log_mail_at_exit) == 0;
     }
     std::snprintf(g_state.prefix, sizeof g_state.prefix, "%s", name ? name : "UNKNOWN");
     al_user_env_load();
@@ -288,6 +289,39 @@ void log_init_program(const char* name, int mask) {
   log_set_progname(name, mask, 2, 0);
   log_display_alloc_symbols();
 }
+
+void log_reset_state(const char* program) {
+  AlErrorKeeper keep;
+  al_init(program, 2);
+  if (!g_exit_callback_registered)
+    g_exit_callback_registered = al_add_emergency(log_mail_at_exit) == 0;
+  g_state.started = true;
+}
+
+bool log_started() { return g_state.started; }
+
+bool log_init_user(int flags) {
+  AlErrorKeeper keep;
+  char os_user[256];
+  const char* os = log_sys_os_user(os_user, sizeof os_user);
+  if (!os || !*os || std::strcmp(os, "unknown") == 0) return false;
+  if (al_embedded_mode() || (flags & LOG_USER_KEEP_ENV)) return true;
+  al_user_env_load();
+  const char* name = log_user_name();
+  if (!name || !*name) return false;
+  // Eight characters; byte 0x9B starts a character of four bytes.
+  std::size_t n = 0;
+  for (int characters = 0; characters < 8 && name[n]; ++characters) {
+    std::size_t width = static_cast<unsigned char>(name[n]) == 0x9B ? 4 : 1;
+    if (std::strlen(name + n) < width) break;
+    n += width;
+  }
+  std::memcpy(g_state.user, name, n);
+  g_state.user[n] = '\0';
+  return true;
+}
+
+const char* log_get_user() { return g_state.user; }
 
 int log_set_mask(int mask) {
   int previous = g_state.mask;

@@ -52,6 +52,21 @@ void log_set_progname(const char* name, int mask, int start_flags, int text_mode
 void log_init(const char* name, int mask, int start_flags);  // text mode 1
 void log_init_default(const char* name, int mask);           // start flags 2, text mode 1
 void log_init_program(const char* name, int mask);           // start flags 2, text mode 0
+// The client's start of the reporter: the runtime started for PROGRAM
+// (start flags 2), the reporter's exit callback registered in the
+// emergency slots unless it is there already, the reporter marked as
+// started.
+void log_reset_state(const char* program);
+bool log_started();
+// The client's user: the operating-system user name is read; unless the
+// runtime is embedded or FLAGS holds LOG_USER_KEEP_ENV, the user
+// environment is loaded and its user name copied into the reporter's user
+// field, cut to 8 characters (never inside one). False when the
+// operating-system user or the environment's user name is missing.
+constexpr int LOG_USER_KEEP_ENV = 0x2;
+bool log_init_user(int flags);
+// The reporter's user field ("" before log_init_user).
+const char* log_get_user();
 // With TOLM_DISPLAY_ALLOC_SYMBOLS "1": the allocator's entry points to standard error.
 void log_display_alloc_symbols();
 

@@ -32,6 +32,10 @@ struct LogState {
   LogWindowCreate window_create = nullptr;
   LogWindowExists window_exists = nullptr;
   LogWindowAppend window_append = nullptr;
+  // The client's start: the user field (at most 8 characters of XCS text,
+  // an escaped character taking 4 bytes) and the started mark.
+  char user[8 * 4 + 1] = "";
+  bool started = false;
 };
 
 LogState& log_state();

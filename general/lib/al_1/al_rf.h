@@ -44,6 +44,7 @@ enum : int {
   RF_LSTAT = 130,
   RF_UTIME = 131,
   RF_TWO_NUMBERS = 132,
+  RF_QUERY = 0x8000,  // the binary-mode query of a remote stream
 };
 
 // The create bit of the open flags, and the mode sent with it.
@@ -153,6 +154,12 @@ void sfs_close_all();
 // 16-bit VALUE when either text is given (request 105 always carries VALUE).
 // 0, or -1 with errno set; a local PATH is accepted without effect (0).
 int sfs_request(int code, const char* path, const char* text1, const char* text2, int value);
+// The client's path operation: request OPERATION for remote NAME with
+// PATH1 and PATH2 (an absent PATH2 is sent empty) and the 16-bit VALUE when
+// PATH1 is given; without PATH1 no texts go (request 105 still carries
+// VALUE). 0, or -1 with errno and the last error set from the reply.
+int r_remote_path_op(int operation, const char* name, const char* path1, const char* path2,
+                     int value);
 // The open sessions, newest first, for looking at.
 const RfSession* rf_sessions();
 

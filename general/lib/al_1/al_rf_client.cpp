@@ -316,6 +316,12 @@ int sfs_request(int code, const char* path, const char* text1, const char* text2
   return r == 0 ? 0 : -1;
 }
 
+int r_remote_path_op(int operation, const char* name, const char* path1, const char* path2,
+                     int value) {
+  if (!path1) return sfs_request(operation, name, nullptr, nullptr, value);
+  return sfs_request(operation, name, path1, path2 ? path2 : "", value);
+}
+
 // ---- remote file streams ----
 
 namespace {
@@ -366,6 +372,27 @@ int stream_remote_open(STREAM* s, const char* full_name, const char* mode, char*
   s->session = reinterpret_cast<std::intptr_t>(session);
   s->remote_handle = handle;
   return 0;
+}
+
+bool stream_remote_query(STREAM* s) {
+  if (!s) {
+    stream_set_errno(EINVAL);
+    return false;
+  }
+  if (s->flags & SF_CHANNEL) return false;
+  if (s->flags & (SF_MEMORY | SF_CUSTOM)) return true;
+  if (!(s->flags & SF_REMOTE)) return !(s->flags & SF_TEXT);
+  // A remote stream asks its host; without a usable session the error is
+  // that of the session (EBADF when there is none).
+  RfSession* session = reinterpret_cast<RfSession*>(s->session);
+  if (rf_session_usable(session) != 0) return false;
+  int r = rf_put_handle(session->out, RF_QUERY, static_cast<int>(s->remote_handle));
+  if (r == 0) r = rf_get_status(session->in);
+  if (r != 0) {
+    rf_session_check(session);
+    return false;
+  }
+  return true;
 }
 
 int stream_remote_fstat(STREAM* s, al_stat_t* st) {

@@ -118,6 +118,13 @@ int smem_set_step(STREAM* stream, long step);
 // 0; -1 when STREAM is not open (it is not touched then), when data stayed
 // unwritten or the close callback failed.
 int sclose(STREAM* stream);
+// Whether STREAM moves its bytes unchanged (binary): false for a channel
+// stream, true for memory and caller-defined streams, the text flag clear
+// for local files; a remote stream asks its file server (request 0x8000
+// with its handle). False with errno and the last error set when the
+// question fails (EBADF: no session, EIO: a reply cut short, else the
+// server's code).
+bool stream_remote_query(STREAM* stream);
 void sset_write_check(STREAM* stream, StreamWriteCheckFn check);
 
 // ---- reading and writing ----

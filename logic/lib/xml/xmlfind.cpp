@@ -1,6 +1,8 @@
 // Finding nodes: by element name and by compiled paths.
 #include "xmlfind.h"
 
+#include "xml_client.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -563,6 +565,11 @@ XmlNode* xmlFindFirstMatch(XmlNode* node, const char* path) {
 XmlNode* xmlFindFirstMatchInList(XmlNode* first, XmlNode* last, const char* path,
                                  const char* namespaces) {
   return first_match(first, last, path, namespaces, "xmlFindFirstMatchInList");
+}
+
+XmlNode* xml_find_first_match(XmlNode* first, XmlNode* last, const char* path,
+                              const char* namespaces) {
+  return first_match(first, last, path, namespaces, "xml_find_first_match");
 }
 
 XmlNode* xmlFindMatch(const char* path, XmlNode* node, XmlContext* context) {

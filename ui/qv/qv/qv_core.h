@@ -148,6 +148,9 @@ QvCWnd* qvCreateWidgetWindow(TsWidgetRec* widget, HWND parent, const std::u16str
 // Installs the window system of this layer for the toolkit's widgets, and
 // the control windows of qv_controls.h.
 void qvInstallWindowSystem();
+// Installs the shells' frame windows (qv_shell.cpp); qvInstallWindowSystem
+// does it.
+void qvInstallShellWindows();
 
 // ---- The windows of the widget kinds ----
 // A static text or frame edge of a widget; its text colour comes from the
@@ -201,6 +204,9 @@ struct QvSeams {
   std::function<bool(HWND)> nonPaletteDisplay;
   std::function<int()> screenHeight;
   std::function<void()> beep;
+  // Whether shells are shown without taking the activation (the test
+  // display has no window manager to hand it over).
+  std::function<bool()> showWithoutActivation;
 };
 QvSeams& qvSeams();
 // What the application hands the toolkit at its start (null members: none).

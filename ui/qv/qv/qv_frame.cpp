@@ -430,7 +430,9 @@ bool QvCView::onViewCreate(fw::Message& m) {
 
 bool QvCView::onSize(fw::Message& m) {
   m.result = callDefault(m);
-  if (widget && m.wParam != SIZE_MINIMIZED)
+  // The size the window is created with is the widget's own: only later
+  // layouts (the widget holds its window by then) change it.
+  if (widget && widget->nativeWindow == static_cast<QvCCore*>(this) && m.wParam != SIZE_MINIMIZED)
     widget->configure(widget->x, widget->y, LOWORD(m.lParam), HIWORD(m.lParam),
                       widget->borderWidth);
   return true;

@@ -147,6 +147,8 @@ class QvCView : public QvCWnd {
   void SetMessageFilter(QvMessageFilter* filter) { filter_ = filter; }
   QvMessageFilter* messageFilter() const { return filter_; }
   bool onWndMsg(fw::Message& m) override;
+  // Keys go to the shell's type-ahead buffer first (qv_shell.cpp).
+  LRESULT windowProc(fw::Message& m) override;
 
  protected:
   bool onViewCreate(fw::Message& m);

@@ -209,4 +209,5 @@ void qvInstallWindowSystem() {
   TsWindowSystem::install(&system);
   qvInstallControlWindows();
   qvInstallHeaderBarWindows();
+  qvInstallShellWindows();
 }

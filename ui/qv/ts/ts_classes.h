@@ -28,6 +28,7 @@
 #include "ts_cmdstrings.h"
 #include "ts_composite.h"
 #include "ts_layout.h"
+#include "ts_shell.h"
 #include "ts_views.h"
 
 struct TsFontSetRec;
@@ -480,6 +481,104 @@ class TsShellWidgetRec : public TsMainWidgetRec {
   void setCurrentFocusList(TsFocusList* list) override { activeFocusList = list; }
   TsFocusList* activeFocusList = nullptr;
 
+  // ---- Object and widget operations with their shell behaviour ----
+  // A shell is a pop-up child of its parent.
+  void insertIntoParent() override;
+  void removeFromParent() override;
+  void setNextPopup(TsObjectRec* next) override { nextPopupField = next; }
+  TsObjectRec* nextPopup() const override { return nextPopupField; }
+  TsObjectRec** nextPopupLink() override { return &nextPopupField; }
+  bool isShell() const override { return true; }
+  bool isManaged() const override { return true; }
+  void changeManaged() override;
+  void map() override;
+  void unmap() override;
+  void setKeyboardFocus(bool showFocus) override;
+  void raise() override;
+  // The server's flush: every marked field reports, then the keypress
+  // callbacks get character 1 (the flush is complete).
+  void commitPendingChanges() override;
+  int geometryManager(TsRectObjRec* child, const TsWidgetGeometry* request,
+                      TsWidgetGeometry* reply) override;
+  void resize() override { layoutChild(); }
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  int parentGeometryManager(TsRectObjRec* child, const TsWidgetGeometry* request,
+                            TsWidgetGeometry* reply) override;
+  void focusChanged(int kind) override;
+  void createWindow(void* parentWindow) override;
+  void applyWindowGeometry() override;
+  bool takesTabFocus() override { return sensitive && ancestorSensitive && visible; }
+  // The insets and limits the frame window and the display manager read.
+  int shellValue1() const override { return insets.left; }
+  int shellValue2() const override { return insets.top; }
+  int shellValue3() const override { return insets.right; }
+  int shellValue4() const override { return insets.bottom; }
+  void setShellValue1(int v) override { insets.left = v; }
+  void setShellValue2(int v) override { insets.top = v; }
+  void setShellValue3(int v) override { insets.right = v; }
+  void setShellValue4(int v) override { insets.bottom = v; }
+  int shellLimit1() const override { return getMinWidth(); }
+  int shellLimit2() const override { return getMinHeight(); }
+  int shellLimit3() const override { return getMaxWidth(); }
+  int shellLimit4() const override { return getMaxHeight(); }
+  // Type-ahead: focus moves replay or discard it, a server order forces
+  // the next focus callback.
+  bool asksFocusNotifications() const override { return typeAhead.active; }
+  void focusNotification(bool discard) override { endTypeAhead(discard); }
+  bool focusCallbacksForced() const override { return serverFocusRequest != 0; }
+  void clearFocusCallbacksForced() override { serverFocusRequest = 0; }
+  bool shellExtendedEvents() const override { return extendedEventsFlag != 0; }
+  // What the frame window reports.
+  void notifyMove(int x, int y) override;
+  void notifyResize(int width, int height) override;
+  void setWindowState(int state) override;
+  void requestClose() override;
+  void frameLayoutDone() override { afterLayout(); }
+  void trackLimits(int* minWidth, int* minHeight, int* maxWidth, int* maxHeight) override;
+
+  // ---- Operations this class adds ----
+  virtual int getMinWidth() const { return -1; }
+  virtual int getMinHeight() const { return -1; }
+  virtual int getMaxWidth() const { return -1; }
+  virtual int getMaxHeight() const { return -1; }
+  virtual void startTypeAhead() {}
+  // Replays the queued keys into the focus widget, or with DISCARD drops
+  // them; buffering ends either way.
+  virtual void endTypeAhead(bool) {}
+  virtual void afterLayout() {}
+  // The shell that owns this one's window (the parent's shell here).
+  virtual TsShellWidgetRec* ownerShellForWindow();
+
+  // ---- Non-virtual operations ----
+  void setActiveFocusList(TsFocusList* list);
+  void forgetFocusList(TsFocusList* list);
+  // The window's frame from the shell's own parent window (null: none).
+  void createFrame(void* parentWindow, TsShellWidgetRec* owner);
+  // The size the shell wants: the requested one, automatic dimensions from
+  // the first managed child's preferred size (CHILD, when given, with
+  // CHILDWIDTH x CHILDHEIGHT).
+  void wantedSize(std::uint32_t* width, std::uint32_t* height, TsRectObjRec* child = nullptr,
+                  std::uint32_t childWidth = 0, std::uint32_t childHeight = 0);
+  TsRectObjRec* firstManagedChild() const;
+  void layoutChild();
+  void applyShowState();
+  void reactivateOwner() override;
+  // The frame window is gone: the widget goes with it.
+  void windowDestroyed();
+  // The server orders a focus move: the flag, and the type-ahead starts.
+  void beginServerFocus();
+  void discardTypeAhead() { endTypeAhead(true); }
+
+  // ---- Fields ----
+  std::uint32_t requestedWidth = 0, requestedHeight = 0;
+  Boolean autoWidth = 0, autoHeight = 0;
+  TsInsets insets;
+  TsTypeAheadBuffer typeAhead;
+  TsObjectRec* nextPopupField = nullptr;
+  Boolean serverFocusRequest = 0;
+  Boolean ownerDisabled = 0;  // this modal shell disabled its owner's window
+  TsObjectRef ownerShell;     // the shell whose window owns this one's
+
   Boolean allowShellResize = 0;
   Boolean overrideRedirect = 0;
   Boolean saveUnder = 0;
@@ -508,6 +607,11 @@ class TsShellWidgetRec : public TsMainWidgetRec {
 class TsShellClassRec : public TsClassRecOf<TsShellWidgetRec, TsMainWidgetClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsShellClassRec tsShellClassRec;
 
@@ -538,6 +642,27 @@ class TsWMShellWidgetRec : public TsShellWidgetRec {
   TsWMShellWidgetRec(const TsWMShellWidgetRec&) = default;
   TS_OBJECT_CLONE(TsWMShellWidgetRec)
 
+  // The transient shells' subtrees first, then the children and pop-ups.
+  Boolean applyToSubtree(TsSubtreeFunction& function) override;
+  // "title", else the icon name.
+  std::string title() override;
+  // The origin of the client area on the screen.
+  void addChildOffset(int* x, int* y) const override;
+  // The owner is the owner shell: its window owns this one's, and this
+  // shell is one of its transients.
+  void createWindow(void* parentWindow) override;
+  TsShellWidgetRec* ownerShellForWindow() override;
+  int getMinWidth() const override { return static_cast<std::int32_t>(minWidth); }
+  int getMinHeight() const override { return static_cast<std::int32_t>(minHeight); }
+  int getMaxWidth() const override { return static_cast<std::int32_t>(maxWidth); }
+  int getMaxHeight() const override { return static_cast<std::int32_t>(maxHeight); }
+
+  // None unless "transient"; then "widgetGroup" (none when it holds -1 or
+  // an object that is gone), else the root of the widget tree.
+  TsObjectRec* getOwnerShell();
+  void addTransient(TsWMShellWidgetRec* shell);
+  void removeTransient(TsWMShellWidgetRec* shell);
+
   char* titleText = nullptr;
   std::uint32_t minWidth = 0;
   std::uint32_t minHeight = 0;
@@ -549,10 +674,18 @@ class TsWMShellWidgetRec : public TsShellWidgetRec {
   std::uint32_t heightInc = 0;
   Boolean transient = 0;
   TsObjectRec* widgetGroup = nullptr;
+  // The transient shells owned by this one (capacity 2, doubling).
+  std::vector<TsObjectRef> transients;
+  TsObjectRef transientOwner;  // the shell whose transients hold this one
 };
 class TsWMShellClassRec : public TsClassRecOf<TsWMShellWidgetRec, TsShellClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsWMShellClassRec tsWMShellClassRec;
 
@@ -562,25 +695,89 @@ class TsTopLevelShellWidgetRec : public TsWMShellWidgetRec {
   TsTopLevelShellWidgetRec(const TsTopLevelShellWidgetRec&) = default;
   TS_OBJECT_CLONE(TsTopLevelShellWidgetRec)
 
+  // "iconName", else the widget's name.
+  std::string iconName() override;
+
   char* iconNameText = nullptr;
 };
 class TsTopLevelShellClassRec : public TsClassRecOf<TsTopLevelShellWidgetRec, TsWMShellClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsTopLevelShellClassRec tsTopLevelShellClassRec;
 
+// The shell of a server main window: bars stacked from the top of its
+// client area and one drawing area in the room the frame window leaves.
 class TsMFrameWidgetRec : public TsTopLevelShellWidgetRec {
  public:
   using TsTopLevelShellWidgetRec::TsTopLevelShellWidgetRec;
   TsMFrameWidgetRec(const TsMFrameWidgetRec&) = default;
   TS_OBJECT_CLONE(TsMFrameWidgetRec)
 
-  TsObjectRec* menu = nullptr;
+  // ---- Operations with their main frame behaviour ----
+  void insertChild(TsObjectRec* child) override;
+  void deleteChild(TsObjectRec* child) override;
+  // Realize the frame, the drawing area, the status bars, then the other
+  // managed children; the drawing area keeps its size; map.
+  void realizeTree() override;
+  void changeManaged() override;
+  // The show state, then the window kept on its monitor's work area.
+  void map() override;
+  int geometryManager(TsRectObjRec* child, const TsWidgetGeometry* request,
+                      TsWidgetGeometry* reply) override;
+  void resize() override;
+  int getMinWidth() const override { return frameMinWidth; }
+  int getMinHeight() const override { return frameMinHeight; }
+  int getMaxWidth() const override { return frameMaxWidth; }
+  int getMaxHeight() const override { return frameMaxHeight; }
+  void startTypeAhead() override;
+  void endTypeAhead(bool discard) override;
+  void afterLayout() override { resize(); }
+
+  // ---- Operations this class adds ----
+  // Around a control bar's showing or hiding: the drawing area keeps its
+  // size, the frame grows or shrinks.
+  virtual void beginBarChange();
+  virtual void endBarChange();
+
+  // ---- Non-virtual operations ----
+  void saveGeometry();
+  void restoreGeometry();
+  void updateLimits();
+  // The children's needed size; CHILD (may be null) counts with its fields.
+  TsLayoutSize neededSize(TsRectObjRec* child);
+  // The bars from the top; CHILD (may be null) only gets its fields set.
+  void layoutBars(TsRectObjRec* child);
+  // The drawing area's size as the frame window laid it out (its window).
+  bool displayedAreaSize(int* width, int* height) const;
+  TsRectObjRec* area() const;
+  // Menu loops of the frame window (a menu-bar rebuild waits for the end).
+  void enterMenuLoop() override { ++menuLoopDepth; }
+  void exitMenuLoop() override;
+
+  TsObjectRec* menu = nullptr;  // resource
+  TsObjectRef drawingArea;
+  std::int32_t savedFrame[4] = {0, 0, 0, 0};  // x, y, width, height
+  std::int32_t savedArea[4] = {0, 0, 0, 0};
+  Boolean geometrySaved = 0;
+  std::int32_t frameMaxWidth = -1, frameMinWidth = -1, frameMaxHeight = -1, frameMinHeight = -1;
+  TsObjectRef activePseudoWindow;
+  std::int32_t menuLoopDepth = 0;
+  Boolean menuUpdatePending = 0;
 };
 class TsMFrameClassRec : public TsClassRecOf<TsMFrameWidgetRec, TsTopLevelShellClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsMFrameClassRec tsMFrameClassRec;
 

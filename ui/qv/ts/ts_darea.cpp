@@ -190,7 +190,10 @@ void TsDAreaWidgetRec::resize() {
   tsCallAll(resizeCallback, size);
 }
 
-bool TsDAreaWidgetRec::typeAheadActive() { return false; }
+bool TsDAreaWidgetRec::typeAheadActive() {
+  auto* shell = dynamic_cast<TsShellWidgetRec*>(getShell());
+  return shell && shell->typeAhead.active;
+}
 
 bool TsDAreaWidgetRec::handleKeyEvent(TsEventRec* event) {
   if (event->kind != kTsKeyPressed && event->kind != kTsCharacter) return false;

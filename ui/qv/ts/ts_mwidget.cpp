@@ -117,6 +117,7 @@ const TsCommandString* TsMainWidgetRec::findCommandString(std::uint32_t commandI
 
 void TsMainWidgetRec::moveFocusBy(std::int32_t code) {
   TsWidgetRec* shell = shellWidget();
+  if (auto* s = dynamic_cast<TsShellWidgetRec*>(shell)) s->beginServerFocus();
   TsFocusList* own = isShell() ? shellFocusList() : focusList();
   if (code == kMoveFirst) {
     if (!own || !own->focusFirst()) setKeyboardFocus(true);

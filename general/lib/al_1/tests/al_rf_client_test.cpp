@@ -491,3 +491,151 @@ TEST_F(RfClient, OffsetsBeyondThirtyTwoBitsAreRefusedNotWrapped) {
   EXPECT_EQ(errno, EOVERFLOW);
   sclose(local);
 }
+
+long read_nothing(std::intptr_t, void*, long) { return 0; }
+
+TEST_F(RfClient, BinaryQueryOfStreams) {
+  // Streams that answer from their kind.
+  struct Kind {
+    unsigned long flags;
+    bool binary;
+  } kinds[] = {
+      {0, true},
+      {SF_TEXT, false},
+      {SF_CHANNEL, false},
+      {SF_CHANNEL | SF_MEMORY, false},  // a channel never is
+      {SF_MEMORY | SF_TEXT, true},
+      {SF_CUSTOM | SF_TEXT, true},
+      {SF_REMOTE | SF_CUSTOM, true},  // without a session it is not asked
+  };
+  for (const Kind& k : kinds) {
+    STREAM* s = screate(0, "r", k.flags, -1, read_nothing, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(stream_remote_query(s), k.binary) << std::hex << k.flags;
+    sclose(s);
+  }
+  char area[4] = {};
+  STREAM* memory = smemopen(area, sizeof area, "r");
+  EXPECT_TRUE(stream_remote_query(memory));
+  sclose(memory);
+  errno = 0;
+  EXPECT_FALSE(stream_remote_query(nullptr));
+  EXPECT_EQ(errno, EINVAL);
+
+  // A remote stream asks its file server: 0x80 0x00 and its handle.
+  const std::string open_reply = B("\0\x00\x00\x01\x02");  // path "", err 0, handle 0x0102
+  struct Remote {
+    const char* what;
+    std::string reply;
+    bool binary;
+    int err;
+    bool broken;
+  } remotes[] = {
+      {"binary", B("\x00\x00"), true, 0, false},
+      {"a 16-bit error", B("\x00\x0D"), false, EACCES, false},
+      {"a large error code", B("\xFF\xFE"), false, 0xFFFE, false},
+      {"a reply cut short", B("\x00"), false, EIO, true},
+      {"no reply", "", false, EIO, true},
+  };
+  for (const Remote& r : remotes) {
+    sfs_close_all();
+    g_next_replies = open_reply + r.reply;
+    STREAM* s = sopen("hostq!file", "r", 0);
+    ASSERT_NE(s, nullptr) << r.what;
+    std::size_t before = g_channels.back()->sent.size();
+    errno = 0;
+    al_set_last_error(0);
+    EXPECT_EQ(stream_remote_query(s), r.binary) << r.what;
+    EXPECT_EQ(g_channels.back()->sent.substr(before), B("\x80\x00\x01\x02")) << r.what;
+    if (r.err) expect_errno(r.err, r.what);
+    EXPECT_EQ(rf_sessions()->broken != 0, r.broken) << r.what;
+    sclose(s);
+  }
+  // Without its session (all ended) nothing is sent and the error is EBADF.
+  sfs_close_all();
+  g_next_replies = open_reply;
+  STREAM* s = sopen("hostq!file", "r", 0);
+  ASSERT_NE(s, nullptr);
+  Channel* channel = g_channels.back().get();
+  sfs_close_all();
+  std::size_t sent = channel->sent.size();
+  EXPECT_FALSE(stream_remote_query(s));
+  expect_errno(EBADF, "no session");
+  EXPECT_EQ(channel->sent.size(), sent);
+  sclose(s);
+}
+
+TEST_F(RfClient, ClientPathOperation) {
+  const std::string logon = ":ann:" + kPassword + ":/q/e@nv@host!";
+  struct Case {
+    const char* what;
+    std::string name;
+    const char* path1;
+    const char* path2;
+    int op, value;
+    std::string reply;
+    int result, err;
+    std::string request;  // empty: nothing goes out
+  } cases[] = {
+      {"two paths", "hosta!dir/a", "p1", "p2", 119, 7, B("\x00\x00"), 0, 0,
+       B("\x00\x77"
+         "dir/a\0p1\0p2\0\x00\x07")},
+      {"path 2 absent", "hosta!a", "p1", nullptr, 119, 1, B("\x00\x00"), 0, 0,
+       B("\x00\x77"
+         "a\0p1\0\0\x00\x01")},
+      {"path 2 alone goes nowhere", "hosta!a", nullptr, "p2", 109, 1, B("\x00\x00"), 0, 0,
+       B("\x00\x6D"
+         "a\0")},
+      {"access carries its value", "hosta!a", nullptr, nullptr, 105, 6, B("\x00\x00"), 0, 0,
+       B("\x00\x69"
+         "a\0\x00\x06")},
+      {"several ! stay in the path", "hosta!b!c!d", nullptr, nullptr, 109, 0, B("\x00\x00"), 0, 0,
+       B("\x00\x6D"
+         "b!c!d\0")},
+      {"logon name with @ and !", logon + "x!y", nullptr, nullptr, 106, 0, B("\x00\x00"), 0, 0,
+       B("\x00\x6A"
+         "x!y\0")},
+      {"a 16-bit error reply", "hosta!a", nullptr, nullptr, 109, 0, B("\x00\x02"), -1, ENOENT,
+       B("\x00\x6D"
+         "a\0")},
+      {"a reply cut short", "hosta!a", nullptr, nullptr, 109, 0, B("\x00"), -1, EIO,
+       B("\x00\x6D"
+         "a\0")},
+  };
+  for (const Case& c : cases) {
+    sfs_close_all();
+    g_next_replies = c.reply;
+    errno = 0;
+    al_set_last_error(0);
+    EXPECT_EQ(r_remote_path_op(c.op, c.name.c_str(), c.path1, c.path2, c.value), c.result)
+        << c.what;
+    ASSERT_FALSE(g_channels.empty()) << c.what;
+    EXPECT_EQ(g_channels.back()->sent, c.request) << c.what;
+    if (c.err) expect_errno(c.err, c.what);
+  }
+
+  // A name without "!" is local: accepted without effect, nothing opened.
+  std::size_t opened = g_channels.size();
+  EXPECT_EQ(r_remote_path_op(109, "local/name", "a", "b", 0), 0);
+  EXPECT_EQ(g_channels.size(), opened);
+  // Paths that do not fit the request are refused, never cut (with the
+  // runtime's own explode: the test's cuts what it is given).
+  StreamExplodeFn scripted = stream_set_explode(nullptr);
+  for (std::size_t length : {1100u, 5000u, 70000u}) {
+    const std::string huge = "hosta!" + std::string(length, 'p');
+    std::size_t before = g_channels.size();
+    errno = 0;
+    EXPECT_EQ(r_remote_path_op(109, huge.c_str(), nullptr, nullptr, 0), -1) << length;
+    EXPECT_NE(errno, 0) << length;
+    for (std::size_t i = before; i < g_channels.size(); ++i)
+      EXPECT_LT(g_channels[i]->sent.size(), 1100u) << "a cut path went out";
+  }
+  stream_set_explode(scripted);
+  const std::string bigText(70000, 't');
+  g_next_replies = B("\x00\x00");
+  sfs_close_all();
+  // A long text goes whole.
+  EXPECT_EQ(r_remote_path_op(119, "hosta!a", bigText.c_str(), "x", 0), 0);
+  EXPECT_EQ(g_channels.back()->sent.size(), 2 + 2 + bigText.size() + 1 + 2 + 2);
+  EXPECT_EQ(r_remote_path_op(109, nullptr, nullptr, nullptr, 0), -1);
+}

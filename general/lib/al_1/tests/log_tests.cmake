@@ -1,6 +1,6 @@
 # Tests of the reporter, log files, record locks and error texts.
 qor_add_gtest(NAME al_log_test
-  SOURCES al_log_test.cpp al_logfile_test.cpp al_loghook_test.cpp alloc_counter.cpp
+  SOURCES al_log_test.cpp al_logfile_test.cpp al_loghook_test.cpp al_log_client_test.cpp alloc_counter.cpp
   LIBS al_1)
 # The error hook the reporter tests start: a program of its own beside the
 # test program.

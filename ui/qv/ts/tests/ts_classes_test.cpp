@@ -310,9 +310,18 @@ bool hasBehaviour(const char* name) {
 bool derivedAtInitialize(const TsObjectRec* o, const std::string& name) {
   static const std::set<std::string> names = {"width", "height", "borderWidth", "justification",
                                               "label"};
-  return names.count(name) &&
-         (o->isSubclassOf(&tsLabelClassRec) || o->isSubclassOf(&tsRowColClassRec) ||
-          o->isSubclassOf(&tsDAreaClassRec) || o->isSubclassOf(&tsFrameClassRec));
+  static const std::set<std::string> shellNames = {"width", "height", "title", "iconName"};
+  return (names.count(name) &&
+          (o->isSubclassOf(&tsLabelClassRec) || o->isSubclassOf(&tsRowColClassRec) ||
+           o->isSubclassOf(&tsDAreaClassRec) || o->isSubclassOf(&tsFrameClassRec))) ||
+         (shellNames.count(name) && o->isSubclassOf(&tsWMShellClassRec));
+}
+// The shells': the titles they derive, the owned texts, the show state
+// they apply, the one-shot help mode.
+bool hasShellBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {"title",  "iconName",  "table",        "name",
+                                              "iconic", "showState", "startHelpMode"};
+  return o->isSubclassOf(&tsShellClassRec) && names.count(name) != 0;
 }
 // The list box's own: owned copies, one-shot orders, the font it measures
 // with, its computed size, and outputs that are read from its window (-1
@@ -378,7 +387,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
     std::map<std::string, const MergedEntry*> byType;
     for (const MergedEntry& m : merged)
       if (!hasBehaviour(m.name.c_str()) && !hasListBoxBehaviour(o, m.name) &&
-          !hasStatusBarBehaviour(o, m.name) && !hasHeaderBarBehaviour(o, m.name))
+          !hasStatusBarBehaviour(o, m.name) && !hasHeaderBarBehaviour(o, m.name) &&
+          !hasShellBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);
@@ -436,8 +446,8 @@ TEST_F(TsClassObjects, InstanceRecordsCarryTheirFields) {
                        {"name", reinterpret_cast<TsArgVal>(company)}};
   auto* shell = static_cast<TsWMShellWidgetRec*>(
       tsCreateObject("shell", &tsWMShellClassRec, nullptr, shellArgs, 2));
-  EXPECT_EQ(shell->titleText, title);
-  EXPECT_EQ(shell->shellName, company);
+  EXPECT_STREQ(shell->titleText, title);  // owned copies
+  EXPECT_STREQ(shell->shellName, company);
   EXPECT_STREQ(shell->name, "shell");
   EXPECT_EQ(shell->x, static_cast<std::int32_t>(0x80000000u));
   EXPECT_EQ(shell->minWidth, 0xFFFFFFFFu);

@@ -1,0 +1,365 @@
+// The main frame: the shell of a server main window. Bars stack from the
+// top of its client area; the one drawing area takes the room the frame
+// window's own layout leaves and keeps its size while bars come and go;
+// the server's size limits (of the drawing area) become frame limits; the
+// window stays on its monitor's work area; a focus move ordered by the
+// server buffers the keys the user types meanwhile.
+#include <algorithm>
+
+#include "ts_error.h"
+#include "ts_focus.h"
+#include "ts_widgets.h"
+
+namespace {
+constexpr std::uint32_t kBoth = TsWidgetGeometry::kWidth | TsWidgetGeometry::kHeight;
+constexpr std::uint32_t kSize = kBoth | TsWidgetGeometry::kBorderWidth;
+
+TsShellWindows& frames() { return TsShellWindows::instance(); }
+
+int clampDimension(std::uint32_t v) { return v > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(v); }
+
+bool isBar(const TsObjectRec* child) {
+  return child->isSubclassOf(&tsToolBarClassRec) || child->isSubclassOf(&tsStatusBarClassRec) ||
+         child->isSubclassOf(&tsHeaderBarClassRec);
+}
+}  // namespace
+
+// ---- TsMFrameClassRec ----
+void TsMFrameClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgList, Cardinal) {
+  if (!tsDefinesOperation(this, typeid(TsMFrameClassRec))) return;
+  auto* f = static_cast<TsMFrameWidgetRec*>(newObject);
+  f->menuLoopDepth = 0;
+  f->menuUpdatePending = 0;
+  if (f->width < 1) f->width = 1;
+  if (f->height < 1) f->height = 1;
+  f->frameMaxWidth = f->frameMinWidth = f->frameMaxHeight = f->frameMinHeight = -1;
+  f->drawingArea.reset();
+  f->geometrySaved = 0;
+  f->updateLimits();
+}
+
+void TsMFrameClassRec::destroy(TsObjectRec* object) {
+  if (!tsDefinesOperation(this, typeid(TsMFrameClassRec))) return;
+  auto* f = static_cast<TsMFrameWidgetRec*>(object);
+  f->menu = nullptr;
+  f->drawingArea.reset();
+  f->activePseudoWindow.reset();
+}
+
+Boolean TsMFrameClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObjectRec* newObject,
+                                    ArgList, Cardinal) {
+  if (!tsDefinesOperation(this, typeid(TsMFrameClassRec))) return 0;
+  auto* cur = static_cast<TsMFrameWidgetRec*>(current);
+  auto* f = static_cast<TsMFrameWidgetRec*>(newObject);
+  if (f->width < 1) f->width = 1;
+  if (f->height < 1) f->height = 1;
+  if (f->minWidth != cur->minWidth || f->minHeight != cur->minHeight ||
+      f->maxWidth != cur->maxWidth || f->maxHeight != cur->maxHeight)
+    f->updateLimits();
+  return 0;
+}
+
+// ---- Children ----
+void TsMFrameWidgetRec::insertChild(TsObjectRec* child) {
+  TsTopLevelShellWidgetRec::insertChild(child);
+  if (child->isSubclassOf(&tsDAreaClassRec)) {
+    if (area()) {
+      TsErrorStream& e = TsErrorStream::instance();
+      e.setContext(0, "TsMFrameWidgetRec", "insertChild (TsObjectRec & child)", "mframe", __LINE__);
+      e << "TsMFrameWidget already has a TsDAreaWidgetRec child";
+      e.flush();
+    } else {
+      drawingArea.reset(child);
+    }
+  } else if (isBar(child) && isRealized()) {
+    saveGeometry();
+  }
+}
+
+void TsMFrameWidgetRec::deleteChild(TsObjectRec* child) {
+  if (child == menu) menu = nullptr;
+  if (drawingArea.refersTo(child)) drawingArea.reset();
+  TsTopLevelShellWidgetRec::deleteChild(child);
+}
+
+TsRectObjRec* TsMFrameWidgetRec::area() const {
+  return static_cast<TsRectObjRec*>(drawingArea.get());
+}
+
+// ---- Realize and map ----
+void TsMFrameWidgetRec::realizeTree() {
+  if (!isRealized()) {
+    // Children managed before the realize are laid out first.
+    composeManaged();
+    realize();
+  }
+  if (!isRealized()) return;
+  TsRectObjRec* a = area();
+  if (a && a->isManaged() && !a->isRealized()) a->realizeTree();
+  saveGeometry();
+  std::vector<TsObjectRec*> kids(children, children + numChildren);
+  for (TsObjectRec* c : kids)
+    if (tsObjectIsLive(c) && c->isSubclassOf(&tsStatusBarClassRec) && c->isManaged() &&
+        !c->isRealized())
+      c->realizeTree();
+  for (TsObjectRec* c : kids)
+    if (tsObjectIsLive(c) && c->isManaged() && !c->isRealized()) c->realizeTree();
+  if (geometrySaved) restoreGeometry();
+  if (mappedWhenManaged) map();
+}
+
+void TsMFrameWidgetRec::map() {
+  applyShowState();
+  if (!isRealized()) return;
+  TsShellWindows& f = frames();
+  TsRectangle r = f.windowRect(nativeWindow);
+  TsRectangle work = f.workArea(nativeWindow);
+  if (work.width() <= 0 || work.height() <= 0) return;
+  int nx = r.left, ny = r.top;
+  if (r.right > work.right) nx = work.right - r.width();
+  nx = std::max(nx, work.left);
+  if (r.bottom > work.bottom) ny = work.bottom - r.height();
+  ny = std::max(ny, work.top);
+  if (nx != r.left || ny != r.top) {
+    x = nx;
+    y = ny;
+    applyWindowGeometry();
+  }
+}
+
+// ---- The saved geometry ----
+bool TsMFrameWidgetRec::displayedAreaSize(int* w, int* h) const {
+  TsRectObjRec* a = area();
+  if (!a || !a->isRealized()) return false;
+  TsRectangle r = frames().clientRect(a->window());
+  *w = r.width();
+  *h = r.height();
+  return true;
+}
+
+void TsMFrameWidgetRec::saveGeometry() {
+  if (!isRealized()) return;
+  savedFrame[0] = x;
+  savedFrame[1] = y;
+  savedFrame[2] = clampDimension(width);
+  savedFrame[3] = clampDimension(height);
+  if (TsRectObjRec* a = area()) {
+    savedArea[0] = a->x;
+    savedArea[1] = a->y;
+    savedArea[2] = clampDimension(a->width);
+    savedArea[3] = clampDimension(a->height);
+  }
+  geometrySaved = 1;
+}
+
+void TsMFrameWidgetRec::restoreGeometry() {
+  if (!isRealized()) return;
+  geometrySaved = 0;
+  if (area()) {
+    // The frame window's layout gives the drawing area its displayed size
+    // with the bars as they are now; the frame grows or shrinks by the
+    // difference, so that the drawing area gets its saved size back.
+    frames().layoutFrame(nativeWindow);
+    int dw, dh;
+    if (displayedAreaSize(&dw, &dh)) {
+      width = static_cast<std::uint32_t>(std::max(1, savedArea[2] + savedFrame[2] - dw));
+      height = static_cast<std::uint32_t>(std::max(1, savedArea[3] + savedFrame[3] - dh));
+    }
+  }
+  applyWindowGeometry();
+  updateLimits();
+}
+
+void TsMFrameWidgetRec::updateLimits() {
+  int fw = clampDimension(width), fh = clampDimension(height);
+  int w = fw, h = fh;
+  if (TsRectObjRec* a = area()) {
+    w = clampDimension(a->width);
+    h = clampDimension(a->height);
+  }
+  auto limit = [](std::uint32_t wm, int extra) {
+    auto v = static_cast<std::int32_t>(wm);
+    return v == -1 ? -1 : v + extra;
+  };
+  frameMaxWidth = limit(maxWidth, fw - w);
+  frameMinWidth = limit(minWidth, fw - w);
+  frameMaxHeight = limit(maxHeight, fh - h);
+  frameMinHeight = limit(minHeight, fh - h);
+}
+
+void TsMFrameWidgetRec::beginBarChange() {
+  if (!geometrySaved) saveGeometry();
+}
+
+void TsMFrameWidgetRec::endBarChange() {
+  if (geometrySaved) restoreGeometry();
+  if (showState == 2) resize();
+}
+
+void TsMFrameWidgetRec::exitMenuLoop() {
+  if (menuLoopDepth > 0) --menuLoopDepth;
+  if (menuLoopDepth == 0) menuUpdatePending = 0;
+}
+
+// ---- Layout ----
+void TsMFrameWidgetRec::resize() {
+  if (geometrySaved) return;
+  TsRectObjRec* a = area();
+  int dw, dh;
+  if (a && a->isManaged() && displayedAreaSize(&dw, &dh))
+    a->configure(a->x, a->y, static_cast<std::uint32_t>(std::max(1, dw)),
+                 static_cast<std::uint32_t>(std::max(1, dh)), a->borderWidth);
+  layoutBars(nullptr);
+}
+
+void TsMFrameWidgetRec::layoutBars(TsRectObjRec* child) {
+  int offset = 0;
+  std::vector<TsObjectRec*> kids(children, children + numChildren);
+  for (TsObjectRec* o : kids) {
+    auto* c = dynamic_cast<TsRectObjRec*>(o);
+    if (!c || !c->isManaged() || c->beingDestroyed) continue;
+    int b = clampDimension(c->borderWidth);
+    if (!drawingArea.refersTo(c)) {
+      auto w = static_cast<std::uint32_t>(std::max(1, clampDimension(width) - 2 * b));
+      if (c == child) {
+        c->x = 0;
+        c->y = offset;
+        c->width = w;
+      } else if (c->isRealized()) {
+        c->configure(0, offset, w, c->height, c->borderWidth);
+      } else {
+        c->x = 0;
+        c->y = offset;
+        c->width = w;
+      }
+    }
+    offset += clampDimension(c->height) + 2 * b;
+  }
+}
+
+TsLayoutSize TsMFrameWidgetRec::neededSize(TsRectObjRec* child) {
+  struct Entry {
+    TsRectObjRec* child;
+    int width, height, border;
+  };
+  std::vector<Entry> entries;
+  int widest = 0;
+  for (Cardinal i = 0; i < numChildren; ++i) {
+    auto* c = dynamic_cast<TsRectObjRec*>(children[i]);
+    if (!c || !c->isManaged() || c->beingDestroyed) continue;
+    Entry e{c, clampDimension(c->width), clampDimension(c->height), clampDimension(c->borderWidth)};
+    if (c != child && !c->isComposite()) {
+      TsWidgetGeometry preferred;
+      c->topQueryGeometry(nullptr, &preferred);
+      e.width = clampDimension(preferred.width);
+      e.height = clampDimension(preferred.height);
+    }
+    widest = std::max(widest, e.width + 2 * e.border);
+    entries.push_back(e);
+  }
+  TsLayoutSize s{1, 0};
+  for (Entry& e : entries) {
+    if (e.child != child && e.child->isComposite()) {
+      TsWidgetGeometry intended, preferred;
+      intended.requestMode = TsWidgetGeometry::kWidth;
+      intended.width = static_cast<std::uint32_t>(std::max(0, widest - 2 * e.border));
+      e.child->topQueryGeometry(&intended, &preferred);
+      e.width = clampDimension(preferred.width);
+      e.height = clampDimension(preferred.height);
+    }
+    s.width = std::max(s.width, e.width + 2 * e.border);
+    s.height += e.height + 2 * e.border;
+  }
+  s.height = std::max(1, s.height);
+  return s;
+}
+
+void TsMFrameWidgetRec::changeManaged() {
+  if (geometrySaved) {
+    restoreGeometry();
+  } else {
+    TsLayoutSize s = neededSize(nullptr);
+    if (s.width != clampDimension(width) || s.height != clampDimension(height)) {
+      TsWidgetGeometry ask, answer;
+      ask.requestMode = kBoth;
+      ask.width = static_cast<std::uint32_t>(s.width);
+      ask.height = static_cast<std::uint32_t>(s.height);
+      int result = makeGeometryRequest(&ask, &answer);
+      for (int round = 1; result == kTsGeometryAlmost && round < kTsGeometryMaxRounds; ++round) {
+        ask.width = answer.width;
+        ask.height = answer.height;
+        result = makeGeometryRequest(&ask, &answer);
+      }
+    }
+  }
+  layoutBars(nullptr);
+}
+
+int TsMFrameWidgetRec::geometryManager(TsRectObjRec* child, const TsWidgetGeometry* request,
+                                       TsWidgetGeometry* reply) {
+  const std::uint32_t m = request->requestMode;
+  if (m & (TsWidgetGeometry::kX | TsWidgetGeometry::kY)) return kTsGeometryNo;
+  if (!(m & kSize)) return kTsGeometryYes;
+  const bool query = (m & TsWidgetGeometry::kQueryOnly) != 0;
+  if (reply) *reply = *request;
+  const std::uint32_t keptW = child->width, keptH = child->height, keptB = child->borderWidth;
+  auto putBack = [&] {
+    child->width = keptW;
+    child->height = keptH;
+    child->borderWidth = keptB;
+  };
+  if (m & TsWidgetGeometry::kWidth) child->width = request->width;
+  if (m & TsWidgetGeometry::kHeight) child->height = request->height;
+  if (m & TsWidgetGeometry::kBorderWidth) child->borderWidth = request->borderWidth;
+  int fw = clampDimension(width), fh = clampDimension(height);
+  int nw, nh;
+  if (drawingArea.refersTo(child)) {
+    nw = fw + (clampDimension(child->width) + 2 * clampDimension(child->borderWidth)) -
+         (clampDimension(keptW) + 2 * clampDimension(keptB));
+    nh = fh + (clampDimension(child->height) + 2 * clampDimension(child->borderWidth)) -
+         (clampDimension(keptH) + 2 * clampDimension(keptB));
+  } else {
+    TsLayoutSize s = neededSize(child);
+    nw = s.width;
+    nh = s.height;
+  }
+  nw = std::max(1, nw);
+  nh = std::max(1, nh);
+  if (nw != fw || nh != fh) {
+    TsWidgetGeometry ask, answer;
+    ask.requestMode = kBoth | (query ? TsWidgetGeometry::kQueryOnly : 0u);
+    ask.width = static_cast<std::uint32_t>(nw);
+    ask.height = static_cast<std::uint32_t>(nh);
+    int result = makeGeometryRequest(&ask, &answer);
+    if (result == kTsGeometryAlmost) {
+      putBack();
+      return kTsGeometryNo;
+    }
+    if (result != kTsGeometryYes || query) {
+      putBack();
+      return result;
+    }
+  } else if (query) {
+    putBack();
+    return kTsGeometryYes;
+  }
+  layoutBars(child);
+  return kTsGeometryYes;
+}
+
+// ---- Type-ahead ----
+void TsMFrameWidgetRec::startTypeAhead() {
+  if (!area()) return;
+  setKeyboardFocus(false);
+  typeAhead.active = true;
+}
+
+void TsMFrameWidgetRec::endTypeAhead(bool discard) {
+  TsWidgetRec* target = focusWidget;
+  if (discard || !target || !tsObjectIsLive(target)) {
+    typeAhead.discard();
+    return;
+  }
+  typeAhead.replay(target->nearestWindow(),
+                   [](void* window, const TsQueuedMessage& m) { frames().sendMessage(window, m); });
+}
