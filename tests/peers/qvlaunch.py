@@ -44,12 +44,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 SKIP = 77
 
-# Set while the build's qv.exe cannot yet show a session's form: it connects
-# and runs the session, but a main window does not become a native window
-# yet. While it is set, every command skips (status 77) with this text
-# instead of starting a client whose form cannot be seen or clicked.
-PENDING = ("qv.exe cannot show a session's form yet: a main window does not become a native "
-           "window yet (the shells and the main frame are missing)")
+# Set while the build's qv.exe cannot show a session's form: every command
+# then skips (status 77) with this text instead of starting a client whose
+# form cannot be seen or clicked. Empty: it can.
+PENDING = ""
 
 # The fake login daemon takes any user and password; the password field of
 # the connection text holds an encoded password, here 32 characters of the

@@ -211,6 +211,8 @@ int DmInit() {
   DmInstallWidgetProcs();
   DmInstallCompoundProcs();
   DmInstallTemplateAndAccelProcs();
+  // The callbacks through which the widgets' actions become events.
+  DmInstallClassCallbacks();
   DmSetEventsRunning(true);
   g_initialised = true;
   return 1;
