@@ -1,20 +1,42 @@
 // Widget callbacks to protocol events.
 #include "dm_callback.h"
 
+#include "dm_accel.h"
 #include "dm_class.h"
+#include "dm_messages.h"
 #include "dm_object.h"
+#include "dm_proc.h"
+#include "dm_rsrc.h"
 #include "ds_send.h"
 #include "ds_vocab.h"
+#include "qv_attributes.h"
 #include "ts_classes.h"
+#include "ts_event.h"
 #include "ts_object.h"
 #include "ts_quark.h"
 #include "ts_widget.h"
+#include "ts_widgets.h"
 
 namespace {
 
+constexpr const char* kSource = "ui/lib/dm_1/dm_callback";
+
 bool g_running = false;
 
-DmObjectEntry* entry_of(TsPointer client) { return static_cast<DmObjectEntry*>(client); }
+// The entry a callback serves, or null while its widget is being
+// destroyed: the entry dies with the destroy callbacks, before the
+// widget's own parts go, and a native message on the way may still run the
+// widget's callbacks.
+DmObjectEntry* entry_of(TsObjectRec* widget, TsPointer client) {
+  if (widget && widget->beingDestroyed) return nullptr;
+  return static_cast<DmObjectEntry*>(client);
+}
+
+DmMainWindowEntry* main_window_of(DmObjectEntry* e) {
+  DmWindowEntry* w = DmWindow(e);
+  if (!w || !w->main_window || w->main_window->type != DsCmwindow) return nullptr;
+  return static_cast<DmMainWindowEntry*>(w->main_window);
+}
 
 // An event of TYPE for ENTRY, to its target process.
 DsEvent event_for(DmObjectEntry* e, int type) {
@@ -60,7 +82,7 @@ int DmSendEvent(const DsEvent* ev, int send_now) {
 }
 
 int DmChangeFocusCallback(TsObjectRec* widget, TsPointer client, TsPointer key) {
-  DmObjectEntry* e = entry_of(client);
+  DmObjectEntry* e = entry_of(widget, client);
   if (!e) return 0;
   if (!DmEventWanted(e, DsNchangeFocus)) {
     if (widget) widget->setKeyboardFocus(true);
@@ -72,8 +94,8 @@ int DmChangeFocusCallback(TsObjectRec* widget, TsPointer client, TsPointer key) 
   return 0;
 }
 
-int DmSetFocusCallback(TsObjectRec*, TsPointer client, TsPointer send_now) {
-  DmObjectEntry* e = entry_of(client);
+int DmSetFocusCallback(TsObjectRec* widget, TsPointer client, TsPointer send_now) {
+  DmObjectEntry* e = entry_of(widget, client);
   DmWindowEntry* w = DmWindow(e);
   if (!w) return 0;
   if (w->main_window && w->main_window->type == DsCmwindow)
@@ -84,12 +106,12 @@ int DmSetFocusCallback(TsObjectRec*, TsPointer client, TsPointer send_now) {
   return 0;
 }
 
-int DmHelpCallback(TsObjectRec*, TsPointer client, TsPointer call) {
-  DmObjectEntry* e = entry_of(client);
-  const auto* help = static_cast<const DmHelpCallData*>(call);
+int DmHelpCallback(TsObjectRec* widget, TsPointer client, TsPointer call) {
+  DmObjectEntry* e = entry_of(widget, client);
+  const auto* help = static_cast<const TsHelpCallData*>(call);
   if (!e || !help || !DmEventWanted(e, DsNhelpEvent)) return 0;
   DsEvent ev = event_for(e, DsNhelpEvent);
-  ev.returnVal = help->return_value;
+  ev.returnVal = help->returnValue;
   if (ev.returnVal == -1 &&
       (e->type == DsCpushButton || e->type == DsCcheckBox || e->type == DsCdrawnButton))
     ev.returnVal = return_value_of(e);
@@ -101,9 +123,9 @@ int DmHelpCallback(TsObjectRec*, TsPointer client, TsPointer call) {
   return 0;
 }
 
-int DmResizeCallback(TsObjectRec*, TsPointer client, TsPointer call) {
-  DmObjectEntry* e = entry_of(client);
-  const auto* size = static_cast<const DmResizeCallData*>(call);
+int DmResizeCallback(TsObjectRec* widget, TsPointer client, TsPointer call) {
+  DmObjectEntry* e = entry_of(widget, client);
+  const auto* size = static_cast<const TsResizeCallData*>(call);
   if (!e || e->type != DsCmwindow || !size || !DmEventWanted(e, DsNresizeWindow)) return 0;
   auto* m = static_cast<DmMainWindowEntry*>(e);
   if (m->changing) return 0;
@@ -130,8 +152,8 @@ int DmResizeCallback(TsObjectRec*, TsPointer client, TsPointer call) {
   return 0;
 }
 
-int DmPopupCallback(TsObjectRec*, TsPointer client, TsPointer index) {
-  DmObjectEntry* e = entry_of(client);
+int DmPopupCallback(TsObjectRec* widget, TsPointer client, TsPointer index) {
+  DmObjectEntry* e = entry_of(widget, client);
   if (!e || !DmEventWanted(e, DsNmenuSelect)) return 0;
   DsEvent ev = event_for(e, DsNmenuSelect);
   ev.button = value_of(index);
@@ -139,20 +161,21 @@ int DmPopupCallback(TsObjectRec*, TsPointer client, TsPointer index) {
   return 0;
 }
 
-int DmActivateCallback(TsObjectRec*, TsPointer client, TsPointer call) {
-  DmObjectEntry* e = entry_of(client);
-  const auto* b = static_cast<const DmButtonCallData*>(call);
+int DmActivateCallback(TsObjectRec* widget, TsPointer client, TsPointer call) {
+  DmObjectEntry* e = entry_of(widget, client);
+  // The button's state and the send-now flag.
+  const auto* b = static_cast<const TsNotifyData*>(call);
   if (!e || !DmEventWanted(e, DsNbuttonSelect)) return 0;
   DsEvent ev = event_for(e, DsNbuttonSelect);
   ev.button = return_value_of(e);
-  ev.state = b ? b->state : 0;
+  ev.state = b ? b->value : 0;
   ev.control = e->type;
-  DmSendEvent(&ev, b ? b->send_now : 0);
+  DmSendEvent(&ev, b && b->detail != 0);
   return 0;
 }
 
-int DmMessageBoxCallback(TsObjectRec*, TsPointer client, TsPointer chosen) {
-  DmObjectEntry* e = entry_of(client);
+int DmMessageBoxCallback(TsObjectRec* widget, TsPointer client, TsPointer chosen) {
+  DmObjectEntry* e = entry_of(widget, client);
   if (!e || !DmEventWanted(e, DsNbuttonSelect)) return 0;
   DsEvent ev = event_for(e, DsNbuttonSelect);
   ev.process = return_value_of(e);  // the process the box was made for
@@ -163,8 +186,8 @@ int DmMessageBoxCallback(TsObjectRec*, TsPointer client, TsPointer chosen) {
 }
 
 int DmScrollbarCallback(TsObjectRec* widget, TsPointer client, TsPointer call) {
-  DmObjectEntry* e = entry_of(client);
-  const auto* s = static_cast<const DmScrollCallData*>(call);
+  DmObjectEntry* e = entry_of(widget, client);
+  const auto* s = static_cast<const TsScrollCallData*>(call);
   if (!e || !s || s->action == 11) return 0;
   // The scroll bars of sliders and list boxes are theirs alone.
   if (widget && widget->parent &&
@@ -181,10 +204,10 @@ int DmScrollbarCallback(TsObjectRec* widget, TsPointer client, TsPointer call) {
 
 namespace {
 
-int send_selection(DmObjectEntry* e, int type, const DmSelectionCallData* s, int send_now) {
+int send_selection(DmObjectEntry* e, int type, const TsListSelectionData* s, int send_now) {
   if (!e || !s || !DmEventWanted(e, type)) return 0;
   DsEvent ev = event_for(e, type);
-  ev.item_id = s->item;
+  ev.item_id = s->itemId;
   ev.selCount = s->count;
   ev.reason = static_cast<std::uint16_t>(s->reason);
   DmSendEvent(&ev, send_now);
@@ -193,72 +216,77 @@ int send_selection(DmObjectEntry* e, int type, const DmSelectionCallData* s, int
 
 }  // namespace
 
-int DmTreeCallback(TsObjectRec*, TsPointer client, TsPointer call) {
-  return send_selection(entry_of(client), DsNtreeSelect,
-                        static_cast<const DmSelectionCallData*>(call), 1);
+int DmTreeCallback(TsObjectRec* widget, TsPointer client, TsPointer call) {
+  return send_selection(entry_of(widget, client), DsNtreeSelect,
+                        static_cast<const TsListSelectionData*>(call), 1);
 }
 
-int DmSelectionCallback(TsObjectRec*, TsPointer client, TsPointer call) {
-  const auto* s = static_cast<const DmSelectionCallData*>(call);
-  return send_selection(entry_of(client), DsNlistBoxSelect, s, s ? s->send_now : 0);
+int DmSelectionCallback(TsObjectRec* widget, TsPointer client, TsPointer call) {
+  // The last of a flush's changed fields asks for the flush.
+  const auto* s = static_cast<const TsListSelectionData*>(call);
+  return send_selection(entry_of(widget, client), DsNlistBoxSelect, s, s && s->last != 0);
 }
 
-int DmApplicationCallback(TsObjectRec*, TsPointer client, TsPointer call) {
-  DmObjectEntry* e = entry_of(client);
-  const auto* t = static_cast<const DmTerminationCallData*>(call);
+int DmApplicationCallback(TsObjectRec* widget, TsPointer client, TsPointer call) {
+  DmObjectEntry* e = entry_of(widget, client);
+  const auto* t = static_cast<const TsTerminationCallData*>(call);
   if (!e || !t || !DmEventWanted(e, DsNtermination)) return 0;
   DsEvent ev = event_for(e, DsNtermination);
   ev.process = return_value_of(e);
   ev.reason = t->reason;
-  ev.exitcode = t->exit_code;
+  ev.exitcode = t->exitCode;
   DmSendEvent(&ev, 1);
   return 0;
 }
 
-int DmGridCallback(TsObjectRec*, TsPointer client, TsPointer call) {
-  DmObjectEntry* e = entry_of(client);
-  const auto* g = static_cast<const DmGridCallData*>(call);
+int DmGridCallback(TsObjectRec* widget, TsPointer client, TsPointer call) {
+  DmObjectEntry* e = entry_of(widget, client);
+  const auto* g = static_cast<const TsGridCallData*>(call);
   if (!e || !g || !DmEventWanted(e, DsNgridEvent)) return 0;
   DsEvent ev = event_for(e, DsNgridEvent);
   ev.row = g->row;
   ev.column = g->column;
-  ev.width = g->column_width;
-  ev.height = g->row_height;
+  ev.width = g->columnWidth;
+  ev.height = g->rowHeight;
   ev.left = g->left;
   ev.top = g->top;
   ev.right = g->right;
   ev.bottom = g->bottom;
-  ev.selMark = static_cast<std::uint16_t>(g->selection_mark);
+  ev.selMark = static_cast<std::uint16_t>(g->selectionMark);
   ev.reason = static_cast<std::uint16_t>(g->reason);
-  DmSendEvent(&ev, g->send_now);
+  DmSendEvent(&ev, g->sendNow);
   return 0;
 }
 
-int DmSendExtGridEvent(TsObjectRec*, TsPointer client, TsPointer call) {
-  DmObjectEntry* e = entry_of(client);
-  const auto* g = static_cast<const DmGridCallData*>(call);
+int DmSendExtGridEvent(TsObjectRec* widget, TsPointer client, TsPointer call) {
+  DmObjectEntry* e = entry_of(widget, client);
+  const auto* g = static_cast<const TsGridCallData*>(call);
   if (!e || !g || !DmEventWanted(e, DsNgridEvent)) return 0;
   const std::int32_t process = DmEventProcess(e);
   if (!g_running || process == 0) return 0;
+  if (!DmFindProcess(process)) {
+    DmReportMessage(kSource, __LINE__, "DmSendExtGridEvent", 4, DM_NOPROC, process);
+    return 0;
+  }
   DsBeginExtEvent(DsNgridEvent, process, e->id);
   // The arrays are read when the event is written: they live to the send.
-  const std::int32_t width[1] = {g->column_width};
-  const std::int32_t height[1] = {g->row_height};
+  const std::int32_t width[1] = {g->columnWidth};
+  const std::int32_t height[1] = {g->rowHeight};
   const std::int32_t range[4] = {g->top, g->left, g->bottom, g->right};
   if (g->reason != -1) DsSetAttribute(DsNreason, g->reason);
   if (g->row != -1) DsSetAttribute(DsNrow, g->row);
   if (g->column != -1) DsSetAttribute(DsNcolumn, g->column);
-  if (g->column_width != -1) DsSetAttribute(DsNcolWidth, reinterpret_cast<std::intptr_t>(width), 1);
-  if (g->row_height != -1) DsSetAttribute(DsNrowHeight, reinterpret_cast<std::intptr_t>(height), 1);
+  if (g->columnWidth != -1) DsSetAttribute(DsNcolWidth, reinterpret_cast<std::intptr_t>(width), 1);
+  if (g->rowHeight != -1) DsSetAttribute(DsNrowHeight, reinterpret_cast<std::intptr_t>(height), 1);
   if (g->left != -1) DsSetAttribute(DsNrange, reinterpret_cast<std::intptr_t>(range), 4);
-  if (g->selection_mark != -1) DsSetAttribute(DsNselected, g->selection_mark);
+  if (g->selectionMark != -1) DsSetAttribute(DsNselected, g->selectionMark);
   if (g->text) DsSetAttribute(DsNstring, reinterpret_cast<std::intptr_t>(g->text));
-  DsSendExtEvent(g->send_now);
+  DsSendExtEvent(g->sendNow);
   return 0;
 }
 
-int DmTabFrameCallback(TsObjectRec*, TsPointer client, TsPointer page) {
-  DmObjectEntry* e = entry_of(client);
+int DmTabFrameCallback(TsObjectRec* widget, TsPointer client, TsPointer page) {
+  DmObjectEntry* e = entry_of(widget, client);
   if (!e || !DmEventWanted(e, DsNtabSelect)) return 0;
   DsEvent ev = event_for(e, DsNtabSelect);
   ev.button = value_of(page);
@@ -266,13 +294,14 @@ int DmTabFrameCallback(TsObjectRec*, TsPointer client, TsPointer page) {
   return 0;
 }
 
-int DmToolBarCallback(TsObjectRec*, TsPointer client, TsPointer call) {
-  DmObjectEntry* e = entry_of(client);
-  const auto* b = static_cast<const DmToolBarCallData*>(call);
+int DmToolBarCallback(TsObjectRec* widget, TsPointer client, TsPointer call) {
+  DmObjectEntry* e = entry_of(widget, client);
+  // The command's value and the button's state.
+  const auto* b = static_cast<const TsNotifyData*>(call);
   if (!e || !b || !DmEventWanted(e, DsNbuttonSelect)) return 0;
   DsEvent ev = event_for(e, DsNbuttonSelect);
-  ev.button = b->button;
-  ev.state = b->state;
+  ev.button = b->value;
+  ev.state = static_cast<std::int32_t>(b->detail);
   ev.control = e->type;
   DmSendEvent(&ev, 1);
   return 0;
@@ -282,8 +311,8 @@ int DmMenuCallback(TsObjectRec* widget, TsPointer client, TsPointer index) {
   return DmPopupCallback(widget, client, index);  // the same menu-select event
 }
 
-int DmFieldCallback(TsObjectRec*, TsPointer client, TsPointer send_now) {
-  DmObjectEntry* e = entry_of(client);
+int DmFieldCallback(TsObjectRec* widget, TsPointer client, TsPointer send_now) {
+  DmObjectEntry* e = entry_of(widget, client);
   if (!e || !DmEventWanted(e, DsNfieldSelect)) return 0;
   DsEvent ev = event_for(e, DsNfieldSelect);
   DmSendEvent(&ev, value_of(send_now) & 0xFF);
@@ -292,37 +321,172 @@ int DmFieldCallback(TsObjectRec*, TsPointer client, TsPointer send_now) {
 
 namespace {
 
-void send_ole(DmObjectEntry* e, std::int32_t process, const DmOleCallData* ole) {
+void send_ole(DmObjectEntry* e, std::int32_t process, const TsOleCallData* ole) {
   DsEvent ev = event_for(e, DsNoleEvent);
   ev.process = process;
   ev.event = ole->event;
   ev.size = ole->size;
   ev.status = ole->status;
-  ev.subobj = ole->sub_object;
+  ev.subobj = ole->subObject;
   DmSendEvent(&ev, 1);
 }
 
 }  // namespace
 
-int DmOleCallback(TsObjectRec*, TsPointer client, TsPointer call) {
-  DmObjectEntry* e = entry_of(client);
-  const auto* ole = static_cast<const DmOleCallData*>(call);
+int DmOleCallback(TsObjectRec* widget, TsPointer client, TsPointer call) {
+  DmObjectEntry* e = entry_of(widget, client);
+  const auto* ole = static_cast<const TsOleCallData*>(call);
   if (e && ole) send_ole(e, return_value_of(e), ole);
   return 0;
 }
 
-int DmSendOleEvent(DmObjectEntry* e, const DmOleCallData* ole) {
+int DmSendOleEvent(DmObjectEntry* e, const TsOleCallData* ole) {
   if (!e || !ole || !DmEventWanted(e, DsNoleEvent)) return 0;
   send_ole(e, DmEventProcess(e), ole);
   return 1;
 }
 
 int DmGetObjectCallback(TsObjectRec*, TsPointer, TsPointer call) {
-  auto* request = static_cast<DmGetObjectCallData*>(call);
+  auto* request = static_cast<TsGetObjectCallData*>(call);
   if (!request) return 0;
-  DmWindowEntry* w =
-      request->process ? DmWindow(DmFindObject(request->process, request->object)) : nullptr;
+  auto* process = static_cast<DmProcessEntry*>(request->process);
+  DmWindowEntry* w = process ? DmWindow(DmFindObject(process, request->object)) : nullptr;
   request->result = w ? w->widget.get() : nullptr;
+  return 0;
+}
+
+// ---- Extended events ----
+
+int DmSendExtEvent(std::int32_t process, DmObjectEntry* e, int type, const int* ids, int count,
+                   int send_now) {
+  if (!e || !DmEventWanted(e, type) || !g_running) return 0;
+  // The outgoing table holds 32 attributes; a handler appends at most
+  // DM_HANDLER_ARGS arguments for one.
+  constexpr int kMax = 32;
+  if (count < 0 || count > kMax || (count > 0 && !ids)) {
+    DmReportMessage(kSource, __LINE__, "DmSendExtEvent", 3, DM_INTERR);
+    return 0;
+  }
+  const std::int32_t target = process ? process : DmEventProcess(e);
+  if (target == 0) return 0;
+  DmProcessEntry* p = DmFindProcess(target);
+  if (!p) {
+    DmReportMessage(kSource, __LINE__, "DmSendExtEvent", 4, DM_NOPROC, target);
+    return 0;
+  }
+  TsArg args[kMax * DM_HANDLER_ARGS]{};
+  DmReleaseSlot slots[kMax]{};
+  int made = 0;
+  for (int i = 0; i < count; ++i) {
+    const DmResourceRow* row = DmResourceRowOf(ids[i]);
+    if (row && row->get) row->get(DM_MODE_COLLECT, row, p, e, -1, args, &made, &slots[i]);
+  }
+  DmWindowEntry* w = DmWindow(e);
+  if (TsObjectRec* widget = w ? w->widget.get() : nullptr; widget && made > 0)
+    widget->getValues(args, static_cast<Cardinal>(made));
+  DsBeginExtEvent(type, target, e->id);
+  for (int i = 0; i < count; ++i) {
+    const DmResourceRow* row = DmResourceRowOf(ids[i]);
+    if (row && row->get) row->get(DM_MODE_ANSWER, row, p, e, -1, args, &made, &slots[i]);
+  }
+  const int sent = DsSendExtEvent(send_now);
+  DmFreeReleaseSlots(slots, count);
+  return sent;
+}
+
+int DmFieldExtEventCallback(TsObjectRec* widget, TsPointer client, TsPointer call) {
+  DmObjectEntry* e = entry_of(widget, client);
+  const auto* f = static_cast<const TsFieldExtCallData*>(call);
+  if (!e || !f) return 0;
+  const int id = f->tooLong ? DsNfieldData : DsNstring;
+  DmSendExtEvent(0, e, DsNfieldSelect, &id, 1, f->last);
+  return 0;
+}
+
+int DmOleAutomationCallback(TsObjectRec* widget, TsPointer client, TsPointer) {
+  DmObjectEntry* e = entry_of(widget, client);
+  if (!e) return 0;
+  static constexpr int kIds[] = {DsNreason, DsNdllName, DsNfunctionCallVoid, DsNbinaryMode};
+  DmSendExtEvent(return_value_of(e), e, DsNoleEvent, kIds, 4, 1);
+  return 0;
+}
+
+int DmNavigatorCallback(TsObjectRec* widget, TsPointer client, TsPointer send_now) {
+  DmObjectEntry* e = entry_of(widget, client);
+  if (!e) return 0;
+  static constexpr int kIds[] = {DsNsession, DsNcompany, DsNquery};
+  DmSendExtEvent(0, e, DsNnavigatorEvent, kIds, 3, value_of(send_now) & 0xFF);
+  return 0;
+}
+
+// ---- Keys and mouse actions ----
+
+int DmSendKeyEvent(DmObjectEntry* e, std::uint32_t key, std::uint32_t modifiers) {
+  if (!DmWindow(e)) return 0;
+  DmMainWindowEntry* m = main_window_of(e);
+  if (const DmAccelerator* a = m ? DmFindAccelerator(m, static_cast<std::int32_t>(key)) : nullptr) {
+    DsEvent ev{};
+    ev.type = a->event_type;
+    ev.process = DmEventProcess(e);
+    ev.object = a->object;
+    // The return value travels in the first field of the event's layout:
+    // the button of a button select, the x of any other.
+    if (a->event_type == DsNbuttonSelect)
+      ev.button = a->return_value;
+    else
+      ev.x = a->return_value;
+    return DmSendEvent(&ev, 1);
+  }
+  if (!DmEventWanted(e, DsNkeyPress)) return 0;
+  DsEvent ev = event_for(e, DsNkeyPress);
+  ev.key = static_cast<std::int32_t>(key);
+  ev.state = static_cast<std::int32_t>(modifiers);
+  return DmSendEvent(&ev, 1);
+}
+
+int DmKeypressCallback(TsObjectRec* widget, TsPointer client, TsPointer call) {
+  DmObjectEntry* e = entry_of(widget, client);
+  const auto* event = static_cast<const TsEventRec*>(call);
+  std::uint32_t key = 0, modifiers = 0;
+  if (!e || !QvGetKeyEventInfo(event, &key, &modifiers)) return 0;
+  // The shell knows keys by their server key codes: the toolkit's
+  // classification stores one in a key event, a character event computes
+  // its own; the virtual key counts only where neither gives one.
+  if (const std::uint32_t code = event->serverKeyCode()) key = code;
+  DmSendKeyEvent(e, key, modifiers);
+  return 0;
+}
+
+int DmWindowCallback(TsObjectRec* widget, TsPointer client, TsPointer call) {
+  DmObjectEntry* e = entry_of(widget, client);
+  const auto* d = static_cast<const TsCharPointerData*>(call);
+  if (!e || !d || !d->event) return 0;
+  int type = 0;
+  switch (d->event->kind) {
+    case kTsButtonPressed:
+      type = DsNbuttonPress;
+      break;
+    case kTsButtonReleased:
+      type = DsNbuttonRelease;
+      break;
+    case kTsButtonDblClk:
+      type = DsNbuttonDPress;
+      break;
+    case kTsMotion:
+      type = DsNmotionNotify;
+      break;
+    default:
+      return 0;
+  }
+  if (!DmEventWanted(e, type)) return 0;
+  DsEvent ev = event_for(e, type);
+  ev.x = d->x;
+  ev.y = d->y;
+  ev.root_x = d->rootX;
+  ev.root_y = d->rootY;
+  ev.state = static_cast<std::int32_t>(d->event->state());
+  if (type != DsNmotionNotify) ev.button = static_cast<std::int32_t>(d->event->button());
+  DmSendEvent(&ev, 1);
   return 0;
 }
 
@@ -356,6 +520,10 @@ void DmInstallClassCallbacks() {
       {DsColeClassFactory, DmOleCallback},
       {DsColeServer, DmOleCallback},
       {DsColeAutomation, DmOleCallback},
+      {DsCnavigator, DmNavigatorCallback},
+      {DsCcwindow, DmWindowCallback},
+      {DsCgwindow, DmWindowCallback},
+      {DsCgraph, DmWindowCallback},
   };
   for (const Row& r : kRows) {
     DmObjectClassRec& row = DmObjectClassTable[r.type];
@@ -381,9 +549,13 @@ void DmAddObjectCallbacks(DmObjectEntry* e, TsObjectRec* widget) {
     if (!widget->isSubclassOf(c)) continue;
     add("changeFocusCallback", DmChangeFocusCallback);
     add("setFocusCallback", DmSetFocusCallback);
+    add("keypressEvent", DmKeypressCallback);
     break;
   }
   if (e->type == DsCmwindow) add("resizeCallback", DmResizeCallback);
+  if (e->type == DsCfield || e->type == DsCdateTime)
+    add("extEventCallback", DmFieldExtEventCallback);
+  if (e->type == DsColeAutomation) add("extEventCallback", DmOleAutomationCallback);
   if (e->type == DsCgrid) {
     add("extEventCallback", DmSendExtGridEvent);
     add("getObjectCallback", DmGetObjectCallback);

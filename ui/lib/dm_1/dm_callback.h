@@ -9,53 +9,15 @@
 
 #include "ds_wire.h"
 #include "ts_callback.h"
+#include "ts_calldata.h"
 
 struct DmObjectEntry;
 struct DmProcessEntry;
 
-// The call-data records the widgets hand to these callbacks. Records that
-// end in a send-now byte have the frame flushed at once when it is set.
-struct DmResizeCallData {
-  std::int32_t width, height;  // pixels
-};
-struct DmHelpCallData {
-  std::int32_t return_value, row, column, reason;
-};
-struct DmButtonCallData {
-  std::int32_t state;
-  std::uint8_t send_now;
-};
-struct DmScrollCallData {
-  std::int32_t action, value;
-};
-struct DmSelectionCallData {
-  std::int32_t item, count;
-  std::int16_t reason;
-  std::uint8_t send_now;
-};
-struct DmGridCallData {
-  std::int32_t row, column, column_width, row_height;
-  std::int32_t top, left, bottom, right;  // the range
-  std::int16_t selection_mark, reason;
-  std::uint8_t send_now;
-  const char* text;
-};
-struct DmTerminationCallData {
-  std::int32_t exit_code, reason;
-};
-struct DmOleCallData {
-  std::int32_t event, size, status, sub_object;
-};
-// The grid asks for the widget of another object: RESULT is set to it, or
-// to null.
-struct DmGetObjectCallData {
-  DmProcessEntry* process;
-  std::int32_t object;
-  TsObjectRec* result;
-};
-struct DmToolBarCallData {
-  std::int32_t button, state;
-};
+// The widgets hand the call-data records of ts_calldata.h (and the simple
+// widgets' TsNotifyData, the list box's TsListSelectionData); a callback
+// run on a widget that is being destroyed does nothing (its entry may be
+// gone already).
 
 // Whether the display manager is running (set by its start and cleared by
 // its close); no event goes out otherwise.
@@ -69,15 +31,33 @@ std::int32_t DmEventProcess(DmObjectEntry* entry);
 bool DmEventWanted(DmObjectEntry* entry, int type);
 // Sends EVENT when running and its process is not 0; SEND_NOW flushes.
 int DmSendEvent(const DsEvent* event, int send_now);
+// An extended event of TYPE for ENTRY, carrying the COUNT attributes of
+// IDS as their get handlers answer them from the entry's widget; to
+// PROCESS, or to the object's process when PROCESS is 0. Sent only with
+// the mask bit, while running, to a process that is not 0 and exists (an
+// unknown one is reported). 1 when sent.
+int DmSendExtEvent(std::int32_t process, DmObjectEntry* entry, int type, const int* ids, int count,
+                   int send_now);
+// A key of ENTRY's widgets: the accelerator's event when the key is one of
+// its main window's current accelerators (without a mask test), else a key
+// press with the modifiers as its state. Sent now; 1 when sent.
+int DmSendKeyEvent(DmObjectEntry* entry, std::uint32_t key, std::uint32_t modifiers);
 
 // Standard callbacks.
 int DmChangeFocusCallback(TsObjectRec* widget, TsPointer entry, TsPointer key);
 int DmSetFocusCallback(TsObjectRec* widget, TsPointer entry, TsPointer send_now);
 int DmHelpCallback(TsObjectRec* widget, TsPointer entry, TsPointer help);
+// "keypressEvent": key-pressed and character events go on as keys.
+int DmKeypressCallback(TsObjectRec* widget, TsPointer entry, TsPointer event);
 int DmResizeCallback(TsObjectRec* widget, TsPointer entry, TsPointer size);
 int DmPopupCallback(TsObjectRec* widget, TsPointer entry, TsPointer index);
 int DmSendExtGridEvent(TsObjectRec* widget, TsPointer entry, TsPointer grid);
 int DmGetObjectCallback(TsObjectRec* widget, TsPointer entry, TsPointer request);
+// A field's value before an action: an extended field select with the
+// value as data or as text.
+int DmFieldExtEventCallback(TsObjectRec* widget, TsPointer entry, TsPointer field);
+// An OLE automation call: an extended OLE event to the stored process.
+int DmOleAutomationCallback(TsObjectRec* widget, TsPointer entry, TsPointer call);
 // Class callbacks.
 int DmActivateCallback(TsObjectRec* widget, TsPointer entry, TsPointer button);
 int DmMessageBoxCallback(TsObjectRec* widget, TsPointer entry, TsPointer chosen);
@@ -90,11 +70,14 @@ int DmTabFrameCallback(TsObjectRec* widget, TsPointer entry, TsPointer page);
 int DmToolBarCallback(TsObjectRec* widget, TsPointer entry, TsPointer button);
 int DmMenuCallback(TsObjectRec* widget, TsPointer entry, TsPointer index);
 int DmFieldCallback(TsObjectRec* widget, TsPointer entry, TsPointer send_now);
+int DmNavigatorCallback(TsObjectRec* widget, TsPointer entry, TsPointer send_now);
+// Mouse actions in character windows, graphics windows and graphs.
+int DmWindowCallback(TsObjectRec* widget, TsPointer entry, TsPointer window);
 // OLE objects: to the process stored at their creation, without a mask
 // test.
 int DmOleCallback(TsObjectRec* widget, TsPointer entry, TsPointer ole);
 // The OLE site's events: to the object's process, with the mask test.
-int DmSendOleEvent(DmObjectEntry* entry, const DmOleCallData* ole);
+int DmSendOleEvent(DmObjectEntry* entry, const TsOleCallData* ole);
 
 // Registers the standard callbacks on WIDGET (null: the entry's widget)
 // by its class and the object's type (client data: the entry).

@@ -367,6 +367,58 @@ int DmGetCompoundWidgetProc(DmProcessEntry* p, DmObjectEntry* e) {
   return 1;
 }
 
+namespace {
+
+// Appends to the argument list of the slider's internal widget being
+// initialised, within its capacity.
+void append_fixed(const DmObjectClassRec* row, int* count, TsArg* args, const TsArg& arg) {
+  const DmExtensionRec* x = extension_of(row);
+  if (!x || *count >= x->widgets[x->current].max_args) {
+    DmReportMessage(kSource, __LINE__, "DmSliderArgs", 3, DM_INTERR);
+    return;
+  }
+  args[(*count)++] = arg;
+}
+
+// The slider's internal widgets by index: 0 the slider, 1 the minimum
+// label, 2 the current-value label, 3 the track bar, 4 the maximum label.
+constexpr int kSliderTrackBar = 3;
+const char* label_mirror(int index) {
+  switch (index) {
+    case 1:
+      return "min";
+    case 4:
+      return "max";
+    default:
+      return "cur_hor_sli";
+  }
+}
+
+}  // namespace
+
+void DmSliderLabelArgs(DmProcessEntry*, DmObjectEntry*, const DmObjectClassRec* row, int* count,
+                       TsArg* args) {
+  const DmExtensionRec* x = extension_of(row);
+  if (!x) return;
+  const char* mirror = label_mirror(x->current);
+  for (const TsArg& a : {TsArg{"mirror", reinterpret_cast<std::intptr_t>(mirror)},
+                         TsArg{"width", 0}, TsArg{"height", 0}, TsArg{"space", 0}})
+    append_fixed(row, count, args, a);
+}
+
+void DmSliderTrackbarArgs(DmProcessEntry*, DmObjectEntry*, const DmObjectClassRec* row, int* count,
+                          TsArg* args) {
+  for (const TsArg& a :
+       {TsArg{"width", 0}, TsArg{"height", 0}, TsArg{"size", 0}, TsArg{"length", 0}})
+    append_fixed(row, count, args, a);
+}
+
+void DmSliderPostCreate(DmProcessEntry*, DmObjectEntry* e, TsObjectRec* widget) {
+  DmWindowEntry* w = DmWindow(e);
+  if (!w || !widget || widget == w->widget.get()) return;
+  DmAddObjectCallbacks(e, widget);
+}
+
 void DmInstallCompoundProcs() {
   for (std::int32_t t : {DsCmwindow, DsCslider}) {
     DmObjectClassRec& r = DmObjectClassTable[t];
@@ -374,6 +426,13 @@ void DmInstallCompoundProcs() {
     r.change = DmChangeCompoundWidgetProc;
     r.get = DmGetCompoundWidgetProc;
     if (!r.destroy) r.destroy = DmDestroyWidgetProc;
+  }
+  if (DmExtensionRec* x = DmObjectClassTable[DsCslider].extension;
+      x && x->widgets && x->widget_count == 5) {
+    for (int k = 1; k < 5; ++k) {
+      x->widgets[k].initialise = k == kSliderTrackBar ? DmSliderTrackbarArgs : DmSliderLabelArgs;
+      x->widgets[k].post_create = DmSliderPostCreate;
+    }
   }
   DmInstallMainWindowProcs();
 }

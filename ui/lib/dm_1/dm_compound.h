@@ -37,6 +37,16 @@ void DmFreeArgListsInternWidgets(const DmObjectClassRec* row);
 // byte position in the entry, or DM_FIELD_NONE: null).
 TsObjectRec* DmInternWidgetAt(DmObjectEntry* entry, int field);
 
+// The slider's internal widgets: the fixed arguments of its three labels
+// (each with its "mirror" value) and of its track bar, and the labels' and
+// track bar's post-create function (the standard callbacks on each label;
+// the track bar, the entry's widget, gets them when the create ends).
+void DmSliderLabelArgs(DmProcessEntry* process, DmObjectEntry* entry, const DmObjectClassRec* row,
+                       int* count, TsArg* args);
+void DmSliderTrackbarArgs(DmProcessEntry* process, DmObjectEntry* entry,
+                          const DmObjectClassRec* row, int* count, TsArg* args);
+void DmSliderPostCreate(DmProcessEntry* process, DmObjectEntry* entry, TsObjectRec* widget);
+
 // Puts the compound procedures and the main window's into their class
 // rows (once, at start; after DmInstallWidgetProcs).
 void DmInstallCompoundProcs();

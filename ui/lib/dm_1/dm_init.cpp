@@ -211,7 +211,6 @@ int DmInit() {
   DmInstallWidgetProcs();
   DmInstallCompoundProcs();
   DmInstallTemplateAndAccelProcs();
-  // The callbacks through which the widgets' actions become events.
   DmInstallClassCallbacks();
   DmSetEventsRunning(true);
   g_initialised = true;

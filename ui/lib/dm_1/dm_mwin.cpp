@@ -2,6 +2,7 @@
 // close, and the SetStatusField request.
 #include "dm_mwin.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,8 @@
 #include "dm_proc.h"
 #include "dm_rsrc.h"
 #include "dm_winobj.h"
+#include "ds_error.h"
+#include "ds_llist.h"
 #include "ds_request.h"
 #include "ds_send.h"
 #include "ds_vocab.h"
@@ -77,6 +80,23 @@ bool set_geometry(DmMainWindowEntry* m, std::intptr_t x, std::intptr_t y) {
   return true;
 }
 
+// A node of a window's menu list.
+struct MenuNode {
+  MenuNode* next;
+  MenuNode* previous;
+  DmObjectEntry* menu;
+};
+constexpr const char* kMenuTag = "ui/lib/dm_1/dm_mwin@menus";
+
+void free_menu_node(void* node) { mal_free(node, kMenuTag); }
+
+MenuNode* find_menu(DmMainWindowEntry* m, DmObjectEntry* menu) {
+  if (!m || !m->menus) return nullptr;
+  for (auto* n = static_cast<MenuNode*>(m->menus->head); n; n = n->next)
+    if (n->menu == menu) return n;
+  return nullptr;
+}
+
 }  // namespace
 
 void DmMWinAddArgsProc(DmProcessEntry* p, DmObjectEntry* e, TsArg*, int*, int) {
@@ -92,6 +112,37 @@ void DmMWinAddArgsProc(DmProcessEntry* p, DmObjectEntry* e, TsArg*, int*, int) {
   m->changing = 0;
   m->geometry = nullptr;
   m->process = process_id(p);
+  m->menus = DsCreateList(free_menu_node, static_cast<int>(offsetof(MenuNode, next)),
+                          static_cast<int>(offsetof(MenuNode, previous)));
+}
+
+int DmMWinAddMenu(DmObjectEntry* window, DmObjectEntry* menu) {
+  DmMainWindowEntry* m = main_of(window);
+  if (!m || !m->menus || !menu) return 0;
+  auto* n = static_cast<MenuNode*>(
+      mal_malloc(sizeof(MenuNode), kMenuTag, MAL_BASE1 | MAL_FREEABLE, 0, nullptr));
+  if (!n) return 0;
+  *n = MenuNode{nullptr, nullptr, menu};
+  DsInsertListTail(m->menus, n);
+  return 1;
+}
+
+void DmMWinRemoveMenu(DmObjectEntry* window, DmObjectEntry* menu) {
+  DmMainWindowEntry* m = main_of(window);
+  if (MenuNode* n = find_menu(m, menu)) DsRemoveAndFreeListElement(m->menus, n);
+}
+
+int DmMWinMenuCount(DmObjectEntry* window) {
+  DmMainWindowEntry* m = main_of(window);
+  return m && m->menus ? m->menus->count : 0;
+}
+
+DmObjectEntry* DmMWinLastMenu(DmObjectEntry* window, std::int32_t type) {
+  DmMainWindowEntry* m = main_of(window);
+  if (!m || !m->menus) return nullptr;
+  for (auto* n = static_cast<MenuNode*>(m->menus->tail); n; n = n->previous)
+    if (n->menu && n->menu->type == type) return n->menu;
+  return nullptr;
 }
 
 void DmMWinInitShellArgList(DmProcessEntry* p, DmObjectEntry* e, const DmObjectClassRec* row,
@@ -192,9 +243,14 @@ void DmMWinInitBaseArgList(DmProcessEntry*, DmObjectEntry*, const DmObjectClassR
 void DmMWinPostCreateProc(DmProcessEntry*, DmObjectEntry* e, const DmObjectClassRec*) {
   DmMainWindowEntry* m = main_of(e);
   if (!m) return;
+  static const TsQuark kFocus = tsQuark("changeFocusCallback");
+  static const TsQuark kKeys = tsQuark("keypressEvent");
   if (TsObjectRec* w = m->widget.get())
-    w->addCallback(tsQuark("changeFocusCallback"),
-                   new TsFunctionCallback(w, DmChangeFocusCallback, m));
+    w->addCallback(kFocus, new TsFunctionCallback(w, DmChangeFocusCallback, m));
+  // Keys typed anywhere in the window: its work area, its character-session
+  // base and its shell.
+  for (TsObjectRec* w : {m->widget.get(), m->base_widget.get(), m->root_widget.get()})
+    if (w) w->addCallback(kKeys, new TsFunctionCallback(w, DmKeypressCallback, m));
   DmMWinShowBars(m);
 }
 
@@ -251,6 +307,13 @@ void DmDestroyMWObjectProc(DmObjectEntry* e) {
       if (text) mal_free(text, kTextTag);
       text = nullptr;
     }
+    // The menus die with the window's widgets before it and leave the list
+    // as they go: one still listed is a fault of their bookkeeping.
+    if (m->menus && m->menus->count > 0)
+      DsReportError(kSource, __LINE__, "DmDestroyMWObjectProc", 3, nullptr,
+                    DsFormatMessage("list of mwindow %d is not empty\n", static_cast<int>(m->id)));
+    if (m->menus) DsDestroyList(m->menus);
+    m->menus = nullptr;
   }
   DmDestroyWidgetProc(e);
 }

@@ -53,6 +53,16 @@ void DmSetStatusField(std::int32_t process, std::int32_t object);
 // key press of DM_CLOSE_KEY with state DM_CLOSE_STATE. Client data: the
 // main window entry.
 int DmMWinCloseCallback(TsObjectRec* widget, TsPointer client, TsPointer call);
+// The window's menu list: the bar and popup menus that belong to it, in
+// the order they were added (the last bar menu added is the current one).
+// Add answers 1, or 0 when WINDOW is no main window or memory is short;
+// removing a menu that is not in the list does nothing. The window's
+// destruction reports a list that is not empty and releases it.
+int DmMWinAddMenu(DmObjectEntry* window, DmObjectEntry* menu);
+void DmMWinRemoveMenu(DmObjectEntry* window, DmObjectEntry* menu);
+int DmMWinMenuCount(DmObjectEntry* window);
+// The last menu of TYPE in the list, or null.
+DmObjectEntry* DmMWinLastMenu(DmObjectEntry* window, std::int32_t type);
 // The window's flags word.
 std::uint32_t DmMWinFlags(DmObjectEntry* window);
 

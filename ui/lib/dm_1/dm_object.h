@@ -13,6 +13,7 @@
 #include "ts_object.h"
 
 struct DmProcessEntry;
+struct DsList;
 
 // Flag bits of an entry.
 enum : std::uint8_t {
@@ -60,6 +61,7 @@ struct DmWindowEntry : DmObjectEntry {
 struct DmMainWindowEntry : DmWindowEntry {
   std::int32_t process_group;
   DmObjectEntry* focus_object;
+  DsList* menus;  // its bar and popup menus, in the order they came (dm_mwin.h)
   TsObjectRef speed_bar_area;
   TsObjectRef status_bar;
   TsObjectRef base_widget;  // the character-session base

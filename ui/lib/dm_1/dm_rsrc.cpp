@@ -6,6 +6,7 @@
 
 #include "dm_mwin.h"
 
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -1004,10 +1005,19 @@ DsHashTable* items_of(DmObjectEntry* menu) {
   return w && menu->type == DsCpopupMenu ? static_cast<DsHashTable*>(w->class_word) : nullptr;
 }
 
+// The record of ENTRY in the item table ITEMS. Records are keyed by
+// object id, but ids are each process's own: a menu linked into another
+// process may be carried by two objects of one id, so the record is found
+// by its entry (the tables have a fixed handful of buckets, so this walk
+// costs what a lookup by key does).
+void* item_of(DsHashTable* items, const DmObjectEntry* entry) {
+  return items ? DsFindHashElementByData(items, offsetof(PopupItem, entry), &entry, sizeof entry)
+               : nullptr;
+}
+
 void drop_popup(DmWindowEntry* w) {
-  if (DsHashTable* items = items_of(w->popup_menu))
-    if (void* r = DsFindHashElement(items, static_cast<std::uint32_t>(w->id)))
-      DsRemoveAndFreeHashElement(items, r);
+  DsHashTable* items = items_of(w->popup_menu);
+  if (void* r = item_of(items, w)) DsRemoveAndFreeHashElement(items, r);
   w->popup_menu = nullptr;
 }
 
@@ -1303,7 +1313,7 @@ void put_handle(unsigned char* at, const void* object) {
 
 // The record of OTHER in the item table ITEMS, made when missing.
 void add_item(DsHashTable* items, DmObjectEntry* other) {
-  if (!items || DsFindHashElement(items, static_cast<std::uint32_t>(other->id))) return;
+  if (!items || item_of(items, other)) return;
   auto* r = static_cast<PopupItem*>(new_block(sizeof(PopupItem)));
   if (!r) return;
   r->links.key = static_cast<std::uint32_t>(other->id);
@@ -1456,8 +1466,7 @@ void DmReleasePopupMenu(DmObjectEntry* entry) {
     while (void* r = DsFirstHashElement(items)) {
       DmObjectEntry* user = static_cast<PopupItem*>(r)->entry;
       if (DsHashTable* own = tree_items(user)) {
-        if (void* back = DsFindHashElement(own, static_cast<std::uint32_t>(entry->id)))
-          DsRemoveAndFreeHashElement(own, back);
+        if (void* back = item_of(own, entry)) DsRemoveAndFreeHashElement(own, back);
       } else if (DmWindowEntry* u = DmWindow(user)) {
         u->popup_menu = nullptr;
       }
@@ -1467,9 +1476,8 @@ void DmReleasePopupMenu(DmObjectEntry* entry) {
   if (DsHashTable* own = tree_items(entry)) {
     // A tree that goes leaves the item tables of the menus its items use.
     while (void* r = DsFirstHashElement(own)) {
-      if (DsHashTable* menu_items = items_of(static_cast<PopupItem*>(r)->entry))
-        if (void* back = DsFindHashElement(menu_items, static_cast<std::uint32_t>(entry->id)))
-          DsRemoveAndFreeHashElement(menu_items, back);
+      DsHashTable* menu_items = items_of(static_cast<PopupItem*>(r)->entry);
+      if (void* back = item_of(menu_items, entry)) DsRemoveAndFreeHashElement(menu_items, back);
       DsRemoveAndFreeHashElement(own, r);
     }
   }

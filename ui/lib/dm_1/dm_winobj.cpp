@@ -4,6 +4,7 @@
 #include "al_alloc.h"
 #include "al_stream.h"
 #include "dm_accel.h"
+#include "dm_callback.h"
 #include "dm_messages.h"
 #include "dm_mwin.h"
 #include "dm_object.h"
@@ -394,6 +395,7 @@ int DmCreateWidgetProc(DmProcessEntry* p, std::int32_t object, const DmObjectCla
   if (row->callback_name && row->callback)
     widget->addCallback(tsQuark(row->callback_name),
                         new TsFunctionCallback(widget, row->callback, e));
+  DmAddObjectCallbacks(e, widget);
   return 1;
 }
 

@@ -4,6 +4,9 @@
 // and enters context-help mode when the shell asks (at once when active,
 // else at the next activation). The document view offers the keys typed
 // into it to its shell's type-ahead buffer first.
+#include <algorithm>
+#include <climits>
+
 #include "qv_frame.h"
 #include "ts_classes.h"
 
@@ -56,7 +59,11 @@ class QvShellWindows : public TsShellWindows {
                     std::uint32_t style, const std::u16string& text, int x, int y, int width,
                     int height) override {
     auto* frame = new QvCShellFrame(shell, exStyle, std::wstring(text.begin(), text.end()));
-    RECT r{x, y, x + width, y + height};
+    // The server's position may lie anywhere: the far edge is kept in range.
+    auto edge = [](int from, int size) {
+      return static_cast<LONG>(std::min<long long>(static_cast<long long>(from) + size, INT_MAX));
+    };
+    RECT r{x, y, edge(x, width), edge(y, height)};
     if (!frame->create(L"", style, r, hwndOf(owner))) {
       delete frame;
       return nullptr;

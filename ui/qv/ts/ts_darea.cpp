@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ts_calldata.h"
 #include "ts_widgets.h"
 
 namespace {
@@ -186,8 +187,8 @@ void TsDAreaWidgetRec::resize() {
   if (!autoHeight) preferredHeight = static_cast<std::int32_t>(height);
   if (!isRealized()) return;
   flushChanges(false);
-  std::int32_t size[2] = {static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
-  tsCallAll(resizeCallback, size);
+  TsResizeCallData size{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+  tsCallAll(resizeCallback, &size);
 }
 
 bool TsDAreaWidgetRec::typeAheadActive() {

@@ -16,8 +16,6 @@ constexpr std::uint32_t kSize = kBoth | TsWidgetGeometry::kBorderWidth;
 
 TsShellWindows& frames() { return TsShellWindows::instance(); }
 
-int clampDimension(std::uint32_t v) { return v > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(v); }
-
 bool isBar(const TsObjectRec* child) {
   return child->isSubclassOf(&tsToolBarClassRec) || child->isSubclassOf(&tsStatusBarClassRec) ||
          child->isSubclassOf(&tsHeaderBarClassRec);
@@ -141,13 +139,13 @@ void TsMFrameWidgetRec::saveGeometry() {
   if (!isRealized()) return;
   savedFrame[0] = x;
   savedFrame[1] = y;
-  savedFrame[2] = clampDimension(width);
-  savedFrame[3] = clampDimension(height);
+  savedFrame[2] = tsShellDimension(width);
+  savedFrame[3] = tsShellDimension(height);
   if (TsRectObjRec* a = area()) {
     savedArea[0] = a->x;
     savedArea[1] = a->y;
-    savedArea[2] = clampDimension(a->width);
-    savedArea[3] = clampDimension(a->height);
+    savedArea[2] = tsShellDimension(a->width);
+    savedArea[3] = tsShellDimension(a->height);
   }
   geometrySaved = 1;
 }
@@ -171,11 +169,11 @@ void TsMFrameWidgetRec::restoreGeometry() {
 }
 
 void TsMFrameWidgetRec::updateLimits() {
-  int fw = clampDimension(width), fh = clampDimension(height);
+  int fw = tsShellDimension(width), fh = tsShellDimension(height);
   int w = fw, h = fh;
   if (TsRectObjRec* a = area()) {
-    w = clampDimension(a->width);
-    h = clampDimension(a->height);
+    w = tsShellDimension(a->width);
+    h = tsShellDimension(a->height);
   }
   auto limit = [](std::uint32_t wm, int extra) {
     auto v = static_cast<std::int32_t>(wm);
@@ -213,27 +211,25 @@ void TsMFrameWidgetRec::resize() {
 }
 
 void TsMFrameWidgetRec::layoutBars(TsRectObjRec* child) {
-  int offset = 0;
+  // Many tall children cannot overflow the running offset.
+  std::int64_t offset = 0;
   std::vector<TsObjectRec*> kids(children, children + numChildren);
   for (TsObjectRec* o : kids) {
     auto* c = dynamic_cast<TsRectObjRec*>(o);
     if (!c || !c->isManaged() || c->beingDestroyed) continue;
-    int b = clampDimension(c->borderWidth);
+    int b = tsShellDimension(c->borderWidth);
     if (!drawingArea.refersTo(c)) {
-      auto w = static_cast<std::uint32_t>(std::max(1, clampDimension(width) - 2 * b));
-      if (c == child) {
-        c->x = 0;
-        c->y = offset;
-        c->width = w;
-      } else if (c->isRealized()) {
-        c->configure(0, offset, w, c->height, c->borderWidth);
+      auto w = static_cast<std::uint32_t>(std::max(1, tsShellDimension(width) - 2 * b));
+      int at = static_cast<int>(std::min<std::int64_t>(offset, kTsShellDimensionMax));
+      if (c != child && c->isRealized()) {
+        c->configure(0, at, w, c->height, c->borderWidth);
       } else {
         c->x = 0;
-        c->y = offset;
+        c->y = at;
         c->width = w;
       }
     }
-    offset += clampDimension(c->height) + 2 * b;
+    offset += tsShellDimension(c->height) + 2 * b;
   }
 }
 
@@ -247,16 +243,18 @@ TsLayoutSize TsMFrameWidgetRec::neededSize(TsRectObjRec* child) {
   for (Cardinal i = 0; i < numChildren; ++i) {
     auto* c = dynamic_cast<TsRectObjRec*>(children[i]);
     if (!c || !c->isManaged() || c->beingDestroyed) continue;
-    Entry e{c, clampDimension(c->width), clampDimension(c->height), clampDimension(c->borderWidth)};
+    Entry e{c, tsShellDimension(c->width), tsShellDimension(c->height),
+            tsShellDimension(c->borderWidth)};
     if (c != child && !c->isComposite()) {
       TsWidgetGeometry preferred;
       c->topQueryGeometry(nullptr, &preferred);
-      e.width = clampDimension(preferred.width);
-      e.height = clampDimension(preferred.height);
+      e.width = tsShellDimension(preferred.width);
+      e.height = tsShellDimension(preferred.height);
     }
     widest = std::max(widest, e.width + 2 * e.border);
     entries.push_back(e);
   }
+  std::int64_t total = 0;
   TsLayoutSize s{1, 0};
   for (Entry& e : entries) {
     if (e.child != child && e.child->isComposite()) {
@@ -264,13 +262,13 @@ TsLayoutSize TsMFrameWidgetRec::neededSize(TsRectObjRec* child) {
       intended.requestMode = TsWidgetGeometry::kWidth;
       intended.width = static_cast<std::uint32_t>(std::max(0, widest - 2 * e.border));
       e.child->topQueryGeometry(&intended, &preferred);
-      e.width = clampDimension(preferred.width);
-      e.height = clampDimension(preferred.height);
+      e.width = tsShellDimension(preferred.width);
+      e.height = tsShellDimension(preferred.height);
     }
     s.width = std::max(s.width, e.width + 2 * e.border);
-    s.height += e.height + 2 * e.border;
+    total += e.height + 2 * e.border;
   }
-  s.height = std::max(1, s.height);
+  s.height = static_cast<int>(std::clamp<std::int64_t>(total, 1, kTsShellDimensionMax));
   return s;
 }
 
@@ -279,7 +277,7 @@ void TsMFrameWidgetRec::changeManaged() {
     restoreGeometry();
   } else {
     TsLayoutSize s = neededSize(nullptr);
-    if (s.width != clampDimension(width) || s.height != clampDimension(height)) {
+    if (s.width != tsShellDimension(width) || s.height != tsShellDimension(height)) {
       TsWidgetGeometry ask, answer;
       ask.requestMode = kBoth;
       ask.width = static_cast<std::uint32_t>(s.width);
@@ -311,13 +309,13 @@ int TsMFrameWidgetRec::geometryManager(TsRectObjRec* child, const TsWidgetGeomet
   if (m & TsWidgetGeometry::kWidth) child->width = request->width;
   if (m & TsWidgetGeometry::kHeight) child->height = request->height;
   if (m & TsWidgetGeometry::kBorderWidth) child->borderWidth = request->borderWidth;
-  int fw = clampDimension(width), fh = clampDimension(height);
+  int fw = tsShellDimension(width), fh = tsShellDimension(height);
   int nw, nh;
   if (drawingArea.refersTo(child)) {
-    nw = fw + (clampDimension(child->width) + 2 * clampDimension(child->borderWidth)) -
-         (clampDimension(keptW) + 2 * clampDimension(keptB));
-    nh = fh + (clampDimension(child->height) + 2 * clampDimension(child->borderWidth)) -
-         (clampDimension(keptH) + 2 * clampDimension(keptB));
+    nw = fw + (tsShellDimension(child->width) + 2 * tsShellDimension(child->borderWidth)) -
+         (tsShellDimension(keptW) + 2 * tsShellDimension(keptB));
+    nh = fh + (tsShellDimension(child->height) + 2 * tsShellDimension(child->borderWidth)) -
+         (tsShellDimension(keptH) + 2 * tsShellDimension(keptB));
   } else {
     TsLayoutSize s = neededSize(child);
     nw = s.width;

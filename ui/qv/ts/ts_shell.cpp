@@ -5,6 +5,7 @@
 // callbacks; the window-manager shell adds the title, the size limits and
 // transient shells with their owner; the top-level shell the icon name.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "ts_error.h"
@@ -22,8 +23,6 @@ TsShellWindows g_none;
 TsShellWindows* g_windows = &g_none;
 
 TsShellWindows& frames() { return TsShellWindows::instance(); }
-
-int clampDimension(std::uint32_t v) { return v > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(v); }
 
 // The string resource at FIELD replaced by an owned copy when its pointer
 // changed; the previous copy (in CURRENT's field) freed.
@@ -201,7 +200,7 @@ void TsShellWidgetRec::wantedSize(std::uint32_t* w, std::uint32_t* h, TsRectObjR
 void TsShellWidgetRec::layoutChild() {
   TsRectObjRec* c = firstManagedChild();
   if (!c) return;
-  int b = clampDimension(c->borderWidth);
+  int b = tsShellDimension(c->borderWidth);
   if (c->x != -b || c->y != -b || c->width != width || c->height != height)
     c->configure(-b, -b, width, height, c->borderWidth);
 }
@@ -261,7 +260,7 @@ int TsShellWidgetRec::geometryManager(TsRectObjRec* child, const TsWidgetGeometr
       realDue = true;
     }
   }
-  const int border = clampDimension(cb);
+  const int border = tsShellDimension(cb);
   // The offered geometry against the request: answers No, Almost or goes on.
   auto offer = [&](int* answer) {
     bool same = child->x == -border && child->y == -border && child->width == useW &&
@@ -356,7 +355,7 @@ void TsShellWidgetRec::createFrame(void* parentWindow, TsShellWidgetRec* owner) 
   insets = f.insetsFor(st.style, st.exStyle, false);
   XcsCString text;
   text.SetXcsString(title().c_str());
-  int w = clampDimension(width), h = clampDimension(height);
+  int w = tsShellDimension(width), h = tsShellDimension(height);
   nativeWindow = f.createFrame(this, ownerWindow, dependentOf, st.exStyle, st.style, text.text(), x,
                                y, w + insets.left + insets.right, h + insets.top + insets.bottom);
   if (!nativeWindow) {
@@ -376,8 +375,8 @@ void TsShellWidgetRec::applyWindowGeometry() {
   TsShellWindows& f = frames();
   insets = f.currentInsets(nativeWindow);
   std::uint32_t kept = showState;
-  f.placeWindow(nativeWindow, x, y, clampDimension(width) + insets.left + insets.right,
-                clampDimension(height) + insets.top + insets.bottom);
+  f.placeWindow(nativeWindow, x, y, tsShellDimension(width) + insets.left + insets.right,
+                tsShellDimension(height) + insets.top + insets.bottom);
   showState = kept;
 }
 
@@ -547,8 +546,12 @@ Boolean TsWMShellClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObjec
 std::string TsWMShellWidgetRec::title() { return titleText ? titleText : iconName(); }
 
 void TsWMShellWidgetRec::addChildOffset(int* px, int* py) const {
-  *px += x + insets.left;
-  *py += y + insets.top;
+  auto add = [](int* to, std::int64_t by) {
+    std::int64_t v = *to + by;
+    *to = static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  add(px, static_cast<std::int64_t>(x) + insets.left);
+  add(py, static_cast<std::int64_t>(y) + insets.top);
 }
 
 Boolean TsWMShellWidgetRec::applyToSubtree(TsSubtreeFunction& function) {

@@ -66,6 +66,15 @@ class TsTypeAheadBuffer {
   std::vector<TsQueuedMessage> messages;
 };
 
+// A dimension of a shell or of its children as the shells compute with it:
+// the server's 32-bit value, capped so that sums of a few of them (a size
+// with its insets, a saved size with a difference) cannot overflow.
+inline constexpr int kTsShellDimensionMax = 1 << 24;
+inline int tsShellDimension(std::uint32_t v) {
+  return v > static_cast<std::uint32_t>(kTsShellDimensionMax) ? kTsShellDimensionMax
+                                                              : static_cast<int>(v);
+}
+
 // The width of a frame's non-client border on each side.
 struct TsInsets {
   int left = 0, top = 0, right = 0, bottom = 0;

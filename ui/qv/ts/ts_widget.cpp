@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ts_calldata.h"
 #include "ts_error.h"
 #include "ts_focus.h"
 #include "ts_gc.h"
@@ -437,8 +438,8 @@ void TsWidgetRec::focusChanged(int kind) {
 }
 
 void TsWidgetRec::callHelpCallbacks(int a, int b, int c, int d) {
-  int values[4] = {a, b, c, d};
-  tsCallAll(helpEvent, values);
+  TsHelpCallData values{a, b, c, d};
+  tsCallAll(helpEvent, &values);
 }
 
 void TsWidgetRec::motionEvent(TsEventRec*) {}

@@ -390,6 +390,40 @@ TEST_F(DmAccelTest, TreeDataTakesImagesAndMenusInItsOwnCopy) {
   DmSetImageResolver(old);
 }
 
+// Object ids are the process's own: a menu linked into a second process
+// is used by two trees of one id, one in each process, and carried by two
+// fields of one id. Each has its own record in the menu's table, a field
+// that drops the menu removes its own record, and the menu going leaves
+// none of them a record or a menu that names it.
+TEST_F(DmAccelTest, TreesOfOneIdInTwoProcessesShareAMenu) {
+  constexpr std::uint32_t kQ = 8;
+  send({create_process(kQ, "other"), create_object(kQ, kMain, DsCmwindow)});
+  send(create(81, DsCpopupMenu));
+  send(create(85, DsCtree).data(DsNtreeData, tree_data(2, 1, {{0, 0, 0, 0, 81}})));
+  send(link_object(kQ, 81, kP));
+  send(
+      create_object(kQ, 85, DsCtree, kMain).data(DsNtreeData, tree_data(2, 1, {{0, 0, 0, 0, 81}})));
+  send(create(86, DsCfield).integer(DsNpopupMenu, 81));
+  send(create_object(kQ, 86, DsCfield, kMain).integer(DsNpopupMenu, 81));
+  send(Request(24, kP, 86).integer(DsNpopupMenu, 0));
+  EXPECT_EQ(reports(), std::vector<std::string>{});
+  auto* menu_items = static_cast<DsHashTable*>(DmWindow(object(81))->class_word);
+  EXPECT_EQ(menu_items->count, 3);
+  DmWindowEntry* field = DmWindow(DmFindObject(DmFindProcess(kQ), 86));
+  ASSERT_NE(field, nullptr);
+  DmObjectEntry* other = DmFindObject(DmFindProcess(kQ), 85);
+  ASSERT_NE(other, nullptr);
+  auto* other_items = reinterpret_cast<DsHashTable*>(DmWindow(other)->process_word);
+  send(destroy_object(kQ, 81));
+  send(destroy_object(kP, 81));
+  EXPECT_EQ(other_items->count, 0);
+  EXPECT_EQ(reinterpret_cast<DsHashTable*>(DmWindow(object(85))->process_word)->count, 0);
+  EXPECT_EQ(field->popup_menu, nullptr);
+  send(destroy_object(kQ, 86));
+  send(destroy_object(kQ, 85));
+  send(destroy_process(kQ));
+}
+
 // ---- The part order of graphics windows ----
 
 TEST_F(DmAccelTest, PartOrderOfAGraphicsWindow) {

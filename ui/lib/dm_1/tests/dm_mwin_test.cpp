@@ -28,12 +28,12 @@ namespace {
 constexpr std::uint32_t kP = 7;
 
 std::vector<std::string>* g_calls = nullptr;
-const std::set<std::string> kTexts = {"title",    "iconName",   "name",
-                                      "geometry", "statusText", "label"};
+const std::set<std::string> kTexts = {"title",      "iconName", "name",  "geometry",
+                                      "statusText", "label",    "mirror"};
 // Values that are addresses of the display's or the entry's records.
 const std::set<std::string> kAddresses = {"fontSet80",    "fontSet132",   "colorTable",
                                           "statusLength", "transientFor", "widgetGroup",
-                                          "background"};
+                                          "background",   "fontSet"};
 void record(const char* operation, const TsArg* args, int count) {
   if (!g_calls) return;
   std::string line = std::string(operation) + ":";
@@ -265,12 +265,22 @@ TEST_F(DmMWinTest, SliderCompound) {
   send(create_object(kP, 1, DsCmwindow));
   calls.clear();
   clear_reports();
-  send(create_object(kP, 2, DsCslider, 1).text(DsNwindowName, "s").integer(DsNmaximum, 50));
+  send(create_object(kP, 2, DsCslider, 1)
+           .text(DsNwindowName, "s")
+           .integer(DsNmaximum, 50)
+           .integer(DsNtickFreq, 5));
   EXPECT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
-  ASSERT_EQ(calls.size(), 5u) << ::testing::PrintToString(calls);
-  const char* names[] = {"createManaged s-0:", "createManaged s-1:", "createManaged s-2:",
-                         "createManaged s-3:", "createManaged s-4:"};
-  for (int k = 0; k < 5; ++k) EXPECT_EQ(calls[k].rfind(names[k], 0), 0u) << calls[k];
+  // The slider, its minimum and value labels, the track bar and the
+  // maximum label: each label with its mirror and no size of its own, the
+  // track bar likewise, before the request's attributes.
+  const std::vector<std::string> expected = {
+      "createManaged s-0: maximum=50",
+      "createManaged s-1: mirror=min width=0 height=0 space=0 fontSet=*",
+      "createManaged s-2: mirror=cur_hor_sli width=0 height=0 space=0 fontSet=*",
+      "createManaged s-3: width=0 height=0 size=0 length=0 tickFreq=5",
+      "createManaged s-4: mirror=max width=0 height=0 space=0 fontSet=*",
+  };
+  EXPECT_EQ(calls, expected);
   DmProcessEntry* p = DmFindProcess(kP);
   auto* s = static_cast<DmSliderEntry*>(DmFindObjectOfType(p, 2, DsCslider));
   ASSERT_NE(s, nullptr);
@@ -300,6 +310,53 @@ TEST_F(DmMWinTest, FailedCompoundCreateCleansUp) {
   send(create_object(kP, 3, DsCslider, 1));
   EXPECT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
   EXPECT_NE(DmFindObjectRef(DmFindProcess(kP), 3), nullptr);
+}
+
+// The window's menu list: menus come and go in any order; the last bar
+// menu is the current one; a list still holding menus when the window goes
+// is reported and released with it.
+TEST_F(DmMWinTest, MenuList) {
+  send({create_object(kP, 1, DsCmwindow), create_object(kP, 2, DsCbarMenu, 1),
+        create_object(kP, 3, DsCbarMenu, 1), create_object(kP, 4, DsCpopupMenu, 1)});
+  ASSERT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
+  DmMainWindowEntry* m = main_window(1);
+  DmProcessEntry* p = DmFindProcess(kP);
+  DmObjectEntry* bar1 = DmFindObject(p, 2);
+  DmObjectEntry* bar2 = DmFindObject(p, 3);
+  DmObjectEntry* popup = DmFindObject(p, 4);
+  ASSERT_TRUE(m && bar1 && bar2 && popup);
+  EXPECT_EQ(DmMWinMenuCount(m), 0);
+  for (DmObjectEntry* menu : {bar1, bar2, popup}) EXPECT_EQ(DmMWinAddMenu(m, menu), 1);
+  EXPECT_EQ(DmMWinMenuCount(m), 3);
+  EXPECT_EQ(DmMWinLastMenu(m, DsCbarMenu), bar2);
+  EXPECT_EQ(DmMWinLastMenu(m, DsCpopupMenu), popup);
+  DmMWinRemoveMenu(m, bar2);
+  EXPECT_EQ(DmMWinLastMenu(m, DsCbarMenu), bar1);
+  // A menu that is not listed, and objects that are no main window.
+  DmMWinRemoveMenu(m, bar2);
+  DmMWinRemoveMenu(bar1, bar1);
+  EXPECT_EQ(DmMWinAddMenu(bar1, popup), 0);
+  EXPECT_EQ(DmMWinAddMenu(m, nullptr), 0);
+  EXPECT_EQ(DmMWinMenuCount(bar1), 0);
+  EXPECT_EQ(DmMWinLastMenu(nullptr, DsCbarMenu), nullptr);
+  EXPECT_EQ(DmMWinMenuCount(m), 2);
+  DmMWinRemoveMenu(m, popup);
+  DmMWinRemoveMenu(m, bar1);
+  EXPECT_EQ(DmMWinMenuCount(m), 0);
+  EXPECT_EQ(DmMWinLastMenu(m, DsCbarMenu), nullptr);
+  EXPECT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
+
+  // An empty list goes silently with its window; one that still lists a
+  // menu is reported, and its memory goes all the same.
+  send(destroy_object(kP, 1));
+  EXPECT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
+  const long before = mal_id_in_use(1);
+  send({create_object(kP, 5, DsCmwindow), create_object(kP, 6, DsCbarMenu, 5)});
+  ASSERT_EQ(DmMWinAddMenu(main_window(5), DmFindObject(p, 6)), 1);
+  send(destroy_object(kP, 5));
+  EXPECT_EQ(reports(),
+            std::vector<std::string>{"DmDestroyMWObjectProc: list of mwindow 5 is not empty\n/3"});
+  EXPECT_EQ(mal_id_in_use(1), before);
 }
 
 }  // namespace

@@ -329,13 +329,28 @@ TEST_F(DmObjectTest, ObjectsSeenByTwoProcessesSurviveTheRemovalOfOne) {
 }
 
 TEST_F(DmObjectTest, ClosingTheTableRemovesEveryProcess) {
-  send({create_object(1, 1, DsCmwindow), create_object(1, 2, DsCpushButton, 1),
-        link_object(2, 2, 1), create_object(2, 3, DsCfontSet),
+  // The table's own block is freed and made again; the allocator may give
+  // the new one another free block with other slack. The totals count the
+  // table with the size it got each time.
+  auto reopen = [] {
+    DmCloseProcessTable();
+    const long closed = mal_id_in_use(1);
+    EXPECT_EQ(DmOpenProcessTable(), 1);
+    return mal_id_in_use(1) - closed;
+  };
+  close_input();
+  const long first = reopen();
+  in_use_at_start_ = mal_id_in_use(1);
+  send({create_process(1, "one"), create_process(2, "two"), create_object(1, 1, DsCmwindow),
+        create_object(1, 2, DsCpushButton, 1), link_object(2, 2, 1),
+        create_object(2, 3, DsCfontSet),
         Request(3, 1, 0).integer(DsNtype, 1).integer(DsNtimerId, 1).integer(DsNinterval, 10)});
-  DmCloseProcessTable();
+  const long second = reopen();
+  EXPECT_EQ(DmFindProcess(1), nullptr);
+  EXPECT_EQ(DmFindProcess(2), nullptr);
   EXPECT_EQ(DsActiveTimers(), 0);
   EXPECT_TRUE(reports().empty());
-  ASSERT_EQ(DmOpenProcessTable(), 1);
+  in_use_at_start_ += second - first;
   expect_nothing_left();
 }
 

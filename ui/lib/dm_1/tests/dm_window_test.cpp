@@ -1,15 +1,23 @@
 // Object entries with real windows on the test display: the widgets of a
 // main window realize into native windows through the native window layer,
-// and the windows go with their entries, by request and with their process.
+// the windows go with their entries, by request and with their process,
+// and the real widgets' callbacks reach the shell as event frames.
 #include <windows.h>
 
+#include <functional>
+
+#include "dm_callback.h"
+#include "dm_class.h"
+#include "dm_compound.h"
 #include "dm_harness.h"
 #include "dm_object.h"
 #include "dm_proc.h"
 #include "dm_rsrc.h"
 #include "dm_winobj.h"
+#include "ds_vocab.h"
 #include "ds_vocab_ids.h"
 #include "qv_core.h"
+#include "ts_classes.h"
 #include "ts_display.h"
 #include "ts_widget_classes.h"
 
@@ -52,6 +60,27 @@ class PopupShellRec : public tswtest::ShellRec {
 };
 tswtest::Class<PopupShellRec> popupShellClass(&tswtest::shellClass, "TestPopupShellClassRec",
                                               nullptr, 0);
+
+// The same window for a main window's frame shell, on the main frame's
+// own class (the main frame makes no window of its own yet).
+class PopupFrameRec : public TsMFrameWidgetRec {
+ public:
+  using TsMFrameWidgetRec::TsMFrameWidgetRec;
+  PopupFrameRec(const PopupFrameRec&) = default;
+  TS_OBJECT_CLONE(PopupFrameRec)
+  void createWindow(void*) override {
+    const RECT r{40, 40, 340, 240};
+    QvCWnd* w = qvCreateWidgetWindow(this, nullptr, getWideName(),
+                                     WS_POPUP | WS_BORDER | WS_CLIPCHILDREN, r, 0);
+    nativeWindow = w ? static_cast<void*>(static_cast<QvCCore*>(w)) : nullptr;
+  }
+  void map() override {
+    ShowWindow(hwnd_of(this), SW_SHOWNOACTIVATE);
+    visible = 1;
+  }
+};
+TsClassRecOf<PopupFrameRec, TsMFrameClassRec> popupFrameClass(&tsMFrameClassRec,
+                                                              "TestPopupFrameClassRec", nullptr, 0);
 
 class DmWindowTest : public DmHarness {
  protected:
@@ -140,6 +169,76 @@ TEST_F(DmWindowTest, StatesMapAndUnmapRealWindows) {
   window_objects_ = false;
   send(destroy_process(1));
   pump();
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+}
+
+// A main window made by the display manager, realized: the work area's
+// size change and a click on a push button reach the shell as their event
+// frames, through the widgets' own call-data records.
+TEST_F(DmWindowTest, RealWidgetsSendTheirEvents) {
+  ASSERT_EQ(DmCheckObjectResourceTable(), 1);
+  DmInstallWidgetProcs();
+  DmInstallCompoundProcs();
+  DmInstallClassCallbacks();
+  // The window's frame shell is the test's popup frame.
+  DmInternWidget& frame = DmObjectClassTable[DsCmwindow].extension->widgets[1];
+  TsObjectClassRec* const frame_class = frame.widget_class;
+  frame.widget_class = &popupFrameClass;
+  window_objects_ = true;
+  send({create_process(1, "one"), create_process(9, "events"),
+        create_object(1, 1, DsCmwindow).integer(DsNprocessGroup, 9),
+        create_object(1, 2, DsCpushButton, 1).text(DsNstring, "OK")});
+  ASSERT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  DmProcessEntry* p = DmFindProcess(1);
+  auto* m = static_cast<DmMainWindowEntry*>(DmFindObjectOfType(p, 1, DsCmwindow));
+  auto* b = static_cast<DmWindowEntry*>(DmFindObject(p, 2));
+  ASSERT_TRUE(m && b);
+  m->event_mask = ~0u;
+  b->event_mask = ~0u;
+  b->process_word = 5;  // the button's return value
+  TsObjectRec* shell = m->root_widget.get();
+  TsObjectRec* work = m->widget.get();
+  TsObjectRec* button = b->widget.get();
+  shell->topRealize();
+  shell->map();
+  for (TsObjectRec* w : {work, button})
+    if (!w->isRealized()) w->realizeTree();
+  pump();
+  const HWND work_window = hwnd_of(work);
+  ASSERT_TRUE(IsWindow(work_window));
+  ASSERT_TRUE(IsWindow(hwnd_of(button)));
+  DmSetEventsRunning(true);
+  frames();
+
+  auto sent = [&](const std::function<void()>& act) {
+    frames();
+    const std::size_t at = wire().size();
+    act();
+    pump();
+    frames();
+    return Bytes(wire().begin() + static_cast<long>(at), wire().end());
+  };
+  // The work area takes a new size: the size in pixels, no columns and rows
+  // (the character-session base is not managed), to the window's own
+  // process.
+  EXPECT_EQ(sent([&] { static_cast<TsRectObjRec*>(work)->configure(0, 0, 212, 113, 0); }),
+            (Bytes{0x9A, 0xEA, 0, 4, 0, DsNresizeWindow,
+                   0,    0,    0, 1, 0, 0,
+                   0,    1,  //
+                   0,    0,    0, 0, 0, 212,
+                   0,    113}));
+  // A click on the button: its return value, state 0 and its type, to the
+  // process group.
+  EXPECT_EQ(sent([&] { SendMessageW(hwnd_of(button), BM_CLICK, 0, 0); }),
+            (Bytes{0x9A, 0xEA, 0, 4, 0, DsNbuttonSelect, 0, 0, 0, 9, 0, 0, 0, 2,  //
+                   0,    5,    0, 0, 0, DsCpushButton}));
+
+  DmSetEventsRunning(false);
+  window_objects_ = false;
+  send({destroy_process(1), destroy_process(9)});
+  pump();
+  frame.widget_class = frame_class;
+  EXPECT_FALSE(IsWindow(work_window));
   EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
 }
 

@@ -417,6 +417,7 @@ TEST_F(DmWinObjTest, RandomAttributesForEveryClass) {
   close_input();
   frames();
   std::mt19937 random(31);
+  std::uint32_t next = 100;  // the next object's id
   auto attributes = [&](Request& r) {
     const int n = static_cast<int>(random() % 12);
     for (int k = 0; k < n; ++k) {
@@ -447,7 +448,9 @@ TEST_F(DmWinObjTest, RandomAttributesForEveryClass) {
           r.integer(id, static_cast<std::uint32_t>(random()));
           break;
         case 1:
-          r.integer(id, random() % 16);
+          // A small number, or the id of an object made before (a template,
+          // a table, a menu, a window; perhaps the request's own object).
+          r.integer(id, random() % 2 ? random() % 16 : 100 + random() % (next - 99));
           break;
         case 2:
           r.text(id, std::string(random() % 40, 'a' + static_cast<char>(random() % 26)));
@@ -468,18 +471,20 @@ TEST_F(DmWinObjTest, RandomAttributesForEveryClass) {
     window_objects_ = false;
     send({create_process(kP, "fuzz"), create_object(kP, kMain, DsCmwindow)});
     window_objects_ = true;
-    std::uint32_t id = 100;
+    next = 100;
     for (int type = 0; type < DM_CLASS_ROWS; ++type) {
-      for (int k = 0; k < 4; ++k, ++id) {
-        Request c = create(id, type);
+      for (int k = 0; k < 4; ++k, ++next) {
+        // The last of the four is made again under the third's id.
+        const std::uint32_t object = k == 3 ? next - 1 : next;
+        Request c = create(object, type);
         attributes(c);
-        Request s(24, kP, id);
+        Request s(24, kP, object);
         attributes(s);
-        Request g(25, kP, id);
+        Request g(25, kP, object);
         attributes(g);
         // A sub-object of it (accelerators of tables; refused elsewhere).
         Request sub(28, kP, static_cast<std::uint32_t>(random()));
-        sub.integer(DsNparent, id).integer(DsNobjectType, random() % 3);
+        sub.integer(DsNparent, object).integer(DsNobjectType, random() % 3);
         attributes(sub);
         send({c, s, g, sub});
       }

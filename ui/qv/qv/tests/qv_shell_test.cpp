@@ -138,6 +138,37 @@ TEST_F(QvShellTest, FrameStylesClientSizeAndSystemMenus) {
   EXPECT_TRUE(IsWindow(hwndOf(modal)));
 }
 
+TEST_F(QvShellTest, AMenuBarThatWrapsKeepsTheClientSize) {
+  auto* s = create<TsTopLevelShellWidgetRec>(
+      "menu", &tsTopLevelShellClassRec,
+      {{TsN_x, 30}, {TsN_y, 30}, {TsN_width, 160}, {TsN_height, 120}});
+  s->topRealize();
+  s->map();
+  HWND h = hwndOf(s);
+  HMENU bar = CreateMenu();
+  for (const wchar_t* item : {L"&File", L"&Edit", L"&View", L"&Record", L"&Window", L"&Help"})
+    AppendMenuW(bar, MF_STRING, 0x8001, item);
+  SetMenu(h, bar);
+  // The menu took its room from the client area (the frame told the
+  // shell); the size back and the geometry again, as the main frame does
+  // when it gets a menu: the top inset is measured with the menu bar, over
+  // as many lines as it takes in the narrow frame.
+  EXPECT_LT(s->height, 120u);
+  s->width = 160;
+  s->height = 120;
+  s->applyWindowGeometry();
+  RECT client;
+  GetClientRect(h, &client);
+  EXPECT_EQ(client.right, 160);
+  EXPECT_EQ(client.bottom, 120);
+  RECT plain{0, 0, 160, 120};
+  AdjustWindowRectEx(&plain, static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE)), TRUE,
+                     static_cast<DWORD>(GetWindowLongPtrW(h, GWL_EXSTYLE)));
+  EXPECT_GT(s->shellValue2(), -plain.top);  // more than one line of menu
+  SetMenu(h, nullptr);
+  DestroyMenu(bar);
+}
+
 TEST_F(QvShellTest, AModalShellDisablesItsOwner) {
   auto* owner = create<TsTopLevelShellWidgetRec>(
       "owner", &tsTopLevelShellClassRec,
@@ -262,6 +293,43 @@ TEST_F(QvShellTest, AMainWindowLaidOutResizedAndClosed) {
   EXPECT_EQ(frame->boxWidth, 520u);
   EXPECT_EQ(frame->boxHeight, 360u);
   screenshot(L"qv_shell_main_window");
+
+  // A status bar shown on the realized frame: the drawing area keeps its
+  // size, the frame's client area grows by the bar.
+  RECT before;
+  GetClientRect(h, &before);
+  GetClientRect(hwndOf(area), &inner);
+  const int areaWidth = inner.right, areaHeight = inner.bottom;
+  auto* status = make<TsStatusBarWidgetRec>("status", &tsStatusBarClassRec, frame);
+  frame->beginBarChange();
+  status->manageChild();
+  frame->endBarChange();
+  pumpPending();
+  ASSERT_TRUE(status->isRealized());
+  RECT bar;
+  GetWindowRect(hwndOf(status), &bar);
+  EXPECT_TRUE(IsWindowVisible(hwndOf(status)));
+  GetClientRect(h, &client);
+  GetClientRect(hwndOf(area), &inner);
+  EXPECT_EQ(inner.right, areaWidth);
+  EXPECT_EQ(inner.bottom, areaHeight);
+  EXPECT_EQ(client.bottom, before.bottom + (bar.bottom - bar.top));
+  EXPECT_EQ(client.right, before.right);
+
+  // Shown partly beyond the right edge of its monitor's work area, the
+  // frame moves left to touch it.
+  RECT work;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  RECT outer;
+  GetWindowRect(h, &outer);
+  SetWindowPos(h, nullptr, work.right - 100, outer.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  frame->map();
+  RECT moved;
+  GetWindowRect(h, &moved);
+  EXPECT_EQ(moved.right, work.right);
+  EXPECT_EQ(moved.right - moved.left, outer.right - outer.left);
+  EXPECT_EQ(frame->x, moved.left);
 
   // Closing: the shell's callback, the window stays.
   callbacks.entries.clear();

@@ -5,6 +5,8 @@
 // close request, and the main frame's children, limits and work-area clamp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@ class FakeFrames : public TsShellWindows {
     std::uint32_t exStyle, style;
     std::u16string text;
     TsRectangle rect;
+    int outerWidth, outerHeight;
   };
   void* createFrame(TsWidgetRec* shell, void* owner, void* dependentOf, std::uint32_t exStyle,
                     std::uint32_t style, const std::u16string& text, int x, int y, int width,
@@ -42,8 +45,19 @@ class FakeFrames : public TsShellWindows {
     if (x == static_cast<int>(0x80000000u)) x = 10;
     if (y == static_cast<int>(0x80000000u)) y = 20;
     void* w = windows->createWidgetWindow(shell, nullptr, text, style, x, y, width, height, 0);
-    frames.push_back(
-        {shell, w, owner, dependentOf, exStyle, style, text, {x, y, x + width, y + height}});
+    auto edge = [](int from, int size) {
+      return static_cast<int>(std::min<long long>(static_cast<long long>(from) + size, INT32_MAX));
+    };
+    frames.push_back({shell,
+                      w,
+                      owner,
+                      dependentOf,
+                      exStyle,
+                      style,
+                      text,
+                      {x, y, edge(x, width), edge(y, height)},
+                      width,
+                      height});
     return w;
   }
   TsInsets insetsFor(std::uint32_t, std::uint32_t, bool) override { return insets; }
@@ -66,7 +80,10 @@ class FakeFrames : public TsShellWindows {
   void placeWindow(void* window, int x, int y, int width, int height) override {
     notes.push_back("place " + std::to_string(x) + "," + std::to_string(y) + " " +
                     std::to_string(width) + "x" + std::to_string(height));
-    if (Frame* f = frameOf(window)) f->rect = {x, y, x + width, y + height};
+    if (Frame* f = frameOf(window))
+      f->rect = {
+          x, y, static_cast<int>(std::min<long long>(static_cast<long long>(x) + width, INT32_MAX)),
+          static_cast<int>(std::min<long long>(static_cast<long long>(y) + height, INT32_MAX))};
   }
   void showWindow(void*, Show how) override {
     notes.push_back(how == Show::kMinimize   ? "minimize"
@@ -140,6 +157,19 @@ class SizedRec : public TsWidgetRec {
   }
 };
 tswtest::Class<SizedRec> sizedClass(&tsWidgetClassRec, "SizedWidgetClassRec", nullptr, 0);
+
+// A field that notes its reports.
+std::vector<std::string> g_reports;
+class FieldRec : public TsWidgetRec {
+ public:
+  using TsWidgetRec::TsWidgetRec;
+  FieldRec(const FieldRec&) = default;
+  TS_OBJECT_CLONE(FieldRec)
+  void reportChange(bool last) override {
+    g_reports.push_back(std::string(name) + (last ? " last" : " not last"));
+  }
+};
+tswtest::Class<FieldRec> fieldClass(&tsWidgetClassRec, "NotingFieldClassRec", nullptr, 0);
 
 }  // namespace
 
@@ -400,7 +430,18 @@ TEST_F(TsShellTest, FlushCloseAndFocusOrders) {
                                             {{"width", 100}, {"height", 100}});
   callbacks.attach(s, "keypressEvent", TsCallbackRecorder::event);
   callbacks.attach(s, "closeCallback");
+  // The flush: every marked field reports, in list order, then the signal.
+  auto* a = static_cast<TsWidgetRec*>(tsCreateObject("a", &fieldClass, s, nullptr, 0));
+  auto* b = static_cast<TsWidgetRec*>(tsCreateObject("b", &fieldClass, s, nullptr, 0));
+  auto* c = static_cast<TsWidgetRec*>(tsCreateObject("c", &fieldClass, s, nullptr, 0));
+  ASSERT_EQ(a->focusList(), s->focusList());
+  s->focusList()->markChanged(c, true);
+  s->focusList()->markChanged(a, true);
+  g_reports.clear();
   s->commitPendingChanges();
+  EXPECT_EQ(g_reports, (std::vector<std::string>{"a not last", "c not last"}));
+  EXPECT_FALSE(s->focusList()->isChanged(a));
+  (void)b;
   ASSERT_EQ(callbacks.entries.size(), 1u);
   EXPECT_EQ(callbacks.entries[0], "top keypressEvent kind=7 char=1");
   // No active list: nothing is reported, no signal.
@@ -410,7 +451,12 @@ TEST_F(TsShellTest, FlushCloseAndFocusOrders) {
   s->commitPendingChanges();
   EXPECT_TRUE(callbacks.entries.empty());
   s->activeFocusList = list;
+  // A close: the pending changes first (none is the last), then the
+  // callback.
+  s->focusList()->markChanged(b, true);
+  g_reports.clear();
   s->requestClose();
+  EXPECT_EQ(g_reports, (std::vector<std::string>{"b not last"}));
   EXPECT_EQ(callbacks.entries, (std::vector<std::string>{"top closeCallback"}));
   // A dialog whose close is off ignores the request.
   auto* d =
@@ -544,4 +590,32 @@ TEST_F(TsShellTest, MainFrameTypeAhead) {
   field->focusChanged(8);
   EXPECT_FALSE(f->typeAhead.active);
   EXPECT_TRUE(f->typeAhead.messages.empty());
+}
+
+TEST_F(TsShellTest, HostileSizesAndPositions) {
+  // Sizes and positions as large as the server's 32-bit values go: the
+  // arithmetic stays in range (the sanitizers watch it).
+  auto* s = shell<TsMFrameWidgetRec>("huge", &tsMFrameClassRec,
+                                     {{"width", static_cast<TsArgVal>(0xFFFFFFFFu)},
+                                      {"height", static_cast<TsArgVal>(0xFFFFFFFFu)},
+                                      {"x", 0x7FFFFFFF},
+                                      {"y", 0x7FFFFFFF},
+                                      {"minWidth", 0x7FFFFFF0}});
+  for (int i = 0; i < 4; ++i) {
+    auto* bar = static_cast<TsRectObjRec*>(tsCreateObject("bar", &tsRowColClassRec, s, nullptr, 0));
+    bar->height = 0xFFFFFFF0u;
+    bar->manageChild();
+  }
+  s->topRealize();
+  ASSERT_TRUE(s->isRealized());
+  EXPECT_LE(frames.frames.back().outerWidth, kTsShellDimensionMax + 6);
+  // Mapped, it came onto the work area.
+  EXPECT_LE(s->x, 1280);
+  s->x = INT32_MAX;
+  int ox = 10, oy = 0;
+  s->addChildOffset(&ox, &oy);
+  EXPECT_EQ(ox, INT32_MAX);
+  s->notifyResize(1 << 30, 1 << 30);
+  s->updateLimits();
+  EXPECT_GT(s->getMinWidth(), 0);
 }
