@@ -1,12 +1,13 @@
 // Drives the demonstration form of a running qv.exe as a user would, from
 // a second program in the same Wine session:
 //
-//   qv_demo_drive click   clicks "Fill in" with SendInput (the shell tells
-//                         when its event frame came)
+//   qv_demo_drive click   clicks "Fill in" with SendInput and waits until
+//                         the shell's answer shows in the name field (the
+//                         shell also tells when the click's event came)
 //   qv_demo_drive close   closes the main window as its close box does
 //
-// Exit status 0 when the step was done, 1 when the window or the button did
-// not come within its bound. Every wait is bounded; the pointer goes back
+// Exit status 0 when the step was done, 1 when the window, the button or
+// the answer did not come within its bound. Every wait is bounded; the pointer goes back
 // to the corner after the click.
 #include <windows.h>
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr wchar_t kTitle[] = L"QV demonstration";
 constexpr DWORD kWindowWaitMs = 30000;
+constexpr DWORD kAnswerWaitMs = 15000;
 
 std::wstring textOf(HWND w) {
   wchar_t buffer[256] = L"";
@@ -106,8 +108,17 @@ int main(int argc, char** argv) {
   }
   HWND button = waitFor(kWindowWaitMs, main, L"Fill in", L"Button");
   if (!button) return fail("no button \"Fill in\"");
+  // The name field: the first edit control of the form.
+  HWND field = waitFor(kWindowWaitMs, main, nullptr, L"Edit");
+  if (!field) return fail("no text field");
   click(button);
   SetCursorPos(0, 0);
   std::printf("qv_demo_drive: clicked\n");
+  const ULONGLONG end = GetTickCount64() + kAnswerWaitMs;
+  while (textOf(field) != L"Ada Lovelace") {
+    if (GetTickCount64() > end) return fail("the name field was not filled in after the click");
+    Sleep(50);
+  }
+  std::printf("qv_demo_drive: filled in\n");
   return 0;
 }
