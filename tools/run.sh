@@ -10,8 +10,7 @@
 #   tools/run.sh
 #
 # Exit status: 0 the session ran and ended cleanly; 1 something failed,
-# also when the build has no qv.exe yet or its
-# qv.exe cannot show a session yet. Every wait is bounded.
+# also when the build has no qv.exe. Every wait is bounded.
 set -uo pipefail
 
 SAY_TAG=run

@@ -290,6 +290,7 @@ class Demo:
             return False  # extended field values, late replies: nothing to do
         fields = frame.get("fields") or {}
         if type_ == self.voc.event("DsNbuttonSelect"):
+            print("demo: DsNbuttonSelect from %s" % obj, flush=True)
             if obj == FILL_BUTTON:
                 for field, text in FILLED.items():
                     self.send(set_text(field, text))

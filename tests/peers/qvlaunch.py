@@ -3,7 +3,7 @@
 demonstration session or its benchmark form.
 
     qvlaunch.py demo  --build DIR --state DIR [--display D] [--screenshot FILE]
-                      [--duration S]
+                      [--duration S] [--drive EXE]
     qvlaunch.py bench --build DIR --state DIR --native EXE [--fields N]
     qvlaunch.py find  --build DIR      prints the client program's path
 
@@ -14,7 +14,11 @@ directory (tools/wine-session start made it: its prefix and, unless
 demo: starts "demopeer.py demo" on loopback and qv.exe pointed at it; with
 --screenshot, saves the screen once the form is up and prints the file's
 path. It ends when the session ends (the window closed, or --duration
-passed, after which the shell sends CloseServer).
+passed, after which the shell sends CloseServer). With --drive, the
+end-to-end check: the driver program EXE (in the same Wine session) clicks
+"Fill in" with SendInput, the shell must report that button's event, the
+screenshot (when asked) shows the answer, the driver closes the window,
+and the shell and qv.exe must both end well with the window's close.
 
 bench: runs the native comparison program (EXE), then the client against
 "demopeer.py bench", in the same Wine session, and prints both times and
@@ -26,6 +30,7 @@ cannot show a session yet (nothing was started). Every wait is bounded.
 """
 
 import argparse
+import json
 import os
 import queue
 import re
@@ -39,12 +44,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 SKIP = 77
 
-# Set while the build's qv.exe cannot yet show a session's form: its start-up
-# reaches the display manager through named functions that nothing installs
-# yet. While it is set, every command skips (status 77) with this text
-# instead of starting a client that cannot get past its start.
-PENDING = ("qv.exe cannot show a session yet: its start-up does not reach the display manager "
-           "(the start-up's display-manager functions are not installed)")
+# Set while the build's qv.exe cannot show a session's form: every command
+# then skips (status 77) with this text instead of starting a client whose
+# form cannot be seen or clicked. Empty: it can.
+PENDING = ""
 
 # The fake login daemon takes any user and password; the password field of
 # the connection text holds an encoded password, here 32 characters of the
@@ -85,6 +88,14 @@ def wine_env(state, display=None):
     if display:
         env["DISPLAY"] = display
     return env
+
+
+def make_root(root):
+    """The client's environment root: what an installation holds and the
+    start-up reads, the character-set layer's locale table."""
+    os.makedirs(os.path.join(root, "lib"), exist_ok=True)
+    with open(os.path.join(root, "lib", "xcs_locale6.2"), "w") as f:
+        f.write("CP1252: CP1252, NULL\n")
 
 
 def qv_env(env, port, root):
@@ -174,8 +185,36 @@ def run_demo(options, qv):
         return _run_demo(options, qv, root)
 
 
+def screenshot(env, path):
+    time.sleep(2)  # the first paint
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    shot = subprocess.run(["import", "-window", "root", "-display", env.get("DISPLAY", ""), path],
+                          timeout=30, capture_output=True, text=True)
+    if shot.returncode == 0:
+        print("screenshot: %s" % os.path.abspath(path), flush=True)
+    else:
+        print("no screenshot: %s" % shot.stderr.strip(), file=sys.stderr)
+
+
+def drive(options, step):
+    """One step of the driver program in the session: True when it did it."""
+    try:
+        run = subprocess.run([os.path.join(ROOT, "tools", "winerun"), options.state, options.drive, step],
+                             capture_output=True, text=True, timeout=90)
+    except subprocess.TimeoutExpired:
+        print("the driver's %s did not end in time" % step, file=sys.stderr)
+        return False
+    sys.stdout.write(run.stdout)
+    if run.returncode != 0:
+        print("the driver's %s failed (%s): %s" % (step, run.returncode, run.stderr.strip()),
+              file=sys.stderr)
+    return run.returncode == 0
+
+
 def _run_demo(options, qv, root):
-    peer = Peer("demo", "--timeout", "30", "--duration", str(options.duration))
+    make_root(root)
+    record = os.path.join(root, "record.json")
+    peer = Peer("demo", "--timeout", "30", "--duration", str(options.duration), "--record", record)
     listening = peer.wait_line(r"^listening on (\d+)$", 20)
     if not listening:
         return report(peer, peer.finish(5), "not started")
@@ -185,16 +224,33 @@ def _run_demo(options, qv, root):
     if up is None and client.poll() is not None:
         print("qv.exe ended before the form was up", file=sys.stderr)
         return report(peer, peer.finish(5), client.poll())
-    if up and options.screenshot:
-        time.sleep(2)  # the first paint
-        shot = subprocess.run(["import", "-window", "root", "-display", env.get("DISPLAY", ""),
-                               options.screenshot], timeout=30, capture_output=True, text=True)
-        if shot.returncode == 0:
-            print("screenshot: %s" % os.path.abspath(options.screenshot), flush=True)
-        else:
-            print("no screenshot: %s" % shot.stderr.strip(), file=sys.stderr)
-    peer_status = peer.finish(options.duration + 60)
-    return report(peer, peer_status, finish(client, 30))
+    if up is None:
+        print("the form did not come up in time", file=sys.stderr)
+        client.kill()
+        return report(peer, peer.finish(5), finish(client, 10))
+    problems = []
+    if options.drive:
+        if not drive(options, "click"):
+            problems.append("the click was not sent")
+        elif not peer.wait_line(r"^demo: DsNbuttonSelect from 105$", 30, client):
+            problems.append("the shell did not get the click's event")
+    if options.screenshot:
+        screenshot(env, options.screenshot)
+    if options.drive and not drive(options, "close"):
+        problems.append("the window was not closed")
+    peer_status = peer.finish((30 if options.drive else options.duration) + 60)
+    status = report(peer, peer_status, finish(client, 30))
+    if options.drive:
+        try:
+            with open(record) as f:
+                closed_by = json.load(f).get("closed_by")
+        except (OSError, ValueError):
+            closed_by = None
+        if closed_by != "window":
+            problems.append("the session was not ended by the window's close (%s)" % closed_by)
+    for problem in problems:
+        print("qvlaunch: %s" % problem, file=sys.stderr)
+    return 1 if problems else status
 
 
 def run_bench(options, qv):
@@ -207,6 +263,7 @@ def run_bench(options, qv):
         return 1
     native_ms = float(found.group(1))
     with tempfile.TemporaryDirectory(prefix="qv-bench-") as root:
+        make_root(root)
         return _run_bench(options, qv, root, native_ms)
 
 
@@ -237,6 +294,7 @@ def main(argv=None):
     demo.add_argument("--display", help="X display for the window (default: the session's Xvfb)")
     demo.add_argument("--screenshot", help="save the screen here once the form is up")
     demo.add_argument("--duration", type=float, default=600.0, help="end the session after S seconds")
+    demo.add_argument("--drive", help="the driver program: click, then close (the end-to-end check)")
     bench.add_argument("--native", required=True, help="the native comparison program")
     bench.add_argument("--fields", type=int, default=500)
     try:

@@ -44,6 +44,17 @@ DsServerInputCallback DsSetServerInputCallback(DsServerInputCallback callback) {
 
 const char* DsCachedServerName() { return g_cached ? g_cached->c_str() : ""; }
 
+std::string DsServerNameForDisplay(const char* name) {
+  if (!name) return "";
+  std::string shown = name;
+  if (shown.empty() || shown[0] != ':') return shown;
+  const std::size_t start = shown.find(':', 1);  // the end of the user field
+  if (start == std::string::npos) return shown;
+  const std::size_t end = shown.find(':', start + 1);
+  shown.replace(start + 1, end == std::string::npos ? std::string::npos : end - start - 1, "*");
+  return shown;
+}
+
 int DsServerArguments(int argc, const char* const* argv, int* first) {
   *first = argc;
   if (argc <= 1 || !argv) return 0;
@@ -137,11 +148,13 @@ int DsConnectToQorshell(int argc, const char* const* argv, int type, DsAttachFun
     }
     int first = 0;
     const int count = DsServerArguments(argc, argv, &first);
-    DsTrace("Connecting with %s...\n", server);
+    // The long form carries the encoded password: never written out.
+    const std::string shown = DsServerNameForDisplay(server);
+    DsTrace("Connecting with %s...\n", shown.c_str());
     STREAM* channel[2] = {nullptr, nullptr};
     if (ipc_open_server(server, channel, 1, count, count ? argv + first : nullptr, nullptr) == -1) {
       ds_report(kSource, __LINE__, kFunction, DS_SEVERITY_ERROR, DS_CONNECTFAILED,
-                argc > 0 && argv && argv[0] ? argv[0] : "", server);
+                argc > 0 && argv && argv[0] ? argv[0] : "", shown.c_str());
       DsTrace("Connection failed.\n");
       return 0;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct STREAM;
 
@@ -29,6 +30,10 @@ int DsConnectToQorshell(int argc, const char* const* argv, int type, DsAttachFun
 int DsServerArguments(int argc, const char* const* argv, int* first);
 // The server name a connect used last ("" before).
 const char* DsCachedServerName();
+// NAME as it may be shown or written to a log: in the long connection form
+// (":user:encoded-password:directory@protocol:port:host!server") the
+// password field becomes "*"; any other name is returned as it is.
+std::string DsServerNameForDisplay(const char* name);
 // Reads the shell's acknowledgement up to its NUL, keeping at most 255
 // characters in BUFFER (256 bytes; null: a buffer of its own). 0 when it
 // begins with "O.K.", else -1. A text that does not end within 64 KB is

@@ -3,6 +3,7 @@
 #include <winsock2.h>
 // (winsock2.h before windows.h)
 #include "qv_app.h"
+#include "qv_session.h"
 
 namespace {
 QvCWinApp g_app;
@@ -10,6 +11,7 @@ QvCWinApp g_app;
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   try {
+    qvInstallSessionSeams();
     return g_app.runMain(instance, showCommand);
   } catch (...) {
     return 1;

@@ -2,10 +2,10 @@
 #include "qv_seams.h"
 
 namespace {
-QvSeams g_seams{};
+QvClientSeams g_seams{};
 }  // namespace
 
-void qvSetSeams(const QvSeams& seams) { g_seams = seams; }
+void qvSetClientSeams(const QvClientSeams& seams) { g_seams = seams; }
 
 bool QvSeamToolkitStart() { return g_seams.toolkitStart ? g_seams.toolkitStart() : true; }
 bool QvSeamSetLocale(const char* locale) {

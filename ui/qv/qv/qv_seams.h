@@ -1,6 +1,6 @@
 // The client's start-up reaches the display manager, the toolkit object
 // and the configuration object through these named functions. Each runs
-// the function installed with qvSetSeams, else its default: the steps that
+// the function installed with qvSetClientSeams, else its default: the steps that
 // need a later piece fail or do nothing by default, so the start-up runs
 // (and is tested) without them.
 #pragma once
@@ -9,7 +9,7 @@
 
 struct STREAM;
 
-struct QvSeams {
+struct QvClientSeams {
   // Toolkit object: start (TsToolkitStart) and the locale (TsSetLocale).
   bool (*toolkitStart)();
   bool (*setLocale)(const char* locale);
@@ -34,7 +34,7 @@ struct QvSeams {
 };
 
 // Installs SEAMS (null members keep their defaults).
-void qvSetSeams(const QvSeams& seams);
+void qvSetClientSeams(const QvClientSeams& seams);
 
 bool QvSeamToolkitStart();
 bool QvSeamSetLocale(const char* locale);

@@ -3,10 +3,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "al_envpath.h"
 #include "al_log.h"
 #include "al_stream.h"
+#include "ds_connect.h"
 #include "nw_iotable.h"
 #include "nw_ipc.h"
 #include "nw_sock.h"
@@ -243,9 +245,10 @@ SocketData::SocketData(const char* serverName, STREAM* stream, WS_CALLBACK callb
     }
     g_classRegistered = true;
   }
+  // Any program can read a window's title: the name without its password.
+  const std::string shown = DsServerNameForDisplay(serverName);
   wchar_t title[256];
-  std::swprintf(title, 256, L"%hs (fd = %d)", serverName ? serverName : "",
-                static_cast<int>(socket_));
+  std::swprintf(title, 256, L"%hs (fd = %d)", shown.c_str(), static_cast<int>(socket_));
   window_ = CreateWindowExW(0, L"SocketProc", title, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
                             GetModuleHandleW(nullptr), nullptr);
   if (!window_) {
@@ -511,7 +514,7 @@ int WS_AttachProcess(const char* serverName, STREAM* input, WS_CALLBACK callback
                      QvLostProc lost) {
   if (!SocketData::create(serverName, input, callback, clientData, lost)) {
     log_mesg(kSource, 224, "WS_AttachProcess", 2, "Failed to create a socket window for server %s",
-             serverName ? serverName : "");
+             DsServerNameForDisplay(serverName).c_str());
     return -1;
   }
   return 0;

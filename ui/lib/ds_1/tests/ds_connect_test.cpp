@@ -98,6 +98,24 @@ TEST(ConnectArguments, ServerArgumentsOfTheCommandLine) {
   }
 }
 
+TEST(ConnectName, ThePasswordFieldIsNeverShown) {
+  const struct {
+    const char* name;
+    const char* shown;
+  } cases[] = {
+      {":joe:RRRRRRRR:/qor@1:7000:host!qorshell", ":joe:*:/qor@1:7000:host!qorshell"},
+      {"::RRRR:/qor@1:7000:host!qorshell", "::*:/qor@1:7000:host!qorshell"},
+      {":joe:RRRR", ":joe:*"},
+      {":joe:", ":joe:*"},
+      {":joe", ":joe"},
+      {"host!qorshell", "host!qorshell"},
+      {"srv1", "srv1"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DsServerNameForDisplay(c.name), c.shown) << c.name;
+  EXPECT_EQ(DsServerNameForDisplay(nullptr), "");
+}
+
 TEST_F(Connect, TypesOtherThanZeroAndTwoAreRefusedBeforeAnyStream) {
   shell_answers("O.K.");
   struct Case {
@@ -213,6 +231,19 @@ TEST_F(Connect, TheServerNameIsCachedAcrossAttempts) {
   EXPECT_EQ(DsConnectToQorshell(3, argv, DS_APPLICATION_SERVER, nullptr, nullptr, nullptr, nullptr),
             0);
   EXPECT_NE(traces().find("Connecting with nosuchserver%s...\n"), std::string::npos) << traces();
+  // The long form: its encoded password is in neither the trace nor the report.
+  set_env("DS_AS", ":joe:SECRETFIELD:/qor@1:1:127.0.0.1!qorshell");
+  DsReportCapture::reports().clear();
+  traces().clear();
+  EXPECT_EQ(DsConnectToQorshell(3, argv, DS_APPLICATION_SERVER, nullptr, nullptr, nullptr, nullptr),
+            0);
+  EXPECT_NE(traces().find("Connecting with :joe:*:/qor@1:1:127.0.0.1!qorshell...\n"),
+            std::string::npos)
+      << traces();
+  EXPECT_EQ(traces().find("SECRETFIELD"), std::string::npos) << traces();
+  for (const std::string& r : DsReportCapture::reports())
+    EXPECT_EQ(r.find("SECRETFIELD"), std::string::npos) << r;
+  set_env("DS_AS", nullptr);
 }
 
 }  // namespace

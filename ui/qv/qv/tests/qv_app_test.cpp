@@ -102,11 +102,11 @@ class App : public ::testing::Test {
     g_answers.clear();
     g_dmClose = 0;
     QvCWinApp::setMessageBox(boxAnswer);
-    QvSeams seams{};
+    QvClientSeams seams{};
     seams.dmInit = [] { return true; };
     seams.dmClose = [] { ++g_dmClose; };
     seams.connectToQorshell = connectSeam;
-    qvSetSeams(seams);
+    qvSetClientSeams(seams);
     WSADATA d;
     WSAStartup(MAKEWORD(2, 2), &d);
     g_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -125,7 +125,7 @@ class App : public ::testing::Test {
     closesocket(g_listener);
     qortest::unset_env("DS_AS");
     qortest::unset_env("QOR");
-    qvSetSeams(QvSeams{});
+    qvSetClientSeams(QvClientSeams{});
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
     }
@@ -265,9 +265,9 @@ TEST_F(App, StartUpRefusals) {
   // A connect that fails: one warning, then the closing message.
   g_boxes.clear();
   qortest::set_env("DS_AS", "srv1!qorshell");
-  QvSeams failing{};
+  QvClientSeams failing{};
   failing.dmInit = [] { return false; };
-  qvSetSeams(failing);
+  qvSetClientSeams(failing);
   qvDeleteMessageWindow();  // else its modal loop would wait for the user
   {
     QvCWinApp app;

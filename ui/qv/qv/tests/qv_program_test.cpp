@@ -1,7 +1,8 @@
 // qv.exe started as a program under Wine: its start-up refusals and, in the
 // mode without configuration file, the run through the start-up state
-// machine to a failed connect (no display manager yet), each message box
-// read and answered from here with bounded waits.
+// machine to a failed connect (a server host that does not exist), each
+// message box read and answered from here and the message window closed,
+// with bounded waits.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -21,6 +22,7 @@ struct ProgramRun {
 struct Find {
   DWORD pid;
   HWND box;
+  const wchar_t* className = L"#32770";
 };
 
 BOOL CALLBACK findBox(HWND hwnd, LPARAM data) {
@@ -29,14 +31,16 @@ BOOL CALLBACK findBox(HWND hwnd, LPARAM data) {
   GetWindowThreadProcessId(hwnd, &pid);
   wchar_t cls[16] = {};
   GetClassNameW(hwnd, cls, 16);
-  if (pid == f->pid && std::wstring(cls) == L"#32770" && IsWindowVisible(hwnd)) {
+  if (pid == f->pid && std::wstring(cls) == f->className && IsWindowVisible(hwnd)) {
     f->box = hwnd;
     return FALSE;
   }
   return TRUE;
 }
 
-ProgramRun runProgram(const std::wstring& arguments) {
+// Runs qv.exe with ARGUMENTS, answering its boxes; once CLOSE_AFTER boxes
+// were answered, the message window's close ends its modal loop.
+ProgramRun runProgram(const std::wstring& arguments, std::size_t closeAfter = 1000) {
   ProgramRun run;
   // The program is built beside this test's folder.
   wchar_t self[MAX_PATH];
@@ -55,6 +59,11 @@ ProgramRun runProgram(const std::wstring& arguments) {
   while (WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT && GetTickCount64() < end) {
     Find f{pi.dwProcessId, nullptr};
     EnumWindows(findBox, reinterpret_cast<LPARAM>(&f));
+    if (!f.box && run.boxes.size() >= closeAfter) {
+      Find log{pi.dwProcessId, nullptr, L"LogWindow"};
+      EnumWindows(findBox, reinterpret_cast<LPARAM>(&log));
+      if (log.box) PostMessageW(log.box, WM_CLOSE, 0, 0);
+    }
     if (!f.box || f.box == last) continue;
     wchar_t text[512] = {};
     GetDlgItemTextW(f.box, 0xFFFF, text, 512);
@@ -87,9 +96,11 @@ TEST(QvProgram, StartUpRefusalsAndAFailedConnect) {
   qortest::TempDir root;
   qortest::set_env("QOR", root.path().string());
   qortest::set_env("DS_AS", "srv1!qorshell");
-  r = runProgram(L"-noqvc");
+  // The host cannot be resolved: the connect reports into the message
+  // window, which the user closes after the second box.
+  r = runProgram(L"-noqvc", 2);
   ASSERT_EQ(r.boxes.size(), 2u);
-  EXPECT_EQ(r.boxes[0], L"System configuration error");
+  EXPECT_EQ(r.boxes[0], L"Cannot setup a connection with the host");
   EXPECT_EQ(r.boxes[1].substr(0, 37), L"An error occurred while executing QV.");
   EXPECT_NE(r.exitCode, 99u);
   qortest::unset_env("DS_AS");
