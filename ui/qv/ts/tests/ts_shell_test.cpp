@@ -138,6 +138,20 @@ class TsShellTest : public testing::Test {
     if (!parent) made.push_back(s);
     return s;
   }
+  // A realized main frame with a field in its drawing area, its window
+  // the active one (the focus goes only into the active shell).
+  std::pair<TsMFrameWidgetRec*, TsWidgetRec*> mainFrameWithField() {
+    auto* f =
+        shell<TsMFrameWidgetRec>("frame", &tsMFrameClassRec, {{"width", 300}, {"height", 200}});
+    auto* area = static_cast<TsWidgetRec*>(tsCreateObject("area", &tsDAreaClassRec, f, nullptr, 0));
+    auto* field =
+        static_cast<TsWidgetRec*>(tsCreateObject("field", &tsWidgetClassRec, area, nullptr, 0));
+    area->manageChild();
+    field->manageChild();
+    f->topRealize();
+    windows.active = f->nativeWindow;
+    return {f, field};
+  }
   TsLogCapture capture;
   FakeDevice device;
   FakeScreen screen;
@@ -563,15 +577,8 @@ TEST_F(TsShellTest, MainFrameChildrenLimitsAndWorkArea) {
 }
 
 TEST_F(TsShellTest, MainFrameTypeAhead) {
-  auto* f = shell<TsMFrameWidgetRec>("frame", &tsMFrameClassRec, {{"width", 300}, {"height", 200}});
-  auto* area = static_cast<TsWidgetRec*>(tsCreateObject("area", &tsDAreaClassRec, f, nullptr, 0));
-  auto* field =
-      static_cast<TsWidgetRec*>(tsCreateObject("field", &tsWidgetClassRec, area, nullptr, 0));
-  area->manageChild();
-  field->manageChild();
-  f->topRealize();
+  auto [f, field] = mainFrameWithField();
   ASSERT_TRUE(field->isRealized());
-  windows.active = f->nativeWindow;  // the focus goes only into the active shell
   f->beginServerFocus();
   EXPECT_TRUE(f->typeAhead.active);
   EXPECT_EQ(f->focusWidget, f);
@@ -630,16 +637,8 @@ TEST_F(TsShellTest, TypeAheadReplayThatDestroysItsTarget) {
   // main frame: nothing more goes into the dead window, and the buffer of
   // a dead frame is not touched again (the sanitizers watch it).
   for (bool wholeFrame : {false, true}) {
-    auto* f =
-        shell<TsMFrameWidgetRec>("frame", &tsMFrameClassRec, {{"width", 300}, {"height", 200}});
-    auto* area = static_cast<TsWidgetRec*>(tsCreateObject("area", &tsDAreaClassRec, f, nullptr, 0));
-    auto* field =
-        static_cast<TsWidgetRec*>(tsCreateObject("field", &tsWidgetClassRec, area, nullptr, 0));
-    area->manageChild();
-    field->manageChild();
-    f->topRealize();
+    auto [f, field] = mainFrameWithField();
     ASSERT_TRUE(field->isRealized());
-    windows.active = f->nativeWindow;
     f->beginServerFocus();
     for (char ch : {'a', 'b', 'c'}) {
       TsQueuedMessage q;
