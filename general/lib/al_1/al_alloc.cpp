@@ -843,6 +843,17 @@ long mal_id_in_use(long id) {
   return r->in_use;
 }
 
+bool mal_id_usage(long id, MalIdUsage* usage) {
+  *usage = MalIdUsage{};
+  MemId* r = mal_find_id(id);
+  if (!r) return false;
+  for (uint32_t i = 0; i < r->colours; ++i) {
+    usage->blocks += r->stats->colours[i].blocks;
+    usage->permanent += r->stats->colours[i].permanent;
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------- blocks
 
 namespace {

@@ -91,6 +91,16 @@ int mal_delete_id(long id, const char* tag);
 bool mal_id_has_used(long id);
 // Bytes in use (areas less top and free chain); -1 for an unknown id.
 long mal_id_in_use(long id);
+// Exact figures of an id for leak checks: freeable blocks in use and bytes
+// in permanent blocks. Unlike mal_id_in_use they do not depend on where a
+// block landed: a block taken whole from a free block that is at most a
+// header plus 16 bytes larger keeps the rest, counted in use while it lives.
+struct MalIdUsage {
+  long blocks;
+  long permanent;
+};
+// The figures of the id; false (and zeros) for an unknown id.
+bool mal_id_usage(long id, MalIdUsage* usage);
 
 // Gives a caller-owned range to REC as one free block (start aligned to 8);
 // ranges not larger than a header plus 16 bytes are ignored. The range

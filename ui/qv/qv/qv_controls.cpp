@@ -11,31 +11,9 @@
 #include "ts_linktext.h"
 
 namespace {
-// Holds the toolkit's destroy phase for a scope: a callback may destroy
-// the widget while its window is still handling the message.
-struct DestroyHold {
-  DestroyHold() { tsHoldDestroy(); }
-  ~DestroyHold() { tsReleaseDestroy(); }
-  DestroyHold(const DestroyHold&) = delete;
-  DestroyHold& operator=(const DestroyHold&) = delete;
-};
-
 QvCCore* coreOf(void* window) { return static_cast<QvCCore*>(window); }
 HWND hwndOf(void* window) { return window ? coreOf(window)->coreHandle() : nullptr; }
 std::wstring wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
-
-// The setCursor rule of the core for a WM_SETCURSOR of WINDOW.
-bool coreSetCursor(QvCCore* core, HWND window, const fw::Message& m) {
-  if (reinterpret_cast<HWND>(m.wParam) != window) return false;
-  DWORD pos = GetMessagePos();
-  MSG msg{m.hwnd,
-          m.msg,
-          m.wParam,
-          m.lParam,
-          static_cast<DWORD>(GetMessageTime()),
-          {static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))}};
-  return core->OnSetCursor(msg);
-}
 }  // namespace
 
 // ---- QvCButton ----
@@ -57,7 +35,7 @@ const fw::MessageMap* QvCButton::staticMap() {
 }
 
 LRESULT QvCButton::windowProc(fw::Message& m) {
-  DestroyHold hold;
+  QvDestroyHold hold;
   return fw::Button::windowProc(m);
 }
 
@@ -105,7 +83,7 @@ bool QvCButton::onFocus(fw::Message& m) {
 }
 
 bool QvCButton::onSetCursor(fw::Message& m) {
-  if (coreSetCursor(this, fw::Window::handle(), m)) {
+  if (OnSetCursorMessage(fw::Window::handle(), m)) {
     m.result = TRUE;
     return true;
   }
@@ -139,7 +117,7 @@ const fw::MessageMap* QvCListBox::staticMap() {
 }
 
 LRESULT QvCListBox::windowProc(fw::Message& m) {
-  DestroyHold hold;
+  QvDestroyHold hold;
   return fw::ListBox::windowProc(m);
 }
 
@@ -222,7 +200,7 @@ bool QvCListBox::onFocus(fw::Message& m) {
 }
 
 bool QvCListBox::onSetCursor(fw::Message& m) {
-  if (coreSetCursor(this, fw::Window::handle(), m)) {
+  if (OnSetCursorMessage(fw::Window::handle(), m)) {
     m.result = TRUE;
     return true;
   }
@@ -263,7 +241,7 @@ const fw::MessageMap* QvCStatusBar::staticMap() {
 }
 
 LRESULT QvCStatusBar::windowProc(fw::Message& m) {
-  DestroyHold hold;
+  QvDestroyHold hold;
   return fw::StatusBar::windowProc(m);
 }
 
@@ -370,7 +348,7 @@ std::u16string QvCStatusBar::GetPaneText(std::uint32_t index) const {
 }
 
 bool QvCStatusBar::onSetCursor(fw::Message& m) {
-  if (coreSetCursor(this, fw::Window::handle(), m)) {
+  if (OnSetCursorMessage(fw::Window::handle(), m)) {
     m.result = TRUE;
     return true;
   }

@@ -103,6 +103,20 @@ HCURSOR QvCCore::FindDefaultCursor() const {
   return parent ? parent->FindDefaultCursor() : nullptr;
 }
 
+MSG QvCCore::AsMsg(const fw::Message& m) {
+  DWORD pos = GetMessagePos();
+  return MSG{m.hwnd,
+             m.msg,
+             m.wParam,
+             m.lParam,
+             static_cast<DWORD>(GetMessageTime()),
+             POINT{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))}};
+}
+
+bool QvCCore::OnSetCursorMessage(HWND window, const fw::Message& m) {
+  return reinterpret_cast<HWND>(m.wParam) == window && OnSetCursor(AsMsg(m));
+}
+
 bool QvCCore::OnSetCursor(const MSG& message) {
   HCURSOR cursor = nullptr;
   QvCCore* parent = GetParentCore();
@@ -182,10 +196,11 @@ bool QvCCore::OnToolTipNeedText(HWND ownWindow, NMHDR* nm, LRESULT* result) {
 void QvCopyToolTipText(const std::u16string& text, NMHDR* nm) {
   if (nm->code == TTN_NEEDTEXTW) {
     auto* info = reinterpret_cast<NMTTDISPINFOW*>(nm);
-    std::size_t n = std::min<std::size_t>(text.size(), 80);
+    // 79 characters and the NUL; a pair of surrogates is never cut in two.
+    std::size_t n = std::min<std::size_t>(text.size(), 79);
+    if (n == 79 && text.size() > 79 && text[78] >= 0xD800 && text[78] <= 0xDBFF) n = 78;
     for (std::size_t i = 0; i < n; ++i) info->szText[i] = static_cast<wchar_t>(text[i]);
-    if (n < 80) info->szText[n] = 0;
-    info->szText[79] = 0;
+    info->szText[n] = 0;
     info->lpszText = info->szText;
   } else {
     auto* info = reinterpret_cast<NMTTDISPINFOA*>(nm);
@@ -340,18 +355,9 @@ bool QvCWnd::onChar(fw::Message& m) {
 }
 
 bool QvCWnd::onSetCursor(fw::Message& m) {
-  if (reinterpret_cast<HWND>(m.wParam) == fw::Window::handle()) {
-    DWORD pos = GetMessagePos();
-    MSG msg{m.hwnd,
-            m.msg,
-            m.wParam,
-            m.lParam,
-            static_cast<DWORD>(GetMessageTime()),
-            {static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))}};
-    if (OnSetCursor(msg)) {
-      m.result = TRUE;
-      return true;
-    }
+  if (OnSetCursorMessage(fw::Window::handle(), m)) {
+    m.result = TRUE;
+    return true;
   }
   m.result = callDefault(m);
   return true;

@@ -48,6 +48,13 @@ class QvCCore {
   // The cursor rule for a WM_SETCURSOR of this window; true when a cursor
   // was set. Remembers the message and this core for later refreshes.
   bool OnSetCursor(const MSG& message);
+  // The cursor rule for a WM_SETCURSOR M that WINDOW (this core's window)
+  // receives: only for the pointer over WINDOW itself; true when a cursor
+  // was set.
+  bool OnSetCursorMessage(HWND window, const fw::Message& m);
+  // M as a MSG, with the time and pointer position of the message being
+  // handled.
+  static MSG AsMsg(const fw::Message& m);
   // Builds a key (5 pressed, 6 released) or character (7) event and passes
   // it to the widget; the widget's answer, 0 without widget. Alt+F4 is not
   // passed on.
@@ -200,7 +207,7 @@ class QvCColorWnd : public QvCWnd {
 
 // ---- What the test display cannot vary ----
 // Tests install their own answers; an empty function asks the system.
-struct QvSeams {
+struct QvDisplaySeams {
   std::function<bool(HWND)> nonPaletteDisplay;
   std::function<int()> screenHeight;
   std::function<void()> beep;
@@ -208,7 +215,7 @@ struct QvSeams {
   // display has no window manager to hand it over).
   std::function<bool()> showWithoutActivation;
 };
-QvSeams& qvSeams();
+QvDisplaySeams& qvSeams();
 // What the application hands the toolkit at its start (null members: none).
 struct QvToolkitSettings {
   // The ten font texts of the resource database (fontName80 ... fontItalic132).

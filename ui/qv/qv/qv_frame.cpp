@@ -1,6 +1,8 @@
 #include "qv_frame.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "ts_classes.h"
 #include "ts_display.h"
@@ -12,15 +14,6 @@ QvFrameHooks& qvFrameHooks() {
 }
 
 namespace {
-MSG asMsg(const fw::Message& m) {
-  DWORD pos = GetMessagePos();
-  return MSG{m.hwnd,
-             m.msg,
-             m.wParam,
-             m.lParam,
-             static_cast<DWORD>(GetMessageTime()),
-             POINT{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))}};
-}
 bool isServerCommand(UINT id) { return id >= kQvFirstServerCommand && id <= kQvLastServerCommand; }
 
 // The first descendant of a window with a control id, searched in depth.
@@ -240,11 +233,17 @@ bool QvCFrameWnd::onGetMinMaxInfo(fw::Message& m) {
   AdjustWindowRectEx(&border, static_cast<DWORD>(GetWindowLongPtrW(handle(), GWL_STYLE)),
                      GetMenu(handle()) != nullptr,
                      static_cast<DWORD>(GetWindowLongPtrW(handle(), GWL_EXSTYLE)));
-  int bw = border.right - border.left, bh = border.bottom - border.top;
-  if (minW != -1) info->ptMinTrackSize.x = minW + bw;
-  if (minH != -1) info->ptMinTrackSize.y = minH + bh;
-  if (maxW != -1) info->ptMaxTrackSize.x = maxW + bw;
-  if (maxH != -1) info->ptMaxTrackSize.y = maxH + bh;
+  // Limits come from the server: the sum neither overflows nor goes
+  // below 0.
+  auto withBorder = [](int limit, LONG border) {
+    std::int64_t sum = std::int64_t{limit} + border;
+    return static_cast<LONG>(std::clamp<std::int64_t>(sum, 0, INT_MAX));
+  };
+  LONG bw = border.right - border.left, bh = border.bottom - border.top;
+  if (minW != -1) info->ptMinTrackSize.x = withBorder(minW, bw);
+  if (minH != -1) info->ptMinTrackSize.y = withBorder(minH, bh);
+  if (maxW != -1) info->ptMaxTrackSize.x = withBorder(maxW, bw);
+  if (maxH != -1) info->ptMaxTrackSize.y = withBorder(maxH, bh);
   return true;
 }
 
@@ -302,14 +301,11 @@ bool QvCFrameWnd::onToolTipNeedText(fw::Message& m) {
 
 bool QvCFrameWnd::onSetCursor(fw::Message& m) {
   UINT hit = LOWORD(m.lParam);
-  if (reinterpret_cast<HWND>(m.wParam) == handle() &&
-      (hit == HTNOWHERE || hit == HTCLIENT ||
-       hit == static_cast<UINT>(static_cast<WORD>(HTERROR)))) {
-    MSG msg = asMsg(m);
-    if (OnSetCursor(msg)) {
-      m.result = TRUE;
-      return true;
-    }
+  if ((hit == HTNOWHERE || hit == HTCLIENT ||
+       hit == static_cast<UINT>(static_cast<WORD>(HTERROR))) &&
+      OnSetCursorMessage(handle(), m)) {
+    m.result = TRUE;
+    return true;
   }
   m.result = callDefault(m);
   return true;
@@ -413,7 +409,7 @@ fw::FrameWindow* QvCView::parentFrame() const {
 
 bool QvCView::onWndMsg(fw::Message& m) {
   if (widget && filter_ && filter_->isActive()) {
-    MSG msg = asMsg(m);
+    MSG msg = AsMsg(m);
     if (filter_->consume(msg)) {
       m.result = 0;
       return true;

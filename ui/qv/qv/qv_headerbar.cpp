@@ -185,8 +185,9 @@ bool QvCHeaderBar::onEraseBkgnd(fw::Message& m) {
       if (HFONT f = font()) oldFont = SelectObject(dc.dc(), f);
       int oldMode = SetBkMode(dc.dc(), TRANSPARENT);
       COLORREF oldColour = ::SetTextColor(dc.dc(), textColor_);
+      // The server's title is text: an '&' in it marks no mnemonic.
       DrawTextW(dc.dc(), title_.c_str(), static_cast<int>(title_.size()), &r,
-                textFormat_ | DT_VCENTER | DT_SINGLELINE);
+                textFormat_ | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
       ::SetTextColor(dc.dc(), oldColour);
       SetBkMode(dc.dc(), oldMode);
       if (oldFont) SelectObject(dc.dc(), oldFont);
@@ -212,18 +213,9 @@ bool QvCHeaderBar::onSize(fw::Message& m) {
 }
 
 bool QvCHeaderBar::onSetCursor(fw::Message& m) {
-  if (reinterpret_cast<HWND>(m.wParam) == handle()) {
-    DWORD pos = GetMessagePos();
-    MSG msg{m.hwnd,
-            m.msg,
-            m.wParam,
-            m.lParam,
-            static_cast<DWORD>(GetMessageTime()),
-            {static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))}};
-    if (OnSetCursor(msg)) {
-      m.result = TRUE;
-      return true;
-    }
+  if (OnSetCursorMessage(handle(), m)) {
+    m.result = TRUE;
+    return true;
   }
   m.result = callDefault(m);
   return true;

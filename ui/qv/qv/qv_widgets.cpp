@@ -3,8 +3,8 @@
 #include "qv_core.h"
 #include "ts_display.h"
 
-QvSeams& qvSeams() {
-  static QvSeams seams;
+QvDisplaySeams& qvSeams() {
+  static QvDisplaySeams seams;
   return seams;
 }
 

@@ -3,6 +3,7 @@
 #include "qv_controls.h"
 #include "qv_core.h"
 #include "qv_drawn.h"
+#include "qv_edit.h"
 #include "qv_frame.h"
 #include "qv_headerbar.h"
 
@@ -208,6 +209,7 @@ void qvInstallWindowSystem() {
   static QvWindowSystem system;
   TsWindowSystem::install(&system);
   qvInstallControlWindows();
+  qvInstallEditWindows();
   qvInstallHeaderBarWindows();
   qvInstallShellWindows();
 }

@@ -4,7 +4,7 @@
 // both sides share these definitions. Records that end in a send-now byte
 // ask for the resulting frame to be flushed at once when it is set.
 //
-// Kept elsewhere: the simple widgets' TsNotifyData (ts_widgets.h: value is
+// Kept elsewhere: the simple widgets' TsNotifyData (ts_notify.h: value is
 // the button state or the tool bar's command, detail the send-now flag or
 // the tool bar button's state) and the list box's TsListSelectionData
 // (ts_classes.h: last is the send-now flag). One-value

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "ts_cmdstrings.h"
+#include "ts_textcalc.h"
 #include "ts_composite.h"
 #include "ts_layout.h"
 #include "ts_shell.h"
@@ -1546,7 +1547,7 @@ class TsStatusBarClassRec : public TsClassRecOf<TsStatusBarWidgetRec, TsWidgetCl
 };
 extern TsStatusBarClassRec tsStatusBarClassRec;
 
-class TsTextWidgetRec : public TsWidgetRec {
+class TsTextWidgetRec : public TsWidgetRec, public TsTextWidgetOps {
  public:
   using TsWidgetRec::TsWidgetRec;
   TsTextWidgetRec(const TsTextWidgetRec&) = default;
@@ -1581,10 +1582,78 @@ class TsTextWidgetRec : public TsWidgetRec {
   Cardinal backgroundColor = 0;
   TsLongArray dbFieldType = {};
   TsLongArray dbFieldValue = {};
+
+  // ---- Operations with their text field behaviour (ts_text.cpp) ----
+  bool takesTabFocus() override;
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  void reportChange(bool isLast) override;
+  bool acceptsKeypress(TsEventRec* event) override;
+  bool acceptsTraversal(std::uint32_t serverKeyCode) override;
+  void focusChanged(int kind) override;
+  bool handleKeyEvent(TsEventRec* event) override;
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  void setEnabled(bool on) override;
+  // Selects the server's characters START to END (0, -1: all).
+  void setSelection(int start, int end) override;
+  // The record link of the first dbFieldValue under dragNames.
+  std::u16string getLinkText(int mode) override;
+
+  // ---- What the edit window calls ----
+  // The control's content changed: the first user change after the value
+  // was read marks the field changed in its focus list.
+  void contentChanged();
+  // Whether a single-line field takes the typed character C (false when
+  // the text would grow beyond maxLength XCS bytes).
+  bool acceptsTypedCharacter(char16_t c);
+  // The command value (command id - 0x8000) chosen from the context menu.
+  void callPopupCallback(std::int32_t value);
+  // dragNames as wide text; the first dbFieldType and dbFieldValue (-1:
+  // none).
+  std::u16string getDragNames();
+  std::int32_t firstDbFieldType() const;
+  std::int32_t firstDbFieldValue() const;
+
+  // ---- The value round trip ----
+  // The control's value in XCS; FAILED tells that a character had no XCS
+  // form (the result carries the replacement).
+  std::string readValue(bool* failed);
+  // The selection in the server's offsets ({0, 0} without window).
+  TsTextRange readSelection();
+  void applyText();
+  void applyFieldData();
+  void applyLimit();
+  void applyEditable();
+  void applyFont();
+  void applyBackground();
+  void applyForeground(bool fromSetValues);
+  void applyEffects();
+  void computeSize();
+  std::int32_t insertionOffset() const { return static_cast<std::int32_t>(offset); }
+  bool isRichText() const;
+
+  Boolean fieldDataCurrent = 0;
+  Boolean changeArmed = 1;
+  Boolean selectAllPending = 0;
+  std::int32_t preferredWidth = 0, preferredHeight = 0;
+  TsObjectRef menuRef;
+
+  // Shows XCS in the window in place of its content.
+  void replaceWindowText(const char* xcs);
+
+ private:
+  void insertAtOffset(const std::u16string& text);
+  std::vector<TsTextLine> controlLines();
 };
 class TsTextClassRec : public TsClassRecOf<TsTextWidgetRec, TsWidgetClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
+  void getValuesHook(TsObjectRec* object, ArgList args, Cardinal count) override;
 };
 extern TsTextClassRec tsTextClassRec;
 

@@ -9,14 +9,9 @@
 #include <cstdint>
 #include <string>
 
-class TsWidgetRec;
+#include "ts_notify.h"
 
-// The call data of the simple widgets' callbacks: an activation passes
-// {0, 1}; the low byte of detail carries a flag.
-struct TsNotifyData {
-  std::int32_t value;
-  std::uint32_t detail;
-};
+class TsWidgetRec;
 
 // Reports that WIDGET's window could not be made, as class CLASSNAME of
 // source SOURCE at LINE.

@@ -9,7 +9,8 @@
 // for MODE:
 // - 0, the full link: HOST "/" table "/" field "/" VALUE, where NAMES is
 //   "table.field" split at its first '.'; false (TEXT empty) when HOST,
-//   the '.' or either part is missing;
+//   the '.' or either part is missing, or when HOST or NAMES holds a '/',
+//   a '?' or a control character (the link would be split elsewhere);
 // - 1: NAMES "=" VALUE;
 // - 2: VALUE alone;
 // - any other mode: false, TEXT empty.

@@ -6,12 +6,7 @@
 #include <cstdint>
 
 #include "ts_classes.h"
-
-// The call data of the simple widgets: an activation passes {0, 1}.
-struct TsNotifyData {
-  std::int32_t value;
-  std::uint32_t detail;
-};
+#include "ts_notify.h"
 
 // An owned copy of XCS TEXT (null: the empty text), from the runtime's
 // allocator; tsFreeString frees it (null: nothing).

@@ -160,6 +160,53 @@ TEST(AllocFreeChain, TakeWholeAndSplitRules) {
   }
 }
 
+// The bytes in use count the rest of a block taken whole, so the same
+// blocks give another figure once one of them lands elsewhere; the usage
+// figures stay the same.
+TEST(AllocFreeChain, UsageDoesNotDependOnWhereABlockLanded) {
+  const long payload = 96;
+  const uint32_t rest = static_cast<uint32_t>(H()) + 16;  // the largest rest not split off
+  TestId t;
+  void* roomy = t.alloc(payload + static_cast<long>(rest));
+  void* guard = t.alloc(8);
+  mal_free(roomy, kTag);
+  void* p = t.alloc(payload);  // takes the roomy block whole
+  ASSERT_EQ(p, roomy);
+  ASSERT_EQ(block_size(p), payload + H() + rest);
+  void* exact = t.alloc(payload);
+  void* guard2 = t.alloc(8);
+  mal_free(exact, kTag);
+  long in_use = mal_id_in_use(t.id);
+  MalIdUsage before;
+  ASSERT_TRUE(mal_id_usage(t.id, &before));
+  EXPECT_EQ(before.blocks, 3);
+  EXPECT_EQ(before.permanent, 0);
+
+  // The same block again: now the exact free block fits best.
+  mal_free(p, kTag);
+  void* again = t.alloc(payload);
+  ASSERT_EQ(again, exact);
+  EXPECT_EQ(mal_id_in_use(t.id), in_use - static_cast<long>(rest));
+  MalIdUsage after;
+  ASSERT_TRUE(mal_id_usage(t.id, &after));
+  EXPECT_EQ(after.blocks, before.blocks);
+  EXPECT_EQ(after.permanent, before.permanent);
+
+  // Permanent bytes count too; an unknown id has no figures.
+  ASSERT_NE(mal_malloc(10, kTag, MAL_BY_ID, t.id, nullptr), nullptr);
+  ASSERT_TRUE(mal_id_usage(t.id, &after));
+  EXPECT_EQ(after.permanent, 16);
+  EXPECT_EQ(after.blocks, before.blocks);
+  mal_free(again, kTag);
+  mal_free(guard, kTag);
+  mal_free(guard2, kTag);
+  ASSERT_TRUE(mal_id_usage(t.id, &after));
+  EXPECT_EQ(after.blocks, 0);
+  EXPECT_FALSE(mal_id_usage(0x0FEDCBA, &after));
+  EXPECT_EQ(after.blocks, 0);
+  EXPECT_EQ(after.permanent, 0);
+}
+
 // Two free blocks of one class: the one met first wins only when it is
 // within 16 bytes of the need; otherwise the best one wins.
 TEST(AllocFreeChain, SearchEndsAtOnceWithinSixteen) {

@@ -285,9 +285,9 @@ TEST_F(DmAccelTest, TheCurrentTableOfAMainWindow) {
 TEST_F(DmAccelTest, ManyAcceleratorsAndHostileKeys) {
   send(destroy_process(kP));
   close_input();
-  long after_first = 0;
+  MemUsage after_first{};
   for (int round = 0; round < 2; ++round) {
-    if (round == 1) after_first = mal_id_in_use(1);
+    if (round == 1) after_first = mem_usage();
     send({create_process(kP, "app"), create_object(kP, kMain, DsCmwindow),
           create(70, DsCacceleratorTable)});
     std::vector<Request> keys;
@@ -304,7 +304,7 @@ TEST_F(DmAccelTest, ManyAcceleratorsAndHostileKeys) {
     close_input();
     clear_reports();
   }
-  EXPECT_EQ(mal_id_in_use(1), after_first);
+  EXPECT_EQ(mem_usage(), after_first);
   send({create_process(kP, "app"), create_object(kP, kMain, DsCmwindow)});
 }
 

@@ -25,6 +25,12 @@ namespace dmtest {
 
 DmHarness* DmHarness::current_ = nullptr;
 
+MemUsage mem_usage() {
+  MalIdUsage u;
+  mal_id_usage(1, &u);
+  return {u.blocks, u.permanent};
+}
+
 namespace {
 
 void put16(Bytes& b, std::uint32_t v) {
@@ -172,7 +178,7 @@ void DmHarness::SetUp() {
   DsSetServerStreams(nullptr, out_);
   DsSetRequestError(0);
   warm_up_toolkit();
-  in_use_at_start_ = mal_id_in_use(1);
+  usage_at_start_ = mem_usage();
 }
 
 void DmHarness::TearDown() {

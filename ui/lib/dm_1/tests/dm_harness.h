@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,22 @@
 namespace dmtest {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// What base group 1 holds, for the leak checks: its freeable blocks and its
+// permanent bytes. Its bytes in use would also count the rest of a block
+// taken whole from a slightly larger free block, so they depend on where
+// earlier tests left free blocks.
+struct MemUsage {
+  long blocks;
+  long permanent;
+  bool operator==(const MemUsage& o) const {
+    return blocks == o.blocks && permanent == o.permanent;
+  }
+};
+inline std::ostream& operator<<(std::ostream& os, const MemUsage& u) {
+  return os << u.blocks << " blocks, " << u.permanent << " permanent bytes";
+}
+MemUsage mem_usage();
 
 // Request frames from the wire layout alone, big-endian.
 class Request {
@@ -95,7 +112,7 @@ class DmHarness : public testing::Test {
   // Every byte the client sent since the start of the test.
   const Bytes& wire();
 
-  long in_use_at_start_ = 0;
+  MemUsage usage_at_start_{};
   static DmHarness* current_;
 
  private:

@@ -72,7 +72,7 @@ class DmMainWindowTest : public DmHarness {
     pump();
     window_objects_ = false;
     DmHarness::TearDown();
-    qvSeams() = QvSeams{};
+    qvSeams() = QvDisplaySeams{};
     EXPECT_EQ(fw::Window::mapSize(), 0u) << "windows left behind";
   }
   DmMainWindowEntry* main_window(std::uint32_t o) {

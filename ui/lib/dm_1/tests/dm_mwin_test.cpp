@@ -308,9 +308,9 @@ TEST_F(DmMWinTest, FailedCompoundCreateCleansUp) {
   send(create_object(kP, 1, DsCmwindow));
   send(create_object(kP, 2, DsClabel, 1));
   clear_reports();
-  const long before = mal_id_in_use(1);
+  const MemUsage before = mem_usage();
   send(create_object(kP, 3, DsCslider, 2));  // a label cannot hold the slider
-  EXPECT_EQ(mal_id_in_use(1), before);
+  EXPECT_EQ(mem_usage(), before);
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_NE(reports()[0].find("DmCreateInternWidgets"), std::string::npos) << reports()[0];
   EXPECT_EQ(DmFindObjectRef(DmFindProcess(kP), 3), nullptr);
@@ -359,13 +359,13 @@ TEST_F(DmMWinTest, MenuList) {
   // menu is reported, and its memory goes all the same.
   send(destroy_object(kP, 1));
   EXPECT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
-  const long before = mal_id_in_use(1);
+  const MemUsage before = mem_usage();
   send({create_object(kP, 5, DsCmwindow), create_object(kP, 6, DsCbarMenu, 5)});
   ASSERT_EQ(DmMWinAddMenu(main_window(5), DmFindObject(p, 6)), 1);
   send(destroy_object(kP, 5));
   EXPECT_EQ(reports(),
             std::vector<std::string>{"DmDestroyMWObjectProc: list of mwindow 5 is not empty\n/3"});
-  EXPECT_EQ(mal_id_in_use(1), before);
+  EXPECT_EQ(mem_usage(), before);
 }
 
 }  // namespace

@@ -287,7 +287,7 @@ TEST_F(DmWinObjTest, RefusedCreatesLeaveNothing) {
   EXPECT_NE(std::find(f.begin(), f.end(), "reply-error 25 p=7 o=64"), f.end());
   send(destroy_process(kP));
   close_input();
-  EXPECT_EQ(mal_id_in_use(1), in_use_at_start_);
+  EXPECT_EQ(mem_usage(), usage_at_start_);
 }
 
 // A parent id that names an object of another process is not found there.
@@ -317,7 +317,7 @@ TEST_F(DmWinObjTest, CapacityFailureRemovesTheEntry) {
   EXPECT_TRUE(calls.empty());
   send(destroy_process(kP));
   close_input();
-  EXPECT_EQ(mal_id_in_use(1), in_use_at_start_);
+  EXPECT_EQ(mem_usage(), usage_at_start_);
 }
 
 TEST_F(DmWinObjTest, StatesAndReturnValues) {
@@ -464,9 +464,9 @@ TEST_F(DmWinObjTest, RandomAttributesForEveryClass) {
   // Every round sends the same requests. The first interns the resource
   // names the toolkit keeps for the program; the rounds after it must
   // leave nothing.
-  long after_first = 0;
+  MemUsage after_first{};
   for (int round = 0; round < 3; ++round) {
-    if (round == 1) after_first = mal_id_in_use(1);
+    if (round == 1) after_first = mem_usage();
     random.seed(31);  // every round sends the same requests
     window_objects_ = false;
     send({create_process(kP, "fuzz"), create_object(kP, kMain, DsCmwindow)});
@@ -495,7 +495,7 @@ TEST_F(DmWinObjTest, RandomAttributesForEveryClass) {
   clear_reports();
   frames();
   EXPECT_EQ(DmEntryTextCount(), 0);
-  EXPECT_EQ(mal_id_in_use(1), after_first);
+  EXPECT_EQ(mem_usage(), after_first);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the display's fonts, and the list box's record-link text.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "qv_animate.h"
 #include "qv_controls.h"
 #include "qv_headerbar.h"
+#include "qv_test_frame.h"
 #include "qv_test_windows.h"
 #include "ts_capture.h"
 #include "ts_classes.h"
@@ -31,34 +33,7 @@ TsArgVal ptr(T* p) {
   return reinterpret_cast<TsArgVal>(p);
 }
 
-// A frame window for the bars, as the main frame holds them; shown without
-// activation (the test display has no window manager).
-class FrameWnd : public fw::FrameWindow, public QvCCore {
- public:
-  explicit FrameWnd(TsWidgetRec* w) : QvCCore(w, true) {}
-  void postNcDestroy() override { delete this; }
-};
-class FrameRec : public tswtest::ShellRec {
- public:
-  using tswtest::ShellRec::ShellRec;
-  FrameRec(const FrameRec&) = default;
-  TS_OBJECT_CLONE(FrameRec)
-  void createWindow(void*) override {
-    static const wchar_t* cls = fw::Window::registerClass(
-        CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW), reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-    auto* wnd = new FrameWnd(this);
-    RECT r{x, y, x + static_cast<int>(width), y + static_cast<int>(height)};
-    if (!wnd->createEx(0, cls, L"frame", WS_POPUP | WS_BORDER | WS_CLIPCHILDREN, r, nullptr, 0)) {
-      delete wnd;
-      return;
-    }
-    nativeWindow = static_cast<QvCCore*>(wnd);
-  }
-  void map() override {
-    ShowWindow(hwndOf(this), SW_SHOWNOACTIVATE);
-    visible = 1;
-  }
-};
+using qvtest::FrameRec;
 tswtest::Class<FrameRec> frameClass(&tswtest::shellClass, "TestBarsFrameClassRec", nullptr, 0);
 
 RECT clientOf(HWND h) {
@@ -242,6 +217,44 @@ TEST_F(QvBarsTest, HeaderBarWindowAndItsValues) {
   // The widget owns its copy of the text.
   EXPECT_NE(h->text, huge.c_str());
   EXPECT_EQ(std::string(h->text), huge);
+}
+
+namespace {
+// The pixels of BAR's painting (its erase) that differ from its corner.
+int titlePixels(HWND bar) {
+  RECT r = clientOf(bar);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), r.right, -r.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  SendMessageW(bar, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  GdiFlush();
+  const auto* p = static_cast<const std::uint32_t*>(bits);
+  int n = 0;
+  for (int i = 0; i < r.right * r.bottom; ++i) n += p[i] != p[0];
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return n;
+}
+}  // namespace
+
+TEST_F(QvBarsTest, HeaderBarTitleIsDrawnAsItsText) {
+  // An '&' of the title is a character, not the mark of a mnemonic.
+  TsHeaderBarWidgetRec* h = header(frame, {{TsN_text, ptr("&")},
+                                           {TsN_foregroundColor, 0xFFFFFF},
+                                           {TsN_backgroundColor, 0x204080},
+                                           {TsN_justification, 1}});
+  ASSERT_TRUE(h->isRealized());
+  int one = titlePixels(hwndOf(h));
+  EXPECT_GT(one, 0);
+  TsArg two{TsN_text, ptr("&&")};
+  h->setValues(&two, 1);
+  EXPECT_GT(titlePixels(hwndOf(h)), one);
 }
 
 TEST_F(QvBarsTest, HeaderBarHeightAndDockedPlace) {

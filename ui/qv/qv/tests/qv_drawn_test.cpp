@@ -301,16 +301,6 @@ TEST_F(QvDrawnTest, PartsHaveTheirHelpCommandsAndPopupMenus) {
   w->nativeWindow = nullptr;
 }
 
-namespace {
-std::wstring tipOf(HWND h, UINT_PTR id) {
-  NMTTDISPINFOW info{};
-  info.hdr.idFrom = id;
-  info.hdr.code = TTN_NEEDTEXTW;
-  SendMessageW(h, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
-  return info.lpszText == info.szText ? std::wstring(info.szText) : std::wstring();
-}
-}  // namespace
-
 TEST_F(QvDrawnTest, ThePseudoWindowAnswersToolTipsAndStatusTexts) {
   auto* frame = new QvCFrameWnd(nullptr);
   ASSERT_TRUE(frame->create(L"frame", WS_POPUP | WS_BORDER, RECT{30, 30, 330, 230}));
@@ -333,11 +323,11 @@ TEST_F(QvDrawnTest, ThePseudoWindowAnswersToolTipsAndStatusTexts) {
   p->nativeWindow = core;
   HWND h = static_cast<QvCCore*>(core)->coreHandle();
   EXPECT_FALSE(IsWindowVisible(h));
-  EXPECT_EQ(tipOf(h, 0x8001), L"Open");
-  std::wstring cut = tipOf(h, 0x8002);
+  EXPECT_EQ(qvtest::toolTipW(h, 0x8001), L"Open");
+  std::wstring cut = qvtest::toolTipW(h, 0x8002);
   EXPECT_EQ(cut, std::wstring(longTip.begin(), longTip.begin() + 79));
-  EXPECT_EQ(tipOf(h, 0x8003), L"");
-  EXPECT_EQ(tipOf(h, 0x1234), L"");
+  EXPECT_EQ(qvtest::toolTipW(h, 0x8003), L"");
+  EXPECT_EQ(qvtest::toolTipW(h, 0x1234), L"");
   // Status texts: the given text, else the entry's, else the idle text
   // last set into the message pane.
   frame->SetIdleStatusText(L"Ready");

@@ -4,6 +4,9 @@
 // and the drawing area's view laid out after a resize.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "fw_frame.h"
 #include "qv_frame.h"
 #include "qv_harness.h"
@@ -14,6 +17,8 @@ using namespace qvharness;
 
 namespace {
 std::vector<std::string> g_notes;
+int g_limits[4] = {200, 100, -1, 500};  // the spy's track limits (-1: none)
+bool g_destroyInCallback = false;       // the spy destroys itself from its callbacks
 
 // A shell widget whose window is a frame and that notes what it is told.
 class SpyShellRec : public tswtest::ShellRec {
@@ -41,22 +46,25 @@ class SpyShellRec : public tswtest::ShellRec {
   void requestClose() override { g_notes.push_back(std::string(name) + " close"); }
   void frameLayoutDone() override { g_notes.push_back(std::string(name) + " layout"); }
   void trackLimits(int* minW, int* minH, int* maxW, int* maxH) override {
-    *minW = 200;
-    *minH = 100;
-    *maxW = -1;
-    *maxH = 500;
+    *minW = g_limits[0];
+    *minH = g_limits[1];
+    *maxW = g_limits[2];
+    *maxH = g_limits[3];
   }
   void enterMenuLoop() override { g_notes.push_back(std::string(name) + " enter menu loop"); }
   void exitMenuLoop() override { g_notes.push_back(std::string(name) + " exit menu loop"); }
   void callMenuCallback(int command) override {
     g_notes.push_back(std::string(name) + " menu " + std::to_string(command));
+    if (g_destroyInCallback) destroy();
   }
   void callMenuHelp(int item) override {
     g_notes.push_back(std::string(name) + " menu help " + std::to_string(item));
+    if (g_destroyInCallback) destroy();
   }
   void callHelpCallbacks(int a, int b, int c, int d) override {
     g_notes.push_back(std::string(name) + " help " + std::to_string(a) + " " + std::to_string(b) +
                       " " + std::to_string(c) + " " + std::to_string(d));
+    if (g_destroyInCallback) destroy();
   }
   void reactivateOwner() override { g_notes.push_back(std::string(name) + " reactivateOwner"); }
   void focusChanged(int kind) override {
@@ -135,6 +143,27 @@ TEST_F(QvFrameTest, OneResizeAfterADragAndCloseDoesNotClose) {
   EXPECT_EQ(info.ptMinTrackSize.x, 200 + border.right - border.left);
   EXPECT_EQ(info.ptMinTrackSize.y, 100 + border.bottom - border.top);
   EXPECT_EQ(info.ptMaxTrackSize.y, 500 + border.bottom - border.top);
+  // Limits from the server at the ends of the range: no overflow, none
+  // below 0.
+  struct Row {
+    int limits[4];
+    LONG minX, minY, maxX, maxY;
+  };
+  const Row rows[] = {
+      {{INT_MAX, INT_MAX, INT_MAX, INT_MAX}, INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+      {{INT_MIN, -5000, INT_MIN, -2}, 0, 0, 0, 0},
+  };
+  for (const Row& row : rows) {
+    std::copy(std::begin(row.limits), std::end(row.limits), g_limits);
+    MINMAXINFO hostile{};
+    SendMessageW(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&hostile));
+    EXPECT_EQ(hostile.ptMinTrackSize.x, row.minX) << row.limits[0];
+    EXPECT_EQ(hostile.ptMinTrackSize.y, row.minY) << row.limits[1];
+    EXPECT_EQ(hostile.ptMaxTrackSize.x, row.maxX) << row.limits[2];
+    EXPECT_EQ(hostile.ptMaxTrackSize.y, row.maxY) << row.limits[3];
+  }
+  const int usual[4] = {200, 100, -1, 500};
+  std::copy(std::begin(usual), std::end(usual), g_limits);
 }
 
 TEST_F(QvFrameTest, OwnedFramesFollowTheirOwner) {
@@ -151,6 +180,20 @@ TEST_F(QvFrameTest, OwnedFramesFollowTheirOwner) {
   owned->destroy();
   pumpPending();
   EXPECT_TRUE(frameOf(owner)->ownedFrames().empty());
+  // The owner goes first: the owned frame stays, owned by none, and is
+  // shown and destroyed without reaching its old owner.
+  SpyShellRec* orphan = spy("orphan", 90, 90);
+  shells = {orphan, owner};
+  frameOf(orphan)->SetOwnerFrame(frameOf(owner));
+  owner->destroy();
+  pumpPending();
+  ASSERT_TRUE(tsObjectIsLive(orphan));
+  EXPECT_EQ(frameOf(orphan)->GetOwnerFrame(), nullptr);
+  ShowWindow(hwndOf(orphan), SW_HIDE);
+  ShowWindow(hwndOf(orphan), SW_SHOWNOACTIVATE);
+  orphan->destroy();
+  pumpPending();
+  EXPECT_FALSE(tsObjectIsLive(orphan));
 }
 
 TEST_F(QvFrameTest, TheViewIsLaidOutAfterAResize) {
@@ -347,6 +390,28 @@ TEST_F(QvFrameTest, HelpGoesToTheMenuOrTheShell) {
   EXPECT_EQ(g_notes, std::vector<std::string>{"main help -1 -1 -1 1"});
 }
 
+TEST_F(QvFrameTest, ACallbackMayDestroyItsShell) {
+  // A menu command, a menu item's help and the window's help whose
+  // callback destroys the shell and with it the frame handling the message.
+  enum How { kCommand, kMenuHelp, kWindowHelp };
+  for (How how : {kCommand, kMenuHelp, kWindowHelp}) {
+    SCOPED_TRACE(how);
+    SpyShellRec* s = spy("main", 30, 30);
+    HWND h = hwndOf(s);
+    g_notes.clear();
+    g_destroyInCallback = true;
+    if (how == kCommand)
+      SendMessageW(h, WM_COMMAND, 0x8003, 0);
+    else
+      sendHelp(h, how == kMenuHelp ? HELPINFO_MENUITEM : HELPINFO_WINDOW, 0x8003);
+    g_destroyInCallback = false;
+    pumpPending();
+    EXPECT_EQ(g_notes.size(), 1u);
+    EXPECT_FALSE(tsObjectIsLive(s));
+    EXPECT_FALSE(IsWindow(h));
+  }
+}
+
 TEST_F(QvFrameTest, ActivationKeepsTheTrayIconAndEntersPendingHelp) {
   SpyShellRec* s = spy("main", 30, 30);
   shells.push_back(s);
@@ -445,15 +510,7 @@ class MainSpyRec : public TsShellWidgetRec {
 };
 tswtest::Class<MainSpyRec> mainSpyClass(&tsShellClassRec, "MainSpyShellClassRec", nullptr, 0);
 
-std::wstring tipW(HWND frame, UINT_PTR id, UINT flags = 0) {
-  NMTTDISPINFOW info{};
-  info.hdr.hwndFrom = nullptr;
-  info.hdr.idFrom = id;
-  info.hdr.code = TTN_NEEDTEXTW;
-  info.uFlags = flags;
-  SendMessageW(frame, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
-  return info.lpszText == info.szText ? std::wstring(info.szText) : std::wstring();
-}
+using qvtest::toolTipW;
 std::string tipA(HWND frame, UINT_PTR id) {
   NMTTDISPINFOA info{};
   info.hdr.idFrom = id;
@@ -477,18 +534,21 @@ TEST_F(QvFrameTest, ToolTipsAndStatusTextsComeFromTheCommandStrings) {
       {0x8001, u"Saves the record", u"Save"},
       {0x8002, hugeStatus, hostileTip},
       {0x8003, u"", u""},
+      // A pair of surrogates across the cut goes whole.
+      {0x8004, u"", std::u16string(78, u'a') + u"\U0001F600b"},
   };
-  EXPECT_EQ(tipW(h, 0x8001), L"Save");
-  std::wstring cut = tipW(h, 0x8002);
+  EXPECT_EQ(toolTipW(h, 0x8001), L"Save");
+  std::wstring cut = toolTipW(h, 0x8002);
   EXPECT_EQ(cut.size(), 79u);
   EXPECT_EQ(cut, std::wstring(hostileTip.begin(), hostileTip.begin() + 79));
+  EXPECT_EQ(toolTipW(h, 0x8004), std::wstring(78, L'a'));
   EXPECT_EQ(tipA(h, 0x8001), "Save");
   EXPECT_EQ(tipA(h, 0x8002).size(), 79u);
   // Empty entries, unknown ids and tools named by their window are the
   // framework's (which knows no text for them here).
-  EXPECT_EQ(tipW(h, 0x8003), L"");
-  EXPECT_EQ(tipW(h, 0x9000), L"");
-  EXPECT_EQ(tipW(h, 0x8001, TTF_IDISHWND), L"");
+  EXPECT_EQ(toolTipW(h, 0x8003), L"");
+  EXPECT_EQ(toolTipW(h, 0x9000), L"");
+  EXPECT_EQ(toolTipW(h, 0x8001, TTF_IDISHWND), L"");
 
   EXPECT_EQ(f->getMessageString(0x8001), L"Saves the record");
   EXPECT_EQ(f->getMessageString(0x8002), std::wstring(hugeStatus.begin(), hugeStatus.end()));

@@ -65,7 +65,7 @@ void WidgetTest::SetUp() {
   SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
   TsDisplay::instance().initialize();
   TsFontSetRec::createDefaultFontSets();
-  QvSeams& s = qvSeams();
+  QvDisplaySeams& s = qvSeams();
   s.nonPaletteDisplay = [this](HWND) {
     ++seams.paletteQuestions;
     return seams.nonPalette;
@@ -77,7 +77,7 @@ void WidgetTest::SetUp() {
 void WidgetTest::TearDown() {
   if (shell && tsObjectIsLive(shell)) shell->destroy();
   pumpPending();
-  qvSeams() = QvSeams{};
+  qvSeams() = QvDisplaySeams{};
   EXPECT_EQ(fw::Window::mapSize(), 0u) << "windows left behind";
 }
 

@@ -68,6 +68,17 @@ inline HWND hwndOf(const TsObjectRec* w) {
   return w && w->window() ? static_cast<QvCCore*>(w->window())->coreHandle() : nullptr;
 }
 
+// The wide tool-tip text WINDOW answers for the tool ID (with the tool
+// flags FLAGS); empty when it gives none in the notification's buffer.
+inline std::wstring toolTipW(HWND window, UINT_PTR id, UINT flags = 0) {
+  NMTTDISPINFOW info{};
+  info.hdr.idFrom = id;
+  info.hdr.code = TTN_NEEDTEXTW;
+  info.uFlags = flags;
+  SendMessageW(window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+  return info.lpszText == info.szText ? std::wstring(info.szText) : std::wstring();
+}
+
 // Holds the keys of KEYS down in the thread's key state for a scope (for
 // the handlers that read GetKeyState), without input on the display.
 class HeldKeys {

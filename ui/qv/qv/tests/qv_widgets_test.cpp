@@ -197,7 +197,7 @@ TEST_F(QvWidgetsTest, SeamsAnswerForTheDisplay) {
   seams.nonPalette = false;
   EXPECT_FALSE(ws.nonPaletteDisplay(nullptr));
   // Without the seams, the display's own answers.
-  qvSeams() = QvSeams{};
+  qvSeams() = QvDisplaySeams{};
   EXPECT_EQ(ws.screenHeight(), GetSystemMetrics(SM_CYSCREEN));
 }
 

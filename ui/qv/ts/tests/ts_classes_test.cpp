@@ -345,6 +345,15 @@ bool hasHeaderBarBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsHeaderBarClassRec) && name == "text";
 }
 
+// The text field's: owned copies, the one-shot offset, the shared menu it
+// holds a reference to, the value read back and its computed size.
+bool hasTextBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {
+      "text",         "fieldData", "size", "selectionArray", "dragNames", "dbFieldType",
+      "dbFieldValue", "offset",    "menu", "justification",  "width",     "height"};
+  return o->isSubclassOf(&tsTextClassRec) && names.count(name) != 0;
+}
+
 }  // namespace
 
 TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
@@ -378,6 +387,9 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
         EXPECT_EQ(got, std::vector<unsigned char>(4, 0xFF)) << m.name;
       } else if (hasListBoxBehaviour(o, m.name) && (m.name == "width" || m.name == "height")) {
         // Computed from the items, the margins and the font.
+      } else if (hasTextBehaviour(o, m.name) && m.name != "offset" && m.name != "menu" &&
+                 m.name != "size") {
+        // Owned copies (an empty text for none) and the computed size.
       } else if (!derivedAtInitialize(o, m.name)) {
         EXPECT_EQ(got, defaultBytes(*r, *m.row)) << m.name << " (" << m.declaredBy << ")";
       }
@@ -388,7 +400,7 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
     for (const MergedEntry& m : merged)
       if (!hasBehaviour(m.name.c_str()) && !hasListBoxBehaviour(o, m.name) &&
           !hasStatusBarBehaviour(o, m.name) && !hasHeaderBarBehaviour(o, m.name) &&
-          !hasShellBehaviour(o, m.name))
+          !hasShellBehaviour(o, m.name) && !hasTextBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);

@@ -55,7 +55,19 @@ class Noting : public Base, public FieldState {
   void windowLostFocus() override { note(this, "lost"); }
 };
 using FieldRec = Noting<TsWidgetRec>;
-using TextRec = Noting<TsTextWidgetRec>;
+// A text field in the window system's plain widget window, without the
+// field's window steps, that lets every traversal key move (the walks test
+// the lists, not the field's own key table): the focus tests need no edit
+// control.
+class TextRec : public Noting<TsTextWidgetRec> {
+ public:
+  using Noting::Noting;
+  TextRec(const TextRec&) = default;
+  TS_OBJECT_CLONE(TextRec)
+  void createWindow(void* parent) override { TsWidgetRec::createWindow(parent); }
+  void windowCreated() override { TsWidgetRec::windowCreated(); }
+  bool acceptsTraversal(std::uint32_t code) override { return TsWidgetRec::acceptsTraversal(code); }
+};
 using GridRec = Noting<TsGridWidgetRec>;
 // A push button in the window system's plain widget window: the focus
 // tests need no button control.

@@ -36,6 +36,17 @@ TEST(TsLinkTextTest, Modes) {
       {0, u"host", u"", u"42", true, u""},
       {1, u"host", u"table.field", std::nullopt, true, u""},
       {7, u"host", u"", std::nullopt, true, u""},
+      // A host or names that would move the full link's separators give
+      // no link; the other modes carry no host and split nowhere.
+      {0, u"evil/bank", u"table.field", u"42", false, u""},
+      {0, u"h?compnr=1", u"table.field", u"42", false, u""},
+      {0, u"host", u"ta/ble.field", u"42", false, u""},
+      {0, u"host", u"table.fi/eld", u"42", false, u""},
+      {0, u"host", u"table.field?x", u"42", false, u""},
+      {0, u"ho\nst", u"table.field", u"42", false, u""},
+      {0, u"host", u"table.fie\tld", u"42", false, u""},
+      {0, u"h%d=&", u"t%.f=&", u"42", true, u"h%d=&/t%/f=&/42"},
+      {1, u"h/", u"ta/ble.f", u"5", true, u"ta/ble.f=5"},
       // Characters that mean something elsewhere pass as they are.
       {1, u"h", u"t%d.f\n", u"5", true, u"t%d.f\n=5"},
   };
@@ -48,6 +59,11 @@ TEST(TsLinkTextTest, Modes) {
     EXPECT_EQ(ok, row.result);
     EXPECT_EQ(text, row.text);
   }
+  // A NUL inside the host would end the link for a reader of C strings.
+  std::u16string text = u"stale";
+  const std::u16string value = u"42";
+  EXPECT_FALSE(tsRecordLinkText(0, std::u16string(u"ho\0st", 5), u"table.field", &value, &text));
+  EXPECT_EQ(text, u"");
 }
 
 }  // namespace

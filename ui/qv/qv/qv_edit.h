@@ -1,0 +1,75 @@
+// The edit windows of the text field: the plain edit control of single-
+// and multi-line fields (QvCEdit) and the edit windows the field reaches
+// through TsEditWindows. A field with rich text asks for a rich edit
+// window: the rich-text layer plugs its window in with qvSetRichEditMaker;
+// without it the field gets the plain edit window.
+//
+// Every edit window carries a QvCCore as its second base and tells its
+// text field (TsTextWidgetRec):
+// - contentChanged() on every change notification of the control,
+// - focusChanged(8 / 9) when it gains or loses the focus,
+// - key and character events through handleKeyEvent (a key the toolkit
+//   took does not reach the control),
+// - acceptsTypedCharacter before a typed character (false: refused).
+// The operations of TsEditWindows are plain edit messages that both
+// controls understand, and rich edit messages on a rich window.
+#pragma once
+
+#include <cstdint>
+
+#include "fw_controls.h"
+#include "qv_core.h"
+
+class TsTextWidgetRec;
+
+class QvCEdit : public fw::Edit, public QvCCore {
+ public:
+  explicit QvCEdit(TsWidgetRec* widget) : QvCCore(widget, false) {}
+  ~QvCEdit() override;
+  const fw::MessageMap* messageMap() const override { return staticMap(); }
+  static const fw::MessageMap* staticMap();
+  void postNcDestroy() override { delete this; }
+  LRESULT windowProc(fw::Message& m) override;
+
+  // The looks the control takes through its parent's colour message.
+  void setBackground(bool system, std::uint32_t value);
+  void setTextColor(std::uint32_t colorRef);  // 0xFFFFFFFF: the system's
+  // The font and the character effects drawn with a font derived from it.
+  void setBaseFont(HFONT font);
+  void setEffects(std::uint32_t effects);
+
+ private:
+  TsTextWidgetRec* field() const;
+  bool onChange(fw::Message& m);
+  bool onColor(fw::Message& m);
+  bool onChar(fw::Message& m);
+  bool onKeyDown(fw::Message& m);
+  bool onKeyUp(fw::Message& m);
+  bool onFocus(fw::Message& m);
+  bool onSetCursor(fw::Message& m);
+  bool onHelp(fw::Message& m);
+  bool onCommand(fw::Message& m);
+  void applyFont();
+
+  bool systemBackground_ = true;
+  std::uint32_t background_ = COLOR_WINDOW;
+  std::uint32_t textColor_ = 0xFFFFFFFF;
+  HBRUSH brush_ = nullptr;  // owned, for a background of our own
+  HFONT baseFont_ = nullptr;
+  HFONT effectFont_ = nullptr;  // owned
+  std::uint32_t effects_ = 0;
+};
+
+// The rich-text layer's maker of a field's rich edit window: a child of
+// PARENT with STYLE, EXSTYLE, the rectangle R and control ID, whose core
+// points to WIDGET; null on failure.
+using QvRichEditMaker = QvCCore* (*)(TsTextWidgetRec* widget, HWND parent, DWORD style,
+                                     DWORD exStyle, const RECT& r, UINT id);
+void qvSetRichEditMaker(QvRichEditMaker make);
+
+// What the application tells the fields: it runs right-to-left; the
+// characters a field may hold beyond maxLength, per character.
+void qvSetTextFieldFlags(bool rightToLeft, std::uint32_t zeroWidthAllowance);
+
+// Installs the edit windows of this layer for the text field.
+void qvInstallEditWindows();
