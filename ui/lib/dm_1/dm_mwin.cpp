@@ -2,7 +2,10 @@
 // close, and the SetStatusField request.
 #include "dm_mwin.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -180,9 +183,13 @@ void DmMWinInitShellArgList(DmProcessEntry* p, DmObjectEntry* e, const DmObjectC
     if (!placed) {
       int ox = 0, oy = 0;
       shell->translateToShell(0, 0, &ox, &oy);
-      append("x", ox + 100);
-      append("y", oy + 100);
-      set_geometry(m, ox + 100, oy + 100);
+      // The parent may lie at the far edge of the range.
+      auto beside = [](int v) {
+        return static_cast<std::intptr_t>(std::min<std::int64_t>(std::int64_t{v} + 100, INT32_MAX));
+      };
+      append("x", beside(ox));
+      append("y", beside(oy));
+      set_geometry(m, beside(ox), beside(oy));
     }
   }
   struct Flag {

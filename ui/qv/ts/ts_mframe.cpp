@@ -175,9 +175,13 @@ void TsMFrameWidgetRec::updateLimits() {
     w = tsShellDimension(a->width);
     h = tsShellDimension(a->height);
   }
+  // The server's limit may be as large as 32 bits go: the sum stays in
+  // the shells' range.
   auto limit = [](std::uint32_t wm, int extra) {
     auto v = static_cast<std::int32_t>(wm);
-    return v == -1 ? -1 : v + extra;
+    return v == -1 ? -1
+                   : static_cast<int>(
+                         std::min<std::int64_t>(std::int64_t{v} + extra, kTsShellDimensionMax));
   };
   frameMaxWidth = limit(maxWidth, fw - w);
   frameMinWidth = limit(minWidth, fw - w);
@@ -373,6 +377,12 @@ void TsMFrameWidgetRec::endTypeAhead(bool discard) {
     typeAhead.discard();
     return;
   }
-  typeAhead.replay(target->nearestWindow(),
-                   [](void* window, const TsQueuedMessage& m) { frames().sendMessage(window, m); });
+  // A replayed key may destroy the field or this frame: the replay stops
+  // then, and what was queued for a dead field is dropped.
+  TsObjectRef self(this), field(target);
+  typeAhead.replay(target->nearestWindow(), [&](void* window, const TsQueuedMessage& m) {
+    frames().sendMessage(window, m);
+    return self.get() && field.get();
+  });
+  if (self.get() && !field.get()) typeAhead.discard();
 }

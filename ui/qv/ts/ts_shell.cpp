@@ -496,10 +496,13 @@ void TsShellWidgetRec::requestClose() {
 }
 
 void TsShellWidgetRec::trackLimits(int* minW, int* minH, int* maxW, int* maxH) {
-  *minW = getMinWidth();
-  *minH = getMinHeight();
-  *maxW = getMaxWidth();
-  *maxH = getMaxHeight();
+  // The frame window adds its borders to these: a negative limit is none,
+  // a huge one is capped.
+  auto limit = [](int v) { return v < 0 ? -1 : std::min(v, kTsShellDimensionMax); };
+  *minW = limit(getMinWidth());
+  *minH = limit(getMinHeight());
+  *maxW = limit(getMaxWidth());
+  *maxH = limit(getMaxHeight());
 }
 
 void TsShellWidgetRec::windowDestroyed() {
@@ -590,6 +593,10 @@ void TsWMShellWidgetRec::createWindow(void*) {
 void TsWMShellWidgetRec::addTransient(TsWMShellWidgetRec* shell) {
   for (const TsObjectRef& r : transients)
     if (r.refersTo(shell)) return;
+  // A shell that owns this one, directly or further up, is not made its
+  // transient: the owners' walks (a destroy) would never end.
+  for (auto* o = this; o; o = dynamic_cast<TsWMShellWidgetRec*>(o->transientOwner.record()))
+    if (o == shell) return;
   if (transients.size() == transients.capacity())
     transients.reserve(std::max<std::size_t>(2, transients.capacity() * 2));
   transients.emplace_back(shell);

@@ -5,6 +5,7 @@
 // empty answer, so the shells' arithmetic runs in the portable build too).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,7 +35,10 @@ class TsTypeAheadBuffer {
   // switches off): while active, switches off, then sends the queued
   // messages from the front through SEND: key-downs all, characters unless
   // Tab or Enter; the replay stops after a key-down of Tab or Enter. Each
-  // played message leaves the queue; those after the stop stay.
+  // played message leaves the queue; those after the stop stay. SEND
+  // answers whether the replay may go on: its handling may destroy the
+  // target or the shell that holds this buffer, and after a false answer
+  // the buffer is not touched again.
   template <typename Send>
   void replay(void* window, Send&& send) {
     if (!window) {
@@ -43,18 +47,23 @@ class TsTypeAheadBuffer {
     }
     if (!active) return;
     active = false;
-    while (!messages.empty()) {
-      TsQueuedMessage m = messages.front();
-      messages.erase(messages.begin());
+    std::vector<TsQueuedMessage> queued;
+    queued.swap(messages);
+    std::size_t next = 0;
+    while (next < queued.size()) {
+      const TsQueuedMessage m = queued[next++];
       bool stop = false;
       if (m.message == kTsMsgKeyDown) {
-        send(window, m);
+        if (!send(window, m)) return;
         stop = m.wParam == 9 || m.wParam == 13;
       } else if (m.message == kTsMsgChar && m.wParam != 9 && m.wParam != 13) {
-        send(window, m);
+        if (!send(window, m)) return;
       }
       if (stop) break;
     }
+    // What the sends queued meanwhile comes after the rest.
+    messages.insert(messages.begin(), queued.begin() + static_cast<std::ptrdiff_t>(next),
+                    queued.end());
   }
   // Switches buffering off and forgets every queued message.
   void discard() {

@@ -164,6 +164,15 @@ TEST_F(DmMWinTest, GeometryFromPositionAndTransientPlacement) {
             "createShell DsCmwindow-1: allowShellResize=1 argc=0 argv=0 name=app iconName=T "
             "title=T mappedWhenManaged=0 input=1");
   EXPECT_NE(main_window(3), nullptr);
+
+  // A parent at the far edge of the 32-bit range: the offset stays in it
+  // (the sanitizers watch the sum).
+  send(create_object(kP, 4, DsCmwindow).integer(DsNx, 0x7FFFFFFF).integer(DsNy, 0x7FFFFFFF));
+  clear_reports();
+  send(create_object(kP, 5, DsCmwindow, 4));
+  ASSERT_NE(main_window(5), nullptr);
+  ASSERT_NE(main_window(5)->geometry, nullptr);
+  EXPECT_STREQ(main_window(5)->geometry, "+2147483647+2147483647");
 }
 
 TEST_F(DmMWinTest, ChangeAndGetGoToTheWidgetsThatTakeTheAttributes) {

@@ -193,6 +193,36 @@ TEST_F(QvShellTest, AModalShellDisablesItsOwner) {
   EXPECT_FALSE(tsObjectIsLive(modal));
 }
 
+TEST_F(QvShellTest, AnOwnerThatGoesBeforeItsOpenModalShell) {
+  // The owner goes while its modal shell is shown: by the toolkit (its
+  // popup child goes with it), or its window destroyed from outside
+  // (Windows destroys the owned window first).
+  for (bool fromOutside : {false, true}) {
+    auto* owner = create<TsTopLevelShellWidgetRec>(
+        "owner", &tsTopLevelShellClassRec,
+        {{TsN_x, 20}, {TsN_y, 20}, {TsN_width, 300}, {TsN_height, 200}});
+    owner->topRealize();
+    owner->map();
+    auto* modal = create<TsShellWidgetRec>(
+        "modal", &tsShellClassRec,
+        {{"modal", 1}, {"dialog", 1}, {TsN_x, 60}, {TsN_y, 60}, {TsN_width, 120}, {TsN_height, 80}},
+        owner);
+    modal->topRealize();
+    modal->map();
+    ASSERT_FALSE(IsWindowEnabled(hwndOf(owner)));
+    HWND ownerWindow = hwndOf(owner), modalWindow = hwndOf(modal);
+    if (fromOutside)
+      DestroyWindow(ownerWindow);
+    else
+      owner->destroy();
+    pumpPending();
+    EXPECT_FALSE(tsObjectIsLive(modal)) << fromOutside;
+    EXPECT_FALSE(tsObjectIsLive(owner)) << fromOutside;
+    EXPECT_FALSE(IsWindow(modalWindow)) << fromOutside;
+    EXPECT_FALSE(IsWindow(ownerWindow)) << fromOutside;
+  }
+}
+
 TEST_F(QvShellTest, AMainWindowLaidOutResizedAndClosed) {
   char title[] = "Orders";
   auto* frame = create<TsMFrameWidgetRec>("main", &tsMFrameClassRec,

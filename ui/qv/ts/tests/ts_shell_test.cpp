@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ts_capture.h"
@@ -105,6 +106,8 @@ class FakeFrames : public TsShellWindows {
   TsRectangle workArea(void*) override { return work; }
   void sendMessage(void*, const TsQueuedMessage& m) override {
     sent.push_back(std::to_string(m.message) + ":" + std::to_string(m.wParam));
+    // The handling of a replayed key may destroy a widget.
+    if (TsObjectRec* o = std::exchange(destroyOnSend, nullptr)) o->destroy();
   }
   std::string frameName(void* window) {
     Frame* f = frameOf(window);
@@ -117,6 +120,7 @@ class FakeFrames : public TsShellWindows {
   TsInsets insets{3, 22, 3, 3};
   TsRectangle work{0, 0, 1280, 1000};
   bool failCreate = false;
+  TsObjectRec* destroyOnSend = nullptr;
 };
 
 class TsShellTest : public testing::Test {
@@ -133,6 +137,20 @@ class TsShellTest : public testing::Test {
         tsCreateObject(name, cls, parent, args.data(), static_cast<Cardinal>(args.size())));
     if (!parent) made.push_back(s);
     return s;
+  }
+  // A realized main frame with a field in its drawing area, its window
+  // the active one (the focus goes only into the active shell).
+  std::pair<TsMFrameWidgetRec*, TsWidgetRec*> mainFrameWithField() {
+    auto* f =
+        shell<TsMFrameWidgetRec>("frame", &tsMFrameClassRec, {{"width", 300}, {"height", 200}});
+    auto* area = static_cast<TsWidgetRec*>(tsCreateObject("area", &tsDAreaClassRec, f, nullptr, 0));
+    auto* field =
+        static_cast<TsWidgetRec*>(tsCreateObject("field", &tsWidgetClassRec, area, nullptr, 0));
+    area->manageChild();
+    field->manageChild();
+    f->topRealize();
+    windows.active = f->nativeWindow;
+    return {f, field};
   }
   TsLogCapture capture;
   FakeDevice device;
@@ -226,6 +244,7 @@ TEST(TsTypeAhead, QueuesKeysAndReplaysUpToTabOrEnter) {
   int target = 0;
   auto send = [&](void*, const TsQueuedMessage& m) {
     sent.push_back(std::to_string(m.message) + ":" + std::to_string(m.wParam));
+    return true;
   };
   b.replay(&target, send);
   EXPECT_EQ(sent, (std::vector<std::string>{"258:97", "256:9"}));
@@ -558,15 +577,8 @@ TEST_F(TsShellTest, MainFrameChildrenLimitsAndWorkArea) {
 }
 
 TEST_F(TsShellTest, MainFrameTypeAhead) {
-  auto* f = shell<TsMFrameWidgetRec>("frame", &tsMFrameClassRec, {{"width", 300}, {"height", 200}});
-  auto* area = static_cast<TsWidgetRec*>(tsCreateObject("area", &tsDAreaClassRec, f, nullptr, 0));
-  auto* field =
-      static_cast<TsWidgetRec*>(tsCreateObject("field", &tsWidgetClassRec, area, nullptr, 0));
-  area->manageChild();
-  field->manageChild();
-  f->topRealize();
+  auto [f, field] = mainFrameWithField();
   ASSERT_TRUE(field->isRealized());
-  windows.active = f->nativeWindow;  // the focus goes only into the active shell
   f->beginServerFocus();
   EXPECT_TRUE(f->typeAhead.active);
   EXPECT_EQ(f->focusWidget, f);
@@ -618,4 +630,103 @@ TEST_F(TsShellTest, HostileSizesAndPositions) {
   s->notifyResize(1 << 30, 1 << 30);
   s->updateLimits();
   EXPECT_GT(s->getMinWidth(), 0);
+}
+
+TEST_F(TsShellTest, TypeAheadReplayThatDestroysItsTarget) {
+  // The first replayed key's handling destroys the field, or the whole
+  // main frame: nothing more goes into the dead window, and the buffer of
+  // a dead frame is not touched again (the sanitizers watch it).
+  for (bool wholeFrame : {false, true}) {
+    auto [f, field] = mainFrameWithField();
+    ASSERT_TRUE(field->isRealized());
+    f->beginServerFocus();
+    for (char ch : {'a', 'b', 'c'}) {
+      TsQueuedMessage q;
+      q.message = kTsMsgChar;
+      q.wParam = static_cast<std::uintptr_t>(ch);
+      EXPECT_TRUE(f->typeAhead.queue(q));
+    }
+    frames.sent.clear();
+    frames.destroyOnSend = wholeFrame ? static_cast<TsObjectRec*>(f) : field;
+    field->setKeyboardFocus(true);
+    EXPECT_EQ(frames.sent, (std::vector<std::string>{"258:97"})) << wholeFrame;
+    if (!wholeFrame) {
+      EXPECT_FALSE(tsObjectIsLive(field));
+      EXPECT_FALSE(f->typeAhead.active);
+      EXPECT_TRUE(f->typeAhead.messages.empty());  // they were the dead field's
+      f->destroy();
+    }
+  }
+}
+
+TEST_F(TsShellTest, HostileLimits) {
+  // The server's limits as large or as negative as 32 bits go, for a main
+  // frame larger than its drawing area and for a plain top-level shell:
+  // the frame limits and the track limits stay in a range the frame
+  // window can add its borders to (the sanitizers watch the arithmetic).
+  auto* f = shell<TsMFrameWidgetRec>("frame", &tsMFrameClassRec, {{"width", 400}, {"height", 300}});
+  tsCreateObject("area", &tsDAreaClassRec, f,
+                 std::vector<TsArg>{{"width", 300}, {"height", 200}}.data(), 2);
+  auto* t = shell<TsTopLevelShellWidgetRec>("top", &tsTopLevelShellClassRec,
+                                            {{"width", 400}, {"height", 300}});
+  struct Case {
+    std::uint32_t limit;
+    int frameWant, topWant;  // the main frame's (area + 100), the shell's
+  };
+  const Case cases[] = {
+      {500, 600, 500},
+      {0xFFFFFFFFu, -1, -1},  // no limit
+      {0x7FFFFFFFu, kTsShellDimensionMax, kTsShellDimensionMax},
+      {0x7FFFFFC0u, kTsShellDimensionMax, kTsShellDimensionMax},
+      {0x80000000u, -1, -1},
+      {0xFFFFFF00u, -1, -1},
+  };
+  for (const Case& c : cases) {
+    for (TsRectObjRec* s : {static_cast<TsRectObjRec*>(f), static_cast<TsRectObjRec*>(t)}) {
+      std::vector<TsArg> limits{{"minWidth", static_cast<TsArgVal>(c.limit)},
+                                {"minHeight", static_cast<TsArgVal>(c.limit)},
+                                {"maxWidth", static_cast<TsArgVal>(c.limit)},
+                                {"maxHeight", static_cast<TsArgVal>(c.limit)}};
+      s->setValues(limits.data(), static_cast<Cardinal>(limits.size()));
+      int minW, minH, maxW, maxH;
+      static_cast<TsWidgetRec*>(s)->trackLimits(&minW, &minH, &maxW, &maxH);
+      const int want = s == f ? c.frameWant : c.topWant;
+      EXPECT_EQ(minW, want) << std::hex << c.limit << " " << s->name;
+      EXPECT_EQ(maxH, want) << std::hex << c.limit << " " << s->name;
+    }
+  }
+}
+
+TEST_F(TsShellTest, TransientLoopAndOwnerGoneFirst) {
+  // A shell realized again as transient for its own transient: the loop
+  // is refused, so that walking the shells (a destroy) ends.
+  auto* a = shell<TsTopLevelShellWidgetRec>("a", &tsTopLevelShellClassRec,
+                                            {{"width", 50}, {"height", 50}});
+  a->topRealize();
+  auto* b = shell<TsTopLevelShellWidgetRec>(
+      "b", &tsTopLevelShellClassRec,
+      {{"transient", 1}, {"widgetGroup", ptr(a)}, {"width", 50}, {"height", 50}});
+  b->topRealize();
+  ASSERT_EQ(a->transients.size(), 1u);
+  a->topUnrealize();
+  std::vector<TsArg> own{{"transient", 1}, {"widgetGroup", ptr(b)}};
+  a->setValues(own.data(), static_cast<Cardinal>(own.size()));
+  a->topRealize();
+  ASSERT_TRUE(a->isRealized());
+  EXPECT_TRUE(b->transients.empty());
+  a->destroy();
+  EXPECT_FALSE(tsObjectIsLive(b));
+  // A modal shell whose owner goes first: its own destroy later touches
+  // nothing of the owner.
+  auto* owner = shell<TsTopLevelShellWidgetRec>("owner", &tsTopLevelShellClassRec,
+                                                {{"width", 50}, {"height", 50}});
+  owner->topRealize();
+  auto* modal = shell<TsTopLevelShellWidgetRec>(
+      "modal", &tsTopLevelShellClassRec,
+      {{"transient", 1}, {"widgetGroup", ptr(owner)}, {"modal", 1}, {"width", 50}, {"height", 50}});
+  modal->topRealize();
+  EXPECT_TRUE(modal->ownerDisabled);
+  frames.notes.clear();
+  owner->destroy();
+  EXPECT_FALSE(tsObjectIsLive(modal));  // it went with its owner
 }
