@@ -70,9 +70,21 @@ LRESULT QvCEdit::windowProc(fw::Message& m) {
 TsTextWidgetRec* QvCEdit::field() const { return dynamic_cast<TsTextWidgetRec*>(widget); }
 
 bool QvCEdit::onChange(fw::Message& m) {
-  if (TsTextWidgetRec* f = field()) f->contentChanged();
+  if (TsTextWidgetRec* f = field()) {
+    TsObjectRef self(f);
+    f->contentChanged();
+    if (self.record()) qvUpdateFieldScrollBar(handle(), f);
+  }
   m.result = 0;
   return true;
+}
+
+void qvUpdateFieldScrollBar(HWND window, const TsTextWidgetRec* field) {
+  if (!window || !field || !field->multiLine) return;
+  ShowScrollBar(window, SB_VERT, TRUE);
+  const LRESULT lines = SendMessageW(window, EM_GETLINECOUNT, 0, 0);
+  const bool more = lines > 0 && static_cast<std::uint64_t>(lines) > field->rows;
+  EnableScrollBar(window, SB_VERT, more ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
 }
 
 bool QvCEdit::onColor(fw::Message& m) {

@@ -12,6 +12,9 @@
 // - key and character events through handleKeyEvent (a key the toolkit
 //   took does not reach the control),
 // - acceptsTypedCharacter before a typed character (false: refused).
+// After each change notification a multi-line field's window shows its
+// vertical scroll bar, enabled only while its lines outnumber the rows
+// (qvUpdateFieldScrollBar).
 // The operations of TsEditWindows are plain edit messages that both
 // controls understand, and rich edit messages on a rich window.
 #pragma once
@@ -71,6 +74,10 @@ void qvSetRichEditMaker(QvRichEditMaker make);
 // What the application tells the fields: it runs right-to-left; the
 // characters a field may hold beyond maxLength, per character.
 void qvSetTextFieldFlags(bool rightToLeft, std::uint32_t zeroWidthAllowance);
+
+// A multi-line FIELD's vertical scroll bar on WINDOW: always shown, enabled
+// only when the control's line count exceeds the field's rows.
+void qvUpdateFieldScrollBar(HWND window, const TsTextWidgetRec* field);
 
 // Installs the edit windows of this layer for the text field.
 void qvInstallEditWindows();

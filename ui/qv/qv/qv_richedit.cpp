@@ -3,6 +3,8 @@
 // object that carries the record link.
 #include "qv_richedit.h"
 
+#include "qv_edit.h"
+
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -341,6 +343,7 @@ bool QvCRichEdit::onChange(fw::Message& m) {
   if (auto* text = textWidget()) {
     TsObjectRef self(text);
     text->contentChanged();
+    if (self.record()) qvUpdateFieldScrollBar(handle(), text);
     if (auto& hook = qvRichEditHooks().textChanged; hook && self.record()) hook(text);
   }
   m.result = 0;

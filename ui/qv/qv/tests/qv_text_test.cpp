@@ -653,6 +653,37 @@ TEST_F(QvRichFieldTest, HostileRichDataEndsCleanly) {
   EXPECT_TRUE(opened.empty());
 }
 
+// A multi-line field shows its vertical scroll bar always and enables it
+// only while its lines outnumber its rows. (The rich window makes the same
+// call, but under Wine's rich edit control its bar reads as enabled
+// whatever was asked, so only the plain window is checked here.)
+TEST_F(QvRichFieldTest, TheScrollBarIsEnabledOnlyBeyondTheRows) {
+  TsTextWidgetRec* plain = field("plain", 10, 10, 200, 80, {{TsN_multiLine, 1}, {TsN_rows, 3}});
+  for (TsTextWidgetRec* f : {plain}) {
+    SCOPED_TRACE(f->name);
+    HWND h = hwndOf(f);
+    auto state = [&] {
+      SCROLLBARINFO info{};
+      info.cbSize = sizeof info;
+      EXPECT_TRUE(GetScrollBarInfo(h, OBJID_VSCROLL, &info));
+      return info.rgstate[0];
+    };
+    SendMessageW(h, EM_SETSEL, 0, -1);
+    SendMessageW(h, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L"a\r\nb\r\nc"));
+    pumpPending();
+    EXPECT_FALSE(state() & STATE_SYSTEM_INVISIBLE);
+    EXPECT_TRUE(state() & STATE_SYSTEM_UNAVAILABLE) << "three lines in three rows";
+    SendMessageW(h, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L"\r\nd"));
+    pumpPending();
+    EXPECT_FALSE(state() & STATE_SYSTEM_INVISIBLE);
+    EXPECT_FALSE(state() & STATE_SYSTEM_UNAVAILABLE) << "four lines in three rows";
+    SendMessageW(h, EM_SETSEL, 0, -1);
+    SendMessageW(h, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L"x"));
+    pumpPending();
+    EXPECT_TRUE(state() & STATE_SYSTEM_UNAVAILABLE) << "back to one line";
+  }
+}
+
 TEST_F(QvRichFieldTest, AFieldDestroyedByItsOwnValueCallback) {
   TsTextWidgetRec* f = rich("gone", "{\\rtf1 value}", 10, 30);
   TsTextWidgetRec* other = field("other", 10, 200, 200, 0);
