@@ -6,8 +6,11 @@
 // (winsock2.h before windows.h)
 #include "qv_session.h"
 
+#include "dm_callback.h"
 #include "dm_client.h"
 #include "dm_init.h"
+#include "dm_mwin.h"
+#include "dm_object.h"
 #include "ds_connect.h"
 #include "ds_wire.h"
 #include "qv_app.h"
@@ -112,6 +115,13 @@ void errorSink(int severity, const char* message, const char* report) {
 
 }  // namespace
 
+int QvSendCloseEvent(TsObjectRec* widget, TsPointer client, TsPointer call) {
+  auto* entry = static_cast<DmObjectEntry*>(client);
+  if (!DmEventsRunning() || !entry || entry->type != DsCmwindow) return 0;
+  if (static_cast<DmMainWindowEntry*>(entry)->process == 0) return 0;
+  return DmMWinCloseCallback(widget, client, call);
+}
+
 void qvInstallSessionSeams() {
   QvClientSeams seams{};
   seams.toolkitStart = toolkitStart;
@@ -131,5 +141,6 @@ void qvInstallSessionSeams() {
   services.output_sink = QvOutputCallback;
   services.quit = quit;
   services.startup_info = startupInfo;
+  services.close_callback = QvSendCloseEvent;
   DmSetClientServices(&services);
 }
