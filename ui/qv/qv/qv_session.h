@@ -9,7 +9,7 @@ class TsObjectRec;
 
 // Fills the start-up's named functions (qv_seams.h) with the real ones and
 // gives the display manager the client's services (sinks, orderly stop,
-// the shell's start-up data).
+// the shell's start-up data, the close callback of server windows).
 void qvInstallSessionSeams();
 
 // The "closeCallback" the display manager gives a server window: while the
