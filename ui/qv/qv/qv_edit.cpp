@@ -136,18 +136,9 @@ bool QvCEdit::onFocus(fw::Message& m) {
 }
 
 bool QvCEdit::onSetCursor(fw::Message& m) {
-  if (reinterpret_cast<HWND>(m.wParam) == fw::Window::handle()) {
-    DWORD pos = GetMessagePos();
-    MSG msg{m.hwnd,
-            m.msg,
-            m.wParam,
-            m.lParam,
-            static_cast<DWORD>(GetMessageTime()),
-            {static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))}};
-    if (OnSetCursor(msg)) {
-      m.result = TRUE;
-      return true;
-    }
+  if (OnSetCursorMessage(fw::Window::handle(), m)) {
+    m.result = TRUE;
+    return true;
   }
   m.result = callDefault(m);
   return true;

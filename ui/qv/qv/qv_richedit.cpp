@@ -478,18 +478,9 @@ bool QvCRichEdit::onSetCursor(fw::Message& m) {
     m.result = TRUE;
     return true;
   }
-  if (reinterpret_cast<HWND>(m.wParam) == fw::Window::handle()) {
-    DWORD pos = GetMessagePos();
-    MSG msg{m.hwnd,
-            m.msg,
-            m.wParam,
-            m.lParam,
-            static_cast<DWORD>(GetMessageTime()),
-            {static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))}};
-    if (OnSetCursor(msg)) {
-      m.result = TRUE;
-      return true;
-    }
+  if (OnSetCursorMessage(fw::Window::handle(), m)) {
+    m.result = TRUE;
+    return true;
   }
   m.result = callDefault(m);
   return true;

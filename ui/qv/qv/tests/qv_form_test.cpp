@@ -25,8 +25,11 @@
 
 namespace {
 
+using qvtest::clickAt;
 using qvtest::hwndOf;
 using qvtest::key;
+using qvtest::pointerAway;
+using qvtest::press;
 using qvtest::pumpPending;
 using qvtest::pumpUntil;
 
@@ -103,24 +106,6 @@ class NotingFocusList : public tswtest::FocusList {
     g_calls.push_back(markLast ? "flush true" : "flush false");
   }
 };
-
-void press(WORD vk) {
-  key(vk, false);
-  key(vk, true);
-}
-void clickAt(HWND window) {
-  RECT r;
-  GetWindowRect(window, &r);
-  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof in[0]);
-}
-void pointerAway() {
-  SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
-}
 
 }  // namespace
 

@@ -173,22 +173,7 @@ class RichEditTest : public qvharness::WidgetTest {
       AppendMenuW(menu, MF_STRING, id, L"entry");
   }
   bool greyed(UINT id) const { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) != 0; }
-  // Clicks with the left button on character INDEX of the field.
-  void clickCharacter(LONG index) {
-    POINTL p{};
-    SendMessageW(h(), EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), index);
-    POINT screen{p.x + 2, p.y + 6};
-    ClientToScreen(h(), &screen);
-    SetCursorPos(screen.x, screen.y);
-    pumpPending();
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof in[0]);
-    pumpPending();
-    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
-  }
+  void clickCharacter(LONG index) { qvtest::clickCharacter(h(), index); }
 
   FieldRec* field = nullptr;
   QvCRichEdit* edit = nullptr;

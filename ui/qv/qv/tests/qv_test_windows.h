@@ -47,6 +47,44 @@ inline void chord(std::initializer_list<WORD> mods, WORD vk) {
   for (WORD m : mods) key(m, true);
 }
 
+// Presses and releases VK.
+inline void press(WORD vk) {
+  key(vk, false);
+  key(vk, true);
+}
+// Parks the pointer in the screen's corner, off the test windows.
+inline void pointerAway() {
+  SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+}
+// A left click at the screen point X, Y.
+inline void clickScreen(int x, int y) {
+  SetCursorPos(x, y);
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, in, sizeof in[0]);
+}
+// A left click in the middle of WINDOW.
+inline void clickAt(HWND window) {
+  RECT r;
+  GetWindowRect(window, &r);
+  clickScreen((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+// A left click on character INDEX of the edit control WINDOW; the pointer
+// is parked again afterwards.
+inline void clickCharacter(HWND window, LONG index) {
+  POINTL p{};
+  SendMessageW(window, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), index);
+  POINT screen{p.x + 2, p.y + 6};
+  ClientToScreen(window, &screen);
+  SetCursorPos(screen.x, screen.y);
+  pumpPending();
+  clickScreen(screen.x, screen.y);
+  pumpPending();
+  pointerAway();
+}
+
 // Makes a Wnd for widget W at its geometry under PARENT: a window of the
 // system class CLS, or of a class of the tests' own when CLS is null.
 template <typename Wnd>

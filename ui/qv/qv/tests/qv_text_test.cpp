@@ -27,6 +27,10 @@
 
 using namespace qvharness;
 using namespace std::string_literals;
+using qvtest::clickAt;
+using qvtest::clickCharacter;
+using qvtest::pointerAway;
+using qvtest::press;
 
 namespace {
 TsArgVal ptr(const void* p) { return reinterpret_cast<TsArgVal>(p); }
@@ -37,27 +41,10 @@ std::wstring classOf(HWND h) {
   return name;
 }
 
-void press(WORD vk) {
-  qvtest::key(vk, false);
-  qvtest::key(vk, true);
-}
 // Types lowercase letters and spaces.
 void typeText(const char* text) {
   for (const char* p = text; *p; ++p)
     press(*p == ' ' ? VK_SPACE : static_cast<WORD>(*p - 'a' + 'A'));
-}
-void clickAt(HWND window) {
-  RECT r;
-  GetWindowRect(window, &r);
-  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof in[0]);
-}
-void pointerAway() {
-  SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
 }
 std::string wtext(HWND h) {
   wchar_t buffer[512] = {};
@@ -515,22 +502,6 @@ class QvRichFieldTest : public QvTextTest {
   void setText(TsTextWidgetRec* f, const char* text) {
     TsArg a{TsN_text, ptr(text)};
     f->setValues(&a, 1);
-  }
-  // Clicks with the left button on character INDEX of WINDOW.
-  void clickCharacter(HWND window, LONG index) {
-    POINTL p{};
-    SendMessageW(window, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), index);
-    POINT screen{p.x + 2, p.y + 6};
-    ClientToScreen(window, &screen);
-    SetCursorPos(screen.x, screen.y);
-    pumpPending();
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof in[0]);
-    pumpPending();
-    pointerAway();
   }
   std::list<std::string> dataKeep;
   std::list<TsCountedData> counted;
