@@ -355,9 +355,13 @@ class Window : public CommandTarget {
   // this window for the texts (TTN_NEEDTEXT with TTF_IDISHWND). The default
   // answer is the tip part of the string resource of the child's id. A
   // mouse message goes to the nearest window with tooltips that has a child
-  // under the pointer.
+  // under the pointer. The tooltip control is made when it is first needed
+  // (a form of many windows with tooltips would otherwise make one hidden
+  // top-level window for each of them up front).
   bool enableToolTips(bool on = true);
-  HWND toolTipControl() const { return tooltip_; }
+  // The tooltip control, made now if tooltips are on and it does not exist
+  // yet; null when they are off or it could not be made.
+  HWND toolTipControl();
   // Hands a mouse message of a descendant to the tooltip control; false
   // when the message is not over one of the window's children.
   bool relayToolTipEvent(const MSG& msg);
@@ -407,6 +411,7 @@ class Window : public CommandTarget {
   HWND hwnd_ = nullptr;
   WNDPROC previous_ = nullptr;  // the window's own procedure
   HWND tooltip_ = nullptr;
+  bool toolTipsOn_ = false;
   std::vector<HWND> tools_;   // children registered with the tooltip control
   int depth_ = 0;             // messages of this window being handled
   bool ncDestroyed_ = false;  // postNcDestroy is due when depth_ returns to 0

@@ -150,8 +150,11 @@ namespace {
 using HandleMap = std::unordered_map<HWND, Window*>;
 thread_local HandleMap* t_map = nullptr;
 thread_local Window* t_pending = nullptr;  // the object of the window being created
+// The creation hook of the thread: installed with the first window the
+// framework makes on it and kept for the thread's life (installing and
+// removing it around each window cost two window-server round trips a
+// window, a large part of building a form of hundreds of controls).
 thread_local HHOOK t_hook = nullptr;
-thread_local int t_hookUsers = 0;
 
 HandleMap& handleMap() {
   if (!t_map) t_map = new HandleMap;  // per thread; lives as long as the thread
@@ -171,6 +174,8 @@ std::vector<HWND>& detail::threadFrames() {
 }
 
 void detail::releaseThreadState() {
+  if (t_hook) UnhookWindowsHookEx(t_hook);
+  t_hook = nullptr;
   delete t_map;
   t_map = nullptr;
   delete t_frames;
@@ -208,20 +213,12 @@ LRESULT CALLBACK createHookProc(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 detail::CreateScope::CreateScope(Window* w) : window_(w), saved_(t_pending) {
-  if (t_hookUsers++ == 0) {
-    t_hook = SetWindowsHookExW(WH_CBT, createHookProc, nullptr, GetCurrentThreadId());
-  }
+  if (!t_hook) t_hook = SetWindowsHookExW(WH_CBT, createHookProc, nullptr, GetCurrentThreadId());
   t_pending = w;
   w->creating_ = true;
 }
 
-detail::CreateScope::~CreateScope() {
-  t_pending = saved_;
-  if (--t_hookUsers == 0 && t_hook) {
-    UnhookWindowsHookEx(t_hook);
-    t_hook = nullptr;
-  }
-}
+detail::CreateScope::~CreateScope() { t_pending = saved_; }
 
 bool detail::CreateScope::installed() const { return t_hook != nullptr; }
 
@@ -381,6 +378,7 @@ void Window::afterNcDestroy() {
   unsubclassWindow();
   tools_.clear();
   tooltip_ = nullptr;  // destroyed with its owner
+  toolTipsOn_ = false;
   if (UiThread* t = UiThread::current()) {
     if (t->activeWindow() == this) t->setActiveWindow(nullptr);
     if (t->mainWindow() == this) {
@@ -515,26 +513,27 @@ bool Window::preTranslateMessage(MSG&) { return false; }
 
 bool Window::enableToolTips(bool on) {
   if (!hwnd_) return false;
-  if (!on) {
-    if (tooltip_) SendMessageW(tooltip_, TTM_ACTIVATE, FALSE, 0);
-    return true;
-  }
-  if (!tooltip_) {
-    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_,
-                               nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!tooltip_) return false;
-  }
-  SendMessageW(tooltip_, TTM_ACTIVATE, TRUE, 0);
+  toolTipsOn_ = on;
+  if (tooltip_) SendMessageW(tooltip_, TTM_ACTIVATE, on, 0);
   return true;
 }
 
+HWND Window::toolTipControl() {
+  if (!tooltip_ && toolTipsOn_ && hwnd_) {
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (tooltip_) SendMessageW(tooltip_, TTM_ACTIVATE, TRUE, 0);
+  }
+  return tooltip_;
+}
+
 bool Window::relayToolTipEvent(const MSG& msg) {
-  if (!tooltip_) return false;
+  if (!toolTipsOn_ && !tooltip_) return false;
   // The tool is the child of this window that holds the pointer's window.
   HWND tool = msg.hwnd;
   while (tool && GetParent(tool) != hwnd_) tool = GetParent(tool);
-  if (!tool) return false;
+  if (!tool || !toolTipControl()) return false;
   bool known = false;
   for (HWND t : tools_) known = known || t == tool;
   if (!known) {

@@ -385,11 +385,12 @@ class QvControlWindows : public TsControlWindows {
     HWND h = hwndOf(window);
     if (!h) return;
     // A button keeps its own copy of the button style: tell it as well.
+    if (static_cast<std::uint32_t>(GetWindowLongPtrW(h, GWL_STYLE)) == style) return;
     wchar_t cls[16] = {};
     GetClassNameW(h, cls, 16);
     if (lstrcmpiW(cls, WC_BUTTONW) == 0) SendMessageW(h, BM_SETSTYLE, style & 0xFFFF, FALSE);
     SetWindowLongPtrW(h, GWL_STYLE, static_cast<LONG_PTR>(style));
-    InvalidateRect(h, nullptr, TRUE);
+    qvInvalidateShown(h);
   }
   void setText(void* window, const std::u16string& text) override {
     if (HWND h = hwndOf(window)) SetWindowTextW(h, wide(text).c_str());
@@ -403,7 +404,7 @@ class QvControlWindows : public TsControlWindows {
     return std::u16string(s.begin(), s.begin() + (n > 0 ? n : 0));
   }
   void setFont(void* window, void* font) override {
-    if (HWND h = hwndOf(window)) SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (HWND h = hwndOf(window)) qvSetFont(h, static_cast<HFONT>(font));
   }
   void listReset(void* window) override {
     if (HWND h = hwndOf(window)) SendMessageW(h, LB_RESETCONTENT, 0, 0);

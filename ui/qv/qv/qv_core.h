@@ -109,6 +109,22 @@ class QvCCore {
 std::uint32_t qvModifierMask();
 std::uint32_t qvMouseState(WPARAM wParam);
 
+// Whether the window itself carries WS_VISIBLE (read from the window's own
+// data, without a round trip to the window server). A window that is not
+// shown has nothing on the screen to repaint and is painted whole when it is
+// shown; invalidating it, or asking a control to redraw after a change, only
+// costs round trips (several for each control of a form being built).
+inline bool qvShownItself(HWND h) {
+  return h && (GetWindowLongPtrW(h, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+inline void qvInvalidateShown(HWND h) {
+  if (qvShownItself(h)) InvalidateRect(h, nullptr, TRUE);
+}
+// WM_SETFONT, redrawn only when the window is shown.
+inline void qvSetFont(HWND h, HFONT font) {
+  SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), qvShownItself(h));
+}
+
 // Copies TEXT into the notification's own 80-character buffer (the locale's
 // multibyte text for the A form).
 void QvCopyToolTipText(const std::u16string& text, NMHDR* notification);

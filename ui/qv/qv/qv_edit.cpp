@@ -12,6 +12,7 @@
 #include "ts_classes.h"
 #include "ts_editwin.h"
 #include "ts_event.h"
+#include "ts_screendc_win32.h"
 
 namespace {
 // Holds the toolkit's destroy phase for a scope: a callback may destroy
@@ -161,12 +162,12 @@ void QvCEdit::setBackground(bool system, std::uint32_t value) {
   background_ = value;
   if (brush_) DeleteObject(brush_);
   brush_ = system ? nullptr : CreateSolidBrush(value);
-  if (fw::Window::handle()) InvalidateRect(fw::Window::handle(), nullptr, TRUE);
+  qvInvalidateShown(fw::Window::handle());
 }
 
 void QvCEdit::setTextColor(std::uint32_t colorRef) {
   textColor_ = colorRef;
-  if (fw::Window::handle()) InvalidateRect(fw::Window::handle(), nullptr, TRUE);
+  qvInvalidateShown(fw::Window::handle());
 }
 
 void QvCEdit::setBaseFont(HFONT font) {
@@ -195,7 +196,7 @@ void QvCEdit::applyFont() {
     effectFont_ = CreateFontIndirectW(&lf);
     if (effectFont_) font = effectFont_;
   }
-  SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  qvSetFont(h, font);
   if (old) DeleteObject(old);
 }
 
@@ -346,7 +347,13 @@ class QvEditWindows : public TsEditWindows {
       SendMessageW(h, EM_SETLIMITTEXT, characters, 0);
   }
   void setReadOnly(void* window, bool readOnly) override {
-    if (HWND h = hwndOf(window)) SendMessageW(h, EM_SETREADONLY, readOnly, 0);
+    HWND h = hwndOf(window);
+    if (!h) return;
+    // The plain control rewrites its style (a round trip to the window
+    // server) even when the mode stays; the rich one keeps more state.
+    bool now = (GetWindowLongPtrW(h, GWL_STYLE) & ES_READONLY) != 0;
+    if (plainOf(window) && now == readOnly) return;
+    SendMessageW(h, EM_SETREADONLY, readOnly, 0);
   }
   void setFont(void* window, void* font, bool tabStops) override {
     HWND h = hwndOf(window);
@@ -354,7 +361,7 @@ class QvEditWindows : public TsEditWindows {
     if (QvCEdit* plain = plainOf(window))
       plain->setBaseFont(static_cast<HFONT>(font));
     else
-      SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+      qvSetFont(h, static_cast<HFONT>(font));
     if (tabStops) {
       UINT every = 32;
       SendMessageW(h, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&every));
@@ -423,11 +430,11 @@ class QvEditWindows : public TsEditWindows {
 
   int widthAllowance(void* font) override {
     int extra = 0;
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = font ? SelectObject(dc, static_cast<HFONT>(font)) : nullptr;
-    if (GetFontLanguageInfo(dc) & GCP_REORDER) extra += 1;
-    if (old) SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    if (HDC dc = tsMeasuringDc()) {
+      HGDIOBJ old = font ? SelectObject(dc, static_cast<HFONT>(font)) : nullptr;
+      if (GetFontLanguageInfo(dc) & GCP_REORDER) extra += 1;
+      if (old) SelectObject(dc, old);
+    }
     if (GetSystemMetrics(SM_MIDEASTENABLED)) extra += 4;
     return extra;
   }

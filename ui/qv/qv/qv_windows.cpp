@@ -76,7 +76,7 @@ class QvWindowSystem : public TsWindowSystem {
     ShowWindow(hwndOf(window), on ? SW_SHOWNORMAL : SW_HIDE);
   }
   bool isVisible(void* window) override { return IsWindowVisible(hwndOf(window)) != 0; }
-  void invalidate(void* window) override { InvalidateRect(hwndOf(window), nullptr, TRUE); }
+  void invalidate(void* window) override { qvInvalidateShown(hwndOf(window)); }
   void setGeometry(void* window, int x, int y, int width, int height) override {
     SetWindowPos(hwndOf(window), nullptr, x, y, width, height,
                  SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER);
@@ -173,13 +173,15 @@ class QvWindowSystem : public TsWindowSystem {
     SetWindowTextW(hwndOf(window), wide.c_str());
   }
   void setFont(void* window, void* font) override {
-    SendMessageW(hwndOf(window), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    qvSetFont(hwndOf(window), static_cast<HFONT>(font));
   }
   void replaceStyle(void* window, std::uint32_t mask, std::uint32_t bits) override {
     HWND h = hwndOf(window);
     auto style = static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE));
-    SetWindowLongPtrW(h, GWL_STYLE, static_cast<LONG_PTR>((style & ~mask) | bits));
-    InvalidateRect(h, nullptr, TRUE);
+    DWORD changed = (style & ~mask) | bits;
+    if (changed == style) return;
+    SetWindowLongPtrW(h, GWL_STYLE, static_cast<LONG_PTR>(changed));
+    qvInvalidateShown(h);
   }
   void setTextColor(void* window, std::uint32_t color) override {
     if (auto* s = dynamic_cast<QvCStatic*>(coreOf(window))) s->setTextColor(color);

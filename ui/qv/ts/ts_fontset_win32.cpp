@@ -1,5 +1,6 @@
 // Font sets on Windows: fonts made with GDI, their metrics and face read on
-// the screen's device context, text measured there, and the font dialog.
+// a device context compatible with the screen, text measured there, and the
+// font dialog.
 #include <windows.h>
 
 #include <commdlg.h>
@@ -23,6 +24,21 @@ std::u16string wideOf(const char* xcs) {
   return s.text();
 }
 
+// The thread's measuring context; deleted when the thread ends.
+class MeasuringDc {
+ public:
+  MeasuringDc() : dc_(CreateCompatibleDC(nullptr)) {}
+  ~MeasuringDc() {
+    if (dc_) DeleteDC(dc_);
+  }
+  MeasuringDc(const MeasuringDc&) = delete;
+  MeasuringDc& operator=(const MeasuringDc&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
 // The character set Windows reports for FONT on DC.
 int charsetOf(HDC dc, HFONT font) {
   HGDIOBJ old = SelectObject(dc, font);
@@ -31,6 +47,11 @@ int charsetOf(HDC dc, HFONT font) {
   return charset;
 }
 }  // namespace
+
+HDC tsMeasuringDc() {
+  thread_local MeasuringDc dc;
+  return dc.get();
+}
 
 TsFontSetRec::TsFontSetRec(const tagLOGFONTW* font) {
   LOGFONTW copy = *font;
@@ -55,12 +76,12 @@ void TsFontSetRec::createFromSpec(const TsFontSpecRec& spec) {
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, pitchFamily, name);
   };
   HFONT font = make(face.empty() ? nullptr : reinterpret_cast<const wchar_t*>(face.c_str()));
-  TsScreenDc dc;
-  if (dc.get() && (!font || charsetOf(dc.get(), font) != charset)) {
+  HDC dc = tsMeasuringDc();
+  if (dc && (!font || charsetOf(dc, font) != charset)) {
     // Windows cannot give that face in the set: let pitch, family and the
     // character set choose.
     if (HFONT second = make(nullptr)) {
-      if (charsetOf(dc.get(), second) == charset) {
+      if (charsetOf(dc, second) == charset) {
         if (font) DeleteObject(font);
         font = second;
       } else {
@@ -98,14 +119,14 @@ bool TsFontSetRec::createFromMenuFont() {
 
 void TsFontSetRec::getMetrics() {
   description_ = TsFontDescription{};
-  TsScreenDc dc;
-  if (!dc.get() || !font_) {
+  HDC dc = tsMeasuringDc();
+  if (!dc || !font_) {
     reportFont("getMetrics()", __LINE__, "Failed to obtain text metrics");
     return;
   }
-  HGDIOBJ old = SelectObject(dc.get(), static_cast<HFONT>(font_));
+  HGDIOBJ old = SelectObject(dc, static_cast<HFONT>(font_));
   TEXTMETRICW tm;
-  if (!GetTextMetricsW(dc.get(), &tm)) {
+  if (!GetTextMetricsW(dc, &tm)) {
     reportFont("getMetrics()", __LINE__, "Failed to obtain text metrics");
   } else {
     TsFontDescription& d = description_;
@@ -129,7 +150,7 @@ void TsFontSetRec::getMetrics() {
     d.family = family == FF_SWISS ? kTsFamilySwiss : kTsFamilyRoman;
   }
   wchar_t face[LF_FACESIZE] = {};
-  if (GetTextFaceW(dc.get(), LF_FACESIZE, face) == 0) {
+  if (GetTextFaceW(dc, LF_FACESIZE, face) == 0) {
     reportFont("getMetrics()", __LINE__, "Failed to obtain text face");
   } else {
     XcsCString wide(std::u16string(reinterpret_cast<const char16_t*>(face)));
@@ -139,18 +160,18 @@ void TsFontSetRec::getMetrics() {
     if (wide.ConversionFailed()) xcs[0] = 0;
     std::memcpy(description_.face, xcs, sizeof xcs);
   }
-  SelectObject(dc.get(), old);
+  SelectObject(dc, old);
 }
 
 int TsFontSetRec::textExtent(const char* text, int, TsSize* size) {
   std::u16string wide = wideOf(text);
   SIZE extent{0, 0};
-  TsScreenDc dc;
-  if (dc.get() && font_) {
-    HGDIOBJ old = SelectObject(dc.get(), static_cast<HFONT>(font_));
-    GetTextExtentPoint32W(dc.get(), reinterpret_cast<const wchar_t*>(wide.c_str()),
+  HDC dc = tsMeasuringDc();
+  if (dc && font_) {
+    HGDIOBJ old = SelectObject(dc, static_cast<HFONT>(font_));
+    GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(wide.c_str()),
                           static_cast<int>(wide.size()), &extent);
-    SelectObject(dc.get(), old);
+    SelectObject(dc, old);
   }
   if (size) *size = TsSize{extent.cx, extent.cy};
   return extent.cx;
