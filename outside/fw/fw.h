@@ -318,8 +318,10 @@ class Window : public CommandTarget {
   // Number of windows in this thread's map.
   static std::size_t mapSize();
 
-  // Creates the window with this object attached from its first message.
-  // PARENT may be null (top level); for child windows ID is the control id.
+  // Creates the window with this object attached from its first message
+  // (or, for a class that says it needs none of them, once the window
+  // exists). PARENT may be null (top level); for child windows ID is the
+  // control id.
   bool createEx(DWORD exStyle, const wchar_t* className, const wchar_t* name, DWORD style,
                 const RECT& rect, HWND parent, UINT_PTR idOrMenu, void* param = nullptr);
   bool create(const wchar_t* className, const wchar_t* name, DWORD style, const RECT& rect,
@@ -340,6 +342,12 @@ class Window : public CommandTarget {
 
   // Steps a derived class may override.
   virtual bool preCreateWindow(CREATESTRUCTW& cs);
+  // Whether the object must see the messages of its window's creation
+  // (WM_NCCREATE, WM_CREATE, the first sizes). Those need a creation hook of
+  // the thread, which costs several round trips to the window server for
+  // each window made; a class whose handlers answer none of them says false
+  // and is attached right after the creation call returns.
+  virtual bool seesCreationMessages() const { return true; }
   virtual void postNcDestroy();  // default: nothing (the owner deletes the object)
   virtual bool preTranslateMessage(MSG& msg);
   virtual LRESULT windowProc(Message& m);

@@ -150,11 +150,11 @@ namespace {
 using HandleMap = std::unordered_map<HWND, Window*>;
 thread_local HandleMap* t_map = nullptr;
 thread_local Window* t_pending = nullptr;  // the object of the window being created
-// The creation hook of the thread: installed with the first window the
-// framework makes on it and kept for the thread's life (installing and
-// removing it around each window cost two window-server round trips a
-// window, a large part of building a form of hundreds of controls).
+// The creation hook of the thread, installed while a creation that needs it
+// runs (an installed hook is called for every window the thread makes,
+// three round trips to the window server each).
 thread_local HHOOK t_hook = nullptr;
+thread_local int t_hookUsers = 0;
 
 HandleMap& handleMap() {
   if (!t_map) t_map = new HandleMap;  // per thread; lives as long as the thread
@@ -174,8 +174,6 @@ std::vector<HWND>& detail::threadFrames() {
 }
 
 void detail::releaseThreadState() {
-  if (t_hook) UnhookWindowsHookEx(t_hook);
-  t_hook = nullptr;
   delete t_map;
   t_map = nullptr;
   delete t_frames;
@@ -213,12 +211,20 @@ LRESULT CALLBACK createHookProc(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 detail::CreateScope::CreateScope(Window* w) : window_(w), saved_(t_pending) {
-  if (!t_hook) t_hook = SetWindowsHookExW(WH_CBT, createHookProc, nullptr, GetCurrentThreadId());
+  if (t_hookUsers++ == 0) {
+    t_hook = SetWindowsHookExW(WH_CBT, createHookProc, nullptr, GetCurrentThreadId());
+  }
   t_pending = w;
   w->creating_ = true;
 }
 
-detail::CreateScope::~CreateScope() { t_pending = saved_; }
+detail::CreateScope::~CreateScope() {
+  t_pending = saved_;
+  if (--t_hookUsers == 0 && t_hook) {
+    UnhookWindowsHookEx(t_hook);
+    t_hook = nullptr;
+  }
+}
 
 bool detail::CreateScope::installed() const { return t_hook != nullptr; }
 
@@ -275,6 +281,20 @@ bool Window::createEx(DWORD exStyle, const wchar_t* className, const wchar_t* na
   cs.lpCreateParams = param;
   if (!preCreateWindow(cs)) return false;
   if (!cs.lpszClass) cs.lpszClass = registerClass(CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW));
+  if (!seesCreationMessages()) {
+    creating_ = true;
+    HWND h = CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, cs.style, cs.x, cs.y, cs.cx,
+                             cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
+    creating_ = false;
+    if (!h) return false;
+    attach(h, true);
+    if (previous_) return true;
+    // The window's procedure could not be replaced: the object would never
+    // hear from it.
+    unsubclassWindow();
+    DestroyWindow(h);
+    return false;
+  }
   detail::CreateScope scope(this);
   if (!scope.installed()) return scope.finish(nullptr);
   HWND h = CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, cs.style, cs.x, cs.y, cs.cx,

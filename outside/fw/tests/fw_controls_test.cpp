@@ -100,6 +100,24 @@ class DrawnButton : public fw::Button {
   }
 };
 
+// A button that counts the messages its object hears; LATE: attached once
+// the window exists instead of through the creation hook.
+class CountingButton : public fw::Button {
+ public:
+  explicit CountingButton(bool late) : late_(late) {}
+  bool seesCreationMessages() const override { return !late_; }
+  LRESULT windowProc(fw::Message& m) override {
+    if (m.msg == WM_NCCREATE || m.msg == WM_CREATE) ++creation;
+    if (m.msg == WM_SETTEXT) ++texts;
+    return fw::Button::windowProc(m);
+  }
+  int creation = 0;
+  int texts = 0;
+
+ private:
+  bool late_;
+};
+
 class FwControls : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -216,6 +234,31 @@ TEST_F(FwControls, PickersBarsTabsAndTrees) {
   ASSERT_TRUE(tree.selectItem(leaf));
   EXPECT_GT(tree.changes, before) << "the selection change was reflected to the tree";
   EXPECT_EQ(tree.selectedItem(), leaf);
+}
+
+TEST_F(FwControls, AControlAttachedAfterItsCreationHearsWhatFollows) {
+  // Through the hook the object hears the creation; attached late it does
+  // not, and both hear what comes after and are found by their windows.
+  for (bool late : {false, true}) {
+    SCOPED_TRACE(late ? "attached late" : "attached by the hook");
+    CountingButton button(late);
+    ASSERT_TRUE(button.create(L"B", kChild | BS_PUSHBUTTON, RECT{10, 10, 90, 40}, &parent, 7));
+    EXPECT_EQ(button.creation, late ? 0 : 2);
+    EXPECT_EQ(fw::Window::fromHandle(button.handle()), &button);
+    SetWindowTextW(button.handle(), L"C");
+    EXPECT_EQ(button.texts, 1);
+    EXPECT_EQ(button.text(), L"C");
+    HWND h = button.handle();
+    EXPECT_TRUE(button.destroyWindow());
+    EXPECT_EQ(fw::Window::fromHandle(h), nullptr);
+    EXPECT_EQ(button.handle(), nullptr);
+  }
+  // A class that does not exist: nothing made, nothing attached.
+  std::size_t before = fw::Window::mapSize();
+  CountingButton none(true);
+  EXPECT_FALSE(none.createEx(0, L"NoSuchClass", L"", kChild, RECT{0, 0, 1, 1}, parent.handle(), 8));
+  EXPECT_EQ(none.handle(), nullptr);
+  EXPECT_EQ(fw::Window::mapSize(), before);
 }
 
 TEST_F(FwControls, ReflectedColourOfAStatic) {

@@ -366,14 +366,16 @@ namespace {
 class QvControlWindows : public TsControlWindows {
  public:
   void* createControl(Kind kind, TsWidgetRec* widget, void* parent, std::uint32_t style,
-                      std::uint32_t exStyle, int x, int y, int width, int height, int id) override {
+                      std::uint32_t exStyle, int x, int y, int width, int height, int id,
+                      const std::u16string& text) override {
     RECT r{x, y, x + width, y + height};
     HWND parentHwnd = hwndOf(parent);
+    std::wstring name = wide(text);
     switch (kind) {
       case Kind::kPushButton:
-        return make<QvCButton>(widget, WC_BUTTONW, parentHwnd, style, exStyle, r, id);
+        return make<QvCButton>(widget, WC_BUTTONW, name, parentHwnd, style, exStyle, r, id);
       case Kind::kListBox:
-        return make<QvCListBox>(widget, WC_LISTBOXW, parentHwnd, style, exStyle, r, id);
+        return make<QvCListBox>(widget, WC_LISTBOXW, name, parentHwnd, style, exStyle, r, id);
     }
     return nullptr;
   }
@@ -393,7 +395,7 @@ class QvControlWindows : public TsControlWindows {
     qvInvalidateShown(h);
   }
   void setText(void* window, const std::u16string& text) override {
-    if (HWND h = hwndOf(window)) SetWindowTextW(h, wide(text).c_str());
+    if (HWND h = hwndOf(window)) qvSetWindowText(h, wide(text));
   }
   std::u16string text(void* window) override {
     HWND h = hwndOf(window);
@@ -491,10 +493,10 @@ class QvControlWindows : public TsControlWindows {
 
  private:
   template <typename Wnd>
-  static void* make(TsWidgetRec* widget, const wchar_t* cls, HWND parent, std::uint32_t style,
-                    std::uint32_t exStyle, const RECT& r, int id) {
+  static void* make(TsWidgetRec* widget, const wchar_t* cls, const std::wstring& text, HWND parent,
+                    std::uint32_t style, std::uint32_t exStyle, const RECT& r, int id) {
     auto* w = new Wnd(widget);
-    if (!w->createEx(exStyle, cls, L"", style, r, parent, static_cast<UINT>(id))) {
+    if (!w->createEx(exStyle, cls, text.c_str(), style, r, parent, static_cast<UINT>(id))) {
       delete w;
       return nullptr;
     }

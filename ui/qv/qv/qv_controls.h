@@ -17,6 +17,8 @@
 class QvCButton : public fw::Button, public QvCCore {
  public:
   explicit QvCButton(TsWidgetRec* widget) : QvCCore(widget, true) {}
+  // Its handlers answer nothing of the window's creation.
+  bool seesCreationMessages() const override { return false; }
   const fw::MessageMap* messageMap() const override { return staticMap(); }
   static const fw::MessageMap* staticMap();
   void postNcDestroy() override { delete this; }
@@ -41,6 +43,8 @@ class QvCButton : public fw::Button, public QvCCore {
 class QvCListBox : public fw::ListBox, public QvCCore {
  public:
   explicit QvCListBox(TsWidgetRec* widget) : QvCCore(widget, false) {}
+  // Its handlers answer nothing of the window's creation.
+  bool seesCreationMessages() const override { return false; }
   const fw::MessageMap* messageMap() const override { return staticMap(); }
   static const fw::MessageMap* staticMap();
   void postNcDestroy() override { delete this; }

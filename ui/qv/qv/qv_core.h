@@ -120,6 +120,18 @@ inline bool qvShownItself(HWND h) {
 inline void qvInvalidateShown(HWND h) {
   if (qvShownItself(h)) InvalidateRect(h, nullptr, TRUE);
 }
+// Sets the window's text unless it shows that text already (a static or a
+// button repaints for each setting, which costs round trips even while
+// hidden).
+inline void qvSetWindowText(HWND h, const std::wstring& text) {
+  if (!h) return;
+  if (GetWindowTextLengthW(h) == static_cast<int>(text.size())) {
+    std::wstring now(text.size() + 1, L'\0');
+    int n = GetWindowTextW(h, now.data(), static_cast<int>(now.size()));
+    if (n == static_cast<int>(text.size()) && now.compare(0, text.size(), text) == 0) return;
+  }
+  SetWindowTextW(h, text.c_str());
+}
 // WM_SETFONT, redrawn only when the window is shown.
 inline void qvSetFont(HWND h, HFONT font) {
   SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), qvShownItself(h));
@@ -181,6 +193,8 @@ void qvInstallShellWindows();
 class QvCStatic : public fw::Static, public QvCCore {
  public:
   explicit QvCStatic(TsWidgetRec* widget) : QvCCore(widget, true) {}
+  // Its handlers answer nothing of the window's creation.
+  bool seesCreationMessages() const override { return false; }
   const fw::MessageMap* messageMap() const override { return staticMap(); }
   static const fw::MessageMap* staticMap();
   void postNcDestroy() override { delete this; }

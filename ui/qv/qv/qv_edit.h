@@ -29,6 +29,8 @@ class TsTextWidgetRec;
 class QvCEdit : public fw::Edit, public QvCCore {
  public:
   explicit QvCEdit(TsWidgetRec* widget) : QvCCore(widget, false) {}
+  // Its handlers answer nothing of the window's creation.
+  bool seesCreationMessages() const override { return false; }
   ~QvCEdit() override;
   const fw::MessageMap* messageMap() const override { return staticMap(); }
   static const fw::MessageMap* staticMap();

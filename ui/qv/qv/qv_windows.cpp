@@ -169,8 +169,7 @@ class QvWindowSystem : public TsWindowSystem {
     return nullptr;
   }
   void setText(void* window, const std::u16string& text) override {
-    std::wstring wide(text.begin(), text.end());
-    SetWindowTextW(hwndOf(window), wide.c_str());
+    qvSetWindowText(hwndOf(window), std::wstring(text.begin(), text.end()));
   }
   void setFont(void* window, void* font) override {
     qvSetFont(hwndOf(window), static_cast<HFONT>(font));

@@ -10,7 +10,7 @@ TsControlWindows* g_controls = &g_noControls;
 }  // namespace
 
 void* TsControlWindows::createControl(Kind, TsWidgetRec*, void*, std::uint32_t, std::uint32_t, int,
-                                      int, int, int, int) {
+                                      int, int, int, int, const std::u16string&) {
   return nullptr;
 }
 std::uint32_t TsControlWindows::style(void*) { return 0; }

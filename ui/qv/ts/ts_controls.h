@@ -22,10 +22,11 @@ class TsControlWindows {
  public:
   enum class Kind { kPushButton, kListBox };
   virtual ~TsControlWindows() = default;
-  // Makes the control window of KIND for WIDGET as a child of PARENT, with
-  // empty text. Answers null on failure.
+  // Makes the control window of KIND for WIDGET as a child of PARENT,
+  // showing TEXT. Answers null on failure.
   virtual void* createControl(Kind kind, TsWidgetRec* widget, void* parent, std::uint32_t style,
-                              std::uint32_t exStyle, int x, int y, int width, int height, int id);
+                              std::uint32_t exStyle, int x, int y, int width, int height, int id,
+                              const std::u16string& text);
   virtual std::uint32_t style(void* window);
   // Sets the style and repaints the window with erase.
   virtual void setStyle(void* window, std::uint32_t style);

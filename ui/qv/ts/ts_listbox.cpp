@@ -138,7 +138,7 @@ void TsListBoxWidgetRec::createWindow(void* parentWindow) {
   nativeWindow =
       controls().createControl(TsControlWindows::Kind::kListBox, this, parentWindow,
                                multiSelection() ? kMultiStyle : kSingleStyle, kClientEdge, x, y,
-                               static_cast<int>(width), static_cast<int>(height), 0);
+                               static_cast<int>(width), static_cast<int>(height), 0, u"");
   if (!nativeWindow) tsReportWindowFailure(this, kClass, kSource, __LINE__);
 }
 

@@ -15,9 +15,13 @@ constexpr std::uint32_t kDefaultLookBit = 0x1;          // BS_DEFPUSHBUTTON
 }  // namespace
 
 void TsPushButtonWidgetRec::createWindow(void* parentWindow) {
+  // Made with its label: setting it afterwards would cost the window's
+  // text and a repaint once more.
+  XcsCString text;
+  text.SetXcsString(label);
   nativeWindow = TsControlWindows::instance().createControl(
       TsControlWindows::Kind::kPushButton, this, parentWindow, kPushButtonStyle, 0, x, y,
-      static_cast<int>(width), static_cast<int>(height), 0);
+      static_cast<int>(width), static_cast<int>(height), 0, text.text());
   if (!nativeWindow) tsReportWindowFailure(this, "TsPushButtonWidgetRec", "pbutton", __LINE__);
 }
 
