@@ -219,6 +219,33 @@ bool hover(HWND target) {
   return true;
 }
 
+// The tooltip controls of this thread owned by OWNER.
+struct ToolTipCount {
+  HWND owner;
+  int n = 0;
+};
+BOOL CALLBACK countToolTip(HWND h, LPARAM p) {
+  auto* c = reinterpret_cast<ToolTipCount*>(p);
+  wchar_t name[32] = {};
+  GetClassNameW(h, name, 32);
+  if (lstrcmpiW(name, TOOLTIPS_CLASSW) == 0 && GetWindow(h, GW_OWNER) == c->owner) ++c->n;
+  return TRUE;
+}
+int toolTipsOf(HWND owner) {
+  ToolTipCount count{owner};
+  EnumThreadWindows(GetCurrentThreadId(), countToolTip, reinterpret_cast<LPARAM>(&count));
+  return count.n;
+}
+
+TEST_F(FwWindow, TheToolTipControlIsMadeWhenThePointerFirstComesOverAChild) {
+  ASSERT_TRUE(win->enableToolTips());
+  EXPECT_EQ(toolTipsOf(win->handle()), 0) << "made before it was needed";
+  ASSERT_TRUE(hover(button->handle())) << "the button is not on screen";
+  EXPECT_TRUE(pumpUntil([&] { return toolTipsOf(win->handle()) == 1; }, 5000));
+  EXPECT_NE(win->toolTipControl(), nullptr);
+  EXPECT_EQ(toolTipsOf(win->handle()), 1);
+}
+
 TEST_F(FwWindow, ToolTipAsksTheParentForTheTextOfAChild) {
   ASSERT_TRUE(win->enableToolTips());
   HWND tip = win->toolTipControl();

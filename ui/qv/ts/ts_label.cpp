@@ -238,10 +238,9 @@ void TsLabelWidgetRec::computeTextExtent() {
 void TsLabelWidgetRec::createWindow(void* parentWindow) {
   std::uint32_t style =
       kTsWidgetWindowStyle | kTsSsNoPrefix | alignmentStyle(justification, wordWrap != 0);
-  nativeWindow =
-      ws().createKindWindow(this, TsWindowSystem::Kind::kStatic, parentWindow, wideText(label),
-                            style, 0, x, y, static_cast<int>(width), static_cast<int>(height),
-                            kTsLabelControlId);
+  nativeWindow = ws().createKindWindow(this, TsWindowSystem::Kind::kStatic, parentWindow,
+                                       wideText(label), style, 0, x, y, static_cast<int>(width),
+                                       static_cast<int>(height), kTsLabelControlId);
   if (!nativeWindow) tsReportCreateWindowFailed(this, "TsLabelWidgetRec", "label", __LINE__);
 }
 
