@@ -97,5 +97,6 @@ std::string qvProcessErrorLine(int process, int severity, const char* text) {
 }
 
 std::string qvTraceFilePath(const char* qorU) {
-  return std::string(qorU ? qorU : "") + "\\LOG\\QVTRACE.LOG";
+  if (!qorU || !*qorU) return "";
+  return std::string(qorU) + "\\LOG\\QVTRACE.LOG";
 }

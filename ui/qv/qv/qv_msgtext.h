@@ -43,5 +43,6 @@ const char* qvSeverityPrefix(int severity);
 std::string qvErrorLine(int severity, const char* message);
 // "process %d - prefix text" for a process other than 0, else "prefix text".
 std::string qvProcessErrorLine(int process, int severity, const char* text);
-// Where the trace file goes: "<qor_u>\LOG\QVTRACE.LOG".
+// Where the trace file goes: "<qor_u>\LOG\QVTRACE.LOG"; empty (no file can
+// be opened) when QOR_U is unset or empty.
 std::string qvTraceFilePath(const char* qorU);

@@ -178,26 +178,34 @@ bool qvSetApplicationServer(QvStartupSettings* s) {
 bool qvApplyDefaultConfiguration(QvStartupSettings* s, const QvCommandLine& line, int startState,
                                  const std::string& commandRest, int ppi, QvGetenv getenv,
                                  std::string* error) {
+  // A value cut to its buffer would name another argument, user, locale or
+  // font: what does not fit is refused.
+  const auto tooLong = [error](const std::string& what) {
+    if (error) *error = what + " is too long";
+    return false;
+  };
   // The configuration object's defaults.
   qvCopySetting(s->serverEnv, "");
   qvCopySetting(s->serverShell, "qorshell");
-  std::string command = " " + commandRest;
+  const std::string command = " " + commandRest;
+  if (command.size() >= sizeof s->command) return tooLong("The command line");
   qvCopySetting(s->command, command.c_str());
   qvCopySetting(s->protocol, "EXEC");
   qvCopySetting(s->hostName, "");
   s->domain[0] = s->userName[0] = s->password[0] = '\0';
   // The user of the command line, or the giveaway user in the configure state.
   if (startState == kQvStateConfigure && !line.giveaway.empty()) {
+    if (line.giveaway.size() >= sizeof s->userName) return tooLong("The giveaway user name");
     qvCopySetting(s->userName, line.giveaway.c_str());
     qvCopySetting(s->domain, kQvGiveawayDomain);
   } else if (!line.user.empty()) {
     const std::size_t slash = line.user.find('\\');
-    if (slash == std::string::npos) {
-      qvCopySetting(s->userName, line.user.c_str());
-    } else {
-      qvCopySetting(s->domain, line.user.substr(0, slash).c_str());
-      qvCopySetting(s->userName, line.user.substr(slash + 1).c_str());
-    }
+    const std::string domain = slash == std::string::npos ? "" : line.user.substr(0, slash);
+    const std::string user = slash == std::string::npos ? line.user : line.user.substr(slash + 1);
+    if (domain.size() >= sizeof s->domain || user.size() >= sizeof s->userName)
+      return tooLong("The user name of the command line");
+    qvCopySetting(s->domain, domain.c_str());
+    qvCopySetting(s->userName, user.c_str());
   }
   qvCopySetting(s->loginDialog, "YES");
   std::snprintf(s->port, sizeof s->port, "%d", 512);
@@ -238,11 +246,7 @@ bool qvApplyDefaultConfiguration(QvStartupSettings* s, const QvCommandLine& line
     for (const Override& o : overrides) {
       const char* v = getenv ? getenv(o.name) : nullptr;
       if (!v || !*v) continue;
-      // A server name that does not fit would name another server: refused.
-      if (o.buffer == s->appServer && std::strlen(v) >= o.size) {
-        if (error) *error = "The value of DS_AS is too long";
-        return false;
-      }
+      if (std::strlen(v) >= o.size) return tooLong(std::string("The value of ") + o.name);
       qvCopySetting(o.buffer, o.size, v);
     }
     qvCopySetting(s->loginDialog, "NO");

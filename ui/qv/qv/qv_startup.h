@@ -88,8 +88,10 @@ using QvGetenv = const char* (*)(const char* name);
 // fontHeight80, fontWeight80, fontName132, fontHeight132, fontWeight132
 // that is set and not empty overwrites its buffer, and the login dialog
 // becomes "NO". Without noqvc the application server becomes "%s!%s" of
-// host and shell; false (with ERROR set) when that does not fit its buffer:
-// it is never cut to name another host.
+// host and shell. False (with ERROR set) when the command text, a user name
+// of the command line, a variable's value or the application server does
+// not fit its buffer: a value is never cut to name another host, user,
+// locale, font or argument.
 bool qvApplyDefaultConfiguration(QvStartupSettings* s, const QvCommandLine& line, int startState,
                                  const std::string& commandRest, int ppi, QvGetenv getenv,
                                  std::string* error);

@@ -55,6 +55,10 @@ TEST(QvErrorLines, PrefixesAndProcesses) {
   EXPECT_EQ(qvProcessErrorLine(7, 2, "t"), "process 7 - Warning : t");
   EXPECT_EQ(qvProcessErrorLine(0, 3, "t"), "Error : t");
   EXPECT_EQ(qvTraceFilePath("C:\\u"), "C:\\u\\LOG\\QVTRACE.LOG");
+  // Without the user folder there is no trace file, not one at the root of
+  // the current drive.
+  EXPECT_EQ(qvTraceFilePath(nullptr), "");
+  EXPECT_EQ(qvTraceFilePath(""), "");
 }
 
 TEST(QvMessageBoxLayout, SizesAndPlacement) {

@@ -181,6 +181,81 @@ TEST(QvNoQvc, EnvironmentOverridesAndLoginOff) {
   EXPECT_STREQ(s.domain, "");
 }
 
+// Every value that does not fit its buffer is refused with a message that
+// names it: cut, it would name another user, locale, font or argument.
+TEST(QvNoQvc, ValuesThatDoNotFitAreRefused) {
+  QvStartupSettings s{};
+  struct Variable {
+    const char* name;
+    const char* (*buffer)(const QvStartupSettings&);
+    std::size_t size;
+  } variables[] = {
+      {"DS_AS", [](const QvStartupSettings& v) -> const char* { return v.appServer; }, 80},
+      {"QOR_USER", [](const QvStartupSettings& v) -> const char* { return v.serverUser; }, 321},
+      {"LOCALE", [](const QvStartupSettings& v) -> const char* { return v.locale; }, 40},
+      {"RightToLeft", [](const QvStartupSettings& v) -> const char* { return v.rightToLeft; }, 40},
+      {"fontName80", [](const QvStartupSettings& v) -> const char* { return v.font80.name; }, 40},
+      {"fontHeight80", [](const QvStartupSettings& v) -> const char* { return v.font80.height; },
+       10},
+      {"fontWeight80", [](const QvStartupSettings& v) -> const char* { return v.font80.weight; },
+       40},
+      {"fontName132", [](const QvStartupSettings& v) -> const char* { return v.font132.name; }, 40},
+      {"fontHeight132", [](const QvStartupSettings& v) -> const char* { return v.font132.height; },
+       10},
+      {"fontWeight132", [](const QvStartupSettings& v) -> const char* { return v.font132.weight; },
+       40},
+  };
+  QvCommandLine line;
+  line.noqvc = true;
+  for (const Variable& v : variables) {
+    const std::string fits(v.size - 1, '7');
+    g_env = {{v.name, fits}};
+    std::string error;
+    EXPECT_TRUE(qvApplyDefaultConfiguration(&s, line, 1003, "", 96, fakeGetenv, &error)) << v.name;
+    EXPECT_EQ(v.buffer(s), fits) << v.name;
+    g_env = {{v.name, fits + "7"}};
+    EXPECT_FALSE(qvApplyDefaultConfiguration(&s, line, 1003, "", 96, fakeGetenv, &error)) << v.name;
+    EXPECT_EQ(error, std::string("The value of ") + v.name + " is too long");
+  }
+  g_env.clear();
+
+  // The command text (a blank, then the rest of the command line) and the
+  // user names of the command line, in both modes.
+  struct Case {
+    const char* name;
+    std::string rest, user, giveaway;
+    int state;
+    bool ok;
+  } cases[] = {
+      {"command that fits", std::string(2046, 'c'), "", "", 1003, true},
+      {"command one too long", std::string(2047, 'c'), "", "", 1003, false},
+      {"user that fits", "", std::string(320, 'u'), "", 1003, true},
+      {"user one too long", "", std::string(321, 'u'), "", 1003, false},
+      {"domain that fits", "", std::string(39, 'd') + "\\joe", "", 1003, true},
+      {"domain one too long", "", std::string(40, 'd') + "\\joe", "", 1003, false},
+      {"user behind a domain too long", "", "d\\" + std::string(321, 'u'), "", 1003, false},
+      {"giveaway that fits", "", "", std::string(320, 'g'), 1002, true},
+      {"giveaway one too long", "", "", std::string(321, 'g'), 1002, false},
+      {"giveaway unused outside configure", "", "", std::string(321, 'g'), 1003, true},
+  };
+  for (const Case& c : cases) {
+    for (bool noqvc : {false, true}) {
+      QvCommandLine l;
+      l.noqvc = noqvc;
+      l.user = c.user;
+      l.giveaway = c.giveaway;
+      std::string error;
+      EXPECT_EQ(qvApplyDefaultConfiguration(&s, l, c.state, c.rest, 96, fakeGetenv, &error), c.ok)
+          << c.name;
+      if (c.ok) {
+        EXPECT_EQ(s.command, " " + c.rest) << c.name;
+      } else {
+        EXPECT_NE(error.find("too long"), std::string::npos) << c.name;
+      }
+    }
+  }
+}
+
 TEST(QvNoQvc, FontHeights) {
   EXPECT_EQ(qvFontHeightPixels(9, 96), -12);
   EXPECT_EQ(qvFontHeightPixels(9, 120), -15);
