@@ -274,6 +274,7 @@ SocketData::SocketData(const char* serverName, STREAM* stream, WS_CALLBACK callb
 }
 
 SocketData::~SocketData() {
+  for (Frame* f = frames_; f; f = f->outer) f->gone = true;
   if (!destroyed_) {
     mask_ = 0;
     selectEvents();
@@ -376,12 +377,14 @@ int SocketData::bufferAllSocketData() {
   return static_cast<int>(waiting);
 }
 
-void SocketData::deliverInput() {
+bool SocketData::deliverInput(const Frame& frame) {
   while (stream_->rcnt > 0) {
     const long before = stream_->rcnt;
     if (callback_) callback_(stream_, 1, 0, clientData_);
+    if (frame.gone) return false;
     if (stream_->rcnt == before) break;
   }
+  return true;
 }
 
 void SocketData::onRead(SOCKET) {
@@ -389,17 +392,18 @@ void SocketData::onRead(SOCKET) {
   mask_ &= ~FD_READ;
   selectEvents();
   reading_ = 1;
+  const Frame frame(this);
   if (g_timeoutBox) {
     char byte;
     if (::recv(socket_, &byte, 1, MSG_PEEK) == 1) EnumWindows(endTimeoutBox, 0);
   } else {
-    deliverInput();
+    if (!deliverInput(frame)) return;
     if (bufferAllSocketData() > 0 && input_.fill(writer_) > 0) {
       while (!input_.empty()) {
         const int c = sfilbuf(stream_);
         if (c < 0) break;
         sungetc(c, stream_);
-        deliverInput();
+        if (!deliverInput(frame)) return;
       }
     }
   }

@@ -1,13 +1,17 @@
 // The socket transport on loopback under Wine: partial sends queue and
 // complete on FD_WRITE in order, FD_READ drains everything that arrives
 // into the stream, FD_CLOSE deletes the record before the lost procedure
-// (and does nothing while the application quits), suspend queries are
+// (and does nothing while the application quits), a record that goes away
+// inside its input callback is not touched after it, suspend queries are
 // refused.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include "qv_sockdata.h"
 // (after winsock2.h)
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -15,6 +19,20 @@
 #include "al_stream.h"
 #include "nw_ipc.h"
 #include "nw_sock.h"
+
+// Freed blocks are overwritten and held back for a while before they are
+// released, so that a record used after its delete fails at once instead of
+// reading what happens to be left in it, or what took its place.
+namespace {
+std::atomic<void*> g_heldBack[256];
+std::atomic<unsigned> g_nextHeld{0};
+}  // namespace
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  std::memset(p, 0xDD, _msize(p));
+  std::free(g_heldBack[g_nextHeld++ % 256].exchange(p));
+}
+void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
 
 namespace {
 
@@ -44,6 +62,14 @@ struct Record {
   std::string events;
   bool currentGoneAtLost = false;
   int lost = 0;
+  // What the input callback does once it has read: nothing; close the
+  // peer's socket and wait as a modal box would until the lost procedure
+  // has run; or end the session as the shell's CloseServer does (the
+  // transport goes, then the streams it served).
+  enum class Inside { nothing, peerCloses, endsSession } inside = Inside::nothing;
+  SOCKET* peer = nullptr;
+  IpcChannel** channel = nullptr;
+  bool running = false;
 };
 Record* g_rec = nullptr;
 std::string g_trace;
@@ -66,6 +92,20 @@ void onInput(STREAM* stream, int event, int code, void* data) {
     if (c < 0) break;
     r->got += static_cast<char>(c);
   }
+  if (r->running) return;
+  r->running = true;
+  if (r->inside == Record::Inside::peerCloses) {
+    closesocket(*r->peer);
+    *r->peer = INVALID_SOCKET;
+    pumpUntil([r] { return r->lost > 0; }, 10000);
+  } else if (r->inside == Record::Inside::endsSession) {
+    SocketData::deleteCurrent();
+    sclose((*r->channel)->in);
+    sclose((*r->channel)->out);
+    *r->channel = nullptr;
+  }
+  r->inside = Record::Inside::nothing;
+  r->running = false;
 }
 
 int onLost() {
@@ -192,6 +232,33 @@ TEST_F(Transport, CloseDeletesTheRecordBeforeTheLostProcedure) {
   EXPECT_EQ(rec_.events, "2 lost ");  // the going-away event, then the procedure
   EXPECT_EQ(SocketData::current(), nullptr);
   EXPECT_NE(g_trace.find("<< WS_SELECT_EVENT - FD_CLOSE"), std::string::npos);
+}
+
+// The record can go away while the input callback runs: the peer's close
+// arrives in a modal box's loop (the shell's refusal at start-up, say), or
+// the callback ends the session itself. The read handler that called the
+// callback touches nothing of the record afterwards.
+TEST_F(Transport, RecordGoneWhileTheInputCallbackRuns) {
+  const struct {
+    Record::Inside inside;
+    const char* events;
+  } cases[] = {
+      {Record::Inside::peerCloses, "2 lost "},
+      {Record::Inside::endsSession, "2 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.events);
+    TearDown();
+    rec_ = Record{};
+    SetUp();
+    rec_.inside = c.inside;
+    rec_.peer = &peer_;
+    rec_.channel = &channel_;
+    ASSERT_EQ(send(peer_, "refused", 7, 0), 7);
+    ASSERT_TRUE(pumpUntil([&] { return rec_.events == c.events && !rec_.running; })) << rec_.events;
+    EXPECT_EQ(rec_.got, "refused");
+    EXPECT_EQ(SocketData::current(), nullptr);
+  }
 }
 
 TEST_F(Transport, CloseWhileQuittingDoesNothing) {
