@@ -165,5 +165,6 @@ void QvWaitRetryInterval();
 
 // Tests: whether the receive's "Server communication timeout." box is open.
 bool qvTimeoutBoxOpen();
-// Tests: waits up to MS for the suspend box thread of the last refusal to end.
+// Tests: waits up to MS for the suspend box thread of the last refusal to end
+// (the next refusal shows its box again).
 bool qvWaitSuspendBox(DWORD ms);

@@ -90,11 +90,7 @@ void qvSetSocketAppName(const wchar_t* name) { g_appName = name ? name : L"QV"; 
 bool qvTimeoutBoxOpen() { return g_timeoutBox; }
 
 bool qvWaitSuspendBox(DWORD ms) {
-  if (!g_suspendThread) return true;
-  if (WaitForSingleObject(g_suspendThread, ms) != WAIT_OBJECT_0) return false;
-  CloseHandle(g_suspendThread);
-  g_suspendThread = nullptr;
-  return true;
+  return !g_suspendThread || WaitForSingleObject(g_suspendThread, ms) == WAIT_OBJECT_0;
 }
 
 std::intptr_t qvStreamSocket(STREAM* stream) {
@@ -435,7 +431,12 @@ LRESULT CALLBACK SocketData::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
       return 0;
     case WM_POWERBROADCAST:
       if (wParam == PBT_APMQUERYSUSPEND) {
-        // The box runs on a thread of its own so that the query is answered at once.
+        // The box runs on a thread of its own so that the query is answered at
+        // once; one box at a time, and a new one once the last was closed.
+        if (g_suspendThread && WaitForSingleObject(g_suspendThread, 0) == WAIT_OBJECT_0) {
+          CloseHandle(g_suspendThread);
+          g_suspendThread = nullptr;
+        }
         if ((lParam & 1) && !g_suspendThread)
           g_suspendThread = CreateThread(nullptr, 0, suspendBoxThread, nullptr, 0, nullptr);
         return BROADCAST_QUERY_DENY;

@@ -296,18 +296,22 @@ TEST_F(Transport, SuspendQueriesAreRefused) {
   EXPECT_EQ(SendMessageW(data_->window(), WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0),
             BROADCAST_QUERY_DENY);
   EXPECT_TRUE(qvWaitSuspendBox(0));
-  // With it: refused at once, the box on a thread of its own.
-  EXPECT_EQ(SendMessageW(data_->window(), WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 1),
-            BROADCAST_QUERY_DENY);
-  HWND box = nullptr;
-  ASSERT_TRUE(pumpUntil([&] { return (box = FindWindowW(L"#32770", L"QV")) != nullptr; }, 10000));
-  wchar_t text[128] = {};
-  HWND label = FindWindowExW(box, nullptr, L"Static", nullptr);
-  while (label && GetWindowTextW(label, text, 128) == 0)
-    label = FindWindowExW(box, label, L"Static", nullptr);
-  EXPECT_STREQ(text, L"Suspend cancelled by TOLM Windows User Interface");
-  PostMessageW(box, WM_COMMAND, IDOK, 0);
-  EXPECT_TRUE(qvWaitSuspendBox(10000));
+  // With it: refused at once, the box on a thread of its own; a later
+  // refusal shows it again.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(SendMessageW(data_->window(), WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 1),
+              BROADCAST_QUERY_DENY);
+    HWND box = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (box = FindWindowW(L"#32770", L"QV")) != nullptr; }, 10000));
+    wchar_t text[128] = {};
+    HWND label = FindWindowExW(box, nullptr, L"Static", nullptr);
+    while (label && GetWindowTextW(label, text, 128) == 0)
+      label = FindWindowExW(box, label, L"Static", nullptr);
+    EXPECT_STREQ(text, L"Suspend cancelled by TOLM Windows User Interface");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(qvWaitSuspendBox(10000));
+  }
 }
 
 }  // namespace
