@@ -411,12 +411,17 @@ void SocketData::onRead(SOCKET) {
 void SocketData::processError(int error) {
   log_mesg(kSource, __LINE__, "SocketData::processError(int )", 1, "Windows Sockets error %d",
            error);
+  // The lost procedure may stop the program, which deletes this record:
+  // only copies are used after it.
+  const WS_CALLBACK callback = callback_;
+  STREAM* const stream = stream_;
+  void* const clientData = clientData_;
   if (!g_timeoutBox) {
     log_mesg(kSource, __LINE__, "SocketData::processError(int )", 1,
              "Connection with server broken");
     if (lost_) lost_();
   }
-  if (callback_) callback_(stream_, 1, error, clientData_);
+  if (callback) callback(stream, 1, error, clientData);
 }
 
 void SocketData::unexpectedEvent(int event) {

@@ -222,6 +222,24 @@ TEST_F(App, QuitFromTheInputCallback) {
   EXPECT_EQ(SocketData::current(), nullptr);
 }
 
+// A broken connection that the user does not reconnect stops the program
+// from inside the transport's error handling, which then touches nothing
+// of the transport that Quit removed.
+TEST_F(App, BrokenConnectionDeclinedStops) {
+  QvCWinApp app;
+  ASSERT_TRUE(app.Initialize("-noqvc"));
+  readPeer(g_peers.at(0), 5);
+  g_answers = {IDNO};
+  PostMessageW(SocketData::current()->window(), kQvSocketMessage,
+               static_cast<WPARAM>(SocketData::current()->socket()),
+               WSAMAKESELECTREPLY(FD_READ, WSAECONNRESET));
+  bool quit = false;
+  ASSERT_TRUE(pump(
+      app, [](QvCWinApp& a) { return a.quitting(); }, &quit));
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"Connection with server lost.\nReconnect ?"});
+  EXPECT_EQ(SocketData::current(), nullptr);
+}
+
 TEST_F(App, LostConnectionReconnectsOrStops) {
   QvCWinApp app;
   ASSERT_TRUE(app.Initialize("-noqvc"));

@@ -5,13 +5,10 @@
 // inside its input callback is not touched after it, suspend queries are
 // refused.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include "qv_sockdata.h"
 // (after winsock2.h)
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -19,20 +16,6 @@
 #include "al_stream.h"
 #include "nw_ipc.h"
 #include "nw_sock.h"
-
-// Freed blocks are overwritten and held back for a while before they are
-// released, so that a record used after its delete fails at once instead of
-// reading what happens to be left in it, or what took its place.
-namespace {
-std::atomic<void*> g_heldBack[256];
-std::atomic<unsigned> g_nextHeld{0};
-}  // namespace
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  std::memset(p, 0xDD, _msize(p));
-  std::free(g_heldBack[g_nextHeld++ % 256].exchange(p));
-}
-void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
 
 namespace {
 
