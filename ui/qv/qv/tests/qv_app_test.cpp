@@ -199,45 +199,54 @@ TEST_F(App, ConnectsAndAcknowledges) {
   EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
-// The shell's CloseServer is handled inside the transport's input callback:
-// Quit closes the server streams there, so the transport that serves them
-// is gone by then, and the read handler it returns into leaves them alone.
+// The program can stop from inside the transport: the shell's CloseServer
+// is handled in its input callback, and a broken connection that the user
+// does not reconnect stops it from the transport's error handling. Quit
+// closes the server streams, so the transport that serves them is gone by
+// then, and the handler it returns into touches neither.
 SocketData* g_transportAfterQuit = nullptr;
-TEST_F(App, QuitFromTheInputCallback) {
-  QvCWinApp app;
-  ASSERT_TRUE(app.Initialize("-noqvc"));
-  readPeer(g_peers.at(0), 5);
-  g_transportAfterQuit = SocketData::current();
-  g_onInput = [] {
-    QvCWinApp::current()->Quit(0);
-    g_transportAfterQuit = SocketData::current();
+TEST_F(App, StopsFromInsideTheTransport) {
+  const struct {
+    const char* name;
+    bool closeServer;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"CloseServer", true, {}},
+      {"broken, not reconnected", false, {"Connection with server lost.\nReconnect ?"}},
   };
-  ASSERT_EQ(send(g_peers[0], "x", 1, 0), 1);
-  bool quit = false;
-  ASSERT_TRUE(pump(
-      app, [](QvCWinApp&) { return false; }, &quit));
-  EXPECT_TRUE(quit);
-  EXPECT_TRUE(app.quitting());
-  EXPECT_EQ(g_transportAfterQuit, nullptr);
-  EXPECT_EQ(SocketData::current(), nullptr);
-}
-
-// A broken connection that the user does not reconnect stops the program
-// from inside the transport's error handling, which then touches nothing
-// of the transport that Quit removed.
-TEST_F(App, BrokenConnectionDeclinedStops) {
-  QvCWinApp app;
-  ASSERT_TRUE(app.Initialize("-noqvc"));
-  readPeer(g_peers.at(0), 5);
-  g_answers = {IDNO};
-  PostMessageW(SocketData::current()->window(), kQvSocketMessage,
-               static_cast<WPARAM>(SocketData::current()->socket()),
-               WSAMAKESELECTREPLY(FD_READ, WSAECONNRESET));
-  bool quit = false;
-  ASSERT_TRUE(pump(
-      app, [](QvCWinApp& a) { return a.quitting(); }, &quit));
-  EXPECT_EQ(g_boxes, std::vector<std::string>{"Connection with server lost.\nReconnect ?"});
-  EXPECT_EQ(SocketData::current(), nullptr);
+  bool first = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!first) {
+      TearDown();
+      SetUp();
+    }
+    first = false;
+    QvCWinApp app;
+    ASSERT_TRUE(app.Initialize("-noqvc"));
+    readPeer(g_peers.at(0), 5);
+    g_transportAfterQuit = nullptr;
+    if (c.closeServer) {
+      g_onInput = [] {
+        QvCWinApp::current()->Quit(0);
+        g_transportAfterQuit = SocketData::current();
+      };
+      ASSERT_EQ(send(g_peers[0], "x", 1, 0), 1);
+    } else {
+      g_answers = {IDNO};
+      PostMessageW(SocketData::current()->window(), kQvSocketMessage,
+                   static_cast<WPARAM>(SocketData::current()->socket()),
+                   WSAMAKESELECTREPLY(FD_READ, WSAECONNRESET));
+    }
+    bool quit = false;
+    ASSERT_TRUE(pump(
+        app, [](QvCWinApp&) { return false; }, &quit));
+    EXPECT_TRUE(quit);
+    EXPECT_TRUE(app.quitting());
+    EXPECT_EQ(g_boxes, c.boxes);
+    EXPECT_EQ(g_transportAfterQuit, nullptr);
+    EXPECT_EQ(SocketData::current(), nullptr);
+  }
 }
 
 TEST_F(App, LostConnectionReconnectsOrStops) {
