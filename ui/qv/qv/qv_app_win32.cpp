@@ -349,6 +349,10 @@ fw::Window* QvCWinApp::getMainWindow() {
 void QvCWinApp::Quit(int code) {
   if (quitting_) return;
   if (connected_) {
+    // The transport goes before the streams it serves: the shell's
+    // CloseServer arrives through its input callback, which returns into
+    // the transport's read handler.
+    SocketData::deleteCurrent();
     if (serverIn_) sclose(serverIn_);
     if (serverOut_) sclose(serverOut_);
     serverIn_ = serverOut_ = nullptr;

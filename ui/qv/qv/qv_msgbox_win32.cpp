@@ -21,6 +21,16 @@ QvBoxSize measure(HDC dc, const std::wstring& text) {
   return {static_cast<int>(s.cx), static_cast<int>(s.cy)};
 }
 
+// A line of the message as its static draws it: tabs expanded, every
+// ampersand shown as it stands.
+QvBoxSize measureShown(HDC dc, const std::wstring& text) {
+  if (text.empty()) return {0, 0};
+  RECT r{0, 0, 0, 0};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+            DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX);
+  return {static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top)};
+}
+
 std::vector<std::wstring> splitLines(const std::wstring& text) {
   std::vector<std::wstring> lines;
   std::size_t start = 0;
@@ -97,9 +107,10 @@ void QvCMessageBox::CreatePixmap(HBITMAP bitmap, bool found) {
 }
 
 void QvCMessageBox::CreateText(const std::u16string& text) {
-  text_ = CreateWindowExW(0, L"STATIC", wide(text).c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0,
-                          0, 0, handle(), reinterpret_cast<HMENU>(0xFFFF),
-                          GetModuleHandleW(nullptr), nullptr);
+  // The server's text as it stands: an ampersand is no mnemonic here.
+  text_ = CreateWindowExW(0, L"STATIC", wide(text).c_str(),
+                          WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, handle(),
+                          reinterpret_cast<HMENU>(0xFFFF), GetModuleHandleW(nullptr), nullptr);
   if (font_) SendMessageW(text_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
 }
 
@@ -155,7 +166,8 @@ void QvCMessageBox::CalculateLayout() {
   if (!text.empty()) {
     HDC dc = GetDC(handle());
     HGDIOBJ previous = font_ ? SelectObject(dc, font_) : nullptr;
-    for (const std::wstring& line : splitLines(wide(text))) m.lines.push_back(measure(dc, line));
+    for (const std::wstring& line : splitLines(wide(text)))
+      m.lines.push_back(measureShown(dc, line));
     if (previous) SelectObject(dc, previous);
     ReleaseDC(handle(), dc);
   }

@@ -98,9 +98,25 @@ class SocketData {
  private:
   SocketData(const char* serverName, STREAM* stream, WS_CALLBACK callback, void* clientData,
              QvLostProc lost);
+  // Marks a frame of the read handler: the input callback may run a modal
+  // loop in which the peer's close deletes the record; the destructor then
+  // marks every frame gone, and the handler returns without touching it.
+  struct Frame {
+    explicit Frame(SocketData* d) : data(d), outer(d->frames_) { d->frames_ = this; }
+    ~Frame() {
+      if (!gone) data->frames_ = outer;
+    }
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+    SocketData* data;
+    Frame* outer;
+    bool gone = false;
+  };
+
   bool selectEvents();
   int bufferAllSocketData();
-  void deliverInput();
+  // False when the record went away during a callback.
+  bool deliverInput(const Frame& frame);
   void onRead(SOCKET s);
   void onWrite();
   void processError(int error);
@@ -122,6 +138,7 @@ class SocketData {
   void* clientData_;
   QvLostProc lost_;
   unsigned char reading_ = 0;
+  Frame* frames_ = nullptr;
 };
 
 // The attach function of the server connect: a SocketData for the channel's
@@ -148,5 +165,6 @@ void QvWaitRetryInterval();
 
 // Tests: whether the receive's "Server communication timeout." box is open.
 bool qvTimeoutBoxOpen();
-// Tests: waits up to MS for the suspend box thread of the last refusal to end.
+// Tests: waits up to MS for the suspend box thread of the last refusal to end
+// (the next refusal shows its box again).
 bool qvWaitSuspendBox(DWORD ms);

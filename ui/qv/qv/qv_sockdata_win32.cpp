@@ -90,11 +90,7 @@ void qvSetSocketAppName(const wchar_t* name) { g_appName = name ? name : L"QV"; 
 bool qvTimeoutBoxOpen() { return g_timeoutBox; }
 
 bool qvWaitSuspendBox(DWORD ms) {
-  if (!g_suspendThread) return true;
-  if (WaitForSingleObject(g_suspendThread, ms) != WAIT_OBJECT_0) return false;
-  CloseHandle(g_suspendThread);
-  g_suspendThread = nullptr;
-  return true;
+  return !g_suspendThread || WaitForSingleObject(g_suspendThread, ms) == WAIT_OBJECT_0;
 }
 
 std::intptr_t qvStreamSocket(STREAM* stream) {
@@ -274,6 +270,7 @@ SocketData::SocketData(const char* serverName, STREAM* stream, WS_CALLBACK callb
 }
 
 SocketData::~SocketData() {
+  for (Frame* f = frames_; f; f = f->outer) f->gone = true;
   if (!destroyed_) {
     mask_ = 0;
     selectEvents();
@@ -376,12 +373,14 @@ int SocketData::bufferAllSocketData() {
   return static_cast<int>(waiting);
 }
 
-void SocketData::deliverInput() {
+bool SocketData::deliverInput(const Frame& frame) {
   while (stream_->rcnt > 0) {
     const long before = stream_->rcnt;
     if (callback_) callback_(stream_, 1, 0, clientData_);
+    if (frame.gone) return false;
     if (stream_->rcnt == before) break;
   }
+  return true;
 }
 
 void SocketData::onRead(SOCKET) {
@@ -389,17 +388,18 @@ void SocketData::onRead(SOCKET) {
   mask_ &= ~FD_READ;
   selectEvents();
   reading_ = 1;
+  const Frame frame(this);
   if (g_timeoutBox) {
     char byte;
     if (::recv(socket_, &byte, 1, MSG_PEEK) == 1) EnumWindows(endTimeoutBox, 0);
   } else {
-    deliverInput();
+    if (!deliverInput(frame)) return;
     if (bufferAllSocketData() > 0 && input_.fill(writer_) > 0) {
       while (!input_.empty()) {
         const int c = sfilbuf(stream_);
         if (c < 0) break;
         sungetc(c, stream_);
-        deliverInput();
+        if (!deliverInput(frame)) return;
       }
     }
   }
@@ -411,12 +411,17 @@ void SocketData::onRead(SOCKET) {
 void SocketData::processError(int error) {
   log_mesg(kSource, __LINE__, "SocketData::processError(int )", 1, "Windows Sockets error %d",
            error);
+  // The lost procedure may stop the program, which deletes this record:
+  // only copies are used after it.
+  const WS_CALLBACK callback = callback_;
+  STREAM* const stream = stream_;
+  void* const clientData = clientData_;
   if (!g_timeoutBox) {
     log_mesg(kSource, __LINE__, "SocketData::processError(int )", 1,
              "Connection with server broken");
     if (lost_) lost_();
   }
-  if (callback_) callback_(stream_, 1, error, clientData_);
+  if (callback) callback(stream, 1, error, clientData);
 }
 
 void SocketData::unexpectedEvent(int event) {
@@ -431,7 +436,12 @@ LRESULT CALLBACK SocketData::windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
       return 0;
     case WM_POWERBROADCAST:
       if (wParam == PBT_APMQUERYSUSPEND) {
-        // The box runs on a thread of its own so that the query is answered at once.
+        // The box runs on a thread of its own so that the query is answered at
+        // once; one box at a time, and a new one once the last was closed.
+        if (g_suspendThread && WaitForSingleObject(g_suspendThread, 0) == WAIT_OBJECT_0) {
+          CloseHandle(g_suspendThread);
+          g_suspendThread = nullptr;
+        }
         if ((lParam & 1) && !g_suspendThread)
           g_suspendThread = CreateThread(nullptr, 0, suspendBoxThread, nullptr, 0, nullptr);
         return BROADCAST_QUERY_DENY;

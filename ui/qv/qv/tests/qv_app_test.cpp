@@ -40,7 +40,12 @@ SOCKET g_client = INVALID_SOCKET;  // the client end of the newest connection
 int g_dmClose = 0;
 std::vector<std::string> g_argv;
 
-void callback(STREAM*, int, int, void*) {}
+// What the transport's input callback does when input waits (the display
+// manager's work in the program).
+void (*g_onInput)() = nullptr;
+void callback(STREAM*, int event, int code, void*) {
+  if (event == 1 && code == 0 && g_onInput) g_onInput();
+}
 
 bool connectSeam(int argc, char** argv, STREAM** in, STREAM** out) {
   g_argv.assign(argv, argv + argc);
@@ -101,6 +106,7 @@ class App : public ::testing::Test {
     g_boxes.clear();
     g_answers.clear();
     g_dmClose = 0;
+    g_onInput = nullptr;
     QvCWinApp::setMessageBox(boxAnswer);
     QvClientSeams seams{};
     seams.dmInit = [] { return true; };
@@ -191,6 +197,56 @@ TEST_F(App, ConnectsAndAcknowledges) {
   ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(m.wParam, 0u);
   EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+// The program can stop from inside the transport: the shell's CloseServer
+// is handled in its input callback, and a broken connection that the user
+// does not reconnect stops it from the transport's error handling. Quit
+// closes the server streams, so the transport that serves them is gone by
+// then, and the handler it returns into touches neither.
+SocketData* g_transportAfterQuit = nullptr;
+TEST_F(App, StopsFromInsideTheTransport) {
+  const struct {
+    const char* name;
+    bool closeServer;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"CloseServer", true, {}},
+      {"broken, not reconnected", false, {"Connection with server lost.\nReconnect ?"}},
+  };
+  bool first = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!first) {
+      TearDown();
+      SetUp();
+    }
+    first = false;
+    QvCWinApp app;
+    ASSERT_TRUE(app.Initialize("-noqvc"));
+    readPeer(g_peers.at(0), 5);
+    g_transportAfterQuit = nullptr;
+    if (c.closeServer) {
+      g_onInput = [] {
+        QvCWinApp::current()->Quit(0);
+        g_transportAfterQuit = SocketData::current();
+      };
+      ASSERT_EQ(send(g_peers[0], "x", 1, 0), 1);
+    } else {
+      g_answers = {IDNO};
+      PostMessageW(SocketData::current()->window(), kQvSocketMessage,
+                   static_cast<WPARAM>(SocketData::current()->socket()),
+                   WSAMAKESELECTREPLY(FD_READ, WSAECONNRESET));
+    }
+    bool quit = false;
+    ASSERT_TRUE(pump(
+        app, [](QvCWinApp&) { return false; }, &quit));
+    EXPECT_TRUE(quit);
+    EXPECT_TRUE(app.quitting());
+    EXPECT_EQ(g_boxes, c.boxes);
+    EXPECT_EQ(g_transportAfterQuit, nullptr);
+    EXPECT_EQ(SocketData::current(), nullptr);
+  }
 }
 
 TEST_F(App, LostConnectionReconnectsOrStops) {

@@ -1,6 +1,7 @@
 // The server message box under Wine: run-time symbol, text and buttons,
 // equal button widths from the measured labels, the commands reported to
-// the widget, Escape with and without a cancel button, the symbol reports.
+// the widget, Escape with and without a cancel button, the symbol reports,
+// the server's text shown whole and as it stands.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -25,10 +26,11 @@ class FakeOwner : public QvMessageBoxOwner {
   void callSelectCallback(int button) override { log += "select" + std::to_string(button) + " "; }
   void askHelp() override { log += "help "; }
   int cancelButton() override { return cancel; }
-  std::u16string messageText() override { return u"First line\nsecond line, longer"; }
+  std::u16string messageText() override { return text; }
   std::vector<int> buttonOrder() override { return {2, 1, 10}; }
   int cancel = 0;
   std::string log;
+  std::u16string text = u"First line\nsecond line, longer";
 };
 
 int width(HWND w) {
@@ -85,4 +87,47 @@ TEST(QvMessageBox, ButtonsLayoutAndCommands) {
   EXPECT_NE(g_reports[0].find("The given graphical symbol is undefined."), std::string::npos);
   EXPECT_NE(g_reports[2].find("The given graphical symbol is not found."), std::string::npos);
   log_set_message_hook(nullptr);
+}
+
+// The text window holds the whole message as the static draws it (tabs
+// expanded, words wrapped at its width): nothing of the server's text is
+// cut off or left out.
+TEST(QvMessageBox, TheTextWindowHoldsTheWholeText) {
+  const char16_t* texts[] = {
+      u"one plain line of text",
+      u"Name:\tvalue\tnext\tcolumn\there\n\t\tindented\tby\ttabs\nlast line",
+      u"Profit & Loss && more &",
+      u"%s%n%999999d%%",
+  };
+  for (const char16_t* t : texts) {
+    const std::wstring wide(t, t + std::char_traits<char16_t>::length(t));
+    SCOPED_TRACE(std::string(wide.begin(), wide.end()));
+    FakeOwner owner;
+    owner.text = t;
+    QvCMessageBox box(&owner);
+    ASSERT_TRUE(box.create(nullptr));
+    box.CreateText(owner.messageText());
+    const int kinds[] = {1};
+    box.CreateButtons(1, kinds, {u""});
+    box.CalculateLayout();
+    box.RepositionControls();
+    HWND text = GetDlgItem(box.handle(), 0xFFFF);
+    wchar_t shown[256] = {};
+    GetWindowTextW(text, shown, 256);
+    EXPECT_EQ(std::wstring(shown), wide);
+    RECT client;
+    GetClientRect(text, &client);
+    HDC dc = GetDC(text);
+    HGDIOBJ previous =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)));
+    const UINT prefix = (GetWindowLongW(text, GWL_STYLE) & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+    RECT need{0, 0, client.right, 0};
+    DrawTextW(dc, wide.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | prefix);
+    SelectObject(dc, previous);
+    ReleaseDC(text, dc);
+    EXPECT_LE(need.bottom, client.bottom);
+    EXPECT_LE(need.right, client.right);
+    // Every ampersand of the server's text is shown as it stands.
+    EXPECT_TRUE(prefix || wide.find(L'&') == std::wstring::npos);
+  }
 }

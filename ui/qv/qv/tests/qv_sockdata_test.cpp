@@ -1,7 +1,8 @@
 // The socket transport on loopback under Wine: partial sends queue and
 // complete on FD_WRITE in order, FD_READ drains everything that arrives
 // into the stream, FD_CLOSE deletes the record before the lost procedure
-// (and does nothing while the application quits), suspend queries are
+// (and does nothing while the application quits), a record that goes away
+// inside its input callback is not touched after it, suspend queries are
 // refused.
 #include <gtest/gtest.h>
 
@@ -44,6 +45,14 @@ struct Record {
   std::string events;
   bool currentGoneAtLost = false;
   int lost = 0;
+  // What the input callback does once it has read: nothing; close the
+  // peer's socket and wait as a modal box would until the lost procedure
+  // has run; or end the session as the shell's CloseServer does (the
+  // transport goes, then the streams it served).
+  enum class Inside { nothing, peerCloses, endsSession } inside = Inside::nothing;
+  SOCKET* peer = nullptr;
+  IpcChannel** channel = nullptr;
+  bool running = false;
 };
 Record* g_rec = nullptr;
 std::string g_trace;
@@ -66,6 +75,20 @@ void onInput(STREAM* stream, int event, int code, void* data) {
     if (c < 0) break;
     r->got += static_cast<char>(c);
   }
+  if (r->running) return;
+  r->running = true;
+  if (r->inside == Record::Inside::peerCloses) {
+    closesocket(*r->peer);
+    *r->peer = INVALID_SOCKET;
+    pumpUntil([r] { return r->lost > 0; }, 10000);
+  } else if (r->inside == Record::Inside::endsSession) {
+    SocketData::deleteCurrent();
+    sclose((*r->channel)->in);
+    sclose((*r->channel)->out);
+    *r->channel = nullptr;
+  }
+  r->inside = Record::Inside::nothing;
+  r->running = false;
 }
 
 int onLost() {
@@ -194,6 +217,33 @@ TEST_F(Transport, CloseDeletesTheRecordBeforeTheLostProcedure) {
   EXPECT_NE(g_trace.find("<< WS_SELECT_EVENT - FD_CLOSE"), std::string::npos);
 }
 
+// The record can go away while the input callback runs: the peer's close
+// arrives in a modal box's loop (the shell's refusal at start-up, say), or
+// the callback ends the session itself. The read handler that called the
+// callback touches nothing of the record afterwards.
+TEST_F(Transport, RecordGoneWhileTheInputCallbackRuns) {
+  const struct {
+    Record::Inside inside;
+    const char* events;
+  } cases[] = {
+      {Record::Inside::peerCloses, "2 lost "},
+      {Record::Inside::endsSession, "2 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.events);
+    TearDown();
+    rec_ = Record{};
+    SetUp();
+    rec_.inside = c.inside;
+    rec_.peer = &peer_;
+    rec_.channel = &channel_;
+    ASSERT_EQ(send(peer_, "refused", 7, 0), 7);
+    ASSERT_TRUE(pumpUntil([&] { return rec_.events == c.events && !rec_.running; })) << rec_.events;
+    EXPECT_EQ(rec_.got, "refused");
+    EXPECT_EQ(SocketData::current(), nullptr);
+  }
+}
+
 TEST_F(Transport, CloseWhileQuittingDoesNothing) {
   g_quitting = true;
   closesocket(peer_);
@@ -229,18 +279,22 @@ TEST_F(Transport, SuspendQueriesAreRefused) {
   EXPECT_EQ(SendMessageW(data_->window(), WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0),
             BROADCAST_QUERY_DENY);
   EXPECT_TRUE(qvWaitSuspendBox(0));
-  // With it: refused at once, the box on a thread of its own.
-  EXPECT_EQ(SendMessageW(data_->window(), WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 1),
-            BROADCAST_QUERY_DENY);
-  HWND box = nullptr;
-  ASSERT_TRUE(pumpUntil([&] { return (box = FindWindowW(L"#32770", L"QV")) != nullptr; }, 10000));
-  wchar_t text[128] = {};
-  HWND label = FindWindowExW(box, nullptr, L"Static", nullptr);
-  while (label && GetWindowTextW(label, text, 128) == 0)
-    label = FindWindowExW(box, label, L"Static", nullptr);
-  EXPECT_STREQ(text, L"Suspend cancelled by TOLM Windows User Interface");
-  PostMessageW(box, WM_COMMAND, IDOK, 0);
-  EXPECT_TRUE(qvWaitSuspendBox(10000));
+  // With it: refused at once, the box on a thread of its own; a later
+  // refusal shows it again.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(SendMessageW(data_->window(), WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 1),
+              BROADCAST_QUERY_DENY);
+    HWND box = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (box = FindWindowW(L"#32770", L"QV")) != nullptr; }, 10000));
+    wchar_t text[128] = {};
+    HWND label = FindWindowExW(box, nullptr, L"Static", nullptr);
+    while (label && GetWindowTextW(label, text, 128) == 0)
+      label = FindWindowExW(box, label, L"Static", nullptr);
+    EXPECT_STREQ(text, L"Suspend cancelled by TOLM Windows User Interface");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(qvWaitSuspendBox(10000));
+  }
 }
 
 }  // namespace
