@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 int StreamReader::take(const char* bytes, int count) {
   if (left_ <= 0) return -1;
@@ -39,14 +40,18 @@ std::int64_t QvRingBuffer::roundUp(std::int64_t value, std::int64_t power) {
 
 bool QvRingBuffer::growTo(std::int64_t needed) {
   if (needed > kMaxCapacity) return false;
-  while (capacity_ < needed) grow();
+  while (capacity_ < needed)
+    if (!grow()) return false;
   return true;
 }
 
 char* QvRingBuffer::grow() {
   if (capacity_ >= kMaxCapacity) return write_;
   const int capacity = capacity_ * 2;
-  char* storage = new char[static_cast<std::size_t>(capacity)];
+  // Out of memory is a refusal like the ceiling, not an exception through
+  // the transport's window procedure.
+  char* storage = new (std::nothrow) char[static_cast<std::size_t>(capacity)];
+  if (!storage) return nullptr;
   // The held bytes in order: from the read position to the end of storage,
   // then the wrapped rest from its start.
   const int first = std::min(length_, static_cast<int>(end_ - read_));

@@ -70,12 +70,13 @@ class QvRingBuffer {
 
   // Takes the writer's amount (the free space when it says -1), growing as
   // needed. N, or -1 when a piece came short (the buffer then holds what it
-  // held before) or the size would pass kMaxCapacity.
+  // held before), the size would pass kMaxCapacity or there is no memory.
   int fill(BufferWriter& writer);
   // Hands up to the reader's amount (all when -1 or more than held) to it;
   // the number taken.
   int drain(BufferReader& reader);
-  // Doubles the storage, keeping the bytes in order; the new write position.
+  // Doubles the storage, keeping the bytes in order; the new write position,
+  // or null (nothing changed) when the memory for it could not be had.
   char* grow();
   // VALUE rounded up to a multiple of POWER (a power of two).
   static std::int64_t roundUp(std::int64_t value, std::int64_t power);

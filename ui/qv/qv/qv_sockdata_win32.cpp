@@ -345,9 +345,13 @@ int SocketData::writeOutput(const char* data, int length) {
   }
   if (sent < length) {
     StreamWriter w(data + sent, length - sent);
-    output_.fill(w);
+    // What the queue refuses (past its ceiling, or no memory) is not sent:
+    // say so, and the channel layer takes the connection as lost instead of
+    // the shell reading a stream with a hole in it.
+    const bool queued = output_.fill(w) >= 0;
     mask_ |= FD_WRITE;
     selectEvents();
+    if (!queued) return sent;
   }
   return length;
 }

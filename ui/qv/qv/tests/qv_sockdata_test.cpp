@@ -189,6 +189,26 @@ TEST_F(Transport, PartialSendsQueueAndCompleteInOrder) {
   EXPECT_FALSE(data_->eventMask() & FD_WRITE);
 }
 
+TEST_F(Transport, OutputTheQueueCannotHoldIsNotReportedAsSent) {
+  // The peer never reads: the queue grows until it refuses (at its ceiling,
+  // or earlier when this process has no memory for the next doubling). The
+  // write it refuses reports only what went, so the channel is lost instead
+  // of the shell reading a stream with a hole in it.
+  const std::string chunk(64u << 20, 'x');
+  const long n = static_cast<long>(chunk.size());
+  const auto socket = static_cast<std::intptr_t>(client_);
+  int refused = -1;
+  long answer = 0;
+  for (int i = 0; i < 17 && refused < 0; ++i) {
+    answer = QvStreamSend(socket, chunk.data(), n);
+    if (answer != n) refused = i;
+  }
+  ASSERT_GE(refused, 0) << "more than the queue's ceiling was taken as sent";
+  EXPECT_GE(answer, 0);
+  EXPECT_LT(answer, n);
+  EXPECT_LE(data_->queuedOutput(), QvRingBuffer::kMaxCapacity);
+}
+
 TEST_F(Transport, ReadEventsDrainEverythingIntoTheStream) {
   const std::string first = "hello", second = pattern(20000);
   ASSERT_EQ(send(peer_, first.data(), static_cast<int>(first.size()), 0), 5);
