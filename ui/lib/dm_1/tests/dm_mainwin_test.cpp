@@ -12,6 +12,7 @@
 #include "dm_object.h"
 #include "dm_proc.h"
 #include "dm_rsrc.h"
+#include "dm_test_windows.h"
 #include "dm_winobj.h"
 #include "ds_vocab_ids.h"
 #include "qv_core.h"
@@ -37,21 +38,6 @@ const bool g_unmanaged = [] {
 }();
 
 constexpr std::uint32_t kP = 7;
-
-HWND hwnd_of(TsObjectRec* w) {
-  return w && w->window() ? static_cast<QvCCore*>(w->window())->coreHandle() : nullptr;
-}
-
-void pump() {
-  for (int round = 0; round < 5; ++round) {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-}
 
 // The close event frame of window 1 of process 7.
 const Bytes kCloseEvent{0x9A, 0xEA, 0, 4, 0, 4, 0,    0,    0,    7,

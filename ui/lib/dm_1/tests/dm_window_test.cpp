@@ -13,6 +13,7 @@
 #include "dm_object.h"
 #include "dm_proc.h"
 #include "dm_rsrc.h"
+#include "dm_test_windows.h"
 #include "dm_winobj.h"
 #include "ds_vocab.h"
 #include "ds_vocab_ids.h"
@@ -24,39 +25,27 @@
 namespace dmtest {
 namespace {
 
-HWND hwnd_of(TsObjectRec* w) {
-  return w && w->window() ? static_cast<QvCCore*>(w->window())->coreHandle() : nullptr;
+// A real top-level window for a shell record: a plain popup (the test
+// display has no window manager), shown without activation.
+void createPopupWindow(TsWidgetRec* w) {
+  const RECT r{40, 40, 340, 240};
+  QvCWnd* wnd = qvCreateWidgetWindow(w, nullptr, w->getWideName(),
+                                     WS_POPUP | WS_BORDER | WS_CLIPCHILDREN, r, 0);
+  w->nativeWindow = wnd ? static_cast<void*>(static_cast<QvCCore*>(wnd)) : nullptr;
+}
+void mapPopupWindow(TsWidgetRec* w) {
+  ShowWindow(hwnd_of(w), SW_SHOWNOACTIVATE);
+  w->visible = 1;
 }
 
-// Runs the thread's pending messages.
-void pump() {
-  for (int round = 0; round < 5; ++round) {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-}
-
-// A shell with a real top-level window: a plain popup (the test display
-// has no window manager), shown without activation.
+// A shell with a real top-level window.
 class PopupShellRec : public tswtest::ShellRec {
  public:
   using tswtest::ShellRec::ShellRec;
   PopupShellRec(const PopupShellRec&) = default;
   TS_OBJECT_CLONE(PopupShellRec)
-  void createWindow(void*) override {
-    const RECT r{40, 40, 340, 240};
-    QvCWnd* w = qvCreateWidgetWindow(this, nullptr, getWideName(),
-                                     WS_POPUP | WS_BORDER | WS_CLIPCHILDREN, r, 0);
-    nativeWindow = w ? static_cast<void*>(static_cast<QvCCore*>(w)) : nullptr;
-  }
-  void map() override {
-    ShowWindow(hwnd_of(this), SW_SHOWNOACTIVATE);
-    visible = 1;
-  }
+  void createWindow(void*) override { createPopupWindow(this); }
+  void map() override { mapPopupWindow(this); }
 };
 tswtest::Class<PopupShellRec> popupShellClass(&tswtest::shellClass, "TestPopupShellClassRec",
                                               nullptr, 0);
@@ -68,16 +57,8 @@ class PopupFrameRec : public TsMFrameWidgetRec {
   using TsMFrameWidgetRec::TsMFrameWidgetRec;
   PopupFrameRec(const PopupFrameRec&) = default;
   TS_OBJECT_CLONE(PopupFrameRec)
-  void createWindow(void*) override {
-    const RECT r{40, 40, 340, 240};
-    QvCWnd* w = qvCreateWidgetWindow(this, nullptr, getWideName(),
-                                     WS_POPUP | WS_BORDER | WS_CLIPCHILDREN, r, 0);
-    nativeWindow = w ? static_cast<void*>(static_cast<QvCCore*>(w)) : nullptr;
-  }
-  void map() override {
-    ShowWindow(hwnd_of(this), SW_SHOWNOACTIVATE);
-    visible = 1;
-  }
+  void createWindow(void*) override { createPopupWindow(this); }
+  void map() override { mapPopupWindow(this); }
 };
 TsClassRecOf<PopupFrameRec, TsMFrameClassRec> popupFrameClass(&tsMFrameClassRec,
                                                               "TestPopupFrameClassRec", nullptr, 0);

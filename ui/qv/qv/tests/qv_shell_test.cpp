@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "qv_frame.h"
 #include "qv_harness.h"
@@ -71,6 +72,20 @@ class QvShellTest : public WidgetTest {
         tsCreateObject(name, cls, parent, args.data(), static_cast<Cardinal>(args.size())));
     if (!parent) shells.push_back(s);
     return s;
+  }
+  // A shown top-level owner and its realized modal dialog shell.
+  std::pair<TsTopLevelShellWidgetRec*, TsShellWidgetRec*> ownerAndModal() {
+    auto* owner = create<TsTopLevelShellWidgetRec>(
+        "owner", &tsTopLevelShellClassRec,
+        {{TsN_x, 20}, {TsN_y, 20}, {TsN_width, 300}, {TsN_height, 200}});
+    owner->topRealize();
+    owner->map();
+    auto* modal = create<TsShellWidgetRec>(
+        "modal", &tsShellClassRec,
+        {{"modal", 1}, {"dialog", 1}, {TsN_x, 60}, {TsN_y, 60}, {TsN_width, 120}, {TsN_height, 80}},
+        owner);
+    modal->topRealize();
+    return {owner, modal};
   }
   std::vector<TsObjectRec*> shells;
 };
@@ -170,16 +185,7 @@ TEST_F(QvShellTest, AMenuBarThatWrapsKeepsTheClientSize) {
 }
 
 TEST_F(QvShellTest, AModalShellDisablesItsOwner) {
-  auto* owner = create<TsTopLevelShellWidgetRec>(
-      "owner", &tsTopLevelShellClassRec,
-      {{TsN_x, 20}, {TsN_y, 20}, {TsN_width, 300}, {TsN_height, 200}});
-  owner->topRealize();
-  owner->map();
-  auto* modal = create<TsShellWidgetRec>(
-      "modal", &tsShellClassRec,
-      {{"modal", 1}, {"dialog", 1}, {TsN_x, 60}, {TsN_y, 60}, {TsN_width, 120}, {TsN_height, 80}},
-      owner);
-  modal->topRealize();
+  auto [owner, modal] = ownerAndModal();
   ASSERT_TRUE(modal->isRealized());
   EXPECT_EQ(GetWindow(hwndOf(modal), GW_OWNER), hwndOf(owner));
   EXPECT_EQ(styleOf(modal) & WS_POPUP, static_cast<DWORD>(WS_POPUP));
@@ -198,16 +204,7 @@ TEST_F(QvShellTest, AnOwnerThatGoesBeforeItsOpenModalShell) {
   // popup child goes with it), or its window destroyed from outside
   // (Windows destroys the owned window first).
   for (bool fromOutside : {false, true}) {
-    auto* owner = create<TsTopLevelShellWidgetRec>(
-        "owner", &tsTopLevelShellClassRec,
-        {{TsN_x, 20}, {TsN_y, 20}, {TsN_width, 300}, {TsN_height, 200}});
-    owner->topRealize();
-    owner->map();
-    auto* modal = create<TsShellWidgetRec>(
-        "modal", &tsShellClassRec,
-        {{"modal", 1}, {"dialog", 1}, {TsN_x, 60}, {TsN_y, 60}, {TsN_width, 120}, {TsN_height, 80}},
-        owner);
-    modal->topRealize();
+    auto [owner, modal] = ownerAndModal();
     modal->map();
     ASSERT_FALSE(IsWindowEnabled(hwndOf(owner)));
     HWND ownerWindow = hwndOf(owner), modalWindow = hwndOf(modal);
