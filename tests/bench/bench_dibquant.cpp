@@ -82,14 +82,16 @@ Picture scene() {
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x)
       set(x, y,
-          y < 300 ? Rgb{static_cast<unsigned char>(60 + y / 2), static_cast<unsigned char>(110 + y / 3),
-                        220}
+          y < 300 ? Rgb{static_cast<unsigned char>(60 + y / 2),
+                        static_cast<unsigned char>(110 + y / 3), 220}
                   : Rgb{40, static_cast<unsigned char>(120 + (x * 7 + y * 3) % 40), 30});
   // Discs with a shaded edge, rectangles, a house.
   const struct {
     int x, y, radius;
     Rgb c;
-  } discs[] = {{520, 80, 50, {250, 220, 60}}, {150, 360, 40, {200, 40, 40}}, {300, 400, 25, {240, 240, 240}}};
+  } discs[] = {{520, 80, 50, {250, 220, 60}},
+               {150, 360, 40, {200, 40, 40}},
+               {300, 400, 25, {240, 240, 240}}};
   for (const auto& d : discs)
     for (int y = -d.radius; y <= d.radius; ++y)
       for (int x = -d.radius; x <= d.radius; ++x) {
@@ -220,7 +222,8 @@ int main(int argc, char** argv) {
         mal_free(out, "bench_dibquant");
       }
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BM_Liq/" + p.name).c_str(), [&p, pixels](benchmark::State& state) {
+    benchmark::RegisterBenchmark(("BM_Liq/" + p.name).c_str(), [&p,
+                                                                pixels](benchmark::State& state) {
       for (auto _ : state)
         if (!liqRun(p, *pixels, nullptr)) state.SkipWithError("libimagequant failed");
     })->Unit(benchmark::kMillisecond);

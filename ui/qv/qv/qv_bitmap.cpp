@@ -55,10 +55,10 @@ int QvCDib::Draw(HDC dc, const RECT& destination, const RECT& source) {
   if (width == sourceWidth && height == sourceHeight) {
     // Rows are stored bottom-up: the source's lowest row is counted from
     // the bitmap's bottom.
-    result = SetDIBitsToDevice(dc, destination.left, destination.top, static_cast<DWORD>(width),
-                               static_cast<DWORD>(height), source.left,
-                               info_.height - source.bottom, 0, static_cast<UINT>(info_.height),
-                               PixelStart(), Info(), DIB_RGB_COLORS);
+    result =
+        SetDIBitsToDevice(dc, destination.left, destination.top, static_cast<DWORD>(width),
+                          static_cast<DWORD>(height), source.left, info_.height - source.bottom, 0,
+                          static_cast<UINT>(info_.height), PixelStart(), Info(), DIB_RGB_COLORS);
   } else {
     // Counted from the bottom too: the stretch takes the source rectangle
     // of a bottom-up bitmap from its lower left corner.

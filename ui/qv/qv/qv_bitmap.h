@@ -41,7 +41,9 @@ class QvCDib {
   bool IsLoaded() const { return loaded(); }
   const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(resource_); }
   // The palette's entries as built at the load.
-  const LOGPALETTE& logPalette() const { return *reinterpret_cast<const LOGPALETTE*>(&logPalette_); }
+  const LOGPALETTE& logPalette() const {
+    return *reinterpret_cast<const LOGPALETTE*>(&logPalette_);
+  }
 
  private:
   bool loaded() const { return resource_ != nullptr; }

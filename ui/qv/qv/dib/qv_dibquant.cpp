@@ -23,13 +23,13 @@ constexpr std::uint32_t kColorTable = 4 * kQvQuantColors;
 constexpr std::uint64_t kMaxBlock = 0x7FFF0000u;
 
 void* allocate(std::size_t size, const char* tag, bool zero) {
-  return mal_malloc(static_cast<long>(size), tag,
-                    MAL_BASE1 | MAL_FREEABLE | (zero ? MAL_ZERO : 0), 0, nullptr);
+  return mal_malloc(static_cast<long>(size), tag, MAL_BASE1 | MAL_FREEABLE | (zero ? MAL_ZERO : 0),
+                    0, nullptr);
 }
 
 // The corners in their order: black, red, green, blue, yellow, cyan,
 // magenta, white.
-constexpr int kCorners[8][3] = {{0, 0, 0},   {31, 0, 0},   {0, 31, 0},  {0, 0, 31},
+constexpr int kCorners[8][3] = {{0, 0, 0},   {31, 0, 0},  {0, 31, 0},  {0, 0, 31},
                                 {31, 31, 0}, {0, 31, 31}, {31, 0, 31}, {31, 31, 31}};
 
 int percent(int done, int total) {
@@ -213,8 +213,8 @@ void QvQuantizer::buildPalette() {
   }
 }
 
-bool QvQuantizer::mapImage(const unsigned char* rows, int width, int height,
-                           std::size_t rowBytes, unsigned char* target, std::size_t targetRow) {
+bool QvQuantizer::mapImage(const unsigned char* rows, int width, int height, std::size_t rowBytes,
+                           unsigned char* target, std::size_t targetRow) {
   const std::int32_t* sq = state_->squares;
   auto square = [sq](int d) { return sq[d < 0 ? -d : d]; };
   for (int y = 0; y < height; ++y) {
@@ -278,8 +278,8 @@ void* DibQuantizeWithProgress(const void* dib, std::size_t length, QvQuantizePro
   q.split();
   q.buildPalette();
 
-  auto* out = static_cast<unsigned char*>(
-      allocate(static_cast<std::size_t>(targetSize), kTagImage, true));
+  auto* out =
+      static_cast<unsigned char*>(allocate(static_cast<std::size_t>(targetSize), kTagImage, true));
   if (!out) return nullptr;
   qvdib::put32(out, kInfoHeader);
   qvdib::put32(out + 4, static_cast<std::uint32_t>(width));

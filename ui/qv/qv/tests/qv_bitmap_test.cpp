@@ -1,17 +1,22 @@
 // Resource bitmaps under Wine: both header forms with their palettes, a
 // lying colour count held to 256 entries, a second load refused, and the
 // drawing read back from a real device context, one to one and stretched.
-// The bitmaps come from gen_test_bitmaps.py (linked as resources).
+// The bitmaps come from gen_test_bitmaps.py (linked as resources). And a
+// 24-bit picture through the real clipboard to the quantiser, as the
+// clipboard object takes it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "al_alloc.h"
 #include "qv_bitmap.h"
+#include "qv_dib.h"
 
 namespace {
 
-constexpr COLORREF kColours[] = {RGB(200, 0, 0), RGB(0, 160, 0), RGB(0, 0, 220),
-                                 RGB(250, 250, 0)};
+constexpr COLORREF kColours[] = {RGB(200, 0, 0), RGB(0, 160, 0), RGB(0, 0, 220), RGB(250, 250, 0)};
 constexpr COLORREF kFill = RGB(1, 2, 3);
 
 // A memory device context on a 32-bit picture filled with kFill.
@@ -140,7 +145,8 @@ TEST(QvDib, DrawsOneToOneOrStretched) {
     const RECT all{0, 0, w, h};
     EXPECT_EQ(dib.Draw(one.dc(), RECT{2, 3, 2 + w, 3 + h}, all), h);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) EXPECT_EQ(one.at(2 + x, 3 + y), expected(id, x, y)) << x << "," << y;
+      for (int x = 0; x < w; ++x)
+        EXPECT_EQ(one.at(2 + x, 3 + y), expected(id, x, y)) << x << "," << y;
     EXPECT_EQ(one.at(1, 3), kFill);
     EXPECT_EQ(one.at(2, 2), kFill);
     EXPECT_EQ(one.at(2 + w, 3), kFill);
@@ -149,7 +155,8 @@ TEST(QvDib, DrawsOneToOneOrStretched) {
     Canvas part(w, h);
     EXPECT_NE(dib.Draw(part.dc(), RECT{0, 0, 2, 2}, RECT{1, 1, 3, 3}), 0);
     for (int y = 0; y < 2; ++y)
-      for (int x = 0; x < 2; ++x) EXPECT_EQ(part.at(x, y), expected(id, 1 + x, 1 + y)) << x << "," << y;
+      for (int x = 0; x < 2; ++x)
+        EXPECT_EQ(part.at(x, y), expected(id, 1 + x, 1 + y)) << x << "," << y;
 
     // Twice the size: every pixel becomes a 2 x 2 block.
     Canvas big(2 * w, 2 * h);
@@ -164,6 +171,72 @@ TEST(QvDib, DrawsOneToOneOrStretched) {
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < w; ++x) EXPECT_EQ(top.at(x, y), expected(id, x, y / 2)) << x << "," << y;
   }
+}
+
+TEST(QvDib, A24BitPictureFromTheClipboardIsQuantised) {
+  // 16 x 8 pixels of a gradient, bottom row first.
+  const int w = 16, h = 8, row = (w * 3 + 3) / 4 * 4;
+  std::vector<unsigned char> dib(40 + row * h, 0);
+  BITMAPINFOHEADER header{40, w, h, 1, 24, BI_RGB, static_cast<DWORD>(row * h), 0, 0, 0, 0};
+  memcpy(dib.data(), &header, sizeof header);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      unsigned char* p = &dib[40 + row * y + 3 * x];
+      p[0] = static_cast<unsigned char>(16 * x);  // blue
+      p[1] = static_cast<unsigned char>(32 * y);  // green
+      p[2] = 200;                                 // red
+    }
+  HWND owner = CreateWindowExW(0, L"STATIC", L"clipboard", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(owner, nullptr);
+  ASSERT_TRUE(OpenClipboard(owner));
+  EmptyClipboard();
+  HGLOBAL put = GlobalAlloc(GMEM_MOVEABLE, dib.size());
+  memcpy(GlobalLock(put), dib.data(), dib.size());
+  GlobalUnlock(put);
+  EXPECT_NE(SetClipboardData(CF_DIB, put), nullptr);
+  CloseClipboard();
+
+  ASSERT_TRUE(OpenClipboard(owner));
+  HANDLE got = GetClipboardData(CF_DIB);
+  ASSERT_NE(got, nullptr);
+  const void* block = GlobalLock(got);
+  const SIZE_T length = GlobalSize(got);
+  ASSERT_GE(length, dib.size());
+  MalIdUsage before{}, after{};
+  mal_id_usage(1, &before);
+  EXPECT_EQ(DibQuantize(block, dib.size() - 1), nullptr);  // cut short: refused
+  void* out = DibQuantize(block, length);
+  GlobalUnlock(got);
+  CloseClipboard();
+  DestroyWindow(owner);
+  ASSERT_NE(out, nullptr);
+  QvDibInfo info{};
+  ASSERT_TRUE(qvDibReadHeader(out, 40 + 1024 + 16 * h, &info));
+  EXPECT_EQ(info.bitCount, 8);
+  EXPECT_EQ(info.width, w);
+  EXPECT_EQ(info.height, h);
+  EXPECT_EQ(info.colorCount, 256);
+  // Every pixel took the palette entry nearest its colour.
+  const auto* q = static_cast<const unsigned char*>(out);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* src = &dib[40 + row * y + 3 * x];
+      long best = -1;
+      for (int k = 0; k < 256; ++k) {
+        const unsigned char* e = q + 40 + 4 * k;
+        long d = 0;
+        for (int c = 0; c < 3; ++c) d += (e[c] - src[c]) * (e[c] - src[c]);
+        if (best < 0 || d < best) best = d;
+      }
+      const unsigned char* e = q + 40 + 4 * q[1064 + 16 * y + x];
+      long d = 0;
+      for (int c = 0; c < 3; ++c) d += (e[c] - src[c]) * (e[c] - src[c]);
+      EXPECT_EQ(d, best) << x << "," << y;
+    }
+  mal_free(out, "qv_bitmap_test");
+  mal_id_usage(1, &after);
+  EXPECT_EQ(after.blocks, before.blocks);
 }
 
 }  // namespace

@@ -141,7 +141,8 @@ class QvPixmapImage : public testing::TestWithParam<bool> {
   TsImageRec* makeImage(int transparent) {
     unsigned char indexes[kWidth * kHeight];
     for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) indexes[y * kWidth + x] = static_cast<unsigned char>(indexAt(x, y));
+      for (int x = 0; x < kWidth; ++x)
+        indexes[y * kWidth + x] = static_cast<unsigned char>(indexAt(x, y));
     return tsToolkit->createImage(kWidth, kHeight, 8, indexes, sizeof indexes, pixels_, 4,
                                   transparent);
   }

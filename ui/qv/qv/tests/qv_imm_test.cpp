@@ -16,8 +16,10 @@ namespace {
 class Window {
  public:
   Window() {
-    hwnd_ = CreateWindowExW(0, L"STATIC", L"imm", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100,
-                            nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    // Not shown: an activated window waits for the display's window
+    // manager, which the test display lacks, when it is destroyed.
+    hwnd_ = CreateWindowExW(0, L"STATIC", L"imm", WS_POPUP, 10, 10, 200, 100, nullptr, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
   }
   ~Window() { DestroyWindow(hwnd_); }
   Window(const Window&) = delete;

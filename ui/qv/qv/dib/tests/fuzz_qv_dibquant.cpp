@@ -28,8 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int32_t width = static_cast<std::int8_t>(data[1]);
   std::int32_t height = static_cast<std::int8_t>(data[2]);
   // Sizes whose products overflow, wrapping as the field would.
-  if (data[3] & 0x80) width = static_cast<std::int32_t>(static_cast<std::uint32_t>(width) * 0x1000001u);
-  if (data[3] & 0x40) height = static_cast<std::int32_t>(static_cast<std::uint32_t>(height) * 0x10001u);
+  if (data[3] & 0x80)
+    width = static_cast<std::int32_t>(static_cast<std::uint32_t>(width) * 0x1000001u);
+  if (data[3] & 0x40)
+    height = static_cast<std::int32_t>(static_cast<std::uint32_t>(height) * 0x10001u);
   const int bits = (data[3] & 0x30) == 0 ? 8 : (data[3] & 0x30) == 0x10 ? 32 : 24;
   std::uint32_t used;
   std::memcpy(&used, data + 4, 4);

@@ -31,9 +31,8 @@ std::uint32_t get32(const unsigned char* p) {
 
 // An info header of HEADER bytes for WIDTH x HEIGHT at BITS, followed by
 // EXTRA bytes of zeros.
-std::vector<unsigned char> infoHeader(std::uint32_t header, std::int32_t width,
-                                      std::int32_t height, int bits, std::uint32_t used,
-                                      std::size_t extra) {
+std::vector<unsigned char> infoHeader(std::uint32_t header, std::int32_t width, std::int32_t height,
+                                      int bits, std::uint32_t used, std::size_t extra) {
   std::vector<unsigned char> v(header + extra, 0);
   put32(v, 0, header);
   put32(v, 4, static_cast<std::uint32_t>(width));
@@ -150,11 +149,7 @@ TEST_F(QvDibQuantize, SmallPicturesGiveThePaletteAndIndexesWorkedOutByHand) {
       // Cells red 10 and 12: extent 2, so box 8 keeps only 12 and box 9
       // only 10 (the mean 11 would have split them the other way round).
       // 12 x 255 / 31 = 98.
-      {"extent two",
-       {{80, 80, 80}, {96, 80, 80}},
-       {98, 82, 82},
-       {82, 82, 82},
-       {255, 254}},
+      {"extent two", {{80, 80, 80}, {96, 80, 80}}, {98, 82, 82}, {82, 82, 82}, {255, 254}},
   };
   for (const Golden& c : cases) {
     SCOPED_TRACE(c.what);
@@ -168,8 +163,8 @@ TEST_F(QvDibQuantize, SmallPicturesGiveThePaletteAndIndexesWorkedOutByHand) {
     EXPECT_EQ(q.indexes, c.indexes);
     // The header: 40, the size, 1 plane, 8 bits, no compression, the rows'
     // size, 256 colours used and important.
-    const std::uint32_t header[] = {40, static_cast<std::uint32_t>(width), 1, 1 | 8 << 16, 0, 4,
-                                    0, 0, 256, 256};
+    const std::uint32_t header[] = {
+        40, static_cast<std::uint32_t>(width), 1, 1 | 8 << 16, 0, 4, 0, 0, 256, 256};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(q.header[i], header[i]) << "field " << i;
   }
 }
@@ -249,7 +244,8 @@ TEST_F(QvDibQuantize, HostileHeadersGiveNull) {
       {"top-down rows", withField(8, 0xFFFFFFFE, true), 0},
       {"rows one byte past the block", good, 1},
       {"huge width", withField(4, 0x7FFFFFFF, true), 0},
-      {"product past 32 bits", [&] {
+      {"product past 32 bits",
+       [&] {
          auto v = withField(4, 0x10000, true);
          put32(v, 8, 0x10000);
          return v;
@@ -281,9 +277,9 @@ TEST_F(QvDibQuantize, ProgressTextsInOrder) {
                                        "Finding all colors, 75%", "Finding all colors, 100%",
                                        "Building new palette..."};
   for (int n = 9; n <= 255; ++n) expected.push_back("splitting box " + std::to_string(n));
-  for (const char* t : {"Building new Image, 25%", "Building new Image, 50%",
-                        "Building new Image, 75%", "Building new Image, 100%",
-                        "Building new Image, 100%"})
+  for (const char* t :
+       {"Building new Image, 25%", "Building new Image, 50%", "Building new Image, 75%",
+        "Building new Image, 100%", "Building new Image, 100%"})
     expected.push_back(t);
   EXPECT_EQ(texts, expected);
 }
@@ -375,7 +371,7 @@ TEST(QvDibHeader, BothFormsWithTheirColourTables) {
   EXPECT_FALSE(qvDibReadHeader(nullptr, 100, &info));
   EXPECT_FALSE(qvDibReadHeader(dib.data(), 39, &info));
   EXPECT_FALSE(qvDibReadHeader(dib.data(), 1063, &info));  // the table cut short
-  put32(dib, 32, 0x40000001);                               // a used count past the block
+  put32(dib, 32, 0x40000001);                              // a used count past the block
   EXPECT_FALSE(qvDibReadHeader(dib.data(), dib.size(), &info));
   put32(dib, 0, 20);  // neither form
   EXPECT_FALSE(qvDibReadHeader(dib.data(), dib.size(), &info));
