@@ -27,6 +27,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libexpat1-dev zlib1g-dev libssl-dev libssh2-1-dev libcurl4-openssl-dev nettle-dev
   libgif-dev giflib-tools
+  libimagequant-dev
   tzdata locales ncompress
 )
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fw.h"
+#include "qv_imm.h"
 #include "qv_startup.h"
 
 struct STREAM;
@@ -75,6 +76,8 @@ class QvCWinApp : public fw::Application, public QvStartupHost {
   STREAM* serverInput() const { return serverIn_; }
   STREAM* serverOutput() const { return serverOut_; }
   const QvServerArguments& serverArguments() const { return arguments_; }
+  // The input-method placement the character-cell screen uses.
+  QvCIMM& imm() { return imm_; }
 
   // The start-up state machine's host.
   int runLoginDialog() override;
@@ -128,6 +131,7 @@ class QvCWinApp : public fw::Application, public QvStartupHost {
   bool lostRunning_ = false;
   SYSTEMTIME pumpTime_{};
   ULONGLONG pumpTick_ = 0;
+  QvCIMM imm_;
 };
 
 // The window class of the animation pane, registered once.

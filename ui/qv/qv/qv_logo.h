@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fw.h"
+#include "qv_bitmap.h"
 
 class QvCStartupLogo : public fw::Window {
  public:
@@ -27,7 +28,9 @@ class QvCStartupLogo : public fw::Window {
   std::wstring BuildText();
   HPALETTE SetPalette(HPALETTE palette);
 
-  bool showingAbout() const { return current_ == about_; }
+  bool showingAbout() const { return current_ == &about_; }
+  // The picture shown now.
+  const QvCDib& picture() const { return *current_; }
   SIZE pictureSize() const { return size_; }
   HMENU trayMenu() const { return menu_; }
   HWND okButton() const { return ok_; }
@@ -41,7 +44,7 @@ class QvCStartupLogo : public fw::Window {
   QvCStartupLogo() = default;
   ~QvCStartupLogo() override;
   bool build();
-  void usePicture(HBITMAP picture);
+  void usePicture(QvCDib& picture);
   void toggle(UINT id, bool* on);
 
   bool onCreate(fw::Message& m);
@@ -60,7 +63,9 @@ class QvCStartupLogo : public fw::Window {
   bool onPaletteChanged(fw::Message& m);
 
   HWND ok_ = nullptr, systemInfo_ = nullptr, text_ = nullptr;
-  HBITMAP startup_ = nullptr, about_ = nullptr, current_ = nullptr;
+  // The two pictures from the resources and the one shown now.
+  QvCDib startup_, about_;
+  QvCDib* current_ = &startup_;
   HPALETTE palette_ = nullptr;
   SIZE size_{0, 0};
   HFONT font_ = nullptr;

@@ -49,23 +49,6 @@ std::wstring fileVersion() {
   return std::wstring(value) + L" (Unicode)";
 }
 
-HPALETTE paletteOf(HBITMAP picture) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ previous = SelectObject(dc, picture);
-  RGBQUAD colours[256];
-  const UINT n = GetDIBColorTable(dc, 0, 256, colours);
-  SelectObject(dc, previous);
-  DeleteDC(dc);
-  if (n == 0) return nullptr;
-  struct {
-    WORD version, count;
-    PALETTEENTRY entries[256];
-  } lp{0x300, static_cast<WORD>(n), {}};
-  for (UINT i = 0; i < n; ++i)
-    lp.entries[i] = {colours[i].rgbRed, colours[i].rgbGreen, colours[i].rgbBlue, 0};
-  return CreatePalette(reinterpret_cast<LOGPALETTE*>(&lp));
-}
-
 }  // namespace
 
 bool qvSocketTracing() { return g_socketTracing; }
@@ -120,15 +103,9 @@ bool QvCStartupLogo::build() {
   menu_ = LoadMenuW(instance, MAKEINTRESOURCEW(2021));
   if (menu_) CheckMenuRadioItem(menu_, 2037, 2038, 2037, MF_BYCOMMAND);
   version_ = fileVersion();
-  startup_ = static_cast<HBITMAP>(
-      LoadImageW(instance, MAKEINTRESOURCEW(137), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  about_ = static_cast<HBITMAP>(
-      LoadImageW(instance, MAKEINTRESOURCEW(170), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  if (!startup_ || !about_) return false;
-  BITMAP b{};
-  GetObjectW(startup_, sizeof b, &b);
-  size_ = {b.bmWidth, b.bmHeight};
-  current_ = startup_;
+  if (!startup_.Load(137) || !about_.Load(170)) return false;
+  size_ = {startup_.Width(), startup_.Height()};
+  current_ = &startup_;
   const wchar_t* cls = registerClass(0, LoadCursorW(nullptr, IDC_ARROW),
                                      static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
   RECT r{0, 0, size_.cx, size_.cy};
@@ -158,14 +135,12 @@ QvCStartupLogo::~QvCStartupLogo() {
   if (g_logo == this) g_logo = nullptr;
   if (menu_) DestroyMenu(menu_);
   if (palette_) DeleteObject(palette_);
-  if (startup_) DeleteObject(startup_);
-  if (about_) DeleteObject(about_);
 }
 
-void QvCStartupLogo::usePicture(HBITMAP picture) {
-  current_ = picture;
-  HPALETTE p = paletteOf(picture);
-  HPALETTE old = SetPalette(p);
+void QvCStartupLogo::usePicture(QvCDib& picture) {
+  current_ = &picture;
+  fw::Palette copy;
+  HPALETTE old = SetPalette(picture.CopyPalette(copy) ? copy.detach() : nullptr);
   if (old) DeleteObject(old);
   HDC dc = GetDC(handle());
   if (palette_) {
@@ -289,11 +264,9 @@ bool QvCStartupLogo::onPaint(fw::Message&) {
     SelectPalette(dc, palette_, FALSE);
     RealizePalette(dc);
   }
-  HDC mem = CreateCompatibleDC(dc);
-  HGDIOBJ previous = SelectObject(mem, current_);
-  BitBlt(dc, 0, 0, size_.cx, size_.cy, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, previous);
-  DeleteDC(mem);
+  // The picture at the top left in its own size.
+  const RECT all{0, 0, current_->Width(), current_->Height()};
+  current_->Draw(dc, all, all);
   EndPaint(handle(), &ps);
   return true;
 }

@@ -44,11 +44,19 @@ void* TsImageRec::createBitmap(const TsPixel* background) {
 void TsImageRec::draw(void* target, int x, int y, int width, int height, TsPixel background) {
   if (empty() || width <= 0 || height <= 0) return;
   HDC dc = static_cast<HDC>(target);
+  // On a palette display the table holds indexes of the client's palette:
+  // it must be the target's, whoever paints.
+  TsColorTable& colors = TsColorTable::instance();
+  colors.selectForDrawing(dc);
   if (transparent_ >= 0) {
     HBITMAP image = static_cast<HBITMAP>(createBitmap(nullptr));
     if (!image) return;
     HDC imageDc = CreateCompatibleDC(dc);
     HGDIOBJ oldImage = SelectObject(imageDc, image);
+    // The transparent colour is named by its palette index below: the
+    // memory context needs the same palette to find it.
+    HPALETTE shared = static_ ? nullptr : static_cast<HPALETTE>(colors.palette());
+    HPALETTE oldPalette = shared ? SelectPalette(imageDc, shared, FALSE) : nullptr;
     if (!mask_) {
       // Transparent pixels 1, all others 0.
       HBITMAP mask = CreateBitmap(width_, height_, 1, 1, nullptr);
@@ -66,6 +74,7 @@ void TsImageRec::draw(void* target, int x, int y, int width, int height, TsPixel
                          : nullptr;
     if (!work) {
       // No memory for the mask or the target's copy: nothing is drawn.
+      if (oldPalette) SelectPalette(imageDc, oldPalette, FALSE);
       SelectObject(imageDc, oldImage);
       DeleteDC(imageDc);
       DeleteObject(image);
@@ -89,6 +98,7 @@ void TsImageRec::draw(void* target, int x, int y, int width, int height, TsPixel
     DeleteObject(work);
     SelectObject(maskDc, oldMask);
     DeleteDC(maskDc);
+    if (oldPalette) SelectPalette(imageDc, oldPalette, FALSE);
     SelectObject(imageDc, oldImage);
     DeleteDC(imageDc);
     DeleteObject(image);

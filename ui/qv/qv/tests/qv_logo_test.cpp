@@ -44,6 +44,16 @@ TEST(QvLogo, ViewsMenuAndQuestions) {
   EXPECT_TRUE(IsWindowVisible(logo->handle()));
   EXPECT_FALSE(logo->showingAbout());
   EXPECT_FALSE(IsWindowVisible(logo->okButton()));
+  // The start-up picture, drawn from its resource: its palette's colours
+  // where the picture has them.
+  EXPECT_EQ(logo->picture().BitsPerPixel(), 8);
+  {
+    HDC dc = GetDC(logo->handle());
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(192, 192, 192));
+    EXPECT_EQ(GetPixel(dc, 50, 50), RGB(0, 64, 128));
+    EXPECT_EQ(GetPixel(dc, 10, 310), RGB(0, 128, 192));
+    ReleaseDC(logo->handle(), dc);
+  }
   qortest::save_screenshot(L"qv_logo_startup");
   RECT r;
   GetWindowRect(logo->handle(), &r);
