@@ -215,10 +215,11 @@ TEST_P(QvcFileFixtures, Load) {
   EXPECT_EQ(o.c.protocol, fc.protocol);
   EXPECT_EQ(o.c.port, fc.port);
   EXPECT_EQ(o.c.login_dialog, fc.login);
-  if (*fc.password)
+  if (*fc.password) {
     EXPECT_EQ(plain_of(o.c), fc.password);
-  else
+  } else {
     EXPECT_TRUE(o.c.password.empty());
+  }
   if (!fc.loads) {
     EXPECT_TRUE(o.c.file_name.empty());
     EXPECT_TRUE(o.c.hostname.empty());
@@ -316,7 +317,9 @@ TEST(QvcFile, NameRules) {
   for (const Row& r : rows) {
     const std::string file = bed.path(r.name);
     EXPECT_EQ(save(&o.c, bed, file), r.save_ok) << r.name;
-    if (!r.save_ok) EXPECT_TRUE(o.c.file_name.empty());
+    if (!r.save_ok) {
+      EXPECT_TRUE(o.c.file_name.empty());
+    }
     EXPECT_EQ(load(&o.c, bed, file), r.load_ok) << r.name;
   }
   // Load takes ".qvc" in any case at the end.
@@ -424,7 +427,9 @@ TEST(QvcKnownDirectories, OrderAndMatching) {
     std::string instance;
     bool found = qvc_find_instance_of_file(&p, r.file, &instance);
     EXPECT_EQ(found, r.instance != nullptr) << r.file;
-    if (r.instance) EXPECT_EQ(instance, r.instance) << r.file;
+    if (r.instance) {
+      EXPECT_EQ(instance, r.instance) << r.file;
+    }
   }
   p.use_dll["Env2"] = true;
   EXPECT_TRUE(qvc_use_configuration_library(&p, "D:\\store\\b.qvc"));

@@ -57,9 +57,10 @@ struct Step {
   int number = 0;  // the port or policy value
 };
 struct Expect {
-  std::optional<std::u16string> protocol, login, user, domain, locale, plain_password;
-  std::optional<int> port;
-  std::optional<bool> modified;
+  std::optional<std::u16string> protocol = {}, login = {}, user = {}, domain = {}, locale = {},
+                                plain_password = {};
+  std::optional<int> port = {};
+  std::optional<bool> modified = {};
 };
 struct PutCase {
   const char* name;
@@ -96,19 +97,34 @@ TEST_P(QvcPutRules, Sequence) {
   for (size_t i = 0; i < pc.steps.size(); ++i)
     EXPECT_EQ(run(&f, pc.steps[i]), pc.steps[i].expect) << "step " << i;
   const Expect& e = pc.expect;
-  if (e.protocol) EXPECT_EQ(f.c.protocol, *e.protocol);
-  if (e.port) EXPECT_EQ(f.c.port, *e.port);
-  if (e.login) EXPECT_EQ(f.c.login_dialog, *e.login);
-  if (e.user) EXPECT_EQ(f.c.username, *e.user);
-  if (e.domain) EXPECT_EQ(f.c.domain, *e.domain);
-  if (e.locale) EXPECT_EQ(f.c.locale, *e.locale);
-  if (e.plain_password) {
-    if (e.plain_password->empty())
-      EXPECT_TRUE(f.c.password.empty());
-    else
-      EXPECT_EQ(plain_of(f.c), *e.plain_password);
+  if (e.protocol) {
+    EXPECT_EQ(f.c.protocol, *e.protocol);
   }
-  if (e.modified) EXPECT_EQ(f.c.modified, *e.modified);
+  if (e.port) {
+    EXPECT_EQ(f.c.port, *e.port);
+  }
+  if (e.login) {
+    EXPECT_EQ(f.c.login_dialog, *e.login);
+  }
+  if (e.user) {
+    EXPECT_EQ(f.c.username, *e.user);
+  }
+  if (e.domain) {
+    EXPECT_EQ(f.c.domain, *e.domain);
+  }
+  if (e.locale) {
+    EXPECT_EQ(f.c.locale, *e.locale);
+  }
+  if (e.plain_password) {
+    if (e.plain_password->empty()) {
+      EXPECT_TRUE(f.c.password.empty());
+    } else {
+      EXPECT_EQ(plain_of(f.c), *e.plain_password);
+    }
+  }
+  if (e.modified) {
+    EXPECT_EQ(f.c.modified, *e.modified);
+  }
 }
 
 const std::u16string kLong511(511, u'h');
