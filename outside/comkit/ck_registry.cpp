@@ -19,7 +19,9 @@ class Lexer {
     while (i_ < s_.size() && iswspace(s_[i_])) ++i_;
     if (i_ >= s_.size()) return *t = {Token::kEnd, L""}, true;
     wchar_t c = s_[i_];
-    if (c == L'{' || c == L'}' || c == L'=') {
+    // A brace stands alone; "{...}" run together is a key name (a class id).
+    bool alone = i_ + 1 >= s_.size() || iswspace(s_[i_ + 1]);
+    if (((c == L'{' || c == L'}') && alone) || c == L'=') {
       ++i_;
       *t = {c == L'{' ? Token::kOpen : c == L'}' ? Token::kClose : Token::kEquals, L""};
       return true;
@@ -43,9 +45,7 @@ class Lexer {
       return true;
     }
     size_t start = i_;
-    while (i_ < s_.size() && !iswspace(s_[i_]) && s_[i_] != L'{' && s_[i_] != L'}' &&
-           s_[i_] != L'=' && s_[i_] != L'\'')
-      ++i_;
+    while (i_ < s_.size() && !iswspace(s_[i_]) && s_[i_] != L'=' && s_[i_] != L'\'') ++i_;
     *t = {Token::kWord, s_.substr(start, i_ - start)};
     return true;
   }

@@ -159,8 +159,9 @@ class Dispatch : public I {
 // REPLACEMENTS (%MODULE% is always the module's path). REGISTER writes
 // the keys; otherwise they are removed.
 //
-// The script: "HKCR", "HKCU", "HKLM", "HKU" or their long names open a
-// root; a key name (quoted with ' or bare), optionally after "ForceRemove"
+// The script, in tokens apart by blanks: "HKCR", "HKCU", "HKLM", "HKU" or
+// their long names open a root; a key name (quoted with ' or bare, such as
+// a class id in braces), optionally after "ForceRemove"
 // (removed with its subkeys before it is written, and on removal) or
 // "NoRemove" (never removed itself); "= s 'text'" or "= d 'number'" sets
 // the key's default value; "val NAME = s 'text'" a named value; a "{ ...
