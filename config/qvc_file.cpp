@@ -218,8 +218,8 @@ std::string qvc_encode_password_for_file(const QvcConfig& c, QvcPlatform* p) {
   return result;
 }
 
-bool qvc_decode_password_from_file(const std::string& key, const std::string& value,
-                                   QvcPlatform* p, std::string* encoded) {
+bool qvc_decode_password_from_file(const std::string& key, const std::string& value, QvcPlatform* p,
+                                   std::string* encoded) {
   if (value.empty()) return false;
   if (key == "password") {
     *encoded = value;
@@ -233,7 +233,8 @@ bool qvc_decode_password_from_file(const std::string& key, const std::string& va
     size_t max = static_cast<size_t>(crypt_max_plain_length(static_cast<int>(value.size()), 1));
     if (!qvc_decode_password(value, max, &joined, 4)) return false;
     size_t lf = joined.find('\n');
-    bool ok = lf != std::string::npos && same_any_case(std::string_view(joined).substr(lf + 1), user);
+    bool ok =
+        lf != std::string::npos && same_any_case(std::string_view(joined).substr(lf + 1), user);
     if (ok) plain = joined.substr(0, lf);
     qvc_wipe(&joined);
     if (!ok) return false;
@@ -353,15 +354,13 @@ bool qvc_write_file(QvcConfig* c, QvcPlatform* p, const std::string& file) {
     qvc_wipe(&x);
     if (!ok) return false;
   }
-  if (!text("NLS", "locale", c->locale) || !text("NLS", "rtlreading", c->rtl_reading))
-    return false;
+  if (!text("NLS", "locale", c->locale) || !text("NLS", "rtlreading", c->rtl_reading)) return false;
   const int ppi = p->pixels_per_inch();
   if (!write_font(p, file, "80", c->font80, ppi) || !write_font(p, file, "132", c->font132, ppi))
     return false;
   if (c->data_font_set && !write_font(p, file, "Data", c->font_data, ppi)) return false;
   p->check_client_class(c, file);
-  if (!text("Automation", "className", c->class_name) ||
-      !text("Automation", "classId", c->clsid))
+  if (!text("Automation", "className", c->class_name) || !text("Automation", "classId", c->clsid))
     return false;
   p->register_client_class(c, file);
   c->modified = false;
@@ -401,9 +400,13 @@ bool qvc_delete(QvcConfig*, QvcPlatform* p, QvcText name) {
   std::string file;
   if (!file_name(p, name, &file) || file.find(".qvc") == std::string::npos) return false;
   std::string class_name, clsid;
+  // The file names the class to remove; only a per-file class of the
+  // client is ever removed, never any other registration a crafted file
+  // might name (the step itself checks that the class serves this file).
   if (p->profile()->get(file, "Automation", "className", "", 512, &class_name) ==
           QvcProfile::Read::kOk &&
-      p->profile()->get(file, "Automation", "classId", "", 512, &clsid) == QvcProfile::Read::kOk)
+      p->profile()->get(file, "Automation", "classId", "", 512, &clsid) == QvcProfile::Read::kOk &&
+      class_name.rfind("Tolm.Application.", 0) == 0)
     p->unregister_client_class(clsid, class_name, file);
   return p->remove_file(file);
 }

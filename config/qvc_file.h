@@ -39,8 +39,8 @@ class QvcProfile {
   enum class Read { kOk, kTooLong };
   // KEY of SECTION in FILE into OUT with a buffer of SIZE bytes, DEFAULT
   // when there is none. kTooLong when the value fills the buffer.
-  virtual Read get(const std::string& file, const char* section, const char* key,
-                   const char* def, unsigned size, std::string* out) = 0;
+  virtual Read get(const std::string& file, const char* section, const char* key, const char* def,
+                   unsigned size, std::string* out) = 0;
   virtual bool put(const std::string& file, const char* section, const char* key,
                    const std::string& value) = 0;
 };
@@ -91,8 +91,8 @@ bool qvc_use_configuration_library(QvcPlatform* p, const std::string& file);
 // value of KEY ("passwordx", "password64" or "password"); false when it
 // is empty, does not decode or belongs to another account.
 std::string qvc_encode_password_for_file(const QvcConfig& c, QvcPlatform* p);
-bool qvc_decode_password_from_file(const std::string& key, const std::string& value,
-                                   QvcPlatform* p, std::string* encoded);
+bool qvc_decode_password_from_file(const std::string& key, const std::string& value, QvcPlatform* p,
+                                   std::string* encoded);
 
 // Reads every key of FILE into C; false when a value is too long for its
 // buffer (C is then unchanged).

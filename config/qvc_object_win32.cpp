@@ -105,8 +105,8 @@ bool get_property(IDispatch* d, DISPID id, VARTYPE type, VARIANT* out) {
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
   VARIANT v;
   VariantInit(&v);
-  if (FAILED(d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &v,
-                       nullptr, nullptr)))
+  if (FAILED(d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &v, nullptr,
+                       nullptr)))
     return false;
   VariantInit(out);
   HRESULT hr = VariantChangeType(out, &v, 0, type);
@@ -177,8 +177,7 @@ CQvConfig::PropertyFrameFn CQvConfig::SetPropertyFrame(PropertyFrameFn fn) {
 
 bool CQvConfig::CheckClientClass(QvcConfig*, const std::string&) { return false; }
 void CQvConfig::RegisterClientClass(QvcConfig*, const std::string&) {}
-void CQvConfig::UnregisterClientClass(const std::string&, const std::string&,
-                                      const std::string&) {}
+void CQvConfig::UnregisterClientClass(const std::string&, const std::string&, const std::string&) {}
 
 CQvConfig::CQvConfig(IUnknown* outer) : ck::ObjectRoot(outer) {
   qvc_construct(&config_, read_policy(HKEY_LOCAL_MACHINE, "Option1"),
@@ -266,15 +265,15 @@ STDMETHODIMP CQvConfig::get_Service(BSTR* v) {
 }
 STDMETHODIMP CQvConfig::put_Service(BSTR) { return S_OK; }
 
-#define QVC_PLAIN_TEXT(Name, field)                                                          \
-  STDMETHODIMP CQvConfig::get_##Name(BSTR* v) {                                              \
-    return guarded([&] { return get_text(config_.field, v); });                              \
-  }                                                                                          \
-  STDMETHODIMP CQvConfig::put_##Name(BSTR v) {                                               \
-    return guarded([&] {                                                                     \
-      BstrText t(v);                                                                         \
-      return put_result(qvc_put_plain(&config_, &QvcConfig::field, t.get(), &g_host));       \
-    });                                                                                      \
+#define QVC_PLAIN_TEXT(Name, field)                                                    \
+  STDMETHODIMP CQvConfig::get_##Name(BSTR* v) {                                        \
+    return guarded([&] { return get_text(config_.field, v); });                        \
+  }                                                                                    \
+  STDMETHODIMP CQvConfig::put_##Name(BSTR v) {                                         \
+    return guarded([&] {                                                               \
+      BstrText t(v);                                                                   \
+      return put_result(qvc_put_plain(&config_, &QvcConfig::field, t.get(), &g_host)); \
+    });                                                                                \
   }
 QVC_PLAIN_TEXT(Hostname, hostname)
 QVC_PLAIN_TEXT(ServerQOR, server_qor)
@@ -292,15 +291,15 @@ STDMETHODIMP CQvConfig::put_Portnumber(unsigned short v) {
   return put_result(qvc_put_port(&config_, v));
 }
 
-#define QVC_RULE_TEXT(Name, field, call)                                \
-  STDMETHODIMP CQvConfig::get_##Name(BSTR* v) {                         \
-    return guarded([&] { return get_text(config_.field, v); });         \
-  }                                                                     \
-  STDMETHODIMP CQvConfig::put_##Name(BSTR v) {                          \
-    return guarded([&] {                                                \
-      BstrText t(v);                                                    \
-      return put_result(call);                                          \
-    });                                                                 \
+#define QVC_RULE_TEXT(Name, field, call)                        \
+  STDMETHODIMP CQvConfig::get_##Name(BSTR* v) {                 \
+    return guarded([&] { return get_text(config_.field, v); }); \
+  }                                                             \
+  STDMETHODIMP CQvConfig::put_##Name(BSTR v) {                  \
+    return guarded([&] {                                        \
+      BstrText t(v);                                            \
+      return put_result(call);                                  \
+    });                                                         \
   }
 QVC_RULE_TEXT(Username, username, qvc_put_username(&config_, t.get(), &g_host))
 // The get gives the encoded form; the put takes the plain password.

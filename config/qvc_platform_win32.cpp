@@ -1,8 +1,8 @@
 // The configuration file over the system's functions.
 #include "qvc_platform.h"
 
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include "al_reg.h"
 
@@ -33,8 +33,8 @@ bool read_string(HKEY root, const std::string& path, const char* name, DWORD siz
   if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
   std::string buffer(size + 1, '\0');
   DWORD type = 0, bytes = size;
-  LONG r = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
-                            &bytes);
+  LONG r =
+      RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &bytes);
   RegCloseKey(key);
   if (r != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
   buffer.resize(bytes);
@@ -68,8 +68,8 @@ bool QvcWin32Host::to_local(std::u16string_view text, std::string* out) {
 
 std::u16string QvcWin32Host::from_local(std::string_view text) {
   if (text.empty()) return {};
-  int n = MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), static_cast<int>(text.size()),
-                              nullptr, 0);
+  int n =
+      MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::u16string out(static_cast<size_t>(n > 0 ? n : 0), u'\0');
   if (n > 0)
     MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), static_cast<int>(text.size()),

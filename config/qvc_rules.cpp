@@ -23,10 +23,9 @@ const QvcLocaleCode kQvcLocales[14] = {
 };
 
 const QvcProtocolSpelling kQvcProtocols[8] = {
-    {u"TOLM", u"TOLM", 7150},       {u"TolmLogin", u"TOLM", 7150},
-    {u"EXEC", u"EXEC", 512},        {u"Rexec", u"EXEC", 512},
-    {u"SSPI", u"SSPI", 7150},       {u"SSPI Login", u"SSPI", 7150},
-    {u"UNILOG", u"SSPI", 7150},     {u"Unified Logon", u"SSPI", 7150},
+    {u"TOLM", u"TOLM", 7150},   {u"TolmLogin", u"TOLM", 7150},     {u"EXEC", u"EXEC", 512},
+    {u"Rexec", u"EXEC", 512},   {u"SSPI", u"SSPI", 7150},          {u"SSPI Login", u"SSPI", 7150},
+    {u"UNILOG", u"SSPI", 7150}, {u"Unified Logon", u"SSPI", 7150},
 };
 
 namespace {
@@ -136,8 +135,7 @@ void qvc_construct(QvcConfig* c, const QvcPolicy& password_policy, const QvcPoli
   qvc_bound_user().clear();
 }
 
-QvcPut qvc_put_plain(QvcConfig* c, std::u16string QvcConfig::* field, QvcText value,
-                     QvcHost* host) {
+QvcPut qvc_put_plain(QvcConfig* c, std::u16string QvcConfig::*field, QvcText value, QvcHost* host) {
   if (!storable(value, qvc_limits::kText, host) || *value == c->*field) return QvcPut::kRefused;
   c->*field = *value;
   c->modified = true;
@@ -181,8 +179,8 @@ bool qvc_decode_password(const std::string& encoded, size_t max, std::string* ou
   if (default_method < 0) default_method = encoded.size() == 32 ? 0 : 4;
   // The legacy decoder wants room for its whole body whatever the text.
   std::string buffer(max < 40 ? 41 : max + 1, '\0');
-  int n = tolm_decrypt(encoded.c_str(), buffer.data(), static_cast<int>(buffer.size()),
-                       default_method);
+  int n =
+      tolm_decrypt(encoded.c_str(), buffer.data(), static_cast<int>(buffer.size()), default_method);
   if (n < 0 || static_cast<size_t>(n) > max) {
     qvc_wipe(&buffer);
     return false;

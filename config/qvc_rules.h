@@ -144,7 +144,7 @@ void qvc_construct(QvcConfig* c, const QvcPolicy& password_policy, const QvcPoli
                    const QvcFont& default_data_font);
 
 // The put rules. Each answers kStored when it changed the record.
-QvcPut qvc_put_plain(QvcConfig* c, std::u16string QvcConfig::* field, QvcText value,
+QvcPut qvc_put_plain(QvcConfig* c, std::u16string QvcConfig::*field, QvcText value,
                      QvcHost* host);  // Hostname, ServerQOR, Qorshell, Command, RTLReading
 QvcPut qvc_put_port(QvcConfig* c, uint16_t port);
 QvcPut qvc_put_username(QvcConfig* c, QvcText value, QvcHost* host);

@@ -7,8 +7,8 @@
 //
 // Prints one line a round and "qvc_file ratio=R (goal 1.5)"; exit status 1
 // when a load or save failed.
-#include <windows.h>
 #include <ole2.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,8 +40,9 @@ bool fill(IQvConfiguration* c) {
     SysFreeString(b);
     return SUCCEEDED(hr);
   };
-  FONTDESC fd = {sizeof fd, const_cast<LPOLESTR>(L"DejaVu Sans"), {}, 700, DEFAULT_CHARSET,
-                 FALSE, FALSE, FALSE};
+  FONTDESC fd = {
+      sizeof fd, const_cast<LPOLESTR>(L"DejaVu Sans"), {}, 700, DEFAULT_CHARSET, FALSE, FALSE,
+      FALSE};
   fd.cySize.int64 = 100000;
   IFontDisp* font = nullptr;
   if (FAILED(OleCreateFontIndirect(&fd, IID_IFontDisp, reinterpret_cast<void**>(&font))))
@@ -69,8 +70,8 @@ int main(int argc, char** argv) {
   if (FAILED(OleInitialize(nullptr))) return 1;
   char dir[MAX_PATH];
   GetTempPathA(MAX_PATH, dir);
-  const std::string file = std::string(dir) + "qvc_bench_" + std::to_string(GetCurrentProcessId()) +
-                           ".qvc";
+  const std::string file =
+      std::string(dir) + "qvc_bench_" + std::to_string(GetCurrentProcessId()) + ".qvc";
   const std::string bare = file + ".bare.qvc";
   const std::wstring wfile(file.begin(), file.end());
   BSTR name = SysAllocString(wfile.c_str());
@@ -103,9 +104,9 @@ int main(int argc, char** argv) {
                                    buffer, kQvcKeys[k].buffer, bare.c_str());
       for (size_t k = 0; k < kQvcKeyCount; ++k)
         if (is_written(kQvcKeys[k]))
-          failures += !WritePrivateProfileStringA(kQvcKeys[k].section, kQvcKeys[k].key,
-                                                  kQvcKeys[k].reader_default[0] ? kQvcKeys[k].reader_default : "x",
-                                                  bare.c_str());
+          failures += !WritePrivateProfileStringA(
+              kQvcKeys[k].section, kQvcKeys[k].key,
+              kQvcKeys[k].reader_default[0] ? kQvcKeys[k].reader_default : "x", bare.c_str());
     }
     double t2 = now_ms();
     std::printf("round %d: object %.2f ms, bare %.2f ms\n", r + 1, t1 - t0, t2 - t1);

@@ -6,9 +6,9 @@
 // the property frame through the function a test puts in its place.
 #include <gtest/gtest.h>
 
-#include <windows.h>
 #include <ole2.h>
 #include <olectl.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -46,9 +46,9 @@ struct Library {
   }
   IClassFactory* factory() const {
     IClassFactory* f = nullptr;
-    EXPECT_EQ(get_class_object(CLSID_QvConfiguration, IID_IClassFactory,
-                               reinterpret_cast<void**>(&f)),
-              S_OK);
+    EXPECT_EQ(
+        get_class_object(CLSID_QvConfiguration, IID_IClassFactory, reinterpret_cast<void**>(&f)),
+        S_OK);
     return f;
   }
   IQvConfiguration* create() const {
@@ -99,17 +99,17 @@ struct Get {
 };
 
 const std::vector<Put> kPuts = {
-    {kProtocol, L"TolmLogin", 0, S_OK},   {kPort, nullptr, 7200, S_OK},
-    {kProtocol, L"Rexec", 0, S_OK},       {kPort, nullptr, 7150, S_FALSE},
-    {kLogin, L"no", 0, S_OK},             {kUsername, L"ann", 0, S_OK},
-    {kPassword, L"pw", 0, S_OK},          {kPassword, L"pw", 0, S_FALSE},
-    {kUsername, L"winacct", 0, S_OK},     {kDomain, L"__plovernudkx", 0, S_OK},
-    {kPassword, L"pw", 0, S_OK},          {kLocale, L"hebrew", 0, S_OK},
-    {kLocale, L"Klingon", 0, S_FALSE},    {kHostname, nullptr, 0, S_FALSE},
-    {kHostname, L"srv", 0, S_OK},         {kHostname, L"srv", 0, S_FALSE},
-    {kService, L"anything", 0, S_OK},     {kPolicy, nullptr, 0, S_OK},
-    {kLogin, L"YES", 0, S_OK},            {kLogin, L"NO", 0, S_FALSE},
-    {kEdit, nullptr, 0, S_OK},            {kProtocol, L"unified logon", 0, S_OK},
+    {kProtocol, L"TolmLogin", 0, S_OK}, {kPort, nullptr, 7200, S_OK},
+    {kProtocol, L"Rexec", 0, S_OK},     {kPort, nullptr, 7150, S_FALSE},
+    {kLogin, L"no", 0, S_OK},           {kUsername, L"ann", 0, S_OK},
+    {kPassword, L"pw", 0, S_OK},        {kPassword, L"pw", 0, S_FALSE},
+    {kUsername, L"winacct", 0, S_OK},   {kDomain, L"__plovernudkx", 0, S_OK},
+    {kPassword, L"pw", 0, S_OK},        {kLocale, L"hebrew", 0, S_OK},
+    {kLocale, L"Klingon", 0, S_FALSE},  {kHostname, nullptr, 0, S_FALSE},
+    {kHostname, L"srv", 0, S_OK},       {kHostname, L"srv", 0, S_FALSE},
+    {kService, L"anything", 0, S_OK},   {kPolicy, nullptr, 0, S_OK},
+    {kLogin, L"YES", 0, S_OK},          {kLogin, L"NO", 0, S_FALSE},
+    {kEdit, nullptr, 0, S_OK},          {kProtocol, L"unified logon", 0, S_OK},
     {kLogin, L"YES", 0, S_FALSE},
 };
 const std::vector<Get> kGets = {
@@ -132,17 +132,39 @@ HRESULT vtable_put(IQvConfiguration* c, const Put& p) {
   BSTR b = p.text ? SysAllocString(p.text) : nullptr;
   HRESULT hr = E_UNEXPECTED;
   switch (p.m.id) {
-    case 1: hr = c->put_Service(b); break;
-    case 2: hr = c->put_Hostname(b); break;
-    case 3: hr = c->put_Portnumber(static_cast<unsigned short>(p.number)); break;
-    case 5: hr = c->put_Username(b); break;
-    case 6: hr = c->put_Password(b); break;
-    case 7: hr = c->put_Protocol(b); break;
-    case 10: hr = c->put_Locale(b); break;
-    case 15: hr = c->put_LoginDialog(b); break;
-    case 16: hr = c->put_Domain(b); break;
-    case 18: hr = c->put_EditConfig(p.number); break;
-    case 19: hr = c->put_PasswordPolicy(p.number); break;
+    case 1:
+      hr = c->put_Service(b);
+      break;
+    case 2:
+      hr = c->put_Hostname(b);
+      break;
+    case 3:
+      hr = c->put_Portnumber(static_cast<unsigned short>(p.number));
+      break;
+    case 5:
+      hr = c->put_Username(b);
+      break;
+    case 6:
+      hr = c->put_Password(b);
+      break;
+    case 7:
+      hr = c->put_Protocol(b);
+      break;
+    case 10:
+      hr = c->put_Locale(b);
+      break;
+    case 15:
+      hr = c->put_LoginDialog(b);
+      break;
+    case 16:
+      hr = c->put_Domain(b);
+      break;
+    case 18:
+      hr = c->put_EditConfig(p.number);
+      break;
+    case 19:
+      hr = c->put_PasswordPolicy(p.number);
+      break;
   }
   SysFreeString(b);
   return hr;
@@ -153,19 +175,45 @@ void vtable_get(IQvConfiguration* c, const Member& m, std::wstring* t, long* n) 
   unsigned short port = 0;
   LONG l = 0;
   switch (m.id) {
-    case 1: c->get_Service(&b); break;
-    case 2: c->get_Hostname(&b); break;
-    case 3: c->get_Portnumber(&port), *n = port; return;
-    case 5: c->get_Username(&b); break;
-    case 6: c->get_Password(&b); break;
-    case 7: c->get_Protocol(&b); break;
-    case 10: c->get_Locale(&b); break;
-    case 13: c->get_ClassName(&b); break;
-    case 14: c->get_CLSID(&b); break;
-    case 15: c->get_LoginDialog(&b); break;
-    case 16: c->get_Domain(&b); break;
-    case 18: c->get_EditConfig(&l), *n = l; return;
-    case 19: c->get_PasswordPolicy(&l), *n = l; return;
+    case 1:
+      c->get_Service(&b);
+      break;
+    case 2:
+      c->get_Hostname(&b);
+      break;
+    case 3:
+      c->get_Portnumber(&port), *n = port;
+      return;
+    case 5:
+      c->get_Username(&b);
+      break;
+    case 6:
+      c->get_Password(&b);
+      break;
+    case 7:
+      c->get_Protocol(&b);
+      break;
+    case 10:
+      c->get_Locale(&b);
+      break;
+    case 13:
+      c->get_ClassName(&b);
+      break;
+    case 14:
+      c->get_CLSID(&b);
+      break;
+    case 15:
+      c->get_LoginDialog(&b);
+      break;
+    case 16:
+      c->get_Domain(&b);
+      break;
+    case 18:
+      c->get_EditConfig(&l), *n = l;
+      return;
+    case 19:
+      c->get_PasswordPolicy(&l), *n = l;
+      return;
   }
   *t = text(b);
   SysFreeString(b);
@@ -186,8 +234,8 @@ HRESULT dispatch_put(IDispatch* d, DISPID id, const Put& p) {
   }
   DISPID named = DISPID_PROPERTYPUT;
   DISPPARAMS params = {&v, &named, 1, 1};
-  HRESULT hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params,
-                         nullptr, nullptr, nullptr);
+  HRESULT hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr,
+                         nullptr, nullptr);
   VariantClear(&v);
   return hr;
 }
@@ -532,8 +580,8 @@ TEST_F(QvcPolicies, ReadOnceAtConstruction) {
       {"fixed 9", {}, dword(9), 1, 1},
   };
   for (const Row& r : rows) {
-    for (auto [root, value] : {std::pair{HKEY_LOCAL_MACHINE, "Option1"},
-                               std::pair{HKEY_CURRENT_USER, "Option2"}}) {
+    for (auto [root, value] :
+         {std::pair{HKEY_LOCAL_MACHINE, "Option1"}, std::pair{HKEY_CURRENT_USER, "Option2"}}) {
       set_value(root, "Software\\Policies\\Tolm\\QV", value, r.machine);
       set_value(root, "Software\\Tolm\\Policies\\QV", value, r.fixed);
     }
@@ -560,8 +608,8 @@ TEST_F(QvcPolicies, ReadOnceAtConstruction) {
 // ---- Fonts and files ---------------------------------------------------------
 
 IFontDisp* font(const wchar_t* name, LONGLONG size, SHORT weight = 400) {
-  FONTDESC fd = {sizeof fd, const_cast<LPOLESTR>(name), {}, weight, DEFAULT_CHARSET, FALSE,
-                 FALSE, FALSE};
+  FONTDESC fd = {sizeof fd, const_cast<LPOLESTR>(name), {}, weight, DEFAULT_CHARSET, FALSE, FALSE,
+                 FALSE};
   fd.cySize.int64 = size;
   IFontDisp* f = nullptr;
   EXPECT_EQ(OleCreateFontIndirect(&fd, IID_IFontDisp, reinterpret_cast<void**>(&f)), S_OK);
@@ -698,11 +746,10 @@ TEST_F(Ole, ShowPropertiesThroughTheFrameFunction) {
     EXPECT_EQ(g_frame.inner_success, 0);
   }
   EXPECT_EQ(g_frame.caption, L"QV Configuration");
-  const wchar_t* order[] = {L"{7DCB111B-AA2D-11D2-9B80-00805F612F14}",
-                            L"{55066A11-B524-11D2-9B8C-00805F612F14}",
-                            L"{7DCB111C-AA2D-11D2-9B80-00805F612F14}",
-                            L"{7DCB111D-AA2D-11D2-9B80-00805F612F14}",
-                            L"{7DCB111E-AA2D-11D2-9B80-00805F612F14}"};
+  const wchar_t* order[] = {
+      L"{7DCB111B-AA2D-11D2-9B80-00805F612F14}", L"{55066A11-B524-11D2-9B8C-00805F612F14}",
+      L"{7DCB111C-AA2D-11D2-9B80-00805F612F14}", L"{7DCB111D-AA2D-11D2-9B80-00805F612F14}",
+      L"{7DCB111E-AA2D-11D2-9B80-00805F612F14}"};
   ASSERT_EQ(g_frame.pages.size(), 5u);
   for (size_t i = 0; i < 5; ++i) {
     wchar_t s[40];

@@ -230,7 +230,8 @@ const std::string kLongHost = "[Remote]\nprotocol=TOLM\nhostname=" + std::string
 const std::string kFullUser = "[Remote]\nusername=" + std::string(321, 'u') + "\n";
 const std::string kLongCommand =
     "[ApplicationServer]\ncommand=" + std::string(600, 'c') + "\n[Remote]\nprotocol=TOLM\n";
-const std::string kHostAtLimit = "[Remote]\nprotocol=TOLM\nhostname=" + std::string(510, 'h') + "\n";
+const std::string kHostAtLimit =
+    "[Remote]\nprotocol=TOLM\nhostname=" + std::string(510, 'h') + "\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, QvcFileFixtures,
@@ -248,8 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
                  u"EXEC", 512, u"YES", ""},
         FileCase{"PortBeyond65535", "[Remote]\nprotocol=TOLM\nportnumber=70000\n", 1, true, u"TOLM",
                  7150, u"YES", ""},
-        FileCase{"PortNegative", "[Remote]\nprotocol=TOLM\nportnumber=-1\n", 1, true, u"TOLM",
-                 7150, u"YES", ""},
+        FileCase{"PortNegative", "[Remote]\nprotocol=TOLM\nportnumber=-1\n", 1, true, u"TOLM", 7150,
+                 u"YES", ""},
         FileCase{"PortNotNumeric", "[Remote]\nprotocol=TOLM\nportnumber=abc\n", 1, true, u"TOLM",
                  7150, u"YES", ""},
         FileCase{"PasswordxOfThisAccount", "[Remote]\nlogindialog=NO\npasswordx=%X%\n", 1, true,
@@ -310,8 +311,8 @@ TEST(QvcFile, NameRules) {
     bool load_ok;  // after the save (when it wrote)
   } rows[] = {
       {"plain.qvc", true, true},
-      {"CAPS.QVC", false, false},     // Save needs ".qvc" in exact case
-      {"two.qvc.bak", true, false},   // Load needs it at the end
+      {"CAPS.QVC", false, false},    // Save needs ".qvc" in exact case
+      {"two.qvc.bak", true, false},  // Load needs it at the end
       {"noext", false, false},
   };
   for (const Row& r : rows) {
@@ -406,12 +407,12 @@ TEST(QvcKnownDirectories, OrderAndMatching) {
   p.appdata = "C:\\App";
   std::vector<std::string> got;
   for (const QvcKnownDir& d : qvc_known_directories(&p)) got.push_back(d.instance + "=" + d.dir);
-  EXPECT_EQ(got, (std::vector<std::string>{
-                     "Env1=C:\\users\\u1\\config", "Env2=D:\\store", "Env2=::::\\config",
-                     "Env1=C:\\Public\\Tarvex\\QV\\Env1\\config",
-                     "Env1=C:\\App\\Tarvex\\QV\\Env1\\config",
-                     "Env2=C:\\Public\\Tarvex\\QV\\Env2\\config",
-                     "Env2=C:\\App\\Tarvex\\QV\\Env2\\config"}));
+  EXPECT_EQ(
+      got,
+      (std::vector<std::string>{
+          "Env1=C:\\users\\u1\\config", "Env2=D:\\store", "Env2=::::\\config",
+          "Env1=C:\\Public\\Tarvex\\QV\\Env1\\config", "Env1=C:\\App\\Tarvex\\QV\\Env1\\config",
+          "Env2=C:\\Public\\Tarvex\\QV\\Env2\\config", "Env2=C:\\App\\Tarvex\\QV\\Env2\\config"}));
   struct Row {
     const char* file;
     const char* instance;  // null: none
@@ -452,6 +453,12 @@ TEST(QvcKnownDirectories, LoadMarksOutsideStorage) {
   EXPECT_TRUE(c.outside_storage);
   ASSERT_TRUE(qvc_delete(&c, &p, &out));
   EXPECT_EQ(p.unregistered, std::vector<std::string>{"Tolm.Application.Out {1}"});
+  // A file that names some other class removes the file and no class.
+  p.mem.files["C:\\other\\foreign.qvc"] = "[Automation]\nclassName=Other.Server\nclassId={2}\n";
+  std::u16string foreign = u"C:\\other\\foreign.qvc";
+  ASSERT_TRUE(qvc_delete(&c, &p, &foreign));
+  EXPECT_EQ(p.unregistered.size(), 1u);
+  EXPECT_FALSE(p.file_exists("C:\\other\\foreign.qvc"));
 }
 
 }  // namespace

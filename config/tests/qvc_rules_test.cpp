@@ -76,15 +76,25 @@ QvcPut run(Fixture* f, const Step& s) {
   std::u16string text = s.value ? s.value : u"";
   QvcText v = s.value ? &text : nullptr;
   switch (s.op) {
-    case Op::kProtocol: return qvc_put_protocol(&f->c, v);
-    case Op::kPort: return qvc_put_port(&f->c, static_cast<uint16_t>(s.number));
-    case Op::kLogin: return qvc_put_login_dialog(&f->c, v);
-    case Op::kUser: return qvc_put_username(&f->c, v, &f->host);
-    case Op::kPassword: return qvc_put_password(&f->c, v, &f->host);
-    case Op::kDomain: return qvc_put_domain(&f->c, v, &f->host);
-    case Op::kLocale: return qvc_put_locale(&f->c, v);
-    case Op::kHost: return qvc_put_plain(&f->c, &QvcConfig::hostname, v, &f->host);
-    case Op::kPolicyPut: f->c.password_policy.last_put = s.number; return S;
+    case Op::kProtocol:
+      return qvc_put_protocol(&f->c, v);
+    case Op::kPort:
+      return qvc_put_port(&f->c, static_cast<uint16_t>(s.number));
+    case Op::kLogin:
+      return qvc_put_login_dialog(&f->c, v);
+    case Op::kUser:
+      return qvc_put_username(&f->c, v, &f->host);
+    case Op::kPassword:
+      return qvc_put_password(&f->c, v, &f->host);
+    case Op::kDomain:
+      return qvc_put_domain(&f->c, v, &f->host);
+    case Op::kLocale:
+      return qvc_put_locale(&f->c, v);
+    case Op::kHost:
+      return qvc_put_plain(&f->c, &QvcConfig::hostname, v, &f->host);
+    case Op::kPolicyPut:
+      f->c.password_policy.last_put = s.number;
+      return S;
   }
   return R;
 }
@@ -132,68 +142,115 @@ const std::u16string kLong511(511, u'h');
 INSTANTIATE_TEST_SUITE_P(
     Table, QvcPutRules,
     ::testing::Values(
-        PutCase{"TolmLoginGives7150", 1, {{Op::kProtocol, u"tolmlogin", S}},
+        PutCase{"TolmLoginGives7150",
+                1,
+                {{Op::kProtocol, u"tolmlogin", S}},
                 {.protocol = u"TOLM", .port = 7150, .modified = true}},
-        PutCase{"TOLMThenPortStored", 1,
-                {{Op::kProtocol, u"TOLM", S}, {Op::kPort, nullptr, S, 7200},
-                 {Op::kPort, nullptr, R, 7200}, {Op::kPort, nullptr, R, 0}},
+        PutCase{"TOLMThenPortStored",
+                1,
+                {{Op::kProtocol, u"TOLM", S},
+                 {Op::kPort, nullptr, S, 7200},
+                 {Op::kPort, nullptr, R, 7200},
+                 {Op::kPort, nullptr, R, 0}},
                 {.protocol = u"TOLM", .port = 7200}},
-        PutCase{"RexecGives512AndRefusesPorts", 1,
-                {{Op::kProtocol, u"TOLM", S}, {Op::kProtocol, u"Rexec", S},
+        PutCase{"RexecGives512AndRefusesPorts",
+                1,
+                {{Op::kProtocol, u"TOLM", S},
+                 {Op::kProtocol, u"Rexec", S},
                  {Op::kPort, nullptr, R, 7150}},
                 {.protocol = u"EXEC", .port = 512}},
         PutCase{"ExecInAnyCaseRefusesPorts", 1, {{Op::kPort, nullptr, R, 7000}}, {.port = 512}},
-        PutCase{"SameProtocolInAnyCaseRefused", 1,
-                {{Op::kProtocol, u"exec", R}, {Op::kProtocol, u"Telnet", R},
+        PutCase{"SameProtocolInAnyCaseRefused",
+                1,
+                {{Op::kProtocol, u"exec", R},
+                 {Op::kProtocol, u"Telnet", R},
                  {Op::kProtocol, nullptr, R}},
                 {.protocol = u"EXEC", .modified = false}},
-        PutCase{"UnifiedLogonLowerCase", 1,
-                {{Op::kLogin, u"NO", S}, {Op::kUser, u"ann", S}, {Op::kPassword, u"pw", S},
-                 {Op::kProtocol, u"unified logon", S}, {Op::kLogin, u"YES", R}},
-                {.protocol = u"SSPI", .login = u"UL", .user = u"", .plain_password = u"",
+        PutCase{"UnifiedLogonLowerCase",
+                1,
+                {{Op::kLogin, u"NO", S},
+                 {Op::kUser, u"ann", S},
+                 {Op::kPassword, u"pw", S},
+                 {Op::kProtocol, u"unified logon", S},
+                 {Op::kLogin, u"YES", R}},
+                {.protocol = u"SSPI",
+                 .login = u"UL",
+                 .user = u"",
+                 .plain_password = u"",
                  .port = 7150}},
-        PutCase{"SspiSpellings", 1,
-                {{Op::kProtocol, u"SSPI Login", S}, {Op::kProtocol, u"sspi", R}, {Op::kProtocol, u"unilog", S}},
+        PutCase{"SspiSpellings",
+                1,
+                {{Op::kProtocol, u"SSPI Login", S},
+                 {Op::kProtocol, u"sspi", R},
+                 {Op::kProtocol, u"unilog", S}},
                 {.protocol = u"SSPI", .login = u"UL"}},
-        PutCase{"ULEmptiesUserAndPassword", 1,
-                {{Op::kLogin, u"NO", S}, {Op::kUser, u"ann", S}, {Op::kPassword, u"pw", S},
-                 {Op::kLogin, u"ul", S}, {Op::kUser, u"bob", R}},
+        PutCase{"ULEmptiesUserAndPassword",
+                1,
+                {{Op::kLogin, u"NO", S},
+                 {Op::kUser, u"ann", S},
+                 {Op::kPassword, u"pw", S},
+                 {Op::kLogin, u"ul", S},
+                 {Op::kUser, u"bob", R}},
                 {.login = u"UL", .user = u"", .plain_password = u""}},
-        PutCase{"NoRefusedUnderPolicy0", 0, {{Op::kLogin, u"NO", R}, {Op::kLogin, u"maybe", R}},
+        PutCase{"NoRefusedUnderPolicy0",
+                0,
+                {{Op::kLogin, u"NO", R}, {Op::kLogin, u"maybe", R}},
                 {.login = u"YES", .modified = false}},
-        PutCase{"NoRefusedAfterPolicyPut0", 1,
-                {{Op::kPolicyPut, nullptr, S, 0}, {Op::kLogin, u"no", R}}, {.login = u"YES"}},
-        PutCase{"PasswordOnlyUnderNo", 1,
-                {{Op::kPassword, u"pw", R}, {Op::kLogin, u"No", S}, {Op::kPassword, u"pw", S},
-                 {Op::kPassword, u"pw", R}, {Op::kPassword, u"pw2", S},
+        PutCase{"NoRefusedAfterPolicyPut0",
+                1,
+                {{Op::kPolicyPut, nullptr, S, 0}, {Op::kLogin, u"no", R}},
+                {.login = u"YES"}},
+        PutCase{"PasswordOnlyUnderNo",
+                1,
+                {{Op::kPassword, u"pw", R},
+                 {Op::kLogin, u"No", S},
+                 {Op::kPassword, u"pw", S},
+                 {Op::kPassword, u"pw", R},
+                 {Op::kPassword, u"pw2", S},
                  {Op::kPassword, nullptr, R}},
                 {.login = u"NO", .plain_password = u"pw2"}},
-        PutCase{"RepeatedPasswordAcceptedWithBoundUser", 1,
-                {{Op::kLogin, u"NO", S}, {Op::kUser, u"ann", S}, {Op::kPassword, u"pw", S},
-                 {Op::kUser, u"winacct", S}, {Op::kDomain, u"__plovernudkx", S},
+        PutCase{"RepeatedPasswordAcceptedWithBoundUser",
+                1,
+                {{Op::kLogin, u"NO", S},
+                 {Op::kUser, u"ann", S},
+                 {Op::kPassword, u"pw", S},
+                 {Op::kUser, u"winacct", S},
+                 {Op::kDomain, u"__plovernudkx", S},
                  {Op::kPassword, u"pw", S}},
                 {.user = u"ann", .domain = u"", .plain_password = u"pw"}},
-        PutCase{"PasswordTooLongOrHoldingNulRefused", 1,
+        PutCase{"PasswordTooLongOrHoldingNulRefused",
+                1,
                 {{Op::kLogin, u"NO", S},
-                 {Op::kPassword, u"0123456789012345678901234567890123456789012345678901234567890123X",
-                  R},
-                 {Op::kPassword, u"0123456789012345678901234567890123456789012345678901234567890123",
-                  S}},
+                 {Op::kPassword,
+                  u"0123456789012345678901234567890123456789012345678901234567890123X", R},
+                 {Op::kPassword,
+                  u"0123456789012345678901234567890123456789012345678901234567890123", S}},
                 {.plain_password =
                      u"0123456789012345678901234567890123456789012345678901234567890123"}},
-        PutCase{"UsernameKeepsPrevious", 1,
-                {{Op::kUser, u"ann", S}, {Op::kUser, u"ann", R}, {Op::kUser, nullptr, R},
-                 {Op::kUser, u"bob", S}, {Op::kDomain, u"__PLOVERNUDKX", S}},
+        PutCase{"UsernameKeepsPrevious",
+                1,
+                {{Op::kUser, u"ann", S},
+                 {Op::kUser, u"ann", R},
+                 {Op::kUser, nullptr, R},
+                 {Op::kUser, u"bob", S},
+                 {Op::kDomain, u"__PLOVERNUDKX", S}},
                 {.user = u"ann", .domain = u""}},
-        PutCase{"DomainPlain", 1,
+        PutCase{"DomainPlain",
+                1,
                 {{Op::kDomain, u"CORP", S}, {Op::kDomain, u"CORP", R}, {Op::kDomain, u"", S}},
                 {.domain = u""}},
-        PutCase{"LocaleAnyCase", 1,
-                {{Op::kLocale, u"hebrew", S}, {Op::kLocale, u"HEBREW", R},
-                 {Op::kLocale, u"Klingon", R}, {Op::kLocale, u"big5", S}},
+        PutCase{"LocaleAnyCase",
+                1,
+                {{Op::kLocale, u"hebrew", S},
+                 {Op::kLocale, u"HEBREW", R},
+                 {Op::kLocale, u"Klingon", R},
+                 {Op::kLocale, u"big5", S}},
                 {.locale = u"BIG5"}},
-        PutCase{"HostLimits", 1,
-                {{Op::kHost, u"", R}, {Op::kHost, u"srv", S}, {Op::kHost, u"srv", R},
+        PutCase{"HostLimits",
+                1,
+                {{Op::kHost, u"", R},
+                 {Op::kHost, u"srv", S},
+                 {Op::kHost, u"srv", R},
                  {Op::kHost, nullptr, R}},
                 {.modified = true}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -234,15 +291,15 @@ TEST(QvcPolicy, Arithmetic) {
     int put;
     int expect;
   } rows[] = {
-      {{}, 1, 1},                    // nothing set
-      {{}, 0, 0},                    // the put alone
-      {{true, 0, false, 0}, 1, 0},   // machine 0
-      {{true, 7, false, 0}, 1, 1},   // machine non-zero counts as 1
-      {{true, 1, false, 0}, 0, 0},   // machine 1, put 0
-      {{true, 1, true, 1}, 0, 1},    // fixed 1 wins over the put
-      {{true, 0, true, 1}, 0, 1},    // and over the machine
-      {{true, 1, true, 0}, 1, 0},    // fixed 0
-      {{false, 0, true, 5}, 0, 1},   // fixed non-zero counts as 1
+      {{}, 1, 1},                   // nothing set
+      {{}, 0, 0},                   // the put alone
+      {{true, 0, false, 0}, 1, 0},  // machine 0
+      {{true, 7, false, 0}, 1, 1},  // machine non-zero counts as 1
+      {{true, 1, false, 0}, 0, 0},  // machine 1, put 0
+      {{true, 1, true, 1}, 0, 1},   // fixed 1 wins over the put
+      {{true, 0, true, 1}, 0, 1},   // and over the machine
+      {{true, 1, true, 0}, 1, 0},   // fixed 0
+      {{false, 0, true, 5}, 0, 1},  // fixed non-zero counts as 1
   };
   for (const Row& r : rows) {
     QvcPolicy p = qvc_policy_from(r.read);
@@ -253,9 +310,9 @@ TEST(QvcPolicy, Arithmetic) {
 }
 
 TEST(QvcLocales, TableInOrder) {
-  const char16_t* codes[] = {u"ISO",    u"ARABIC",  u"BALTIC", u"EASTEUROPE", u"GREEK",
-                             u"HEBREW", u"SJIS",    u"KSC",    u"JOHAB",      u"RUSSIAN",
-                             u"GB",     u"THAI",    u"BIG5",   u"TURKISH"};
+  const char16_t* codes[] = {u"ISO",    u"ARABIC", u"BALTIC", u"EASTEUROPE", u"GREEK",
+                             u"HEBREW", u"SJIS",   u"KSC",    u"JOHAB",      u"RUSSIAN",
+                             u"GB",     u"THAI",   u"BIG5",   u"TURKISH"};
   for (size_t i = 0; i < 14; ++i) EXPECT_EQ(std::u16string(kQvcLocales[i].code), codes[i]);
   EXPECT_EQ(std::u16string(kQvcLocales[8].text), u"Korean (JOHAB)");
 }
@@ -293,12 +350,19 @@ TEST(QvcFonts, Conversions) {
     const char* text;
     int64_t expect;
   } rows[] = {
-      {"-12", 90000}, {"-16", 120000}, {"11", 82500},  // a positive height by its magnitude
-      {"0", 1},       {"abc", 1},      {"", 1},       {"-99999999999", 1},
-      {"16385", 1},   {"-16384", 1},   {"-2982", 22365000}, {" -12xyz", 90000},
+      {"-12", 90000},
+      {"-16", 120000},
+      {"11", 82500},  // a positive height by its magnitude
+      {"0", 1},
+      {"abc", 1},
+      {"", 1},
+      {"-99999999999", 1},
+      {"16385", 1},
+      {"-16384", 1},
+      {"-2982", 22365000},
+      {" -12xyz", 90000},
   };
-  for (const Row& r : rows)
-    EXPECT_EQ(qvc_size_from_height_text(r.text, 96, 1), r.expect) << r.text;
+  for (const Row& r : rows) EXPECT_EQ(qvc_size_from_height_text(r.text, 96, 1), r.expect) << r.text;
   EXPECT_EQ(qvc_size_from_height_text("-12", 0, 7), 7);
 }
 

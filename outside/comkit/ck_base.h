@@ -2,6 +2,6 @@
 // of ck_base.idl: the system's COM and OLE declarations.
 #pragma once
 
-#include <windows.h>
 #include <ole2.h>
 #include <olectl.h>
+#include <windows.h>

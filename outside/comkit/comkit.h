@@ -17,9 +17,9 @@
 // Every COM method catches what it calls: no C++ exception leaves a method.
 #pragma once
 
-#include <windows.h>
 #include <ole2.h>
 #include <olectl.h>
+#include <windows.h>
 
 #include <cstddef>
 #include <new>
@@ -78,11 +78,11 @@ class ObjectRoot {
 };
 
 // The IUnknown methods of an interface of an ObjectRoot.
-#define CK_DELEGATING_UNKNOWN                                                            \
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {                         \
-    return outer_->QueryInterface(iid, out);                                              \
-  }                                                                                       \
-  STDMETHODIMP_(ULONG) AddRef() override { return outer_->AddRef(); }                     \
+#define CK_DELEGATING_UNKNOWN                                         \
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {      \
+    return outer_->QueryInterface(iid, out);                          \
+  }                                                                   \
+  STDMETHODIMP_(ULONG) AddRef() override { return outer_->AddRef(); } \
   STDMETHODIMP_(ULONG) Release() override { return outer_->Release(); }
 
 // Makes a T (an ObjectRoot constructed from the outer unknown) and answers
@@ -132,8 +132,7 @@ class Dispatch : public I {
     if (index != 0) return DISP_E_BADINDEX;
     return Module::type_info(*Iid, out);
   }
-  STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID,
-                             DISPID* ids) override {
+  STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     ITypeInfo* info = nullptr;
     HRESULT hr = Module::type_info(*Iid, &info);
@@ -142,8 +141,8 @@ class Dispatch : public I {
     info->Release();
     return hr;
   }
-  STDMETHODIMP Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
-                      VARIANT* result, EXCEPINFO* excep, UINT* arg_err) override {
+  STDMETHODIMP Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                      EXCEPINFO* excep, UINT* arg_err) override {
     if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     ITypeInfo* info = nullptr;
     HRESULT hr = Module::type_info(*Iid, &info);

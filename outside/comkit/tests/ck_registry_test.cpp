@@ -11,7 +11,8 @@
 
 namespace {
 
-const wchar_t kScript[] = LR"(%RootKey_Start%
+const wchar_t kScript[] =
+    LR"(%RootKey_Start%
 {
   NoRemove QorCkTest
   {
@@ -125,12 +126,13 @@ TEST_P(CkRegistry, BadScriptsWriteNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Roots, CkRegistry,
-    ::testing::Values(Root{L"HKCR", L"", HKEY_CLASSES_ROOT, L""},
-                      Root{L"HKCU { Software { Classes", L"} }", HKEY_CURRENT_USER,
-                           L"Software\\Classes\\"}),
-    [](const auto& info) { return info.index == 0 ? "MachineWide" : "CurrentUser"; });
+INSTANTIATE_TEST_SUITE_P(Roots, CkRegistry,
+                         ::testing::Values(Root{L"HKCR", L"", HKEY_CLASSES_ROOT, L""},
+                                           Root{L"HKCU { Software { Classes", L"} }",
+                                                HKEY_CURRENT_USER, L"Software\\Classes\\"}),
+                         [](const auto& info) {
+                           return info.index == 0 ? "MachineWide" : "CurrentUser";
+                         });
 
 TEST(CkRegistry, ScriptResourceMissing) {
   EXPECT_TRUE(FAILED(ck::run_registry_script(9999, true, {})));
