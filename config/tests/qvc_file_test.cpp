@@ -4,7 +4,10 @@
 // the system's profile functions writing real files in a test folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "qvc_file.h"
@@ -39,6 +42,10 @@ struct Bed {
   bool exists(const std::string& file) {
     return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
   }
+  std::string raw(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
 };
 #else
 struct Bed {
@@ -51,6 +58,7 @@ struct Bed {
     return v ? std::optional<std::string>(*v) : std::nullopt;
   }
   bool exists(const std::string& file) { return fake.mem.files.count(file) != 0; }
+  std::string raw(const std::string& file) { return fake.mem.files[file]; }
 };
 #endif
 
@@ -209,7 +217,8 @@ TEST_P(QvcFileFixtures, Load) {
   const FileCase& fc = GetParam();
   Bed bed;
   const std::string file = bed.path("fixture.qvc");
-  bed.write_raw(file, expand(fc.text, current_user(bed)));
+  const std::string written = expand(fc.text, current_user(bed));
+  bed.write_raw(file, written);
   Object o(fc.machine_policy);
   EXPECT_EQ(load(&o.c, bed, file), fc.loads);
   EXPECT_EQ(o.c.protocol, fc.protocol);
@@ -224,6 +233,8 @@ TEST_P(QvcFileFixtures, Load) {
     EXPECT_TRUE(o.c.file_name.empty());
     EXPECT_TRUE(o.c.hostname.empty());
   }
+  // A load never writes the file (no class is registered here).
+  EXPECT_EQ(bed.raw(file), written);
 }
 
 const std::string kLongHost = "[Remote]\nprotocol=TOLM\nhostname=" + std::string(511, 'h') + "\n";
@@ -453,12 +464,63 @@ TEST(QvcKnownDirectories, LoadMarksOutsideStorage) {
   EXPECT_TRUE(c.outside_storage);
   ASSERT_TRUE(qvc_delete(&c, &p, &out));
   EXPECT_EQ(p.unregistered, std::vector<std::string>{"Tolm.Application.Out {1}"});
+  // When the class is to be registered, a file in a known directory gets
+  // its class written back; a file elsewhere is left as it is.
+  p.check_answer = true;
+  p.use_dll["Env1"] = true;
+  ASSERT_TRUE(qvc_load(&c, &p, &in));
+  EXPECT_EQ(*p.mem.find("C:\\cfg\\in.qvc", "Automation", "classId"), "");
+  p.mem.files["C:\\other\\out.qvc"] = "";
+  ASSERT_TRUE(qvc_load(&c, &p, &out));
+  EXPECT_EQ(p.mem.files["C:\\other\\out.qvc"], "");
+  p.check_answer = false;
   // A file that names some other class removes the file and no class.
   p.mem.files["C:\\other\\foreign.qvc"] = "[Automation]\nclassName=Other.Server\nclassId={2}\n";
   std::u16string foreign = u"C:\\other\\foreign.qvc";
   ASSERT_TRUE(qvc_delete(&c, &p, &foreign));
   EXPECT_EQ(p.unregistered.size(), 1u);
   EXPECT_FALSE(p.file_exists("C:\\other\\foreign.qvc"));
+}
+
+}  // namespace
+#endif
+
+#ifdef _WIN32
+namespace {
+
+// The known directories from the test prefix's registry: the instance's
+// StoragePath, its QOR_U (user hive) and the machine's USE_QVC_DLL.
+TEST(QvcKnownDirectories, FromTheRegistry) {
+  const std::string inst = "QvcTestEnv" + std::to_string(GetCurrentProcessId());
+  const std::string key = "SOFTWARE\\Tolm\\" + inst;
+  auto set = [](HKEY root, const std::string& path, const char* name, const char* value) {
+    ASSERT_EQ(RegSetKeyValueA(root, path.c_str(), name, REG_SZ, value,
+                              static_cast<DWORD>(strlen(value) + 1)),
+              ERROR_SUCCESS);
+  };
+  set(HKEY_CURRENT_USER, key + "\\Configuration", "StoragePath", "C:\\qvcstore");
+  set(HKEY_CURRENT_USER, key + "\\Environment", "QOR_U", "C:\\qvcusers\\ann");
+  QvcPlatform* p = qvc_system_platform();
+  std::vector<std::string> mine;
+  for (const QvcKnownDir& d : qvc_known_directories(p))
+    if (d.instance == inst) mine.push_back(d.dir);
+  ASSERT_GE(mine.size(), 2u);
+  EXPECT_EQ(mine[0], "C:\\qvcstore");
+  EXPECT_EQ(mine[1], "C:\\qvcusers\\ann\\config");
+  std::string docs;
+  ASSERT_TRUE(p->common_documents(&docs));
+  EXPECT_NE(std::find(mine.begin(), mine.end(), docs + "\\Tarvex\\QV\\" + inst + "\\config"),
+            mine.end());
+  std::string found;
+  EXPECT_TRUE(qvc_find_instance_of_file(p, "c:\\QVCSTORE\\a.qvc", &found));
+  EXPECT_EQ(found, inst);
+  EXPECT_FALSE(qvc_use_configuration_library(p, "C:\\qvcstore\\a.qvc"));
+  set(HKEY_LOCAL_MACHINE, "Software\\Tolm\\" + inst + "\\Configuration", "USE_QVC_DLL", "1");
+  EXPECT_TRUE(qvc_use_configuration_library(p, "C:\\qvcstore\\a.qvc"));
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    RegDeleteTreeA(root, key.c_str());
+    RegDeleteKeyA(root, key.c_str());
+  }
 }
 
 }  // namespace

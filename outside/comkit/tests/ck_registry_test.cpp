@@ -134,8 +134,17 @@ INSTANTIATE_TEST_SUITE_P(Roots, CkRegistry,
                            return info.index == 0 ? "MachineWide" : "CurrentUser";
                          });
 
-TEST(CkRegistry, ScriptResourceMissing) {
+TEST(CkRegistry, ScriptResource) {
   EXPECT_TRUE(FAILED(ck::run_registry_script(9999, true, {})));
+  ck::Replacements reps = {{L"GREETING", L"hello"}};
+  ASSERT_EQ(ck::run_registry_script(101, true, reps), S_OK);
+  EXPECT_EQ(string_value(HKEY_CURRENT_USER, L"Software\\QorCkResource", nullptr), L"hello");
+  wchar_t module[MAX_PATH];
+  GetModuleFileNameW(nullptr, module, MAX_PATH);
+  EXPECT_EQ(string_value(HKEY_CURRENT_USER, L"Software\\QorCkResource", L"Module"), module);
+  ASSERT_EQ(ck::run_registry_script(101, false, reps), S_OK);
+  EXPECT_FALSE(exists(HKEY_CURRENT_USER, L"Software\\QorCkResource"));
+  EXPECT_TRUE(exists(HKEY_CURRENT_USER, L"Software"));
 }
 
 }  // namespace
