@@ -133,31 +133,35 @@ IFontDisp* qvc_make_font(const QvcFont& f) {
 
 bool qvc_read_font(IFontDisp* font, QvcFont* out, const QvcFont* fallback) {
   if (!font) return false;
-  bool all = true;
+  int unread = 0;
   VARIANT v;
   if (get_property(font, DISPID_FONT_NAME, VT_BSTR, &v)) {
     out->name.assign(reinterpret_cast<const char16_t*>(v.bstrVal), SysStringLen(v.bstrVal));
     VariantClear(&v);
-  } else if (all = false; fallback) {
-    out->name = fallback->name;
+  } else {
+    ++unread;
+    if (fallback) out->name = fallback->name;
   }
   if (get_property(font, DISPID_FONT_SIZE, VT_CY, &v)) {
     out->size = v.cyVal.int64;
-  } else if (all = false; fallback) {
-    out->size = fallback->size;
+  } else {
+    ++unread;
+    if (fallback) out->size = fallback->size;
   }
   if (get_property(font, DISPID_FONT_WEIGHT, VT_I2, &v)) {
     out->weight = v.iVal;
-  } else if (all = false; fallback) {
-    out->weight = fallback->weight;
+  } else {
+    ++unread;
+    if (fallback) out->weight = fallback->weight;
   }
   if (get_property(font, DISPID_FONT_ITALIC, VT_BOOL, &v)) {
     out->italic = v.boolVal != VARIANT_FALSE;
-  } else if (all = false; fallback) {
-    out->italic = fallback->italic;
+  } else {
+    ++unread;
+    if (fallback) out->italic = fallback->italic;
   }
   out->charset = 1;
-  return all;
+  return unread == 0;
 }
 
 const CLSID CQvConfig::kPages[5] = {
