@@ -1,0 +1,28 @@
+// qvc.dll: the library entry and the exports of the configuration object.
+#include "qvc_object.h"
+
+namespace {
+
+const ck::ClassEntry kObjects[] = {
+    {&CLSID_QvConfiguration, &CQvConfig::Create},
+};
+
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH)
+    ck::Module::attach(instance);
+  else if (reason == DLL_PROCESS_DETACH)
+    ck::Module::detach();
+  return TRUE;
+}
+
+extern "C" HRESULT WINAPI DllCanUnloadNow() { return ck::Module::can_unload_now(); }
+
+extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+  try {
+    return ck::get_class_object(kObjects, sizeof kObjects / sizeof kObjects[0], clsid, iid, out);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
