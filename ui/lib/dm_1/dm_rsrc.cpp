@@ -1441,6 +1441,35 @@ void DmSetColorAttribute(int, const DmResourceRow* row, DmProcessEntry*, DmObjec
   append(args, count, row->resource, c);
 }
 
+bool DmSetUserImage(DmObjectEntry* user, std::int32_t resource, void* image) {
+  TsObjectRec* widget = widget_of(user);
+  if (!widget) return false;
+  if (resource >= kImageListLinks) {
+    // The list the toolkit holds lives with the entry: the one position
+    // changes in place and the list is given again.
+    auto& m = texts();
+    auto pointers = m.find(TextKey{user, "imageList@pointers"});
+    auto record = m.find(TextKey{user, "imageList"});
+    if (pointers == m.end() || record == m.end() || !pointers->second || !record->second)
+      return false;
+    auto* r = reinterpret_cast<TsPointerArray*>(record->second);
+    const auto position = static_cast<std::uint32_t>(resource - kImageListLinks);
+    if (position >= r->count) return false;
+    reinterpret_cast<void**>(pointers->second)[position] = image;
+    TsArg arg{"imageList", reinterpret_cast<std::intptr_t>(r)};
+    widget->setValues(&arg, 1);
+    return true;
+  }
+  const char* name = resource == DsNinsensitiveImage ? "insensitiveImage"
+                     : resource == DsNinvertImage    ? "invertImage"
+                     : resource == DsNpixmap         ? "image"
+                                                     : nullptr;
+  if (!name) return false;
+  TsArg arg{name, reinterpret_cast<std::intptr_t>(image)};
+  widget->setValues(&arg, 1);
+  return true;
+}
+
 DmPopupPosition DmGetPopupPosition(DmObjectEntry* entry) {
   auto& m = popup_positions();
   auto it = m.find(entry);
