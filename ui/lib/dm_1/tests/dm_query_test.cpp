@@ -336,8 +336,11 @@ TEST_F(DmQueryTest, ExternalMessagingForwardsOneEventAndIsSingle) {
   many.integer(DsNprocess, 3);
   for (int k = 0; k < 40; ++k) many.integer(DsNx, static_cast<std::uint32_t>(k));
   std::vector<Frame> f = ask(many);
-  for (const Frame& x : f)
-    if (x.kind == 10) EXPECT_LE(x.attributes.size(), 32u);
+  for (const Frame& x : f) {
+    if (x.kind == 10) {
+      EXPECT_LE(x.attributes.size(), 32u);
+    }
+  }
   clear_reports();
   EXPECT_EQ(ask_one(Request(39, kP, 1)).kind, 3);
 }
