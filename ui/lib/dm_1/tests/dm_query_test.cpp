@@ -74,8 +74,9 @@ std::vector<Frame> decode(const Bytes& b, std::size_t at) {
       out.push_back(f);
       continue;
     }
-    if (f.kind == 8) {
-      at += 4;
+    if (f.kind == 8) {  // the fatal-error notice: process, object
+      f.process = u32(at);
+      at += 8;
       out.push_back(f);
       continue;
     }
@@ -677,6 +678,15 @@ TEST_F(DmQueryTest, GridQueryPositionsBeforeItReads) {
   // (A grid without cells answers its empty sizes with nothing.)
   EXPECT_EQ(f.kind, 3);
   for (int id : f.ids()) EXPECT_TRUE(id == DsNcolWidth || id == DsNrowHeight) << id;
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  // A range is four values; a shorter one is refused, not read past.
+  std::vector<Frame> r = ask(Request(26, kP, 130).longs(DsNrange, {1, 2}).integer(DsNjustify, 0));
+  EXPECT_TRUE(std::any_of(r.begin(), r.end(), [](const Frame& x) { return x.kind == 3; }));
+  EXPECT_EQ(reports(),
+            std::vector<std::string>{"DmSetRange: value DsNrange=2 out of range (4,4)\n/4"});
+  clear_reports();
+  ask(Request(26, kP, 130).longs(DsNrange, {1, 2, 3, 4}));
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
 }
 
 TEST_F(DmQueryTest, QueriesOnObjectsWithoutWidget) {
