@@ -56,9 +56,8 @@ Listed listed(const std::int32_t* list, int count, bool get) {
 
 const std::int32_t DmGridPositionList[3] = {DsNrange, DsNrow, DsNcolumn};
 const std::int32_t DmGridCellList[14] = {
-    DsNcolWidth,  DsNcontrol,   DsNstringArray, DsNeditable,     DsNenabled,
-    DsNenum,      DsNjustify,   DsNmaxLength,   DsNrowHeight,    DsNfontSet,
-    DsNsynchronized, DsNenumArray, DsNx,        DsNy,
+    DsNcolWidth,  DsNcontrol,   DsNstringArray, DsNeditable,     DsNenabled,   DsNenum, DsNjustify,
+    DsNmaxLength, DsNrowHeight, DsNfontSet,     DsNsynchronized, DsNenumArray, DsNx,    DsNy,
 };
 const std::int32_t DmGridSheetList[3] = {DsNcolWidth, DsNstringArray, DsNrowHeight};
 

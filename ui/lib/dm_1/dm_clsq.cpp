@@ -29,7 +29,6 @@ void send(std::int32_t) {
   flush();
 }
 
-
 void reply_error(int type, std::int32_t process) {
   DsSendReplyError(type, process, 0);
   flush();
@@ -178,7 +177,8 @@ void DmQueryResource(std::int32_t process, std::int32_t a) {
   DsBeginReply(kGetResource, process, 0);
   // Row 0 (DsNnone) is no attribute of any request, and the vocabulary's
   // lookups report it; its row is answered as it stands.
-  DsSetAttribute(DsNresourceName, reinterpret_cast<std::intptr_t>(a ? DsAttributeName(a) : "DsNnone"));
+  DsSetAttribute(DsNresourceName,
+                 reinterpret_cast<std::intptr_t>(a ? DsAttributeName(a) : "DsNnone"));
   DsSetAttribute(DsNresourceType, a ? static_cast<std::int32_t>(DsDataTypeOfAttribute(a)) : DS_INT);
   send(process);
 }

@@ -97,9 +97,9 @@ int DmGetColormap(DmProcessEntry* p, DmObjectEntry* e) {
   std::int32_t* colors = nullptr;
   if (asked(DsNcolorTable)) {
     if (c->count > 0 && c->pixels)
-      colors = static_cast<std::int32_t*>(
-          mal_malloc(static_cast<long>(sizeof(std::int32_t)) * c->count, kTag,
-                     MAL_BASE1 | MAL_FREEABLE, 0, nullptr));
+      colors =
+          static_cast<std::int32_t*>(mal_malloc(static_cast<long>(sizeof(std::int32_t)) * c->count,
+                                                kTag, MAL_BASE1 | MAL_FREEABLE, 0, nullptr));
     TsColorTable& table = TsColorTable::instance();
     for (std::int32_t i = 0; colors && i < c->count; ++i)
       colors[i] = static_cast<std::int32_t>(table.queryColor(c->pixels[i]));
@@ -175,8 +175,8 @@ int DmQueryColorCellProc(DmProcessEntry* p, DmObjectEntry* e) {
 
 namespace {
 constexpr std::int32_t kFileApplied[] = {
-    DsNappendMode, DsNcreateMode,    DsNdefaultFileExtension, DsNdialogTitle,       DsNdialogType,
-    DsNfileName,   DsNdirectory,     DsNfileFilter,           DsNfileFilterIndex,   DsNflags,
+    DsNappendMode, DsNcreateMode, DsNdefaultFileExtension, DsNdialogTitle,     DsNdialogType,
+    DsNfileName,   DsNdirectory,  DsNfileFilter,           DsNfileFilterIndex, DsNflags,
 };
 constexpr std::int32_t kFileAnswered[] = {
     DsNdirectory, DsNerror,  DsNfileCount, DsNfileIndex,   DsNfileName,

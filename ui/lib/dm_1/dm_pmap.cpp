@@ -178,8 +178,7 @@ int DmCreatePixmapFromIndex8(DmProcessEntry* p, DmPixmapEntry* pm, const unsigne
   const std::int32_t transparency =
       transparent_background() ? DM_PIXMAP_TRANSPARENT_BACKGROUND : DM_PIXMAP_OPAQUE;
   const auto size = static_cast<Cardinal>(static_cast<long long>(width) * height);
-  TsImageRec* made =
-      TsCreateImage(width, height, 8, data, size, c->pixels, c->count, transparency);
+  TsImageRec* made = TsCreateImage(width, height, 8, data, size, c->pixels, c->count, transparency);
   if (!made) return 0;
   pm->width = static_cast<std::uint16_t>(width);
   pm->height = static_cast<std::uint16_t>(height);
@@ -203,23 +202,22 @@ int DmCreatePixmapFromGif8(DmProcessEntry*, DmPixmapEntry* pm, const unsigned ch
   colours = std::clamp(colours, 0, 256);
   std::uint32_t table[256] = {};
   TsPixel cells[256] = {};
-  unsigned char* indices = static_cast<unsigned char*>(
-      mal_malloc(static_cast<long>(pixels), "ui/lib/dm_1/dm_pmap@gif", MAL_BASE1 | MAL_FREEABLE,
-                 0, nullptr));
+  unsigned char* indices = static_cast<unsigned char*>(mal_malloc(
+      static_cast<long>(pixels), "ui/lib/dm_1/dm_pmap@gif", MAL_BASE1 | MAL_FREEABLE, 0, nullptr));
   if (!indices) return corrupt();
   int transparent = -1;
-  const int ok = DsDecodeGif(data, length, 0, table, 256, indices, static_cast<long>(pixels),
-                             &transparent);
+  const int ok =
+      DsDecodeGif(data, length, 0, table, 256, indices, static_cast<long>(pixels), &transparent);
   TsImageRec* made = nullptr;
   std::int32_t transparency = DM_PIXMAP_OPAQUE;
   if (ok) {
     TsColorTable& t = TsColorTable::instance();
     for (int i = 0; i < colours; ++i) cells[i] = t.allocColor(table[i] & 0xFFFFFF);
-    transparency = transparent >= 0         ? transparent
+    transparency = transparent >= 0           ? transparent
                    : transparent_background() ? DM_PIXMAP_TRANSPARENT_BACKGROUND
                                               : DM_PIXMAP_OPAQUE;
-    made = TsCreateImage(width, height, 8, indices, static_cast<Cardinal>(pixels), cells,
-                         colours, transparency);
+    made = TsCreateImage(width, height, 8, indices, static_cast<Cardinal>(pixels), cells, colours,
+                         transparency);
   }
   mal_free(indices, "ui/lib/dm_1/dm_pmap@gif");
   if (!ok) return corrupt();
@@ -275,8 +273,7 @@ int DmChangePixmapArea8(DmPixmapEntry* pm, const std::uint32_t* colors, int coun
     return 0;
   }
   // In 64 bits, so that x + width cannot wrap round into the image.
-  if (x < 0 || y < 0 || width < 0 || height < 0 ||
-      static_cast<long long>(x) + width > pm->width ||
+  if (x < 0 || y < 0 || width < 0 || height < 0 || static_cast<long long>(x) + width > pm->width ||
       static_cast<long long>(y) + height > pm->height)
     return 0;
   long at = 0;
@@ -341,11 +338,11 @@ int DmChangePixmap(DmProcessEntry* p, DmObjectEntry* e) {
     return 0;
   }
   Exposure x{pm, {0, 0, 0, 0}};
-  const int ok =
-      type == DM_PIXMAP_PIXEL8 ? DmChangePixmapPixel8(pm, c->pixels, c->count, data, length)
-      : type == DM_PIXMAP_LIST8
-          ? DmChangePixmapList8(pm, c->pixels, c->count, data, length, &x.rect)
-          : DmChangePixmapArea8(pm, c->pixels, c->count, data, length, &x.rect);
+  const int ok = type == DM_PIXMAP_PIXEL8
+                     ? DmChangePixmapPixel8(pm, c->pixels, c->count, data, length)
+                 : type == DM_PIXMAP_LIST8
+                     ? DmChangePixmapList8(pm, c->pixels, c->count, data, length, &x.rect)
+                     : DmChangePixmapArea8(pm, c->pixels, c->count, data, length, &x.rect);
   if (ok) DmForEachUserOfOwner(pm, expose_user, &x);
   return ok;
 }

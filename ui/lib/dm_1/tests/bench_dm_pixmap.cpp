@@ -188,8 +188,8 @@ void BM_PixmapThroughTheToolkit(benchmark::State& state) {
   std::vector<TsPixel> pixels;
   for (std::uint32_t c : colours()) pixels.push_back(TsAllocColor(c));
   for (auto _ : state) {
-    TsImageRec* image = TsCreateImage(kSide, kSide, 8, data.data(), static_cast<Cardinal>(data.size()),
-                                      pixels.data(), 256, -1);
+    TsImageRec* image = TsCreateImage(kSide, kSide, 8, data.data(),
+                                      static_cast<Cardinal>(data.size()), pixels.data(), 256, -1);
     for (std::size_t k = 0; k + 5 <= list.size(); k += 5)
       TsImagePutPixel(image, list[k] << 8 | list[k + 1], list[k + 2] << 8 | list[k + 3],
                       pixels[list[k + 4]]);

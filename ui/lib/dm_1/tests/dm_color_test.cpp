@@ -66,8 +66,7 @@ std::uint32_t click(HWND control) {
   in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
   in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
   SendInput(2, in, sizeof(INPUT));
-  return static_cast<std::uint32_t>(GetRValue(seen)) << 16 | GetGValue(seen) << 8 |
-         GetBValue(seen);
+  return static_cast<std::uint32_t>(GetRValue(seen)) << 16 | GetGValue(seen) << 8 | GetBValue(seen);
 }
 
 // What the timer saw and did, step by step.
@@ -215,8 +214,8 @@ TEST_F(DmColorTest, APixmapsImageDrawnInAWindow) {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"DmPixmapTestWindow";
   RegisterClassW(&wc);
-  HWND w = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"pixmap", WS_POPUP | WS_VISIBLE,
-                           100, 100, 160, 160, nullptr, nullptr, wc.hInstance, nullptr);
+  HWND w = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"pixmap", WS_POPUP | WS_VISIBLE, 100,
+                           100, 160, 160, nullptr, nullptr, wc.hInstance, nullptr);
   ASSERT_NE(w, nullptr);
   UpdateWindow(w);
   MSG msg;

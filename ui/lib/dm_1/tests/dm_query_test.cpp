@@ -223,8 +223,7 @@ TEST_F(DmQueryTest, ObjectClassOfAMainWindowListsItsInternalWidgets) {
 
 TEST_F(DmQueryTest, SubObjectClassChoosesTheEntry) {
   // A separator of a bar menu answers the menu button's resources.
-  const Frame sep =
-      ask_one(Request(36, kP, DsCbarMenu).integer(DsNsubObjectClass, DsCseparator));
+  const Frame sep = ask_one(Request(36, kP, DsCbarMenu).integer(DsNsubObjectClass, DsCseparator));
   EXPECT_EQ(sep.ids(), (std::vector<int>{DsNsubObjectClassName, DsNnumResources, DsNresourceList,
                                          DsNresourceAccessList}));
   const Frame button =
@@ -267,8 +266,10 @@ TEST_F(DmQueryTest, UnknownNumbersGetAReplyError) {
       {35, 0x80000000u, "DmQueryObjectClass: Object of unknown type -2147483648\n/4"},
       {36, 0xFFFFFFF0u, "DmQuerySubObjectClass: Object of unknown type -16\n/4"},
       {36, 1000, "DmQuerySubObjectClass: Object of unknown type 1000\n/4"},
-      {36, DsCpushButton, "DmQuerySubObjectClass: parent 12 of object 1 is of wrong type DsCpushButton\n/4"},
-      {36, DsCcwindow, "DmQuerySubObjectClass: parent 3 of object 1 is of wrong type DsCcwindow\n/4"},
+      {36, DsCpushButton,
+       "DmQuerySubObjectClass: parent 12 of object 1 is of wrong type DsCpushButton\n/4"},
+      {36, DsCcwindow,
+       "DmQuerySubObjectClass: parent 3 of object 1 is of wrong type DsCcwindow\n/4"},
       {37, 368, "DmQueryResource: Attribute of unknown type 368\n/4"},
       {37, 0xFFFFFFFFu, "DmQueryResource: Attribute of unknown type -1\n/4"},
       {39, 38, nullptr},
@@ -375,8 +376,8 @@ TEST_F(DmQueryTest, ColormapsBoundTheirTable) {
     else if (c.bound)
       r.integer(DsNnumColors, static_cast<std::uint32_t>(c.bound));
     ask(r);
-    const Frame got = ask_one(
-        Request(25, kP, id).integer(DsNcolorTable, 0).integer(DsNnumColors, 0));
+    const Frame got =
+        ask_one(Request(25, kP, id).integer(DsNcolorTable, 0).integer(DsNnumColors, 0));
     EXPECT_EQ(got.ids(), (std::vector<int>{DsNcolorTable, DsNnumColors}));
     EXPECT_EQ(got.find(DsNcolorTable)->longs, c.held);
     EXPECT_EQ(got.find(DsNnumColors)->number, static_cast<long>(c.held.size()));
@@ -455,8 +456,12 @@ TEST_F(DmPixmapTest, Index8PixmapsAndTheirGeometry) {
   struct Case {
     std::uint32_t width, height;
     std::size_t bytes;
-  } bad[] = {{4, 4, 15}, {0, 4, 16}, {0xFFFFFFFFu, 4, 16}, {70000, 1, 70000},
-             {0x10000, 0x10000, 16}, {0x8000, 0x8000, 16}};
+  } bad[] = {{4, 4, 15},
+             {0, 4, 16},
+             {0xFFFFFFFFu, 4, 16},
+             {70000, 1, 70000},
+             {0x10000, 0x10000, 16},
+             {0x8000, 0x8000, 16}};
   std::uint32_t id = 91;
   for (const Case& c : bad) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -485,7 +490,9 @@ TEST_F(DmPixmapTest, PixelListAndAreaChanges) {
   ask(index8(90, 6, 4, kMap200));
   const std::uint32_t old00 = at(90, 0, 0);
   auto change = [&](int type, const Bytes& data) {
-    return Request(24, kP, 90).integer(DsNdataType, static_cast<std::uint32_t>(type)).data(DsNdata, data);
+    return Request(24, kP, 90)
+        .integer(DsNdataType, static_cast<std::uint32_t>(type))
+        .data(DsNdata, data);
   };
   // One pixel; index 130 is no negative number.
   ask(change(2, {130}).integer(DsNx, 2).integer(DsNy, 1));
@@ -503,12 +510,22 @@ TEST_F(DmPixmapTest, PixelListAndAreaChanges) {
   EXPECT_EQ(at(90, 1, 2), color_pixel(43));
   EXPECT_EQ(at(90, 0, 0), old00);
   // An area; one reaching a pixel beyond, or wrapping round, changes nothing.
-  ask(change(5, {50, 51, 52, 53}).integer(DsNx, 4).integer(DsNy, 2).integer(DsNwidth, 2).integer(DsNheight, 2));
+  ask(change(5, {50, 51, 52, 53})
+          .integer(DsNx, 4)
+          .integer(DsNy, 2)
+          .integer(DsNwidth, 2)
+          .integer(DsNheight, 2));
   EXPECT_EQ(at(90, 4, 2), color_pixel(50));
   EXPECT_EQ(at(90, 5, 3), color_pixel(53));
-  for (auto [x, y, w, h] : {std::array<std::uint32_t, 4>{5, 0, 2, 1}, {0, 3, 1, 2},
-                            {1, 0, 0x7FFFFFFF, 1}, {0xFFFFFFFF, 0, 2, 1}}) {
-    ask(change(5, {60, 60}).integer(DsNx, x).integer(DsNy, y).integer(DsNwidth, w).integer(DsNheight, h));
+  for (auto [x, y, w, h] : {std::array<std::uint32_t, 4>{5, 0, 2, 1},
+                            {0, 3, 1, 2},
+                            {1, 0, 0x7FFFFFFF, 1},
+                            {0xFFFFFFFF, 0, 2, 1}}) {
+    ask(change(5, {60, 60})
+            .integer(DsNx, x)
+            .integer(DsNy, y)
+            .integer(DsNwidth, w)
+            .integer(DsNheight, h));
     EXPECT_EQ(at(90, 5, 0), at(90, 5, 0));
     EXPECT_NE(at(90, 0, 3), color_pixel(60));
     EXPECT_NE(at(90, 1, 0), color_pixel(60));
@@ -516,9 +533,9 @@ TEST_F(DmPixmapTest, PixelListAndAreaChanges) {
   // Without geometry.
   ask(change(2, {1}));
   ask(change(5, {1}).integer(DsNx, 0));
-  EXPECT_EQ(reports(), (std::vector<std::string>{
-                           "DmChangePixmapPixel8: no geometry specified\n/4",
-                           "DmChangePixmapArea8: no geometry specified\n/4"}));
+  EXPECT_EQ(reports(),
+            (std::vector<std::string>{"DmChangePixmapPixel8: no geometry specified\n/4",
+                                      "DmChangePixmapArea8: no geometry specified\n/4"}));
 }
 
 TEST_F(DmPixmapTest, ChangedRectangles) {
@@ -557,7 +574,8 @@ TEST_F(DmPixmapTest, GifPixmapsAndTransparency) {
     ASSERT_EQ(DsDecodeGif(gif.data(), static_cast<long>(gif.size()), 0, table.data(), 256,
                           pixels.data(), static_cast<long>(pixels.size()), &transparent),
               1);
-    Request r = create(id, DsCpixmap).integer(DsNdataType, 4).data(DsNdata, Bytes(gif.begin(), gif.end()));
+    Request r =
+        create(id, DsCpixmap).integer(DsNdataType, 4).data(DsNdata, Bytes(gif.begin(), gif.end()));
     if (c.background) r.integer(DsNbackgroundMode, 1);
     ask(r);
     DmPixmapEntry* pm = pixmap(id);
@@ -570,22 +588,30 @@ TEST_F(DmPixmapTest, GifPixmapsAndTransparency) {
     // Pixels read back: the GIF's indices into its own colour table.
     for (int k = 0; k < w * h; k += 7)
       EXPECT_EQ(index_at(pm->image, k % w, k / w), pixels[static_cast<std::size_t>(k)]) << k;
-    EXPECT_EQ(ask_one(Request(25, kP, id).integer(DsNbackgroundMode, 0)).find(DsNbackgroundMode)->number,
-              c.answer);
+    EXPECT_EQ(
+        ask_one(Request(25, kP, id).integer(DsNbackgroundMode, 0)).find(DsNbackgroundMode)->number,
+        c.answer);
     ++id;
   }
   EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
   // A pixel change on a GIF pixmap needs a colormap of its own.
-  ask(Request(24, kP, 100).integer(DsNdataType, 2).integer(DsNx, 0).integer(DsNy, 0).data(DsNdata, {1}));
+  ask(Request(24, kP, 100)
+          .integer(DsNdataType, 2)
+          .integer(DsNx, 0)
+          .integer(DsNy, 0)
+          .data(DsNdata, {1}));
   EXPECT_EQ(reports(), std::vector<std::string>{"DmChangePixmap: no colormap\n/4"});
   clear_reports();
   // Corrupt and truncated data: reported, the image stays as it was.
   const std::vector<unsigned char> gif = read_gif_fixture("gif87a.gif");
   TsImageRec* kept = pixmap(100)->image;
-  for (const Bytes& bad : {Bytes{'G', 'I', 'F', '8', '9', 'a', 0xFF}, Bytes(gif.begin(), gif.begin() + static_cast<long>(gif.size() / 2)), Bytes{}}) {
+  for (const Bytes& bad :
+       {Bytes{'G', 'I', 'F', '8', '9', 'a', 0xFF},
+        Bytes(gif.begin(), gif.begin() + static_cast<long>(gif.size() / 2)), Bytes{}}) {
     ask(Request(24, kP, 100).integer(DsNdataType, 4).data(DsNdata, bad));
     EXPECT_EQ(pixmap(100)->image, kept);
-    EXPECT_EQ(reports(), std::vector<std::string>{"DmCreatePixmapFromGif8: Corrupt gif image data passed\n/3"});
+    EXPECT_EQ(reports(), std::vector<std::string>{
+                             "DmCreatePixmapFromGif8: Corrupt gif image data passed\n/3"});
     clear_reports();
   }
 }
@@ -615,7 +641,10 @@ TEST_F(DmPixmapTest, UsersGetTheNewImage) {
   EXPECT_EQ(bar_image(), old);
   Request again = index8(90, 3, 2);
   again = Request(24, kP, 90);
-  again.integer(DsNwidth, 3).integer(DsNheight, 2).integer(DsNcolormap, kMap16).data(DsNdata, Bytes(6, 2));
+  again.integer(DsNwidth, 3)
+      .integer(DsNheight, 2)
+      .integer(DsNcolormap, kMap16)
+      .data(DsNdata, Bytes(6, 2));
   ask(again);
   TsImageRec* now = pixmap(90)->image;
   ASSERT_NE(now, nullptr);
@@ -623,7 +652,11 @@ TEST_F(DmPixmapTest, UsersGetTheNewImage) {
   EXPECT_EQ(button_image(), now);
   EXPECT_EQ(bar_image(), now);
   // A failed remake leaves image and users alone.
-  ask(Request(24, kP, 90).integer(DsNwidth, 9).integer(DsNheight, 9).integer(DsNcolormap, kMap16).data(DsNdata, Bytes(6, 2)));
+  ask(Request(24, kP, 90)
+          .integer(DsNwidth, 9)
+          .integer(DsNheight, 9)
+          .integer(DsNcolormap, kMap16)
+          .data(DsNdata, Bytes(6, 2)));
   EXPECT_EQ(pixmap(90)->image, now);
   EXPECT_EQ(button_image(), now);
   clear_reports();
@@ -674,7 +707,11 @@ TEST_F(DmQueryTest, GridQueryPositionsBeforeItReads) {
   EXPECT_EQ(static_cast<std::int32_t>(row), 3);
   EXPECT_EQ(static_cast<std::int32_t>(column), 4);
   // DsNrow alone: the sheet list only.
-  f = ask_one(Request(26, kP, 130).integer(DsNrow, 1).integer(DsNjustify, 0).integer(DsNrowHeight, 0).integer(DsNcolWidth, 0));
+  f = ask_one(Request(26, kP, 130)
+                  .integer(DsNrow, 1)
+                  .integer(DsNjustify, 0)
+                  .integer(DsNrowHeight, 0)
+                  .integer(DsNcolWidth, 0));
   // (A grid without cells answers its empty sizes with nothing.)
   EXPECT_EQ(f.kind, 3);
   for (int id : f.ids()) EXPECT_TRUE(id == DsNcolWidth || id == DsNrowHeight) << id;
@@ -694,7 +731,8 @@ TEST_F(DmQueryTest, QueriesOnObjectsWithoutWidget) {
     SCOPED_TRACE(type);
     const auto id = static_cast<std::int32_t>(140 + type);
     ASSERT_NE(DmCreateObjectRef(process(), id, type, nullptr, nullptr, nullptr), nullptr);
-    const Frame f = ask_one(Request(26, kP, static_cast<std::uint32_t>(id)).integer(DsNformat, 1).integer(DsNrow, 1));
+    const Frame f = ask_one(
+        Request(26, kP, static_cast<std::uint32_t>(id)).integer(DsNformat, 1).integer(DsNrow, 1));
     EXPECT_EQ(f.kind, 5);
     EXPECT_EQ(f.type, 26);
     EXPECT_EQ(f.object, static_cast<std::uint32_t>(id));

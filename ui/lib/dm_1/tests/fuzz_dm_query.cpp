@@ -148,8 +148,8 @@ bool handled(int type) {
 }
 
 void run(const Bytes& input) {
-  STREAM* in = smemopen(const_cast<std::uint8_t*>(input.data()), static_cast<long>(input.size()),
-                        "r");
+  STREAM* in =
+      smemopen(const_cast<std::uint8_t*>(input.data()), static_cast<long>(input.size()), "r");
   if (!in) return;
   DsSetServerStreams(in, g_out);
   for (int call = 0; call < 100000; ++call) {
