@@ -18,6 +18,7 @@
 #include "dm_proc.h"
 #include "dm_rsrc.h"
 #include "dm_winobj.h"
+#include "dm_wused.h"
 #include "dm_ylo.h"
 #include "ds_gif.h"
 #include "ds_vocab.h"
@@ -619,6 +620,9 @@ TEST_F(DmPixmapTest, GifPixmapsAndTransparency) {
 // A pixmap made again hands its new image to the buttons and bars that
 // show it before the old one goes; everything comes back to the allocator.
 TEST_F(DmPixmapTest, UsersGetTheNewImage) {
+  // The first label made keeps a block for the program.
+  ask(create(113, DsClabel));
+  ask(destroy_object(kP, 113));
   const MemUsage before = mem_usage();
   ask(index8(90, 4, 4));
   ask(create(110, DsCdrawnButton).integer(DsNpixmap, 90));
@@ -639,8 +643,8 @@ TEST_F(DmPixmapTest, UsersGetTheNewImage) {
   };
   EXPECT_EQ(button_image(), old);
   EXPECT_EQ(bar_image(), old);
-  Request again = index8(90, 3, 2);
-  again = Request(24, kP, 90);
+  // The pixmap made again, 3 x 2.
+  Request again = Request(24, kP, 90);
   again.integer(DsNwidth, 3)
       .integer(DsNheight, 2)
       .integer(DsNcolormap, kMap16)
@@ -663,6 +667,17 @@ TEST_F(DmPixmapTest, UsersGetTheNewImage) {
   // The users repaint on pixel changes.
   ask(Request(24, kP, 90).integer(DsNdataType, 3).data(DsNdata, {0, 1, 0, 1, 5}));
   EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  // A user of a kind that shows no pixmap is reported, the others served.
+  ask(create(112, DsClabel));
+  DmLinkWhereUsed(pixmap(90), object(112), 5);
+  ask(Request(24, kP, 90).integer(DsNdataType, 3).data(DsNdata, {0, 1, 0, 1, 5}));
+  ask(again);
+  EXPECT_EQ(button_image(), pixmap(90)->image);
+  EXPECT_EQ(reports(), (std::vector<std::string>{"DmExposePixmapUser: Unknown pixmap user\n/3",
+                                                 "DmUpdatePixmapUser: wrong user type/n/3"}));
+  clear_reports();
+  ask(destroy_object(kP, 112));
+
   for (std::uint32_t o : {111u, 110u, 90u}) ask(destroy_object(kP, o));
   close_input();
   EXPECT_EQ(mem_usage(), before);
@@ -723,6 +738,24 @@ TEST_F(DmQueryTest, GridQueryPositionsBeforeItReads) {
             std::vector<std::string>{"DmSetRange: value DsNrange=2 out of range (4,4)\n/4"});
   clear_reports();
   ask(Request(26, kP, 130).longs(DsNrange, {1, 2, 3, 4}));
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+}
+
+// A file object's query applies its dialog attributes, shows the dialog
+// (type 3 answers without one) and answers what the request asks, in the
+// answer list's order.
+TEST_F(DmQueryTest, FileQueryAppliesThenAnswers) {
+  ask(create(125, DsCfile));
+  ASSERT_NE(widget_of(kP, 125), nullptr);
+  const Frame f = ask_one(Request(26, kP, 125)
+                              .integer(DsNdialogType, 3)
+                              .text(DsNfileName, "report.txt")
+                              .integer(DsNfileCount, 0)
+                              .text(DsNdirectory, "d"));
+  EXPECT_EQ(f.kind, 3);
+  EXPECT_EQ(f.ids(), (std::vector<int>{DsNdirectory, DsNfileCount, DsNfileName}));
+  EXPECT_EQ(f.find(DsNfileName)->text, "report.txt");
+  EXPECT_EQ(f.find(DsNdirectory)->text, "d");
   EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
 }
 
