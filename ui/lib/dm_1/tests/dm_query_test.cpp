@@ -2,6 +2,7 @@
 // pixmaps and the clipboard, grid and colour-cell queries, through request
 // frames on the real toolkit's widgets and images.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "dm_pmap.h"
 #include "dm_proc.h"
 #include "dm_rsrc.h"
+#include "dm_views.h"
 #include "dm_winobj.h"
 #include "dm_wused.h"
 #include "dm_ylo.h"
@@ -681,6 +683,81 @@ TEST_F(DmPixmapTest, UsersGetTheNewImage) {
   for (std::uint32_t o : {111u, 110u, 90u}) ask(destroy_object(kP, o));
   close_input();
   EXPECT_EQ(mem_usage(), before);
+}
+
+// An image part of a graphics window: it keeps what it is given, at a
+// fixed place in the window.
+class ImagePart : public TsGPartRec {
+ public:
+  using TsGPartRec::TsGPartRec;
+  void storeImage(int w, int h, TsImageRec* i) override {
+    width = w;
+    height = h;
+    image = i;
+  }
+  void origin(int* x, int* y) override {
+    *x = 10;
+    *y = 20;
+  }
+  int width = 0, height = 0;
+  TsImageRec* image = nullptr;
+};
+
+// A graphics window's image part gets the new image with its size, and is
+// redrawn where pixels changed, moved by the part's place.
+TEST_F(DmPixmapTest, GraphicsWindowPartsGetTheImageAndTheArea) {
+  {
+    ClassSwap swap(&DmObjectClassTable[DsCgwindow].widget_class, &testGWinClass);
+    ask(create(115, DsCgwindow));
+  }
+  auto* g = dynamic_cast<TestGWinRec*>(widget_of(kP, 115));
+  ASSERT_NE(g, nullptr);
+  auto* part = g->add(new ImagePart(7, 8));
+  ask(index8(90, 6, 4, kMap200));
+  DmLinkWhereUsed(pixmap(90), object(115), 7);
+  ask(Request(24, kP, 90)
+          .integer(DsNwidth, 5)
+          .integer(DsNheight, 3)
+          .integer(DsNcolormap, kMap16)
+          .data(DsNdata, Bytes(15, 1)));
+  EXPECT_EQ(part->image, pixmap(90)->image);
+  EXPECT_EQ(part->width, 5);
+  EXPECT_EQ(part->height, 3);
+  struct Case {
+    const char* name;
+    Request change;
+    std::array<int, 4> area;  // left, top, right, bottom
+  } cases[] = {
+      {"a list: from its least x and y, one pixel",
+       Request(24, kP, 90).integer(DsNdataType, 3).data(DsNdata, {0, 3, 0, 2, 1, 0, 1, 0, 1, 1}),
+       {11, 21, 12, 22}},
+      {"an area: its own rectangle",
+       Request(24, kP, 90)
+           .integer(DsNdataType, 5)
+           .integer(DsNx, 1)
+           .integer(DsNy, 1)
+           .integer(DsNwidth, 3)
+           .integer(DsNheight, 2)
+           .data(DsNdata, Bytes(6, 2)),
+       {11, 21, 14, 23}},
+      {"one pixel: the cleared rectangle, at the part's place",
+       Request(24, kP, 90)
+           .integer(DsNdataType, 2)
+           .integer(DsNx, 4)
+           .integer(DsNy, 2)
+           .data(DsNdata, {3}),
+       {10, 20, 10, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g->updateEmpty = true;
+    ask(c.change);
+    ASSERT_FALSE(g->updateEmpty);
+    EXPECT_EQ((std::array<int, 4>{g->updateLeft, g->updateTop, g->updateRight, g->updateBottom}),
+              c.area);
+  }
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  ask(destroy_object(kP, 115));
 }
 
 // ---- Clipboard, grid and colour-cell queries ----
