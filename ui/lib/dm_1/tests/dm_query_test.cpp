@@ -244,6 +244,18 @@ TEST_F(DmQueryTest, SubObjectClassChoosesTheEntry) {
   EXPECT_EQ(image.find(DsNsubObjectClassName)->text, "DsCgpImage");
   const auto& ids = image.find(DsNresourceList)->longs;
   EXPECT_NE(std::find(ids.begin(), ids.end(), DsNpixmap), ids.end());
+  // Part kinds out of range answer the first entry's resources.
+  const Frame text = ask_one(Request(36, kP, DsCgwindow).integer(DsNsubObjectClass, 1));
+  const std::pair<std::uint32_t, const char*> kinds[] = {{0u, "DsCgpAnytype"},
+                                                         {13u, "unknown subobject type"},
+                                                         {0xFFFFFFFFu, "unknown subobject type"},
+                                                         {0x7FFFFFFFu, "unknown subobject type"}};
+  for (const auto& [kind, name] : kinds) {
+    SCOPED_TRACE(kind);
+    const Frame f = ask_one(Request(36, kP, DsCgwindow).integer(DsNsubObjectClass, kind));
+    EXPECT_EQ(f.find(DsNsubObjectClassName)->text, name);
+    EXPECT_EQ(f.find(DsNresourceList)->longs, text.find(DsNresourceList)->longs);
+  }
   // The one entry of a speed bar and of an accelerator table.
   EXPECT_EQ(ask_one(Request(36, kP, DsCspeedBar).integer(DsNsubObjectClass, 26))
                 .find(DsNresourceList)
