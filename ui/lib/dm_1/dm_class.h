@@ -104,11 +104,23 @@ struct DmInternWidget {
   unsigned char* get_bitmap{};
 };
 
+// One sub-object class of a class's sub-object table: the sub-object type
+// and the attributes its objects take, each with its access bits.
+struct DmSubObjectClass {
+  std::int32_t type;
+  const std::uint32_t* resources;
+  int resource_count;
+};
+
 struct DmExtensionRec {
   DmInternWidget* widgets{};
   int widget_count{};
   int current{};  // the internal widget being processed
   const DmSubObjectProcs* sub_objects{};
+  // The sub-object classes, in table order (none: the class has no
+  // sub-object table; a table without entries has procedures only).
+  const DmSubObjectClass* sub_classes{};
+  int sub_class_count{};
 };
 
 struct DmObjectClassRec {

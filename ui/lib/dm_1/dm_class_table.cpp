@@ -839,12 +839,121 @@ DmSubObjectProcs g_menu_subobjects = {};
 DmSubObjectProcs g_accelerator_subobjects = {};
 DmSubObjectProcs g_speedbar_subobjects = {};
 
-DmExtensionRec g_cwindow_extension = {nullptr, 0, 0, &g_cwindow_subobjects};
-DmExtensionRec g_gwindow_extension = {nullptr, 0, 0, &g_gwindow_subobjects};
-DmExtensionRec g_barmenu_extension = {nullptr, 0, 0, &g_menu_subobjects};
-DmExtensionRec g_popupmenu_extension = {nullptr, 0, 0, &g_menu_subobjects};
-DmExtensionRec g_acceleratortable_extension = {nullptr, 0, 0, &g_accelerator_subobjects};
-DmExtensionRec g_speedbar_extension = {nullptr, 0, 0, &g_speedbar_subobjects};
+// ---- Sub-object classes ----
+
+// Graphic parts: what every kind takes, then what each kind adds.
+#define DM_GPART_COMMON                                                          \
+  dm_access(DsNobjectType, DM_ACC_CG), dm_access(DsNsequence, DM_ACC_CS),        \
+      dm_access(DsNrefSubObject, DM_ACC_CS), dm_access(DsNattribute, DM_ACC_CSG), \
+      dm_access(DsNpopupMenu, DM_ACC_CS), dm_access(DsNxo, DM_ACC_CSG),           \
+      dm_access(DsNyo, DM_ACC_CSG), dm_access(DsNxn, DM_ACC_CSG),                 \
+      dm_access(DsNyn, DM_ACC_CSG), dm_access(DsNx, DM_ACC_CSG),                  \
+      dm_access(DsNy, DM_ACC_CSG), dm_access(DsNwidth, DM_ACC_CSG),               \
+      dm_access(DsNheight, DM_ACC_CSG), dm_access(DsNboxX, DM_ACC_SG),            \
+      dm_access(DsNboxY, DM_ACC_SG), dm_access(DsNboxWidth, DM_ACC_SG),           \
+      dm_access(DsNboxHeight, DM_ACC_SG)
+#define DM_GPART_DRAWN DM_GPART_COMMON, dm_access(DsNgc, DM_ACC_CSG)
+constexpr std::uint32_t kGpartText[] = {DM_GPART_DRAWN, dm_access(DsNangle, DM_ACC_CSG),
+                                        dm_access(DsNrotation, DM_ACC_CSG),
+                                        dm_access(DsNstring, DM_ACC_CSG),
+                                        dm_access(DsNjustify, DM_ACC_CSG)};
+constexpr std::uint32_t kGpartShape[] = {DM_GPART_DRAWN};
+constexpr std::uint32_t kGpartPoints[] = {DM_GPART_DRAWN, dm_access(DsNpointArray, DM_ACC_CSG)};
+constexpr std::uint32_t kGpartArc[] = {DM_GPART_DRAWN, dm_access(DsNangle, DM_ACC_CSG),
+                                       dm_access(DsNrotation, DM_ACC_CSG)};
+constexpr std::uint32_t kGpartImage[] = {DM_GPART_DRAWN, dm_access(DsNpixmap, DM_ACC_CSG)};
+constexpr std::uint32_t kGpartComposite[] = {DM_GPART_COMMON,
+                                             dm_access(DsNsubObjectArray, DM_ACC_CSG),
+                                             dm_access(DsNsize, DM_ACC_G)};
+constexpr std::uint32_t kGpartOle[] = {
+    DM_GPART_DRAWN,
+    dm_access(DsNdata, DM_ACC_CSG),
+    dm_access(DsNprogId, DM_ACC_C),
+    dm_access(DsNname, DM_ACC_C),
+    dm_access(DsNformat, DM_ACC_SG),
+    dm_access(DsNappName, DM_ACC_CS),
+    dm_access(DsNdocName, DM_ACC_CS),
+    dm_access(DsNverb, DM_ACC_CS),
+    dm_access(DsNsize, DM_ACC_G),
+};
+constexpr std::uint32_t kGpartTitled[] = {DM_GPART_DRAWN, dm_access(DsNstring, DM_ACC_CSG),
+                                          dm_access(DsNjustify, DM_ACC_CSG)};
+constexpr std::uint32_t kGpartHeader[] = {DM_GPART_DRAWN, dm_access(DsNstring, DM_ACC_CSG)};
+#undef DM_GPART_DRAWN
+#undef DM_GPART_COMMON
+
+template <std::size_t N>
+constexpr DmSubObjectClass sub_class(std::int32_t type, const std::uint32_t (&resources)[N]) {
+  return {type, resources, static_cast<int>(N)};
+}
+
+// Entry k holds part kind k + 1.
+constexpr DmSubObjectClass kGwindowSubClasses[] = {
+    sub_class(1, kGpartText),       sub_class(2, kGpartShape),   sub_class(3, kGpartPoints),
+    sub_class(4, kGpartPoints),     sub_class(5, kGpartShape),   sub_class(6, kGpartArc),
+    sub_class(7, kGpartArc),        sub_class(8, kGpartImage),   sub_class(9, kGpartComposite),
+    sub_class(10, kGpartOle),       sub_class(11, kGpartTitled), sub_class(12, kGpartHeader),
+};
+
+// Menu items: menu buttons (also what other kinds fall back to), cascade
+// buttons, menu check boxes, separators.
+constexpr std::uint32_t kCascadeButtonItem[] = {
+    dm_access(DsNstring, DM_ACC_CSG),
+    dm_access(DsNmnemonic, DM_ACC_CSG),
+    dm_access(DsNpopupMenu, DM_ACC_CSG),
+    dm_access(DsNsetState, DM_ACC_CS),
+};
+constexpr std::uint32_t kMenuCheckBoxItem[] = {
+    dm_access(DsNstring, DM_ACC_CSG),
+    dm_access(DsNmnemonic, DM_ACC_CSG),
+    dm_access(DsNsetState, DM_ACC_CSG),
+};
+constexpr std::uint32_t kSeparatorItem[] = {
+    dm_access(DsNobjectType, DM_ACC_G),
+};
+constexpr DmSubObjectClass kMenuSubClasses[] = {
+    sub_class(DsCmenuButton, kMenuButtonResources),
+    sub_class(DsCcascadeButton, kCascadeButtonItem),
+    sub_class(DsCmenuCheckBox, kMenuCheckBoxItem),
+    sub_class(DsCseparator, kSeparatorItem),
+};
+
+constexpr std::uint32_t kSpeedBarButtonItem[] = {
+    dm_access(DsNname, DM_ACC_CSG),
+    dm_access(DsNattribute, DM_ACC_CSG),
+    dm_access(DsNreturnValue, DM_ACC_CSG),
+};
+constexpr DmSubObjectClass kSpeedBarSubClasses[] = {
+    sub_class(DsCspeedBarButton, kSpeedBarButtonItem),
+};
+
+constexpr std::uint32_t kAcceleratorItem[] = {
+    dm_access(DsNobjectType, DM_ACC_C),
+    dm_access(DsNobject, DM_ACC_CSG),
+    dm_access(DsNreturnValue, DM_ACC_CSG),
+};
+constexpr DmSubObjectClass kAcceleratorSubClasses[] = {
+    sub_class(1, kAcceleratorItem),
+};
+
+// A character window's table has procedures and no entries.
+constexpr DmSubObjectClass kNoSubClasses[1] = {};
+
+DmExtensionRec g_cwindow_extension = {nullptr, 0, 0, &g_cwindow_subobjects, kNoSubClasses, 0};
+DmExtensionRec g_gwindow_extension = {nullptr, 0, 0, &g_gwindow_subobjects, kGwindowSubClasses,
+                                      std::size(kGwindowSubClasses)};
+DmExtensionRec g_barmenu_extension = {nullptr, 0, 0, &g_menu_subobjects, kMenuSubClasses,
+                                      std::size(kMenuSubClasses)};
+DmExtensionRec g_popupmenu_extension = {nullptr, 0, 0, &g_menu_subobjects, kMenuSubClasses,
+                                        std::size(kMenuSubClasses)};
+DmExtensionRec g_acceleratortable_extension = {nullptr,
+                                               0,
+                                               0,
+                                               &g_accelerator_subobjects,
+                                               kAcceleratorSubClasses,
+                                               std::size(kAcceleratorSubClasses)};
+DmExtensionRec g_speedbar_extension = {nullptr, 0, 0, &g_speedbar_subobjects, kSpeedBarSubClasses,
+                                       std::size(kSpeedBarSubClasses)};
 
 }  // namespace
 

@@ -7,16 +7,21 @@
 #include "dm_accel.h"
 #include "dm_callback.h"
 #include "dm_class.h"
+#include "dm_clsq.h"
+#include "dm_cgobj.h"
+#include "dm_cmap.h"
 #include "dm_client.h"
 #include "dm_compound.h"
 #include "dm_gpobj.h"
 #include "dm_messages.h"
 #include "dm_mwin.h"
+#include "dm_pmap.h"
 #include "dm_proc.h"
 #include "dm_rsrc.h"
 #include "dm_server.h"
 #include "dm_winobj.h"
 #include "dm_wused.h"
+#include "dm_ylo.h"
 #include "ds_error.h"
 #include "ds_langtext.h"
 #include "ds_ptimer.h"
@@ -151,12 +156,12 @@ DmRequestRow DmRequestTable[DM_REQUEST_ROWS] = {
     {31, DmQuerySubObject},
     {32, DmDestroySubObject},
     {33, nullptr},
-    {34, nullptr},  // GetObjectClassList: class-definition queries
-    {35, nullptr},  // GetObjectClass
-    {36, nullptr},  // GetSubObjectClass
-    {37, nullptr},  // GetResource
+    {34, DmQueryObjectClassList},
+    {35, DmQueryObjectClass},
+    {36, DmQuerySubObjectClass},
+    {37, DmQueryResource},
     {38, nullptr},
-    {39, nullptr},  // GetEventClass
+    {39, DmQueryEventClass},
     {40, nullptr},
     {41, nullptr},
     {42, nullptr},
@@ -211,6 +216,10 @@ int DmInit() {
   DmInstallWidgetProcs();
   DmInstallCompoundProcs();
   DmInstallTemplateAndAccelProcs();
+  DmInstallYloClientProcs();
+  DmInstallColormapProcs();
+  DmInstallPixmapProcs();
+  DmInstallClipboardAndGridProcs();
   DmInstallClassCallbacks();
   DmSetEventsRunning(true);
   g_initialised = true;

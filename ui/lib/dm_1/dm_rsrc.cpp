@@ -159,6 +159,20 @@ void h_set(int, const DmResourceRow* row, DmProcessEntry*, DmObjectEntry*, int i
   append(args, count, row->resource, request_value(index));
 }
 
+// DsNrange: the toolkit copies four 32-bit values from the array it is
+// given, so a shorter array is refused rather than read past its end.
+void h_range(int, const DmResourceRow* row, DmProcessEntry*, DmObjectEntry*, int index,
+             TsArg* args, int* count, DmReleaseSlot*) {
+  const DsAttributeEntry* a = index >= 0 ? DsRequestAttributeRow(index) : nullptr;
+  constexpr long kValues = static_cast<long>(sizeof(TsRange) / sizeof(std::uint32_t));
+  if (!a || !a->value || a->length < kValues) {
+    DmReportMessage(kSource, __LINE__, "DmSetRange", 4, DM_BADVALUE, "DsNrange",
+                    static_cast<long>(a ? a->length : 0), kValues, kValues);
+    return;
+  }
+  append(args, count, row->resource, a->value);
+}
+
 void collect(const char* resource, TsArg* args, int* count, DmReleaseSlot* slot) {
   append(args, count, resource, reinterpret_cast<std::intptr_t>(&slot->value));
 }
@@ -1441,6 +1455,35 @@ void DmSetColorAttribute(int, const DmResourceRow* row, DmProcessEntry*, DmObjec
   append(args, count, row->resource, c);
 }
 
+bool DmSetUserImage(DmObjectEntry* user, std::int32_t resource, void* image) {
+  TsObjectRec* widget = widget_of(user);
+  if (!widget) return false;
+  if (resource >= kImageListLinks) {
+    // The list the toolkit holds lives with the entry: the one position
+    // changes in place and the list is given again.
+    auto& m = texts();
+    auto pointers = m.find(TextKey{user, "imageList@pointers"});
+    auto record = m.find(TextKey{user, "imageList"});
+    if (pointers == m.end() || record == m.end() || !pointers->second || !record->second)
+      return false;
+    auto* r = reinterpret_cast<TsPointerArray*>(record->second);
+    const auto position = static_cast<std::uint32_t>(resource - kImageListLinks);
+    if (position >= r->count) return false;
+    reinterpret_cast<void**>(pointers->second)[position] = image;
+    TsArg arg{"imageList", reinterpret_cast<std::intptr_t>(r)};
+    widget->setValues(&arg, 1);
+    return true;
+  }
+  const char* name = resource == DsNinsensitiveImage ? "insensitiveImage"
+                     : resource == DsNinvertImage    ? "invertImage"
+                     : resource == DsNpixmap         ? "image"
+                                                     : nullptr;
+  if (!name) return false;
+  TsArg arg{name, reinterpret_cast<std::intptr_t>(image)};
+  widget->setValues(&arg, 1);
+  return true;
+}
+
 DmPopupPosition DmGetPopupPosition(DmObjectEntry* entry) {
   auto& m = popup_positions();
   auto it = m.find(entry);
@@ -1876,7 +1919,7 @@ constexpr Spec kSpecs[] = {
     {DsNobjectType, F_SPECIAL, nullptr, nullptr, nullptr, h_object_type},
     {DsNparent, F_SPECIAL, nullptr, nullptr, nullptr, h_parent},
     {DsNdisplay, F_SPECIAL, nullptr, nullptr, nullptr, nullptr, h_query_zero},
-    {DsNrange, F_SPECIAL, nullptr, h_set, h_set, nullptr},
+    {DsNrange, F_SPECIAL, nullptr, h_range, h_range, nullptr},
     {DsNflags, F_SPECIAL, nullptr, h_flags, h_flags, h_flags},
     {DsNmode, F_SPECIAL, nullptr, h_mode, h_mode, h_mode},
     {DsNiconic, F_SPECIAL, nullptr, h_iconic, h_iconic, nullptr, nullptr, h_iconic},

@@ -98,6 +98,10 @@ void DmFreeEntryTexts(DmObjectEntry* entry);
 using DmEntryResolver = void* (*)(DmObjectEntry* entry);
 DmEntryResolver DmSetFontSetResolver(DmEntryResolver resolver);
 DmEntryResolver DmSetImageResolver(DmEntryResolver resolver);
+// A pixmap's image was made again: USER's use of it under RESOURCE (an
+// image kind, or a position of an image list) gets IMAGE, given to the
+// user's widget with one set-values. False when USER has no such use.
+bool DmSetUserImage(DmObjectEntry* user, std::int32_t resource, void* image);
 // A popup menu or an object that carries one is going: the record of the
 // object in the menu's item table goes, and a menu's users forget it.
 void DmReleasePopupMenu(DmObjectEntry* entry);

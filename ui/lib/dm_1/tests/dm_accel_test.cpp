@@ -2,12 +2,14 @@
 // current table, tree data and the part order of graphics windows, through
 // request frames on the real toolkit's widgets.
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "al_alloc.h"
 #include "dm_accel.h"
+#include "dm_callback.h"
 #include "dm_class.h"
 #include "dm_compound.h"
 #include "dm_harness.h"
@@ -460,6 +462,99 @@ TEST_F(DmAccelTest, PartOrderOfAGraphicsWindow) {
       "DmChangeGWindowSubObject: no reference subobject for object 90 in process 7\n/4";
   EXPECT_EQ(reports(), (std::vector<std::string>{refused, refused, refused}));
   EXPECT_EQ(g->order(), "1 2 4 3 ");
+}
+
+// The edge cases of templates and accelerators, one row each: what the
+// requests do, the reports they give and, for the key rows, the frame a
+// key press in the main window sends.
+TEST_F(DmAccelTest, TemplateAndAcceleratorEdgeCases) {
+  // The event frame of TYPE for object O with the fields' bytes.
+  auto event = [](int type, std::uint32_t o, const Bytes& fields) {
+    Bytes b{0x9A, 0xEA, 0x00, 0x04, 0x00, static_cast<std::uint8_t>(type)};
+    for (std::uint32_t v : {kP, o})
+      for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<std::uint8_t>(v >> shift));
+    b.insert(b.end(), fields.begin(), fields.end());
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    std::vector<std::string> reports;
+  };
+  std::intptr_t v = 0;
+  const Case cases[] = {
+      {"an explicit value stays, the template adds the rest",
+       [&] {
+         send(create(20, DsCtemplate).integer(DsNx, 5).integer(DsNy, 7));
+         send(create(21, DsCpushButton).integer(DsNtemplate, 20).integer(DsNx, 9));
+         ASSERT_TRUE(has_arg("x", &v));
+         EXPECT_EQ(v, 9);
+         ASSERT_TRUE(has_arg("y", &v));
+         EXPECT_EQ(v, 7);
+       },
+       {}},
+      {"a template id naming a push button: the request without template",
+       [&] {
+         send(create(22, DsClabel).integer(DsNtemplate, 21).integer(DsNx, 3));
+         ASSERT_NE(object(22), nullptr);
+         EXPECT_FALSE(has_arg("y"));
+       },
+       {"DmSetTemplate: template 21 in process 7 not found\n/4"}},
+      {"a template of 32 attributes on a request of 10: the table never overflows",
+       [&] {
+         Request big = create(23, DsCtemplate);
+         for (int id = 200; big.bytes().size() < 400 && id < 230; ++id) big.integer(id, 1);
+         send(big);
+         Request ten = create(24, DsClabel).integer(DsNtemplate, 23);
+         for (int k = 0; k < 7; ++k) ten.integer(DsNx, static_cast<std::uint32_t>(k));
+         send(ten);
+         ASSERT_NE(object(24), nullptr);
+         clear_reports();
+       },
+       {}},
+      {"two accelerators with one key: the second is refused",
+       [&] {
+         send(create(30, DsCacceleratorTable));
+         send(Request(28, kP, 65).integer(DsNparent, 30).integer(DsNobjectType, 1).integer(DsNobject, 21).integer(DsNreturnValue, 5));
+         send(Request(28, kP, 65).integer(DsNparent, 30).integer(DsNobjectType, 1).integer(DsNobject, 22));
+         send(Request(28, kP, 66).integer(DsNparent, 30).integer(DsNobjectType, 1).integer(DsNobject, 22).integer(DsNreturnValue, 6));
+       },
+       {"DmCreateAccelerator: duplicate accelerator 65 in process 7\n/4"}},
+      {"a push button's accelerator sends a button select with the return value",
+       [&] {
+         send(Request(24, kP, kMain).integer(DsNacceleratorTable, 30));
+         // The window's events go to its own process.
+         static_cast<DmMainWindowEntry*>(main())->process_group = kP;
+         const Bytes got = sent([&] { DmSendKeyEvent(main(), 65, 0); });
+         EXPECT_EQ(got, event(17, 21, {0, 5, 0, 0, 0, 0}));
+       },
+       {}},
+      {"any other object's accelerator sends type 14 with the value in x",
+       [&] {
+         const Bytes got = sent([&] { DmSendKeyEvent(main(), 66, 0); });
+         EXPECT_EQ(got, event(14, 22, {0, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+       },
+       {}},
+      {"the current table goes: the last one left becomes current",
+       [&] {
+         send({create(31, DsCacceleratorTable), create(32, DsCacceleratorTable)});
+         send(Request(24, kP, kMain).integer(DsNacceleratorTable, 31));
+         send(Request(24, kP, kMain).integer(DsNacceleratorTable, 32));
+         send(destroy_object(kP, 32));
+         EXPECT_EQ(DmMWinCurrentAccelTable(main()), object(31));
+       },
+       {}},
+  };
+  DmSetEventsRunning(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_last.clear();
+    c.run();
+    EXPECT_EQ(reports(), c.reports);
+    clear_reports();
+    frames();
+  }
+  DmSetEventsRunning(false);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "al_alloc.h"
 #include "dm_class.h"
 #include "dm_client.h"
+#include "dm_init.h"
 #include "dm_messages.h"
 #include "dm_mwin.h"
 #include "dm_object.h"
@@ -346,7 +347,11 @@ void DmHarness::handle(int type, std::int32_t process, std::int32_t object) {
       break;
     }
     default:
-      ADD_FAILURE() << "the harness does not dispatch request type " << type;
+      // The rest as the client's request table has them.
+      if (type >= 0 && type < DM_REQUEST_ROWS && DmRequestTable[type].handler)
+        DmRequestTable[type].handler(process, object);
+      else
+        ADD_FAILURE() << "the harness does not dispatch request type " << type;
   }
   DmSetInRequest(false);
   DsSetCurrentRequest(0, 0);

@@ -157,8 +157,10 @@ TEST(DmHost, ScriptedSessionWithTheFakeShell) {
   ASSERT_NE(port, nullptr) << "run through tests/peers/withpeer.py, which starts the peer";
   g_port = std::atoi(port);
 #else
+  // The script: the whole session unless the test entry names another.
+  const char* script = std::getenv("QOR_DM_SCRIPT");
   PeerProcess peer("dspeer.py", std::string("--boot --port 0 --script \"") + QOR_PEER_DIR +
-                                    "/scripts/dm_session.jsonl\"");
+                                    "/scripts/" + (script ? script : "dm_session.jsonl") + "\"");
   ASSERT_GT(peer.port, 0);
   g_port = peer.port;
 #endif
