@@ -251,7 +251,10 @@ TEST_F(TzZone, NamesFollowTheRules) {
   EXPECT_EQ(tz_test_zone("Test/Zone"), 0);
   EXPECT_EQ(tz_test_zone(":Test/Zone"), 0);
   std::string absolute = (dir_.path() / "lib" / "zoneinfo" / "Test" / "Zone").string();
-  EXPECT_EQ(tz_test_zone(absolute.c_str()), 0);
+  static TzState loaded;
+  EXPECT_EQ(tz_test_zone_into(absolute.c_str(), &loaded), 0);
+  // The process zone holds 50 characters: a longer path is refused.
+  EXPECT_EQ(tz_test_zone(absolute.c_str()), absolute.size() <= 50 ? 0 : 1);
   EXPECT_EQ(tz_test_zone("Test:Zone"), 1);  // a colon inside: refused
   EXPECT_EQ(tz_test_zone("../zoneinfo/Test/Zone"), 1);
   EXPECT_EQ(tz_test_zone("Test/../Test/Zone"), 1);
@@ -259,9 +262,8 @@ TEST_F(TzZone, NamesFollowTheRules) {
   EXPECT_EQ(tz_test_zone("No/Such"), 1);
   // A name the process zone cannot hold is refused, not cut.
   const std::string long_name = "<ABCDEFGHIJKLMNOPQRST>5<ABCDEFGHIJKLMNOPQRSU>,M3.2.0,M11.1.0";
-  static TzState scratch;
   ASSERT_GT(long_name.size(), 50u);
-  EXPECT_EQ(tz_test_zone_into(long_name.c_str(), &scratch), 0);  // a rule, but too long a name
+  EXPECT_EQ(tz_test_zone_into(long_name.c_str(), &loaded), 0);  // a rule, but too long a name
   EXPECT_EQ(tz_test_zone(long_name.c_str()), 1);
   tz_set_zone_name("Test/Zone");
   tz_set_user_zone(long_name.c_str());
