@@ -297,6 +297,18 @@ int res_set(Resource* row, const char* text, int run_convert, int ignore_env) {
              res_shown(row, nullptr, text), row->name);
     return -1;
   }
+  if (!convert && type == RES_BUF && (row->flags & RES_WHOLE)) {
+    // A cut value would be another one (a zone name cut to another zone):
+    // the row keeps the value it has.
+    char* d = decoded(row, text);
+    const bool fits = d && std::strlen(d) < row->size;
+    std::free(d);
+    if (!fits) {
+      log_mesg(__FILE__, __LINE__, "resource", LOG_KW_STDERR, RES_MSG_TOOLONG, row->name,
+               row->size ? row->size - 1 : 0);
+      return -1;
+    }
+  }
   if (!row->default_text || std::strcmp(text, row->default_text)) row->flags |= RES_SET;
   if (convert) {
     row->convert(row, text);
