@@ -65,7 +65,8 @@ std::string setting(const char* section, const char* key) {
     const std::size_t n = std::strlen(value.c_str());
     if (n < size - 1) return value.substr(0, n);
     if (size >= kSettingMax) {
-      say("[%s]: %s is longer than %zu characters\n", section, key, kSettingMax - 2);
+      say("[%s]: %s is longer than %d characters\n", section, key,
+          static_cast<int>(kSettingMax - 2));
       g_too_long = true;
       return "";
     }
@@ -139,8 +140,8 @@ void read_records(EvCnfFilter* f, const char* section) {
     if (text.empty()) continue;
     // A record is used as it is written or not at all.
     if (text.size() >= sizeof f->records[0]) {
-      say("[%s]: %s is longer than %zu characters (skipped)\n", section, key,
-          sizeof f->records[0] - 1);
+      say("[%s]: %s is longer than %d characters (skipped)\n", section, key,
+          static_cast<int>(sizeof f->records[0] - 1));
       continue;
     }
     copy_name(f->records[f->record_count++], sizeof f->records[0], text);
@@ -233,8 +234,8 @@ bool read_filter(EvCnfFilter* f, const std::string& section) {
   *f = EvCnfFilter{};
   // A cut name would name another section.
   if (section.size() >= sizeof f->section) {
-    say("[OUTPUT]: filter name '%.40s...' is longer than %zu characters (skipped)\n",
-        section.c_str(), sizeof f->section - 1);
+    say("[OUTPUT]: filter name '%.40s...' is longer than %d characters (skipped)\n",
+        section.c_str(), static_cast<int>(sizeof f->section - 1));
     return false;
   }
   copy_name(f->section, sizeof f->section, section);
