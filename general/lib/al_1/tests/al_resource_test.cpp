@@ -232,10 +232,11 @@ TEST_F(ResTest, NumbersThatDoNotFitTheirRowAreRefused) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, c.shown ? 0 : -1);
     EXPECT_EQ(get(c.name), c.shown ? c.shown : "1.500000");
-    if (!c.shown)
+    if (!c.shown) {
       EXPECT_NE(err.find(std::string("Bad number '") + c.text + "' for resource '" + c.name),
                 std::string::npos)
           << err;
+    }
   }
   // The same for a number from the environment, as DS_MAX_VALUE_SIZE=16M
   // would be a 16-byte cap.
