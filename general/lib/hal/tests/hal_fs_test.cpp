@@ -70,6 +70,10 @@ TEST_F(HalFs, CopyAndMoveNeverLoseData) {
       // The copy is made, then cannot take the place of a folder.
       {"move across devices onto a folder", true, true, at("a"), at("d"), -1, "big", nullptr},
       {"copy onto a folder", false, false, at("a"), at("d"), -1, "big", nullptr},
+      // One file under a second name: its identity (the whole file index
+      // and the volume on Windows) is the same.
+      {"copy onto a hard link of itself", false, false, at("a"), at("link"), -1, "big", "big"},
+      {"move onto a hard link of itself", true, false, at("a"), at("link"), -1, "big", "big"},
       {"move a missing file", true, false, at("none"), at("b"), -1, nullptr, "old"},
       {"copy a missing file", false, false, at("none"), at("b"), -1, nullptr, "old"},
   };
@@ -79,6 +83,7 @@ TEST_F(HalFs, CopyAndMoveNeverLoseData) {
     write("a", big);
     write("b", "old");
     fs::create_directories(dir.path() / "d" / "inner");
+    fs::create_hard_link(dir.path() / "a", dir.path() / "link");
     hal_seam_cross_device(c.cross_device);
     int r = c.move ? hal_move_file(c.from.c_str(), c.to.c_str())
                    : hal_copy_file(c.from.c_str(), c.to.c_str());
@@ -100,7 +105,7 @@ TEST_F(HalFs, CopyAndMoveNeverLoseData) {
       ++files;
       EXPECT_EQ(e.path().filename().string().find(".~hal"), std::string::npos);
     }
-    EXPECT_LE(files, 3);
+    EXPECT_LE(files, 4);
   }
   write("a", "x");
   EXPECT_EQ(hal_is_dir(dir.path().string().c_str()), 1);
