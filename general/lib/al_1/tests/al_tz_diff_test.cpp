@@ -117,9 +117,9 @@ TEST(TzAgainstTheCLibrary, EveryZoneFrom1900To2100) {
   EXPECT_GT(compared, 400 * 2000);
 }
 
-// The leap-second zones (right/): local times around every leap second
-// and a spread of instants against the library, and two known readings of
-// right/UTC.
+// Every leap-second zone (right/): local times around every leap second
+// and transition and a spread of instants against the library, and known
+// readings of right/UTC.
 TEST(TzAgainstTheCLibrary, LeapSecondZones) {
   const std::string dir = std::string(kZoneDir) + "/right/";
   if (!std::filesystem::exists(dir + "UTC")) GTEST_SKIP() << "no leap-second zones";
@@ -141,10 +141,15 @@ TEST(TzAgainstTheCLibrary, LeapSecondZones) {
   const char* old_tz = std::getenv("TZ");
   std::string saved = old_tz ? old_tz : "";
   int zones = 0;
-  for (const char* name : {"UTC", "Europe/Amsterdam", "America/New_York", "Australia/Lord_Howe",
-                           "Asia/Kolkata", "Pacific/Chatham", "America/Sao_Paulo"}) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    if (it->is_regular_file()) names.push_back(std::filesystem::relative(it->path(), dir).string());
+  }
+  for (const std::string& name : names) {
     std::string path = dir + name;
-    if (!std::filesystem::exists(path)) continue;
     std::vector<unsigned char> bytes = file_bytes(path);
     ASSERT_TRUE(tz_parse_tzif(bytes.data(), bytes.size(), &state)) << name;
     setenv("TZ", (":" + path).c_str(), 1);
@@ -187,7 +192,7 @@ TEST(TzAgainstTheCLibrary, LeapSecondZones) {
   else
     unsetenv("TZ");
   tzset();
-  EXPECT_GT(zones, 3);
+  EXPECT_GT(zones, 400);
 }
 
 // A rule string against the library under the same TZ, from 1971: the C
