@@ -350,13 +350,16 @@ int unpack_or_list(STREAM* archive, const std::string& name, std::uint64_t archi
       std::printf(" symbolic link to %s\n", e.target.c_str());
       continue;
     }
-    // Nothing is written outside the output directory.
-    if (!qpk_safe_path(e.path)) {
+    // Nothing is written outside the output directory: the check holds for
+    // the name as read and for the name that is written, after the
+    // selection has shortened it.
+    const std::string& written = selecting ? shortened : e.path;
+    if (!qpk_safe_path(e.path) || !qpk_safe_path(written)) {
       result =
           fail(QPACK_FORMAT, "Error: Refused entry outside the output directory %s", &e.path, true);
       break;
     }
-    std::string target = native_path(outdir + qpack_separator() + (selecting ? shortened : e.path));
+    std::string target = native_path(outdir + qpack_separator() + written);
     if (selecting) {
       std::string parent = path_dirname(target.c_str(), nullptr);
       if (saccess_exists(parent) != 0 && smkdir(parent.c_str()) < 0) {

@@ -21,8 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (r.read_entry(&e) != QPK_READ_OK) break;
       if (e.path.size() > QPK_PATH_MAX || e.target.size() > QPK_PATH_MAX) std::abort();
       qpk_safe_path(e.path);
-      std::string shortened;
-      qpk_matches("lib", e.path, &shortened);
+      // The selection shortens names before they are written; the check
+      // applies to the shortened name as well.
+      for (const char* pattern : {"lib", ".", "..."}) {
+        std::string shortened;
+        qpk_matches(pattern, e.path, &shortened);
+        qpk_safe_path(shortened);
+      }
       if (e.type == QPK_FILE) {
         if (e.size > r.remaining()) std::abort();
         if (r.copy_data(e.size, (counted & 1) ? sink : nullptr) != QPK_READ_OK) break;

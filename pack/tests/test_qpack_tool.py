@@ -251,6 +251,28 @@ class Archives(Base):
         self.assertEqual(sorted(os.listdir(self.dir)), ["inner"])
         self.assertFalse(os.path.exists("/tmp/qorqpack-abs"))
 
+    def test_names_shortened_by_the_selection_are_refused(self):
+        # -m and -s drop a leading "." and one separator from the name they
+        # write: "..." turns into "..", so the name written is checked too.
+        entries = [(b".../ESC", b"1\n2\nX"), (b"...\\ESC", b"1\n2\nX"), (b".../D", b"0\n1\n")]
+        options = [["-m", "."], ["-m", "..."], ["-m", ".../"], ["-s", "nothing"]]
+        os.makedirs(self.path("inner", "out"))
+        for name, rest in entries:
+            for option in options:
+                with self.subTest(name=name, option=option):
+                    data = b"2\n1\n2\nok\n1\n2\nk" + name + b"\n" + rest
+                    write(self.path("inner", "h.qpk"), data)
+                    code, out, err = qpack(["-u", "-i", "h.qpk", "-o", "out"] + option,
+                                           self.path("inner"))
+                    self.assertEqual(code, 2, err)
+                    self.assertIn("Error: Refused entry outside the output directory '%s'.\n"
+                                  % name.decode("latin-1"), err)
+                    self.assertLessEqual(set(os.listdir(self.path("inner", "out"))), {"ok"})
+                    self.assertEqual(sorted(os.listdir(self.path("inner"))), ["h.qpk", "out"])
+                    self.assertEqual(sorted(os.listdir(self.dir)), ["inner"])
+                    shutil.rmtree(self.path("inner", "out"))
+                    os.makedirs(self.path("inner", "out"))
+
     def test_long_target_is_refused(self):
         name = b"d" * 257
         code, _, err = self.unpack(b"2\n1\n1\n" + name + b"\n1\n2\nX")

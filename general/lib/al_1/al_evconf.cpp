@@ -48,14 +48,29 @@ void say(const char* format, ...) {
     std::fputs(text, stdout);
 }
 
+// A setting is read whole, however long: the buffer grows until the value
+// fits (a reader fills all but the last byte when it cuts). Past this size
+// the setting counts as too long.
+constexpr std::size_t kSettingMax = 1 << 20;
+bool g_too_long = false;  // a setting read since the flag was cleared did not fit
+
 std::string setting(const char* section, const char* key) {
-  char value[2048] = "";
-  if (g_reader)
-    g_reader(section, key, value, sizeof value);
-  else
-    evconf_read_setting(section, key, value, sizeof value);
-  value[sizeof value - 1] = '\0';
-  return value;
+  for (std::size_t size = 2048;; size *= 2) {
+    std::string value(size, '\0');
+    if (g_reader)
+      g_reader(section, key, value.data(), size);
+    else
+      evconf_read_setting(section, key, value.data(), size);
+    value[size - 1] = '\0';
+    const std::size_t n = std::strlen(value.c_str());
+    if (n < size - 1) return value.substr(0, n);
+    if (size >= kSettingMax) {
+      say("[%s]: %s is longer than %d characters\n", section, key,
+          static_cast<int>(kSettingMax - 2));
+      g_too_long = true;
+      return "";
+    }
+  }
 }
 
 // The items of a list; EXCLUDE says whether it began with "!".
@@ -123,13 +138,19 @@ void read_records(EvCnfFilter* f, const char* section) {
     std::snprintf(key, sizeof key, "record%1d", i);
     std::string text = setting(section, key);
     if (text.empty()) continue;
+    // A record is used as it is written or not at all.
+    if (text.size() >= sizeof f->records[0]) {
+      say("[%s]: %s is longer than %d characters (skipped)\n", section, key,
+          static_cast<int>(sizeof f->records[0] - 1));
+      continue;
+    }
     copy_name(f->records[f->record_count++], sizeof f->records[0], text);
   }
 }
 
 void add_range(EvCnfFilter* f, long from, long to) {
-  if (f->range_count >= EVCNF_MAX_RANGES) return;
-  f->ranges[f->range_count++] = {from, to};
+  f->ranges.push_back({from, to});
+  f->range_count = static_cast<int>(f->ranges.size());
 }
 
 void read_events(EvCnfFilter* f) {
@@ -211,7 +232,14 @@ void read_dests(EvCnfFilter* f) {
 // Reads filter SECTION into F; false when it does not apply here.
 bool read_filter(EvCnfFilter* f, const std::string& section) {
   *f = EvCnfFilter{};
+  // A cut name would name another section.
+  if (section.size() >= sizeof f->section) {
+    say("[OUTPUT]: filter name '%.40s...' is longer than %d characters (skipped)\n",
+        section.c_str(), static_cast<int>(sizeof f->section - 1));
+    return false;
+  }
   copy_name(f->section, sizeof f->section, section);
+  g_too_long = false;
   std::string program = program_name(), user = user_name();
   if (!list_applies(setting(f->section, "prog"), program)) {
     say("[%s] is not applicable for '%s'\n", f->section, program.c_str());
@@ -231,6 +259,12 @@ bool read_filter(EvCnfFilter* f, const std::string& section) {
   read_events(f);
   read_dests(f);
   read_records(f, f->section);
+  // A filter with a setting too long to hold is not applied in part.
+  if (g_too_long) {
+    say("[%s] is not used\n", f->section);
+    *f = EvCnfFilter{};
+    return false;
+  }
   return true;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 // ---- Event codes ---------------------------------------------------------------------
 // Three letters ("@" or "A" to "Z") and four digits, as the number
@@ -134,7 +135,6 @@ int evcnf_dest_id(const char* name);
 const char* evcnf_dest_name(int id);
 
 constexpr int EVCNF_MAX_FILTERS = 99;
-constexpr int EVCNF_MAX_RANGES = 64;
 constexpr int EVCNF_MAX_DESTS = 8;
 constexpr int EVCNF_MAX_RECORDS = 9;
 struct EvCnfRange {
@@ -149,7 +149,7 @@ struct EvCnfFilter {
   int level;
   bool include;
   int range_count;
-  EvCnfRange ranges[EVCNF_MAX_RANGES];
+  std::vector<EvCnfRange> ranges;  // as many as the file lists
   int dest_count;
   EvCnfDest dests[EVCNF_MAX_DESTS];
   unsigned dest_bits;

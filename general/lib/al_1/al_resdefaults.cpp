@@ -74,7 +74,7 @@ Resource g_runtime_resources[] = {
     row("system_shell", RT(system_shell), RES_STR, 0, "/bin/sh"),
     BUF("timeam", timeam, "am"),
     BUF("timepm", timepm, "pm"),
-    row("timezone", RT(timezone), RES_BUF | RES_ENV, sizeof g_res.timezone, "__unspecified_timezone__", "TOLMTZ"),
+    row("timezone", RT(timezone), RES_BUF | RES_ENV | RES_WHOLE, sizeof g_res.timezone, "__unspecified_timezone__", "TOLMTZ"),
     TXT("sens_labeling_enabled", 23),
     TXT("sens_non_sens_printing_device", 24),
     BUF("hostname", hostname, nullptr),

@@ -167,6 +167,29 @@ void res_store_integer(Resource* row, int64_t v) {
   }
 }
 
+// Whether TEXT is a number as the float rows read it (blanks, a sign,
+// digits with "." or "," and an exponent), or blank: anything after the
+// number would make it read as 0.
+static bool float_text(const char* text) {
+  const char* p = text;
+  while (*p == ' ') ++p;
+  if (!*p) return true;
+  if (*p == '+' || *p == '-') ++p;
+  bool digits = false;
+  for (; *p >= '0' && *p <= '9'; ++p) digits = true;
+  if (*p == '.' || *p == ',')
+    for (++p; *p >= '0' && *p <= '9'; ++p) digits = true;
+  if (!digits) return false;
+  if (*p == 'e' || *p == 'E') {
+    ++p;
+    if (*p == '+' || *p == '-') ++p;
+    if (*p < '0' || *p > '9') return false;
+    while (*p >= '0' && *p <= '9') ++p;
+  }
+  while (*p == ' ') ++p;
+  return *p == '\0';
+}
+
 bool res_parse_integer(const Resource* row, const char* text, int64_t* value) {
   // The range of the row's variable. Octal and hexadecimal rows hold bit
   // masks: their values may use every bit of a signed variable.
@@ -266,12 +289,25 @@ int res_set(Resource* row, const char* text, int run_convert, int ignore_env) {
   if (!is_text_type(type)) text = keyword_value(text);
   bool convert = run_convert && (row->flags & RES_CONV) && row->convert;
   int64_t number = 0;
-  if (!convert && res_is_integer(type) && !res_parse_integer(row, text, &number)) {
+  if (!convert && ((res_is_integer(type) && !res_parse_integer(row, text, &number)) ||
+                   ((type == RES_FLOAT || type == RES_DOUBLE) && !float_text(text)))) {
     // A number cut to fit, or read up to a unit, would be another value
     // than the one written: the row keeps the value it has.
     log_mesg(__FILE__, __LINE__, "resource", LOG_KW_STDERR, RES_MSG_BADNUMBER,
              res_shown(row, nullptr, text), row->name);
     return -1;
+  }
+  if (!convert && type == RES_BUF && (row->flags & RES_WHOLE)) {
+    // A cut value would be another one (a zone name cut to another zone):
+    // the row keeps the value it has.
+    char* d = decoded(row, text);
+    const bool fits = d && std::strlen(d) < row->size;
+    std::free(d);
+    if (!fits) {
+      log_mesg(__FILE__, __LINE__, "resource", LOG_KW_STDERR, RES_MSG_TOOLONG, row->name,
+               row->size ? row->size - 1 : 0);
+      return -1;
+    }
   }
   if (!row->default_text || std::strcmp(text, row->default_text)) row->flags |= RES_SET;
   if (convert) {

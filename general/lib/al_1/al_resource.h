@@ -51,6 +51,7 @@ enum : uint32_t {
   RES_RESERVED = 0x10000,  // free row for res_add
   RES_HIDDEN = 0x20000,    // left out of the listing
   RES_EMPTY_OK = 0x800000, // an empty value in a file is accepted
+  RES_WHOLE = 0x1000000,   // text: one longer than the buffer is refused, not cut
 };
 
 constexpr int RES_MAX_TABLES = 5;

@@ -11,6 +11,7 @@
 #define RES_MSG_RESNOTFND "Resource '%s' not found\n"
 #define RES_MSG_BADRESTYPE "Bad resource type for '%s'\n"
 #define RES_MSG_BADNUMBER "Bad number '%s' for resource '%s' (ignored)\n"
+#define RES_MSG_TOOLONG "Value of resource '%s' is longer than %u characters (ignored)\n"
 #define RES_MSG_MAXRES "Can't add more resources. Limit is %d arrays\n"
 
 // The row's variable name whether or not it may override (RES_ENV_NAME_MAX).

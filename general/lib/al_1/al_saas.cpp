@@ -323,8 +323,10 @@ void print_properties(const SaasProperties* p, const char* tenant, const char* l
       std::fprintf(stderr, "  %s: %ld\n", f.name, *reinterpret_cast<const long*>(base + f.offset));
       continue;
     }
-    // The two passwords are never shown, not even how long they are.
-    bool secret = !std::strcmp(f.name, "db_owner_pwd") || !std::strcmp(f.name, "os_user_pwd");
+    // The two passwords are never shown, not even how long they are; nor
+    // the connection string, which can hold a password of its own.
+    bool secret = !std::strcmp(f.name, "db_owner_pwd") || !std::strcmp(f.name, "os_user_pwd") ||
+                  !std::strcmp(f.name, "db_connection_parameters");
     const char* value = base + f.offset;
     std::fprintf(stderr, "  %s: %s\n", f.name, secret ? (*value ? "********" : "") : value);
   }
@@ -521,6 +523,27 @@ int saas_init(SaasTenant* record, SaasProperties* properties, const char* root, 
     set_text(buffer, length,
              "Failed to read tenant configuration file for tenant '%s' in landlord QOR '%s'",
              record->tenant_id, record->landlord);
+    return -1;
+  }
+  // The tenant_resource is the tenant's own file: the process is that
+  // tenant only when the landlord's configuration names this environment
+  // as the tenant's directory. Otherwise a tree could claim another
+  // tenant's configuration and its passwords.
+  char own[SAAS_PATH_MAX];
+  std::string own_normal, root_normal;
+  bool ours = saas_tenant_file_path(properties, record->landlord, record->tenant_id, own) &&
+              saas_normal_path(own, &own_normal) && root && saas_normal_path(root, &root_normal);
+  if (ours) {
+    while (own_normal.size() > 1 && own_normal.back() == '\\') own_normal.pop_back();
+    while (root_normal.size() > 1 && root_normal.back() == '\\') root_normal.pop_back();
+    ours = strcasecmp(own_normal.c_str(), root_normal.c_str()) == 0;
+  }
+  if (!ours) {
+    set_text(buffer, length,
+             "The configuration of tenant '%s' in landlord QOR '%s' does not name '%s' as the "
+             "tenant's directory",
+             record->tenant_id, record->landlord, root ? root : "");
+    std::memset(properties, 0, sizeof *properties);
     return -1;
   }
   return 1;

@@ -84,7 +84,9 @@ bool saas_get_landlord_qor(SaasTenant* record, const char* root, char* error, st
 // Clears PROPERTIES, loads the tenant resource of ROOT, expands the
 // landlord root and reads the tenant's properties: 1 a tenant, 0 no
 // tenant (no tenant_resource file), -1 failure with the text in BUFFER
-// (LENGTH bytes).
+// (LENGTH bytes). The properties are the tenant's only when the
+// directory they name (the landlord root and qor_subdir) is ROOT;
+// otherwise -1 and PROPERTIES stays clear.
 int saas_init(SaasTenant* record, SaasProperties* properties, const char* root, char* buffer,
               std::size_t length);
 // saas_init for the process record and the environment root; the record

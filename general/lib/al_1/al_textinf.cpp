@@ -281,6 +281,13 @@ void altext_init() {
   for (const AltextEntry& entry : kTable) *entry.text = pooled(decoded(entry.default_text));
 }
 
+void altext_restore_defaults() {
+  altext_init();
+  std::size_t i = 0;
+  for (const AltextEntry& entry : kTable) *entry.text = pool()[i++].c_str();
+  pool().resize(i);
+}
+
 int altext_load(int language) {
   altext_init();
   const char* chosen = al_getenv("AL_TEXT_LANG");

@@ -58,6 +58,9 @@ void altext_init();
 // stays), as the runtime formats with it. -1 when the file cannot be
 // opened, else 0.
 int altext_load(int language);
+// Points every variable back at its default text and lets go of the
+// replacements read since (for tests: no reader may hold one).
+void altext_restore_defaults();
 
 // 1 when the printf conversions of TEXT are those of FORMAT, in the same
 // order, with widths and precisions of at most 64 or the same as FORMAT's

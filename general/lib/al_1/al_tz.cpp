@@ -119,11 +119,25 @@ bool tz_load_posixrules(TzState* state) {
   return n > 0 && tz_parse_tzif(buf, static_cast<size_t>(n), state);
 }
 
+namespace {
+// A zone name longer than the process zone holds would be cut to another
+// name (and most likely fall back to GMT): it is refused with a report.
+bool name_fits(const char* name) {
+  if (!name || std::strlen(name) < sizeof g.name) return true;
+  log_mesg(__FILE__, __LINE__, "tz", LOG_KW_WARNING,
+           "The time zone name '%.60s...' is longer than %d characters", name,
+           static_cast<int>(sizeof g.name - 1));
+  return false;
+}
+}  // namespace
+
 void tz_set_zone_name(const char* name) {
+  if (!name_fits(name)) return;
   std::snprintf(g.name, sizeof g.name, "%s", name ? name : "");
 }
 
 void tz_set_user_zone(const char* name) {
+  if (!name_fits(name)) return;
   tz_set_zone_name(name);
   g.user_zone = true;
 }
@@ -158,7 +172,10 @@ void tz_tzset() {
 }
 
 int tz_test_zone_into(const char* name, TzState* state) { return tz_load(name, state) ? 0 : 1; }
-int tz_test_zone(const char* name) { return tz_test_zone_into(name, &g.scratch); }
+int tz_test_zone(const char* name) {
+  if (!name_fits(name)) return 1;
+  return tz_test_zone_into(name, &g.scratch);
+}
 
 bool tz_localtime(int64_t t, std::tm* out) { return tz_state_localtime(&zone(), t, out, nullptr); }
 std::tm* tz_localtime_static(int64_t t) {

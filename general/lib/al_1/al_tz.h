@@ -81,6 +81,8 @@ int64_t tz_state_mktime(const TzState* state, std::tm* tm);
 bool tz_break_down_utc(int64_t t, std::tm* out);
 
 // ---- the process zone ------------------------------------------------------------------
+// Zone names hold at most 50 characters: a longer one is refused with a
+// report (the zone stays as it was; tz_test_zone answers 1).
 void tz_set_zone_name(const char* name);
 // The user's zone: also marks that a zone was set for the user.
 void tz_set_user_zone(const char* name);

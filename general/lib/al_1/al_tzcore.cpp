@@ -245,6 +245,41 @@ void info_at(const TzState* s, int64_t t, TzInfo* info) {
   copy_abbr(s->chars + tt.abbr, info->abbr, sizeof info->abbr);
 }
 
+// The leap-second correction in force at T and how many inserted seconds
+// T is into (1 at the inserted second itself, so that it reads :60).
+void leap_at(const TzState* s, int64_t t, int64_t* corr, int* hit) {
+  *corr = 0;
+  *hit = 0;
+  int i = s->leapcnt;
+  do {
+    if (i-- == 0) return;
+  } while (t < s->leap_at[i]);
+  *corr = s->leap_corr[i];
+  if (t == s->leap_at[i] && s->leap_corr[i] > (i == 0 ? 0 : s->leap_corr[i - 1])) {
+    *hit = 1;
+    while (i > 0 && s->leap_at[i] == s->leap_at[i - 1] + 1 &&
+           s->leap_corr[i] == s->leap_corr[i - 1] + 1) {
+      ++*hit;
+      --i;
+    }
+  }
+}
+
+// T, a time that counts no leap seconds, in the time scale of the zone
+// file: with the leap seconds inserted up to it.
+int64_t counted(const TzState* s, int64_t t) {
+  if (s->leapcnt == 0) return t;
+  int64_t corr = 0;
+  int hit = 0;
+  for (int round = 0; round < 4; ++round) {
+    int64_t next = 0;
+    leap_at(s, t + corr, &next, &hit);
+    if (next == corr) break;
+    corr = next;
+  }
+  return t + corr;
+}
+
 }  // namespace
 
 bool tz_break_down_utc(int64_t t, std::tm* out) { return break_down(t, out); }
@@ -299,8 +334,11 @@ bool tz_parse_tzif(const unsigned char* data, size_t size, TzState* s) {
     for (uint64_t i = 0; i < leaps; ++i, p += time_size + 4) {
       s->leap_at[i] = time_size == 8 ? be64(p) : static_cast<int32_t>(be32(p));
       s->leap_corr[i] = static_cast<int32_t>(be32(p + time_size));
+      if (i > 0 && s->leap_at[i] <= s->leap_at[i - 1]) return false;  // out of order
     }
-    p += isstd + isut;
+    // The standard/wall and UT/local indicators are flags.
+    for (uint64_t i = 0; i < isstd + isut; ++i, ++p)
+      if (*p > 1) return false;
     break;
   }
   if (version != 0) {
@@ -337,7 +375,15 @@ bool tz_state_localtime(const TzState* s, int64_t t, std::tm* out, TzInfo* info)
   TzInfo local{};
   info_at(s, t, &local);
   if (t > INT64_MAX - 200000 || t < INT64_MIN + 200000) return false;
-  if (!break_down(t + local.utoff, out)) return false;
+  // Zone files with leap seconds count them in T: the correction comes
+  // off, and an inserted second shows as second 60.
+  int64_t corr = 0;
+  int hit = 0;
+  leap_at(s, t, &corr, &hit);
+  int64_t shown = 0;
+  if (__builtin_add_overflow(t, local.utoff - corr, &shown) || !break_down(shown, out))
+    return false;
+  out->tm_sec += hit;
   out->tm_isdst = local.isdst ? 1 : 0;
   if (info) *info = local;
   return true;
@@ -358,7 +404,7 @@ int64_t tz_state_mktime(const TzState* s, std::tm* tm) {
   int n = 0;
   for (int64_t probe : {local - 2 * kDay, local, local + 2 * kDay}) {
     TzInfo info{};
-    info_at(s, probe, &info);
+    info_at(s, counted(s, probe), &info);
     bool seen = false;
     for (int i = 0; i < n; ++i) seen |= offsets[i] == info.utoff;
     if (!seen) offsets[n++] = info.utoff;
@@ -368,7 +414,7 @@ int64_t tz_state_mktime(const TzState* s, std::tm* tm) {
   for (int i = 0; i < n; ++i) {
     int64_t t = local - offsets[i];
     TzInfo info{};
-    info_at(s, t, &info);
+    info_at(s, counted(s, t), &info);
     if (info.utoff != offsets[i]) continue;
     bool isdst_match = tm->tm_isdst < 0 || (tm->tm_isdst > 0) == info.isdst;
     if (!have || (isdst_match && !have_isdst) || (isdst_match == have_isdst && t < found)) {
@@ -378,9 +424,10 @@ int64_t tz_state_mktime(const TzState* s, std::tm* tm) {
   if (!have) {
     // A time in a gap: taken with the offset before the gap.
     TzInfo before{};
-    info_at(s, local - offsets[0] - kDay, &before);
+    info_at(s, counted(s, local - offsets[0] - kDay), &before);
     found = local - before.utoff;
   }
+  found = counted(s, found);
   std::tm back{};
   if (!tz_state_localtime(s, found, &back, nullptr)) return -1;
   *tm = back;

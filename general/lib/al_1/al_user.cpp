@@ -269,9 +269,17 @@ int load_user_file(int insert_undefined) {
 
   const char* compnr = std::getenv("QOR_COMPNR");
   if (compnr && *compnr) {
-    char cut[5];
-    std::snprintf(cut, sizeof cut, "%s", compnr);
-    int value = std::atoi(cut);
+    // Up to 4 characters, a number and nothing else: a longer text or one
+    // with other characters would be read as another company.
+    std::size_t n = std::strlen(compnr);
+    bool number = n <= 4;
+    for (std::size_t i = compnr[0] == '-' ? 1 : 0; number && i < n; ++i)
+      number = compnr[i] >= '0' && compnr[i] <= '9';
+    if (!number || (compnr[0] == '-' && n == 1)) {
+      log_mesg(__FILE__, __LINE__, "user", 0, "Invalid QOR_COMPNR = %.16s", compnr);
+      return AL_USER_CONFIG_ERROR;
+    }
+    int value = std::atoi(compnr);
     if (value < 0 || value > company_max()) {
       log_mesg(__FILE__, __LINE__, "user", 0, "Invalid QOR_COMPNR = %d", value);
       return AL_USER_CONFIG_ERROR;

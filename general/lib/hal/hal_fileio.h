@@ -28,10 +28,12 @@ int hal_access(const char* path, int mode);
 // goes to a new file beside TARGET that then replaces it, so a failed copy
 // leaves an existing TARGET as it was.
 int hal_copy_file(const char* source, const char* target);
-// Moves SOURCE to TARGET: one replacing rename, or across devices a copy,
-// then the removal of SOURCE. SOURCE must exist and be writable and must
-// not be TARGET under another name (EPERM). 0, or -1 with errno set; a
-// failure leaves SOURCE and an existing TARGET as they were.
+// Moves SOURCE to TARGET: one replacing rename, or across devices a copy
+// that replaces TARGET, then the removal of SOURCE. SOURCE must exist and
+// be writable and must not be TARGET under another name (EPERM). 0, or -1
+// with errno set; a failure leaves SOURCE as it was and no work file
+// behind, and an existing TARGET as it was unless only the removal of
+// SOURCE failed (then both hold the data).
 int hal_move_file(const char* source, const char* target);
 int hal_rmdir(const char* path);
 int hal_remove(const char* path);

@@ -110,19 +110,19 @@ int hal_move_file(const char* source, const char* target) {
   // source has taken its place.
   if (!g_cross_device && stream_local_rename(source, target) == 0) return 0;
   if (!g_cross_device && errno != EXDEV) return -1;
-  // Across devices: the copy beside the target, the source removed, then
-  // the copy takes the target's place.
+  // Across devices: the copy beside the target takes the target's place,
+  // then the source is removed. Until the copy is in place the source is
+  // kept, so a failed rename loses nothing and leaves no work file.
   std::string work;
   if (copy_to_work(source, target, &work) != 0) return -1;
-  if (stream_local_remove(source) != 0) {
+  if (stream_local_rename(work.c_str(), target) != 0) {
     int err = errno;
     stream_local_remove(work.c_str());
     return fail(err);
   }
-  if (stream_local_rename(work.c_str(), target) != 0) {
-    // The data stays in the work file beside the target.
-    return -1;
-  }
+  // The data is at the target now; a source that cannot be removed is
+  // reported and stays as it was.
+  if (stream_local_remove(source) != 0) return -1;
   return 0;
 }
 

@@ -1,5 +1,6 @@
 // Error reporting of the whole character-set layer: the numbered texts,
 // the error callback, exit-on-fatal and the XCSABORT error budget.
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -124,9 +125,21 @@ void xcs_pop_exit_on_fatal() {
 void xcs_error(const char* function, int severity, int code, ...) {
   if (!g_abort_read) {
     g_abort_read = true;
+    // A count and nothing else: "5x" or "1e3" would be read as another
+    // budget than the one meant, so such a value is reported and not used.
     const char* budget = std::getenv("XCSABORT");
-    long n = budget ? std::strtol(budget, nullptr, 10) : 0;
-    g_abort_left = n > 0 ? n : 0;
+    long n = 0;
+    if (budget && *budget) {
+      char* end = nullptr;
+      errno = 0;
+      n = std::strtol(budget, &end, 10);
+      if (errno || end == budget || *end || n < 0) {
+        log_mesg(__FILE__, __LINE__, "xcs_error", LOG_KW_WARNING,
+                 "Bad number '%.32s' for XCSABORT (ignored)", budget);
+        n = 0;
+      }
+    }
+    g_abort_left = n;
   }
 
   char text[XCS_ERROR_TEXT_MAX + 1] = "";

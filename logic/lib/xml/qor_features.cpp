@@ -2,6 +2,7 @@
 #include "qor_features.h"
 
 #include <cstdio>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -57,6 +58,32 @@ long decimal(const char* text) {
   return end == text ? 0 : value;
 }
 
+// A version bound: digits, blanks around them allowed; beyond the range of
+// long the limit. False for anything else ("ten", "5abc", "").
+bool version_bound(const char* text, long* out) {
+  while (*text == ' ' || *text == '\t') ++text;
+  const char* digits = text;
+  while (*text >= '0' && *text <= '9') ++text;
+  if (text == digits) return false;
+  const char* end = text;
+  while (*text == ' ' || *text == '\t') ++text;
+  if (*text) return false;
+  long value = 0;
+  for (const char* p = digits; p < end; ++p) {
+    if (value > (LONG_MAX - (*p - '0')) / 10) {
+      value = LONG_MAX;
+      break;
+    }
+    value = value * 10 + (*p - '0');
+  }
+  *out = value;
+  return true;
+}
+
+// Unknown feature names are reported up to this many per reading of the
+// file, then once with the count of the rest.
+constexpr int kUnknownReports = 8;
+
 STREAM* open_file(const char* name) { return open_qor_file_mode("%s", "r", kOpenFlags, name); }
 
 // Parses the file NAME from STREAM (which it closes) with the UTF-8 to XCS
@@ -85,7 +112,7 @@ bool is_element_named(XmlNode* n, const char* name) {
   return own && std::strcmp(own, name) == 0;
 }
 
-void enable_features_of(Features& f, XmlNode* set) {
+void enable_features_of(Features& f, XmlNode* set, long* unknown) {
   for (XmlNode* n = xmlFindFirstMatch(set, "?<feature>"); n; n = xmlGetRSib(n)) {
     // Only the "feature" elements among the siblings name features.
     if (!is_element_named(n, "feature")) continue;
@@ -98,7 +125,7 @@ void enable_features_of(Features& f, XmlNode* set) {
     auto known = f.known.find(name);
     if (known != f.known.end())
       f.enabled.insert(known->second);
-    else
+    else if (++*unknown <= kUnknownReports)
       log_mesg(__FILE__, __LINE__, "isFeatureEnabled", LOG_KW_WARNING,
                "Unknown feature '%s' in XML file %s", name, kFeatureFile);
   }
@@ -121,6 +148,7 @@ void initFeatureDefaults() {
   XmlNode* root = read_file(stream, kFeatureFile, "isFeatureEnabled", &c);
   if (!root) return;
   const char* pacc = g_res.pacc;
+  long unknown = 0;
   for (XmlNode* set = xmlFindFirstMatchInList(root, nullptr, "?<featureset>", nullptr); set;
        set = xmlGetRSib(set)) {
     // Only the "featureset" elements among the siblings are sets.
@@ -128,9 +156,21 @@ void initFeatureDefaults() {
     const char* set_pacc = xmlGetAttributeValue(set, "pacc");
     if (set_pacc && std::strcmp(set_pacc, pacc) != 0) continue;
     const char* from = xmlGetAttributeValue(set, "fromappsversion");
-    if (from && decimal(from) > version) continue;
-    enable_features_of(f, set);
+    long bound = 0;
+    if (from && !version_bound(from, &bound)) {
+      // Read as 0 or as its leading digits the bound would switch the set on.
+      log_mesg(__FILE__, __LINE__, "isFeatureEnabled", 0,
+               "Corrupt XML file %s; fromappsversion '%.40s' is no number, the featureset is not "
+               "used",
+               kFeatureFile, from);
+      continue;
+    }
+    if (from && bound > version) continue;
+    enable_features_of(f, set, &unknown);
   }
+  if (unknown > kUnknownReports)
+    log_mesg(__FILE__, __LINE__, "isFeatureEnabled", LOG_KW_WARNING,
+             "%ld more unknown features in XML file %s", unknown - kUnknownReports, kFeatureFile);
   DeleteContext(c);
 }
 

@@ -150,9 +150,28 @@ inline XmlNode* xml_next_in(XmlNode* n, const XmlNode* root) {
 // Unlinks N from its parent and siblings.
 void xml_unlink(XmlNode* n);
 
+// Appends the attribute NAME=VALUE to ELEMENT after *TAIL (its last
+// attribute, null when it has none) without looking for one of the same
+// name, for the parser (Expat refuses an attribute given twice); *TAIL
+// becomes the new one. 0, or -1 when memory is short.
+int xml_append_attribute(XmlNode* element, const char* name, const char* value,
+                         XmlContext* context, XmlAttr** tail);
+
 // Whether the UTF-8 sequence at P (LEFT bytes) is a character XML allows;
 // its length goes to *LENGTH (an invalid sequence counts as one byte).
 bool xml_allowed_char(const unsigned char* p, int left, int* length);
+
+// The reports of characters the UTF-8 to XCS converter replaces are
+// bounded between the outermost begin and end (one parse): the first few,
+// then, at the end, one record with the count of the rest.
+void xml_reports_begin();
+void xml_reports_end();
+struct XmlReportSession {
+  XmlReportSession() { xml_reports_begin(); }
+  ~XmlReportSession() { xml_reports_end(); }
+  XmlReportSession(const XmlReportSession&) = delete;
+  XmlReportSession& operator=(const XmlReportSession&) = delete;
+};
 
 // While on, the XCS to UTF-8 converter reports nothing and the converter
 // library's error handler is kept out (xmlIsValidXmlText).

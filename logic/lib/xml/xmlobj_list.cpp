@@ -10,7 +10,8 @@ namespace {
 
 bool has_children(const XmlNode* n) { return (n->kind & 0x8) != 0; }
 
-void delete_node(XmlContext* c, XmlNode* n) {
+// Frees N alone (its children are gone).
+void free_node(XmlContext* c, XmlNode* n) {
   for (XmlAttr* a = n->attrs; a;) {
     XmlAttr* next = a->next;
     xml_ns_unref(c, a->ns);
@@ -20,11 +21,6 @@ void delete_node(XmlContext* c, XmlNode* n) {
     a = next;
   }
   n->attrs = nullptr;
-  for (XmlNode* child = n->fchild; child;) {
-    XmlNode* next = child->rsib;
-    delete_node(c, child);
-    child = next;
-  }
   n->fchild = n->lchild = nullptr;
   xml_ns_unref(c, n->ns);
   n->ns = nullptr;
@@ -38,6 +34,25 @@ void delete_node(XmlContext* c, XmlNode* n) {
   xml_text_release(c, &n->name, true);
   xml_trace("DeleteList", n, c);
   xml_node_give(c, n);
+}
+
+// Frees ROOT and everything below it, children before their parent,
+// without recursion: a tree of any depth needs no more stack.
+void delete_node(XmlContext* c, XmlNode* root) {
+  XmlNode* n = root;
+  for (;;) {
+    while (n->fchild) n = n->fchild;
+    XmlNode* next = nullptr;
+    if (n != root) {
+      XmlNode* parent = n->parent;
+      parent->fchild = n->rsib;
+      if (!parent->fchild) parent->lchild = nullptr;
+      next = n->rsib ? n->rsib : parent;
+    }
+    free_node(c, n);
+    if (!next) return;
+    n = next;
+  }
 }
 
 // Cuts FIRST..LAST out of its place; the range keeps its own links.
@@ -170,8 +185,9 @@ XmlNamespace* copy_namespace(XmlContext* c, XmlNode* copy, const XmlNamespace* s
   return xmlNewNamespace(copy, xml_text(source->prefix), uri, c);
 }
 
-// A deep copy of N (detached); null when a node cannot be made.
-XmlNode* copy_node(XmlContext* c, XmlNode* n, XmlNode* parent) {
+// A copy of N alone (its name, declarations, namespace and attributes)
+// as the last child of PARENT; null when it cannot be made.
+XmlNode* copy_one(XmlContext* c, XmlNode* n, XmlNode* parent) {
   XmlNode* copy = xml_new_node(c, parent, n->kind, xml_text(n->name), -1,
                                n->kind == kXmlElement   ? "NewElement"
                                : n->kind == kXmlDocType ? "NewDTD"
@@ -202,13 +218,39 @@ XmlNode* copy_node(XmlContext* c, XmlNode* n, XmlNode* parent) {
         ok = false;
     }
   }
-  for (XmlNode* child = n->fchild; child && ok; child = child->rsib)
-    ok = copy_node(c, child, copy) != nullptr;
   if (!ok) {
     xml_delete_range(c, copy, true);
     return nullptr;
   }
   return copy;
+}
+
+// A deep copy of ROOT (detached); null when a node cannot be made. The
+// walk goes down and up through the parent links of both trees, so a tree
+// of any depth is copied in bounded stack. Only elements have their
+// children copied.
+XmlNode* copy_node(XmlContext* c, XmlNode* root, XmlNode* parent) {
+  XmlNode* top = copy_one(c, root, parent);
+  if (!top) return nullptr;
+  XmlNode *from = root, *to = top;
+  for (;;) {
+    if (from->kind == kXmlElement && from->fchild) {
+      from = from->fchild;
+      to = copy_one(c, from, to);
+    } else {
+      while (from != root && !from->rsib) {
+        from = from->parent;
+        to = to->parent;
+      }
+      if (from == root) return top;
+      from = from->rsib;
+      to = copy_one(c, from, to->parent);
+    }
+    if (!to) {
+      xml_delete_range(c, top, true);
+      return nullptr;
+    }
+  }
 }
 
 XmlNode* duplicate(int code, XmlNode* first, XmlNode* last, XmlNode* target, XmlContext* c,
@@ -246,7 +288,11 @@ XmlNode* duplicate(int code, XmlNode* first, XmlNode* last, XmlNode* target, Xml
   return head;
 }
 
+// Compares the ranges A..END_A and B..END_B and, down to DEPTH levels,
+// their children: 0 alike, 1 different, -1 a bad handle. The walk goes
+// down and up through the parent links, so any depth needs bounded stack.
 int compare(XmlNode* a, XmlNode* b, XmlNode* end_a, XmlNode* end_b, int depth, int flags) {
+  int level = 0;  // below the ranges given
   for (;;) {
     if (!xml_valid_node(a) || !xml_valid_node(b)) {
       if (a && !xml_valid_node(a)) xml_report("xmlListCmp", a, nullptr);
@@ -264,22 +310,38 @@ int compare(XmlNode* a, XmlNode* b, XmlNode* end_a, XmlNode* end_b, int depth, i
             return 1;
         if (x || y) return 1;
       }
-      if (!(flags & XML_CMP_NO_CHILDREN) && depth >= 2) {
+      if (!(flags & XML_CMP_NO_CHILDREN) && depth - level >= 2) {
         if (!a->fchild != !b->fchild) return 1;
         if (a->fchild) {
-          int r = compare(a->fchild, b->fchild, a->lchild, b->lchild, depth - 1, flags);
-          if (r) return r;
+          a = a->fchild;
+          b = b->fchild;
+          ++level;
+          continue;
         }
       }
     } else if (!(flags & XML_CMP_NO_TEXT) &&
                std::strcmp(xml_text(a->name), xml_text(b->name)) != 0) {
       return 1;
     }
-    const bool done_a = a == end_a, done_b = b == end_b;
-    if (done_a || done_b) return done_a && done_b ? 0 : 1;
-    a = a->rsib;
-    b = b->rsib;
-    if (!a || !b) return a || b ? 1 : 0;
+    // On to the next pair; a level whose ranges end together is alike and
+    // the walk goes on after its parents.
+    for (;;) {
+      const bool done_a = a == (level ? a->parent->lchild : end_a);
+      const bool done_b = b == (level ? b->parent->lchild : end_b);
+      if (done_a != done_b) return 1;
+      XmlNode* next_a = done_a ? nullptr : a->rsib;
+      XmlNode* next_b = done_b ? nullptr : b->rsib;
+      if (!next_a != !next_b) return 1;
+      if (next_a) {
+        a = next_a;
+        b = next_b;
+        break;
+      }
+      if (level == 0) return 0;
+      --level;
+      a = a->parent;
+      b = b->parent;
+    }
   }
 }
 

@@ -570,6 +570,13 @@ int xmlSetAttribute(XmlNode* element, const char* name, const char* value, XmlCo
     a->value = fresh;
     return 0;
   }
+  XmlAttr* tail = element->attrs;
+  while (tail && tail->next) tail = tail->next;
+  return xml_append_attribute(element, name, value, context, &tail);
+}
+
+int xml_append_attribute(XmlNode* element, const char* name, const char* value,
+                         XmlContext* context, XmlAttr** tail) {
   XmlAttr* a = xml_attr_take(context);
   if (!a) return -1;
   if (!xml_text_set(context, &a->name, name, -1) || !xml_text_set(context, &a->value, value, -1)) {
@@ -577,9 +584,11 @@ int xmlSetAttribute(XmlNode* element, const char* name, const char* value, XmlCo
     xml_attr_give(context, a);
     return -1;
   }
-  XmlAttr** at = &element->attrs;
-  while (*at) at = &(*at)->next;
-  *at = a;
+  if (*tail)
+    (*tail)->next = a;
+  else
+    element->attrs = a;
+  *tail = a;
   return 0;
 }
 

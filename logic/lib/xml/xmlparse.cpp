@@ -49,6 +49,8 @@ const char* converted(const char* in, std::size_t size, char* stack, std::vector
 }
 
 struct ParseState {
+  XML_Parser parser;
+  char name_error[XML_PARSE_ERROR_MAX];
   XmlContext* context;
   XmlNode* stack[XML_PARSE_STACK];
   int depth;  // entries in use, the temporary root the first
@@ -58,6 +60,30 @@ struct ParseState {
 };
 
 XmlNode* top(ParseState* st) { return st->stack[st->depth - 1]; }
+
+// The parse fails where Expat would have failed on the UTF-8 form.
+void name_error(ParseState* st) {
+  if (st->error) return;
+  std::snprintf(st->name_error, sizeof st->name_error, "Line: %d;Col: %d; %s",
+                static_cast<int>(XML_GetCurrentLineNumber(st->parser)),
+                static_cast<int>(XML_GetCurrentColumnNumber(st->parser)),
+                XML_ErrorString(XML_ERROR_INVALID_TOKEN));
+  st->error = st->name_error;
+  XML_StopParser(st->parser, XML_FALSE);
+}
+
+// Expat takes U+00AA, U+00B5 and U+00BA for name characters in Latin-1
+// and UTF-16 documents but not in UTF-8 ones, and documents are written
+// in UTF-8: a name with one of them could not be read back. One rule for
+// every input encoding, the UTF-8 one: such a name is not well-formed.
+bool name_reads_back(const XML_Char* name) {
+  for (const XML_Char* p = name; p && *p; ++p)
+    if (static_cast<unsigned char>(p[0]) == 0xC2 &&
+        (static_cast<unsigned char>(p[1]) == 0xAA || static_cast<unsigned char>(p[1]) == 0xB5 ||
+         static_cast<unsigned char>(p[1]) == 0xBA))
+      return false;
+  return true;
+}
 
 void flush(ParseState* st) {
   if (!st->pending) return;
@@ -78,6 +104,13 @@ void flush(ParseState* st) {
 void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attributes) {
   auto* st = static_cast<ParseState*>(data);
   flush(st);
+  bool names_ok = name_reads_back(name);
+  for (const XML_Char** a = attributes; names_ok && a && a[0]; a += 2)
+    names_ok = name_reads_back(a[0]);
+  if (!names_ok) {
+    name_error(st);
+    return;
+  }
   if (st->depth >= XML_PARSE_STACK) {
     st->error = "No more stack entries available";
     return;
@@ -95,6 +128,9 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attribu
     return;
   }
   st->stack[st->depth++] = element;
+  // Appended in order, each in constant time: an element with many
+  // attributes parses in linear time.
+  XmlAttr* tail = nullptr;
   for (const XML_Char** a = attributes; a && a[0]; a += 2) {
     if (!a[1]) {
       st->error = "No attribute value supplied";
@@ -107,8 +143,15 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attribu
     const std::size_t twice = std::strlen(a[1]) * 2 + 1;
     if (!v && twice > static_cast<std::size_t>(kStackBuffer))
       v = converted(a[1], twice, value_buffer, value_heap);
-    if (!n || !v || xmlSetAttribute(element, n, v, st->context) != 0)
-      st->error = "Conversion to LOCAL failed";
+    // Expat refuses a name given twice; a converted name that differs
+    // from the one read may meet another, and then replaces its value.
+    bool as_read = n && std::strcmp(n, a[0]) == 0;
+    int set = !n || !v ? -1
+              : as_read ? xml_append_attribute(element, n, v, st->context, &tail)
+                        : xmlSetAttribute(element, n, v, st->context);
+    if (set != 0) st->error = "Conversion to LOCAL failed";
+    if (set == 0 && !as_read)
+      for (tail = element->attrs; tail->next;) tail = tail->next;
   }
 }
 
@@ -121,6 +164,10 @@ void XMLCALL on_end(void* data, const XML_Char*) {
 void XMLCALL on_pi(void* data, const XML_Char* target, const XML_Char* text) {
   auto* st = static_cast<ParseState*>(data);
   flush(st);
+  if (!name_reads_back(target)) {
+    name_error(st);
+    return;
+  }
   std::string joined = std::string(target ? target : "") + " " + (text ? text : "");
   char stack[kStackBuffer];
   std::vector<char> heap;
@@ -184,6 +231,7 @@ XmlNode* parse(const char* text, int length, XmlInputSource* source, char* error
                XmlContext* context) {
   if (error) error[0] = '\0';
   if (!context || (!source && (!text || length < 0))) return nullptr;
+  XmlReportSession reports;
   const XML_Memory_Handling_Suite memory = {parser_malloc, parser_realloc, parser_free};
   XML_Parser parser = XML_ParserCreate_MM(nullptr, &memory, nullptr);
   if (!parser) return nullptr;
@@ -193,6 +241,7 @@ XmlNode* parse(const char* text, int length, XmlInputSource* source, char* error
   XML_SetReparseDeferralEnabled(parser, XML_FALSE);
 #endif
   ParseState st{};
+  st.parser = parser;
   st.context = context;
   XmlNode* root = xmlNewElement(nullptr, "NULL", context);
   if (!root) {
@@ -224,6 +273,7 @@ XmlNode* parse(const char* text, int length, XmlInputSource* source, char* error
       final = true;
       status = XML_Parse(parser, text, length, XML_TRUE);
     }
+    if (status == XML_STATUS_ERROR && st.error) break;  // stopped by a handler
     if (status == XML_STATUS_ERROR) {
       if (XML_GetErrorCode(parser) == XML_ERROR_JUNK_AFTER_DOC_ELEMENT) {
         // The document has ended: what follows is the caller's.

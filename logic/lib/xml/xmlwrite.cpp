@@ -261,8 +261,66 @@ class Writer {
     text(xml_text(name), false);
   }
 
-  void element(XmlNode* n, int level) {
-    std::vector<std::string> added;
+  // Writes the element ROOT with everything below it. The walk keeps the
+  // open elements in a list of its own, so a tree of any depth is written
+  // in bounded stack.
+  void element(XmlNode* root, int level) {
+    struct Open {
+      XmlNode* n;
+      int level;
+      std::vector<std::string> added;
+    };
+    std::vector<Open> open;
+    XmlNode* next = root;       // an element to start
+    XmlNode* cursor = nullptr;  // the next child of the innermost open element
+    int at = level;             // the level of NEXT or CURSOR
+    for (;;) {
+      if (next) {
+        std::vector<std::string> added;
+        start_tag(next, at, added);
+        if (next->fchild) {
+          put(">", 1);
+          open.push_back(Open{next, at, std::move(added)});
+          cursor = next->fchild;
+          ++at;
+        } else {
+          if (next->attrs) newline(at);
+          put("/>", 2);
+          unbind(added);
+          if (open.empty()) return;
+          cursor = next->rsib;
+        }
+        next = nullptr;
+      }
+      while (cursor && !error_ && cursor->kind != kXmlElement) {
+        node(cursor, at, true);
+        cursor = cursor->rsib;
+      }
+      if (cursor && !error_) {
+        next = cursor;
+        continue;
+      }
+      // The innermost open element ends.
+      Open& o = open.back();
+      if (o.n->lchild->kind != kXmlData) newline(o.level);
+      put("</", 2);
+      qualified(o.n->ns, o.n->name);
+      put(">", 1);
+      unbind(o.added);
+      XmlNode* closed = o.n;
+      at = o.level;
+      open.pop_back();
+      if (open.empty()) return;
+      cursor = closed->rsib;
+    }
+  }
+
+  void unbind(const std::vector<std::string>& added) {
+    for (auto it = added.rbegin(); it != added.rend(); ++it) scope_.unbind(*it);
+  }
+
+  // "<" with the name, the namespace declarations and the attributes.
+  void start_tag(XmlNode* n, int level, std::vector<std::string>& added) {
     newline(level);
     put("<", 1);
     qualified(n->ns, n->name);
@@ -285,18 +343,6 @@ class Writer {
       text(xml_text(a->value), true);
       put("\"", 1);
     }
-    if (n->fchild) {
-      put(">", 1);
-      for (XmlNode* c = n->fchild; c && !error_; c = c->rsib) node(c, level + 1, true);
-      if (n->lchild->kind != kXmlData) newline(level);
-      put("</", 2);
-      qualified(n->ns, n->name);
-      put(">", 1);
-    } else {
-      if (n->attrs) newline(level);
-      put("/>", 2);
-    }
-    for (auto it = added.rbegin(); it != added.rend(); ++it) scope_.unbind(*it);
   }
 
   void doctype(XmlNode* n, int level) {

@@ -19,6 +19,24 @@ constexpr int kRendering = kPart * 22 + 1;
 
 bool g_quiet = false;
 
+// The reports of replaced characters are bounded per parse (or per
+// conversion outside one): the first few records, then one record with
+// the count of the characters left out. Without the bound a text of
+// emoji writes a record per character and pushes the log history out.
+constexpr int kReportRecords = 8;
+struct ReportBudget {
+  int depth = 0;
+  int written = 0;
+  long left_out = 0;
+};
+ReportBudget g_budget;
+
+bool may_report() {
+  if (g_budget.written >= kReportRecords) return false;
+  ++g_budget.written;
+  return true;
+}
+
 // The rendering of IN (UNITS code units) by FORMAT into OUT; its length.
 template <typename Unit, typename Fn>
 int render(Fn format, const Unit* in, int units, char* out) {
@@ -82,6 +100,10 @@ void find_characters(const char* in, int bytes, int chars, unsigned first, unsig
     unsigned cp = units[0];
     if (n16 == 2 && units[0] >= 0xD800 && units[0] <= 0xDBFF)
       cp = 0x10000 + ((units[0] - 0xD800u) << 10) + (units[1] - 0xDC00u);
+    if (!may_report()) {
+      ++g_budget.left_out;
+      return;
+    }
     static char r8[kRendering], r16[kRendering], rx[kRendering];
     int l8 = render_utf8(in, consumed > 0 ? consumed : bytes, r8);
     int l16 = render_utf16(units, n16, r16);
@@ -119,15 +141,17 @@ void report_replacements(const char* in, int bytes, int chars) {
     int consumed, produced;
     int r = to_xcs(in, bytes, kPart, xcs, sizeof xcs, &consumed, &produced);
     if (consumed <= 0) break;
-    int l8 = render_utf8(in, consumed, r8);
-    int l16 = render_utf16(utf16, n16, r16);
-    int lx = render_xcs(xcs, produced, rx);
-    warn("LogReplacements",
-         "Could not map at least one Utf8 character to XCS\n"
-         "Utf8,  part %u of %u: \"%.*s\"\n"
-         "Utf16, part %u of %u: \"%.*s\"\n"
-         "Xcs,   part %u of %u: \"%.*s\"",
-         part, parts, l8, r8, part, parts, l16, r16, part, parts, lx, rx);
+    if (may_report()) {
+      int l8 = render_utf8(in, consumed, r8);
+      int l16 = render_utf16(utf16, n16, r16);
+      int lx = render_xcs(xcs, produced, rx);
+      warn("LogReplacements",
+           "Could not map at least one Utf8 character to XCS\n"
+           "Utf8,  part %u of %u: \"%.*s\"\n"
+           "Utf16, part %u of %u: \"%.*s\"\n"
+           "Xcs,   part %u of %u: \"%.*s\"",
+           part, parts, l8, r8, part, parts, l16, r16, part, parts, lx, rx);
+    }
     if (r == -3) {
       // The characters of this part.
       MbxlateControl count{consumed, -1, 0, 0, 0, 0};
@@ -155,8 +179,21 @@ int normalize(char* out, int length, int size) {
 
 void xml_set_quiet_conversion(bool on) { g_quiet = on; }
 
+void xml_reports_begin() {
+  if (g_budget.depth++ == 0) g_budget.written = 0, g_budget.left_out = 0;
+}
+
+void xml_reports_end() {
+  if (g_budget.depth == 0 || --g_budget.depth > 0 || g_budget.left_out == 0) return;
+  warn("LogReplacements",
+       "Could not map %ld more Utf8 characters to XCS; they are not reported one by one",
+       g_budget.left_out);
+  g_budget.left_out = 0;
+}
+
 int xmlUtf8ToXcsConverter(char* out, const char* in, int size) {
   if (!out || !in || size <= 0) return -1;
+  XmlReportSession session;
   const int bytes = static_cast<int>(std::strlen(in));
   MbxlateControl c{bytes, -1, size, 0, 0, 0};
   XcsConversionErrorHandler saved = XcsSetConversionErrorHandler(nullptr);

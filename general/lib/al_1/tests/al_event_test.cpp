@@ -467,6 +467,52 @@ TEST(EventConfig, FiltersAreReadAndSelected) {
   EXPECT_EQ(g_printed, "to: [disks]: log screen\n");
 }
 
+// The file's lists and records are held as written or refused, never cut:
+// a cut exclude list would send the codes it lost to null.
+TEST(EventConfig, LongListsAndRecordsAreNotCut) {
+  for (int codes : {70, 300}) {
+    SCOPED_TRACE(codes);
+    std::string list = "!";
+    for (int i = 1; i <= codes; ++i) {
+      char code[16];
+      std::snprintf(code, sizeof code, "ABC%04d ", i);
+      list += code;
+    }
+    ConfigSeam seam({{"OUTPUT/filter01", "quiet"}, {"quiet/event", list}, {"quiet/dest", "null"}});
+    evcnf_init();
+    evcnf_read_output();
+    ASSERT_EQ(evcnf_filter_count(), 1);
+    EXPECT_EQ(evcnf_filter(0)->range_count, codes);
+    char last[16], next[16];
+    std::snprintf(last, sizeof last, "ABC%04d", codes);
+    std::snprintf(next, sizeof next, "ABC%04d", codes + 1);
+    EXPECT_EQ(EvCnfCheck(4, ev_code_value(last)), 1) << "excluded: the default";
+    EXPECT_EQ(EvCnfCheck(4, ev_code_value(next)), 0) << "to null";
+  }
+  // A record longer than its 255 characters is refused, not cut.
+  ConfigSeam seam({{"OUTPUT/filter01", "recs"},
+                   {"recs/record1", std::string(300, 'r')},
+                   {"recs/record2", "kept"},
+                   {"OUTPUT/filter02", "huge"},
+                   {"huge/event", std::string(1 << 20, ' ') + "!ABC0001"},
+                   {"huge/dest", "null"},
+                   {"OUTPUT/filter03", std::string(70, 'n')}});
+  evcnf_init();
+  evcnf_read_output();
+  ASSERT_EQ(evcnf_filter_count(), 1);
+  const EvCnfFilter* recs = evcnf_filter(0);
+  ASSERT_EQ(recs->record_count, 1);
+  EXPECT_STREQ(recs->records[0], "kept");
+  EXPECT_NE(g_printed.find("[recs]: record1 is longer than 255 characters (skipped)\n"),
+            std::string::npos)
+      << g_printed;
+  // A list too long to hold refuses its filter.
+  EXPECT_NE(g_printed.find("[huge]: event is longer than"), std::string::npos);
+  EXPECT_NE(g_printed.find("[huge] is not used\n"), std::string::npos);
+  EXPECT_NE(g_printed.find("filter name 'nnnn"), std::string::npos);
+  EXPECT_EQ(EvCnfCheck(4, ev_code_value("XYZ0001")), 1);
+}
+
 TEST(EventConfig, NoFiltersAndNoDestinationMeanDefault) {
   ConfigSeam seam({{"OUTPUT/filter01", "plain"}, {"plain/event", ""}});
   evcnf_init();

@@ -214,6 +214,30 @@ TEST_F(ResTest, NumbersThatDoNotFitTheirRowAreRefused) {
           << err;
     }
   }
+  // A float row with text after its number would read 0.0: refused the same way.
+  const struct {
+    const char* name;
+    const char* text;
+    const char* shown;  // null: refused
+  } floats[] = {
+      {"f", "1.5abc", nullptr}, {"d", "2.5 x", nullptr},   {"d", "1e", nullptr},
+      {"f", "x", nullptr},      {"d", " 2,5 ", "2.500000"}, {"f", "-2.5e1", "-25.000000"},
+  };
+  for (const auto& c : floats) {
+    SCOPED_TRACE(std::string(c.name) + " <- '" + c.text + "'");
+    Resource* row = res_find(c.name, 0, nullptr, 0);
+    ASSERT_EQ(res_set(row, "1.5", 1, 0), 0);
+    testing::internal::CaptureStderr();
+    int result = res_set(row, c.text, 1, 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, c.shown ? 0 : -1);
+    EXPECT_EQ(get(c.name), c.shown ? c.shown : "1.500000");
+    if (!c.shown) {
+      EXPECT_NE(err.find(std::string("Bad number '") + c.text + "' for resource '" + c.name),
+                std::string::npos)
+          << err;
+    }
+  }
   // The same for a number from the environment, as DS_MAX_VALUE_SIZE=16M
   // would be a 16-byte cap.
   Resource* env_row = res_find("env_row", 0, nullptr, 0);

@@ -339,6 +339,54 @@ TEST_F(SaasTree, InitFailuresAndHostileFiles) {
   EXPECT_STREQ(text, "");
 }
 
+// A tenant writes its own tenant_resource: the landlord's configuration
+// decides which directory is the tenant's, so a tree that names another
+// tenant is refused and gets none of its properties.
+TEST_F(SaasTree, ATreeCannotClaimAnotherTenant) {
+  const fs::path intruder = landlord_ / "tenants" / "intruder";
+  fs::create_directories(intruder / "lib");
+  write(intruder / "lib" / "tenant_resource",
+        "tenant_id: acme\nqor_landlord: " + escaped(landlord_.string()) + "\n");
+  struct Row {
+    const char* what;
+    fs::path root;
+    int result;
+  };
+  const Row rows[] = {
+      {"another tenant's tree", intruder, -1},
+      {"the landlord's own tree", landlord_, -1},
+      {"the tenant's tree", tenant_, 1},
+  };
+  fs::copy_file(intruder / "lib" / "tenant_resource", landlord_ / "lib" / "tenant_resource");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    use_root(r.root);
+    char text[2600];
+    EXPECT_EQ(saas_init_process(text, sizeof text), r.result) << text;
+    if (r.result < 0) {
+      EXPECT_NE(std::string(text).find("The configuration of tenant 'acme' in landlord QOR"),
+                std::string::npos)
+          << text;
+      EXPECT_NE(std::string(text).find("does not name '" + r.root.string() + "'"),
+                std::string::npos)
+          << text;
+      EXPECT_STREQ(saas_tenant_record()->properties.db_owner_pwd, "");
+    } else {
+      EXPECT_STREQ(saas_tenant_record()->properties.db_owner_pwd, "s3cret-db");
+    }
+  }
+  // The same directory in other spellings is the tenant's.
+  fs::create_directories(landlord_ / "tenants" / "x");
+  for (const std::string& spelling :
+       {tenant_.string() + "/", (landlord_ / "tenants" / "x" / ".." / "acme").string()}) {
+    SCOPED_TRACE(spelling);
+    set_qor_root(spelling.c_str());
+    saas_reset_process();
+    char text[2600];
+    EXPECT_EQ(saas_init_process(text, sizeof text), 1) << text;
+  }
+}
+
 TEST_F(SaasTree, DebugListingMasksThePasswords) {
   set_env("SAAS_DEBUG", "1");
   SaasProperties p;
@@ -352,6 +400,8 @@ TEST_F(SaasTree, DebugListingMasksThePasswords) {
   EXPECT_NE(out.find("db_owner_pwd: ********\n"), std::string::npos) << out;
   EXPECT_NE(out.find("os_user_pwd: ********\n"), std::string::npos) << out;
   EXPECT_NE(out.find("db_owner_name: owner\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("db_connection_parameters: ********\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("host=db"), std::string::npos) << out;
   EXPECT_NE(out.find("governor_file_write_quotum: 2048\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("s3cret"), std::string::npos) << out;
   EXPECT_STREQ(p.db_owner_pwd, "s3cret-db");  // the record keeps them

@@ -117,6 +117,84 @@ TEST(TzAgainstTheCLibrary, EveryZoneFrom1900To2100) {
   EXPECT_GT(compared, 400 * 2000);
 }
 
+// Every leap-second zone (right/): local times around every leap second
+// and transition and a spread of instants against the library, and known
+// readings of right/UTC.
+TEST(TzAgainstTheCLibrary, LeapSecondZones) {
+  const std::string dir = std::string(kZoneDir) + "/right/";
+  if (!std::filesystem::exists(dir + "UTC")) GTEST_SKIP() << "no leap-second zones";
+  static TzState state;
+  std::vector<unsigned char> utc = file_bytes(dir + "UTC");
+  ASSERT_TRUE(tz_parse_tzif(utc.data(), utc.size(), &state));
+  ASSERT_GT(state.leapcnt, 20);
+  struct Known {
+    int64_t t;
+    int hour, min, sec;
+  };
+  for (const Known& k : {Known{1700000000, 22, 12, 53}, Known{1483228826, 23, 59, 60},
+                         Known{1483228827, 0, 0, 0}}) {
+    std::tm tm{};
+    ASSERT_TRUE(tz_state_localtime(&state, k.t, &tm, nullptr));
+    EXPECT_EQ(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec, k.hour * 3600 + k.min * 60 + k.sec)
+        << k.t;
+  }
+  const char* old_tz = std::getenv("TZ");
+  std::string saved = old_tz ? old_tz : "";
+  int zones = 0;
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    if (it->is_regular_file()) names.push_back(std::filesystem::relative(it->path(), dir).string());
+  }
+  for (const std::string& name : names) {
+    std::string path = dir + name;
+    std::vector<unsigned char> bytes = file_bytes(path);
+    ASSERT_TRUE(tz_parse_tzif(bytes.data(), bytes.size(), &state)) << name;
+    setenv("TZ", (":" + path).c_str(), 1);
+    tzset();
+    std::vector<int64_t> ts = instants(state);
+    for (int i = 0; i < state.leapcnt; ++i)
+      for (int64_t d : {-2, -1, 0, 1, 2}) ts.push_back(state.leap_at[i] + d);
+    int failures = 0;
+    for (int64_t t : ts) {
+      time_t tt = static_cast<time_t>(t);
+      struct tm want {};
+      ASSERT_NE(localtime_r(&tt, &want), nullptr);
+      std::tm got{};
+      TzInfo info{};
+      ASSERT_TRUE(tz_state_localtime(&state, t, &got, &info));
+      bool same = got.tm_year == want.tm_year && got.tm_yday == want.tm_yday &&
+                  got.tm_hour == want.tm_hour && got.tm_min == want.tm_min &&
+                  got.tm_sec == want.tm_sec && got.tm_isdst == want.tm_isdst &&
+                  info.utoff == want.tm_gmtoff;
+      // mktime gives T back, but for an inserted second (which it reads as
+      // the first of the next minute) and a local time that came twice.
+      std::tm back = got;
+      int64_t again = tz_state_mktime(&state, &back);
+      std::tm round{};
+      bool mk_ok = got.tm_sec == 60 || again == t ||
+                   (tz_state_localtime(&state, again, &round, nullptr) &&
+                    round.tm_year == got.tm_year && round.tm_yday == got.tm_yday &&
+                    round.tm_hour == got.tm_hour && round.tm_min == got.tm_min &&
+                    round.tm_sec == got.tm_sec && round.tm_isdst == got.tm_isdst);
+      if ((!same || !mk_ok) && ++failures <= 3)
+        ADD_FAILURE() << name << " at " << t << ": ours " << got.tm_hour << ":" << got.tm_min
+                      << ":" << got.tm_sec << " day " << got.tm_yday << ", the library's "
+                      << want.tm_hour << ":" << want.tm_min << ":" << want.tm_sec << " day "
+                      << want.tm_yday << "; mktime " << again;
+    }
+    ++zones;
+  }
+  if (old_tz)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+  EXPECT_GT(zones, 400);
+}
+
 // A rule string against the library under the same TZ, from 1971: the C
 // library dates rules of earlier years from 1970 (a fault of the
 // reference, not ours).

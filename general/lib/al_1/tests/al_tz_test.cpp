@@ -48,28 +48,38 @@ struct Image {
   std::string chars = std::string("STD\0DST\0", 8);
   std::string footer = "STD-1DST,M3.5.0,M10.5.0/3";
   uint32_t lie_times = 0;  // added to the 64-bit block's transition count
+  // Of the 64-bit block only: leap seconds (time, correction) and the
+  // standard/wall and UT/local indicators, one per type when given.
+  std::vector<std::pair<int64_t, int32_t>> leaps;
+  std::vector<uint8_t> isstd, isut;
 };
 
 std::vector<unsigned char> build(const Image& im) {
   std::vector<unsigned char> v;
-  auto header = [&](uint32_t times) {
+  auto header = [&](uint32_t times, bool full) {
     for (char c : std::string("TZif2")) v.push_back(static_cast<unsigned char>(c));
     v.insert(v.end(), 15, 0);
-    put32(v, 0), put32(v, 0), put32(v, 0);
+    put32(v, full ? static_cast<uint32_t>(im.isut.size()) : 0);
+    put32(v, full ? static_cast<uint32_t>(im.isstd.size()) : 0);
+    put32(v, full ? static_cast<uint32_t>(im.leaps.size()) : 0);
     put32(v, times), put32(v, static_cast<uint32_t>(im.ttis.size())),
         put32(v, static_cast<uint32_t>(im.chars.size()));
   };
   // An empty 32-bit block (no transitions), then the 64-bit one.
-  header(0);
+  header(0, false);
   for (const auto& t : im.ttis)
     put32(v, static_cast<uint32_t>(t.off)), v.push_back(t.dst), v.push_back(t.abbr);
   v.insert(v.end(), im.chars.begin(), im.chars.end());
-  header(static_cast<uint32_t>(im.times.size()) + im.lie_times);
+  header(static_cast<uint32_t>(im.times.size()) + im.lie_times, true);
   for (int64_t t : im.times) put64(v, static_cast<uint64_t>(t));
   v.insert(v.end(), im.types.begin(), im.types.end());
   for (const auto& t : im.ttis)
     put32(v, static_cast<uint32_t>(t.off)), v.push_back(t.dst), v.push_back(t.abbr);
   v.insert(v.end(), im.chars.begin(), im.chars.end());
+  for (const auto& [at, corr] : im.leaps)
+    put64(v, static_cast<uint64_t>(at)), put32(v, static_cast<uint32_t>(corr));
+  v.insert(v.end(), im.isstd.begin(), im.isstd.end());
+  v.insert(v.end(), im.isut.begin(), im.isut.end());
   v.push_back('\n');
   v.insert(v.end(), im.footer.begin(), im.footer.end());
   v.push_back('\n');
@@ -113,6 +123,16 @@ TEST(TzFile, DamagedImagesAreRefused) {
   im = Image{};
   im.footer = "STD-1DST,M13.5.0,M10.5.0";
   rows.push_back({"a bad footer rule", im});
+  im = Image{};
+  im.isstd = {0, 2};
+  rows.push_back({"a standard/wall indicator other than 0 and 1", im});
+  im = Image{};
+  im.isstd = {1, 1};
+  im.isut = {1, 0xFF};
+  rows.push_back({"a UT/local indicator other than 0 and 1", im});
+  im = Image{};
+  im.leaps = {{200, 1}, {100, 2}};
+  rows.push_back({"leap seconds out of order", im});
   static TzState s;
   for (const Row& r : rows) {
     std::vector<unsigned char> v = build(r.image);
@@ -123,6 +143,41 @@ TEST(TzFile, DamagedImagesAreRefused) {
   for (size_t n = 0; n < good.size(); ++n) {
     std::vector<unsigned char> cut(good.begin(), good.begin() + static_cast<long>(n));
     EXPECT_FALSE(tz_parse_tzif(cut.data(), cut.size(), &s)) << n;
+  }
+}
+
+// Leap seconds as the file gives them: the correction comes off the time,
+// and the inserted second itself reads as second 60; mktime counts them
+// back in.
+TEST(TzFile, LeapSecondsApply) {
+  Image im;
+  im.times = {};
+  im.types = {};
+  im.ttis = {{0, 0, 0}};
+  im.chars = std::string("UTC\0", 4);
+  im.footer = "UTC0";
+  im.leaps = {{60, 1}, {121, 2}};
+  im.isstd = {1};
+  im.isut = {1};
+  static TzState s;
+  std::vector<unsigned char> v = build(im);
+  ASSERT_TRUE(tz_parse_tzif(v.data(), v.size(), &s));
+  struct Row {
+    int64_t t;
+    int min, sec;
+  };
+  const Row rows[] = {{59, 0, 59}, {60, 0, 60}, {61, 1, 0}, {120, 1, 59},
+                      {121, 1, 60}, {122, 2, 0}, {1000, 16, 38}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.t);
+    std::tm tm{};
+    ASSERT_TRUE(tz_state_localtime(&s, r.t, &tm, nullptr));
+    EXPECT_EQ(tm.tm_hour * 60 + tm.tm_min, r.min);
+    EXPECT_EQ(tm.tm_sec, r.sec);
+    if (r.sec != 60) {
+      std::tm back = tm;
+      EXPECT_EQ(tz_state_mktime(&s, &back), r.t);
+    }
   }
 }
 
@@ -196,12 +251,24 @@ TEST_F(TzZone, NamesFollowTheRules) {
   EXPECT_EQ(tz_test_zone("Test/Zone"), 0);
   EXPECT_EQ(tz_test_zone(":Test/Zone"), 0);
   std::string absolute = (dir_.path() / "lib" / "zoneinfo" / "Test" / "Zone").string();
-  EXPECT_EQ(tz_test_zone(absolute.c_str()), 0);
+  static TzState loaded;
+  EXPECT_EQ(tz_test_zone_into(absolute.c_str(), &loaded), 0);
+  // The process zone holds 50 characters: a longer path is refused.
+  EXPECT_EQ(tz_test_zone(absolute.c_str()), absolute.size() <= 50 ? 0 : 1);
   EXPECT_EQ(tz_test_zone("Test:Zone"), 1);  // a colon inside: refused
   EXPECT_EQ(tz_test_zone("../zoneinfo/Test/Zone"), 1);
   EXPECT_EQ(tz_test_zone("Test/../Test/Zone"), 1);
   EXPECT_EQ(tz_test_zone("EST5EDT"), 0);  // a rule
   EXPECT_EQ(tz_test_zone("No/Such"), 1);
+  // A name the process zone cannot hold is refused, not cut.
+  const std::string long_name = "<ABCDEFGHIJKLMNOPQRST>5<ABCDEFGHIJKLMNOPQRSU>,M3.2.0,M11.1.0";
+  ASSERT_GT(long_name.size(), 50u);
+  EXPECT_EQ(tz_test_zone_into(long_name.c_str(), &loaded), 0);  // a rule, but too long a name
+  EXPECT_EQ(tz_test_zone(long_name.c_str()), 1);
+  tz_set_zone_name("Test/Zone");
+  tz_set_user_zone(long_name.c_str());
+  EXPECT_STREQ(tz_zone_name(), "Test/Zone");
+  EXPECT_EQ(tz_zone_set(), 0);
   // The zone file of a relative name, not the host's zone.
   tz_set_user_zone("Test/Zone");
   std::tm tm{};

@@ -131,6 +131,7 @@ TEST_F(UserSetup, ResultsFromFixtures) {
   std::string hours = std::string(kBase) + "starttime: 2200\nendtime: 600\n";
   std::string term = std::string(kBase) + "termauth: tty1\ttty2 con\n";
   std::string ext = std::string(kBase) + "extended_company_range: 1\n";
+  std::string zone = "pacc: Install\nosuser: *\ntimezone: Europe/" + std::string(60, 'Z') + "\n";
   std::string super = hours + "usertype: S\ntermauth: tty9\n";
   std::string translated = "pacc: Install\ntimezone: UTC0\nosuser: nobody1, me@dom\n";
   std::string unlisted = "pacc: Install\ntimezone: UTC0\nosuser: nobody1;nobody2 , nobody3\n";
@@ -150,6 +151,16 @@ TEST_F(UserSetup, ResultsFromFixtures) {
        "Invalid QOR_COMPNR = 1000"},
       {"negative company", kBase, "QOR_USER=tuser;QOR_COMPNR=-1", 2, "1200", "", 1,
        "Invalid QOR_COMPNR = -1"},
+      {"company with trailing text", kBase, "QOR_USER=tuser;QOR_COMPNR=12abc", 2, "1200", "", 1,
+       "Invalid QOR_COMPNR = 12abc"},
+      {"company longer than 4 characters", kBase, "QOR_USER=tuser;QOR_COMPNR=00012", 2, "1200", "",
+       1, "Invalid QOR_COMPNR = 00012"},
+      {"company of 7 characters", kBase, "QOR_USER=tuser;QOR_COMPNR=0000999", 2, "1200", "", 1,
+       "Invalid QOR_COMPNR = 0000999"},
+      {"company with a blank", kBase, "QOR_USER=tuser;QOR_COMPNR= 12", 2, "1200", "", 1,
+       "Invalid QOR_COMPNR =  12"},
+      {"zone name too long for the process zone", zone.c_str(), "QOR_USER=tuser", 2, "1200", "",
+       0, "Value of resource 'timezone' is longer than 50 characters (ignored)"},
       {"company in the extended range", ext.c_str(), "QOR_USER=tuser;QOR_COMPNR=1000", 2, "1200",
        "", 0, "-"},
       {"name too long", kBase, "QOR_USER=tuserlong9", 2, "1200", "", 4,

@@ -55,5 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::snprintf(out, sizeof out, AL_UNEXEOL, 3, "file");
   std::snprintf(out, sizeof out, AL_DISCARD, "kind", "text");
   std::snprintf(out, sizeof out, AL_MAXRES, 5);
+  // What this input read is let go, so that every input ends with the
+  // memory it began with and the leak check stays on.
+  altext_restore_defaults();
   return 0;
 }

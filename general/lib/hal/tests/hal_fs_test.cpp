@@ -67,6 +67,13 @@ TEST_F(HalFs, CopyAndMoveNeverLoseData) {
       {"move across devices", true, true, at("a"), at("b"), 0, nullptr, "big"},
       {"move across devices into a missing folder", true, true, at("a"), at("no/b"), -1, "big",
        nullptr},
+      // The copy is made, then cannot take the place of a folder.
+      {"move across devices onto a folder", true, true, at("a"), at("d"), -1, "big", nullptr},
+      {"copy onto a folder", false, false, at("a"), at("d"), -1, "big", nullptr},
+      // One file under a second name: its identity (the whole file index
+      // and the volume on Windows) is the same.
+      {"copy onto a hard link of itself", false, false, at("a"), at("link"), -1, "big", "big"},
+      {"move onto a hard link of itself", true, false, at("a"), at("link"), -1, "big", "big"},
       {"move a missing file", true, false, at("none"), at("b"), -1, nullptr, "old"},
       {"copy a missing file", false, false, at("none"), at("b"), -1, nullptr, "old"},
   };
@@ -75,6 +82,8 @@ TEST_F(HalFs, CopyAndMoveNeverLoseData) {
     for (const auto& e : fs::directory_iterator(dir.path())) fs::remove_all(e.path());
     write("a", big);
     write("b", "old");
+    fs::create_directories(dir.path() / "d" / "inner");
+    fs::create_hard_link(dir.path() / "a", dir.path() / "link");
     hal_seam_cross_device(c.cross_device);
     int r = c.move ? hal_move_file(c.from.c_str(), c.to.c_str())
                    : hal_copy_file(c.from.c_str(), c.to.c_str());
@@ -96,14 +105,14 @@ TEST_F(HalFs, CopyAndMoveNeverLoseData) {
       ++files;
       EXPECT_EQ(e.path().filename().string().find(".~hal"), std::string::npos);
     }
-    EXPECT_LE(files, 2);
+    EXPECT_LE(files, 4);
   }
   write("a", "x");
   EXPECT_EQ(hal_is_dir(dir.path().string().c_str()), 1);
   EXPECT_EQ(hal_is_dir(at("a").c_str()), 0);
   EXPECT_EQ(hal_remove(at("a").c_str()), 0);
-  fs::create_directory(dir.path() / "d");
-  EXPECT_EQ(hal_rmdir(at("d").c_str()), 0);
+  fs::create_directory(dir.path() / "e");
+  EXPECT_EQ(hal_rmdir(at("e").c_str()), 0);
   EXPECT_EQ(hal_access(at("b").c_str(), HAL_ACCESS_READ), 0);
   EXPECT_EQ(hal_access(at("none").c_str(), HAL_ACCESS_EXISTS), -1);
 }

@@ -187,10 +187,14 @@ TEST(XcsError, AbortBudgetCountsReportedErrors) {
   EXPECT_NE(code, 1);
   EXPECT_EQ(count(), 1);  // the second error aborted before its marker
 
-  qortest::set_env("XCSABORT", "0");
-  EXPECT_EQ(qortest::run_child("xcs_error_child", {"budget", marker}), 7);
-  qortest::unset_env("XCSABORT");
-  EXPECT_EQ(count(), 3);
+  // 0 and what is no count leave the budget off: "2x" is not 2.
+  for (const char* budget : {"0", "2x", "1e1", "-2", "2 x"}) {
+    SCOPED_TRACE(budget);
+    qortest::set_env("XCSABORT", budget);
+    EXPECT_EQ(qortest::run_child("xcs_error_child", {"budget", marker}), 7);
+    qortest::unset_env("XCSABORT");
+    EXPECT_EQ(count(), 3);
+  }
 }
 
 }  // namespace

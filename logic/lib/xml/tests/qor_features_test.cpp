@@ -167,6 +167,37 @@ TEST_F(Features, UnknownAndNamelessFeaturesAreReported) {
   EXPECT_EQ(reports()[1].keyword & LOG_KW_WARNING, 0) << "an error";
 }
 
+// A version bound that is no number is refused with the set it bounds,
+// instead of counting as 0 or as its leading digits.
+TEST_F(Features, VersionBoundsThatAreNoNumberRefuseTheSet) {
+  const std::string sid = "stream-id-randomization";
+  for (const char* bound : {"ten", "5abc", "", "-1", "0x5", "5 6"}) {
+    SCOPED_TRACE(bound);
+    files("<f>" + set(std::string(" fromappsversion=\"") + bound + "\"", sid) +
+              set(" fromappsversion=\" 3 \"", "UTC-40") + "</f>",
+          versions("p1", "5"));
+    xml_features_forget();
+    reports().clear();
+    EXPECT_EQ(isFeatureEnabled(QOR_FEATURE_STREAM_ID_RANDOMIZATION), 0);
+    EXPECT_EQ(isFeatureEnabled(QOR_FEATURE_UTC40), 1) << "a bound with blanks is a number";
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].text, "Corrupt XML file lib/features/current_features.xml; "
+                                 "fromappsversion '" +
+                                     std::string(bound) + "' is no number, the featureset is not used");
+  }
+}
+
+// Unknown names are reported the first few times, then once with the count.
+TEST_F(Features, UnknownFeatureReportsAreBounded) {
+  std::string names;
+  for (int i = 0; i < 5000; ++i) names += (i ? ",x" : "x") + std::to_string(i);
+  files("<f>" + set("", names + ",UTC-40") + "</f>", kUnset);
+  EXPECT_EQ(isFeatureEnabled(QOR_FEATURE_UTC40), 1);
+  ASSERT_EQ(reports().size(), 9u);
+  EXPECT_EQ(reports()[0].text, "Unknown feature 'x0' in XML file lib/features/current_features.xml");
+  EXPECT_EQ(reports()[8].text, "4992 more unknown features in XML file lib/features/current_features.xml");
+}
+
 TEST_F(Features, CorruptFilesAreReportedOnce) {
   files("<f>" + set("", "UTC-40") + "<f>", versions("p1", "5"));
   EXPECT_EQ(isFeatureEnabled(0), 0);

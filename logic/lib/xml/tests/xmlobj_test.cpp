@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "xmlio.h"
 #include "xmlobj.h"
 
 namespace {
@@ -372,6 +373,43 @@ TEST_F(Xml, ListCompare) {
       << "ranges of different lengths";
   int garbage = 0;
   EXPECT_EQ(xmlListCmp(a, a, reinterpret_cast<XmlNode*>(&garbage), nullptr, 0, 0), -1);
+}
+
+// A tree built through the interface has no depth limit: writing,
+// duplicating, comparing and deleting it take bounded stack (a walk by
+// recursion overflows the stack long before this depth).
+TEST_F(Xml, DeepTreesAreWalkedInBoundedStack) {
+  constexpr int kDepth = 300000;
+  XmlNode* root = xmlNewElement(nullptr, "d", c_);
+  XmlNode* n = root;
+  for (int i = 1; i < kDepth; ++i) {
+    n = xmlNewElement(n, "d", c_);
+    if (i % 1000 == 0) xmlNewData(n, "t", c_);
+  }
+  xmlSetAttribute(n, "last", "1", c_);
+  XmlNode* copy = xmlDuplicateList(root, root, nullptr, c_);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(xmlListCmp(root, root, copy, copy, 0, 0), 0);
+  XmlNode* deepest = copy;
+  while (xmlGetLChild(deepest) && xmlGetType(xmlGetLChild(deepest)) == 2)
+    deepest = xmlGetLChild(deepest);
+  EXPECT_STREQ(xmlGetAttributeValue(deepest, "last"), "1");
+  // A difference deep down (within the 99,999 levels of depth 0).
+  XmlNode* inner = xmlGetParent(deepest);
+  for (int i = 0; i < kDepth - 90000; ++i) inner = xmlGetParent(inner);
+  xmlSetAttribute(inner, "changed", "1", c_);
+  EXPECT_EQ(xmlListCmp(root, root, copy, copy, 0, 0), 1);
+  EXPECT_EQ(xmlListCmp(root, root, copy, copy, 0, XML_CMP_NO_ATTRIBUTES), 0);
+  std::vector<char> out(static_cast<std::size_t>(kDepth) * 10 + 4096);
+  XmlSink sink{out.data(), static_cast<long>(out.size()), nullptr};
+  const int written = xmlWriteTo(root, root, sink, 0, nullptr);
+  ASSERT_GT(written, kDepth * 7);
+  const std::string text(out.data(), static_cast<std::size_t>(written));
+  EXPECT_EQ(text.compare(0, 27, "<?xml version=\"1.0\"?><d><d>"), 0);
+  EXPECT_NE(text.find("<d last=\"1\"/></d></d>"), std::string::npos);
+  EXPECT_EQ(text.compare(text.size() - 8, 8, "</d></d>"), 0);
+  xmlDeleteList(copy, c_);
+  xmlDeleteList(root, c_);
 }
 
 TEST_F(Xml, HandleChecksAndTheirTrace) {

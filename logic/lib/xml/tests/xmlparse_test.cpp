@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "al_stream.h"
 #include "xmlio.h"
@@ -102,6 +103,48 @@ TEST_F(Parse, Table) {
       EXPECT_EQ(from_source, got) << c.what << " (source)";
     else
       EXPECT_EQ(from_source, c.out) << c.what << " (source)";
+  }
+}
+
+// Whatever encoding a document comes in, a name it is accepted with reads
+// back from the UTF-8 the writer writes; Expat's Latin-1 and UTF-16 input
+// would otherwise let U+00AA, U+00B5 and U+00BA through.
+TEST_F(Parse, NamesReadBackInEveryEncoding) {
+  const std::string latin1 = "<?xml version='1.0' encoding='ISO-8859-1'?>";
+  struct Case {
+    const char* what;
+    std::string in;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"UTF-16 element name with U+00B5", std::string("\0<\0\xB5\0/\0>", 8), false},
+      {"Latin-1 element name with U+00AA", latin1 + "<a\xAA/>", false},
+      {"Latin-1 element name with U+00B5", latin1 + "<a\xB5/>", false},
+      {"Latin-1 element name with U+00BA", latin1 + "<a\xBA/>", false},
+      {"Latin-1 attribute name", latin1 + "<a b\xBA='1'/>", false},
+      {"Latin-1 processing instruction target", latin1 + "<?p\xB5 x?><a/>", false},
+      {"UTF-8 element name", "<a\xC2\xB5/>", false},
+      {"other Latin-1 letters", latin1 + "<a\xC0 b\xE9='\xB5'>\xAA</a\xC0>", true},
+      {"UTF-16 letter above Latin-1", std::string("\0<\x01\x00\0/\0>", 8), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char error[XML_PARSE_ERROR_MAX];
+    XmlNode* n = xmlParseBuffer(c.in.data(), static_cast<int>(c.in.size()), error, c_);
+    if (!c.accepted) {
+      EXPECT_EQ(n, nullptr);
+      EXPECT_NE(std::string(error).find("not well-formed (invalid token)"), std::string::npos)
+          << error;
+      continue;
+    }
+    ASSERT_NE(n, nullptr) << error;
+    std::vector<char> out(4096);
+    XmlMemorySink sink(out.data(), static_cast<long>(out.size()));
+    int written = xmlWriteToOutput(&sink, n, nullptr, 0, nullptr);
+    ASSERT_GT(written, 0);
+    XmlNode* again = xmlParseBuffer(out.data(), written, error, c_);
+    ASSERT_NE(again, nullptr) << error << ": " << std::string(out.data(), written);
+    EXPECT_EQ(shape(again), shape(n));
   }
 }
 

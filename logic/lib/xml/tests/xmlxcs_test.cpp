@@ -70,6 +70,34 @@ TEST_F(XcsText, ReplacementsReportedInPartsWithTheirCodePoints) {
   EXPECT_NE(characters[0].text.find("(replacement character)"), std::string::npos);
 }
 
+// A parse full of characters without an XCS form reports the first few
+// and then one record with the count: 6,400 emoji (25 KB) would otherwise
+// write a record each.
+TEST_F(XcsText, ReplacementReportsAreBoundedPerParse) {
+  std::string emoji;
+  for (int i = 0; i < 6400; ++i) emoji += "\xF0\x9F\x98\x80";
+  // One long text, and many attributes each with one.
+  std::string attributes;
+  for (int i = 0; i < 200; ++i) attributes += " a" + std::to_string(i) + "=\"\xF0\x9F\x98\x80\"";
+  for (const std::string& doc : {"<t>" + emoji + "</t>", "<t" + attributes + "/>"}) {
+    reports().clear();
+    char error[XML_PARSE_ERROR_MAX];
+    EXPECT_EQ(xmlParseXcsBuffer(doc.data(), static_cast<int>(doc.size()), error, c_), nullptr);
+    ASSERT_GE(reports().size(), 2u);
+    EXPECT_LE(reports().size(), 10u);
+    EXPECT_EQ(reports()[0].text.rfind("Could not map at least one Utf8 character to XCS", 0), 0u);
+    const std::string& last = reports().back().text;
+    EXPECT_EQ(last.rfind("Could not map ", 0), 0u) << last;
+    EXPECT_NE(last.find(" more Utf8 characters to XCS"), std::string::npos) << last;
+  }
+  // The next parse reports again.
+  reports().clear();
+  const std::string one = "<t>\xF0\x9F\x98\x80</t>";
+  char error[XML_PARSE_ERROR_MAX];
+  EXPECT_EQ(xmlParseXcsBuffer(one.data(), static_cast<int>(one.size()), error, c_), nullptr);
+  EXPECT_EQ(reports().size(), 2u);
+}
+
 TEST_F(XcsText, SupplementaryCharacterReportedByItsCodePoint) {
   char out[64];
   EXPECT_EQ(xmlUtf8ToXcsConverter(out, "x\xF0\x9F\x98\x80y", sizeof out), -3);
