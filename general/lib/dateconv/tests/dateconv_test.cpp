@@ -319,7 +319,9 @@ TEST_F(DateConv, WeeksNameTheirDaysUnderEverySetting) {
       int weekday, doy, week, wy;
       ASSERT_EQ(date_week_of_day(n, &weekday, &doy, &week, &wy), 0);
       ASSERT_EQ(date_from_week(week, wy, weekday), n) << "offset " << offset << " day " << n;
-      if (previous) ASSERT_EQ(weekday, previous % 7 + 1) << "offset " << offset << " day " << n;
+      if (previous) {
+        ASSERT_EQ(weekday, previous % 7 + 1) << "offset " << offset << " day " << n;
+      }
       previous = weekday;
     }
   }
