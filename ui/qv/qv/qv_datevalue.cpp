@@ -4,6 +4,8 @@
 #include <commctrl.h>
 #include <oleauto.h>
 
+#include <string>
+
 namespace {
 
 // The automation date of 31 December 9999.
@@ -64,4 +66,19 @@ bool QvDateTimeCtrlSetTime(HWND picker, const fw::DateTime& value) {
     return SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&st)) != 0;
   // Some controls want a time structure even for no value.
   return SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_NONE, reinterpret_cast<LPARAM>(&st)) != 0;
+}
+
+TsDateValue QvSystemDateParse(std::u16string_view text) {
+  TsDateValue v;
+  std::wstring wide(text.begin(), text.end());
+  BSTR b = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+  if (!b) return v;
+  DATE d = 0;
+  HRESULT hr = VarDateFromStr(b, LOCALE_USER_DEFAULT, 0, &d);
+  SysFreeString(b);
+  SYSTEMTIME st{};
+  if (FAILED(hr) || !QvVariantTimeToSystemTime(d, &st)) return v;
+  v.status = TsDateStatus::valid;
+  v.time = TsDateTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
+  return v;
 }

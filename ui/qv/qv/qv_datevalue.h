@@ -4,7 +4,10 @@
 // which the last representable day, 31 December 9999, converts too.
 #pragma once
 
+#include <string_view>
+
 #include "fw_date.h"
+#include "ts_datetext.h"
 
 // The picker's value: valid with its date and time, null when it shows no
 // value, invalid when the control answers neither.
@@ -16,3 +19,6 @@ bool QvDateTimeCtrlSetTime(HWND picker, const fw::DateTime& value);
 // date) when the date converted back is not the same date and time.
 bool QvVariantTimeToSystemTime(double date, SYSTEMTIME* st);
 bool QvSystemTimeToVariantTime(const SYSTEMTIME& st, double* date);
+// The system's date parser over TEXT in the user's locale (no flags): the
+// date and time, or null when it does not read as one.
+TsDateValue QvSystemDateParse(std::u16string_view text);

@@ -296,3 +296,46 @@ TsDateValue TsDateNames::parseTimeText(std::u16string_view input, const TsDateTi
   v.status = time_in_range(t) ? TsDateStatus::valid : TsDateStatus::invalid;
   return v;
 }
+
+TsDateEntryResult tsEndDateEntry(std::u16string_view text, const TsDateEntryContext& c) {
+  TsDateEntryResult r;
+  size_t first = text.find_first_not_of(u' ');
+  if (first == std::u16string_view::npos) {
+    r.kind = TsDateEntryResult::kNoDate;
+    return r;
+  }
+  text = text.substr(first, text.find_last_not_of(u' ') - first + 1);
+  if ((text[0] == u'+' || text[0] == u'-') && c.serverDate && c.allowRelative) {
+    r.kind = TsDateEntryResult::kRelative;
+    r.text = std::u16string(text);
+    return r;
+  }
+  auto system = [&]() { return c.systemParser ? c.systemParser(text) : TsDateValue{}; };
+  TsDateValue v;
+  switch (c.kind) {
+    case 0:
+      v = system();
+      if (v.status != TsDateStatus::valid) v = parseDateEntry(text, c.order);
+      break;
+    case 1:
+      if (c.names) v = c.names->parseTimeText(text, c.now);
+      if (v.status != TsDateStatus::valid) v = system();
+      break;
+    case 2: {
+      int weekday = c.names ? c.names->weekdayIndex(text) : -1;
+      if (weekday > 0) {
+        v.status = TsDateStatus::valid;
+        v.time = moveToWeekday(c.current ? *c.current : c.now, weekday);
+      }
+      break;
+    }
+    default:
+      v = system();
+      break;
+  }
+  if (v.status == TsDateStatus::valid) {
+    r.kind = TsDateEntryResult::kValue;
+    r.time = v.time;
+  }
+  return r;
+}

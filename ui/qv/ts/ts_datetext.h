@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -85,3 +86,33 @@ struct TsDateNames {
   // invalid when a field is out of range.
   TsDateValue parseTimeText(std::u16string_view text, const TsDateTime& now) const;
 };
+
+// What ending typed entry in a picker makes of the typed TEXT (blanks
+// trimmed on both sides):
+// - an empty text: no date;
+// - a sign first, with the server-date setting on and a commit that allows
+//   it (the focus leaving the field): the relative text, kept for the
+//   server;
+// - else by the field's KIND: 0 the system's date parser, then the
+//   client's date entry with ORDER; 1 the typed time, then the system's
+//   parser; 2 a weekday name, moving CURRENT (or NOW without a value)
+//   within its week; 3 the system's parser;
+// - a text that none of them accepts: invalid.
+struct TsDateEntryResult {
+  enum Kind { kNoDate, kRelative, kValue, kInvalid };
+  Kind kind = kInvalid;
+  TsDateTime time;      // kValue
+  std::u16string text;  // kRelative
+};
+using TsSystemDateParser = std::function<TsDateValue(std::u16string_view)>;
+struct TsDateEntryContext {
+  int kind = 3;
+  bool serverDate = false;
+  bool allowRelative = false;
+  const TsDateTime* current = nullptr;
+  const char* order = "";
+  const TsDateNames* names = nullptr;
+  TsDateTime now;
+  TsSystemDateParser systemParser;
+};
+TsDateEntryResult tsEndDateEntry(std::u16string_view text, const TsDateEntryContext& context);

@@ -137,4 +137,35 @@ TEST_F(QvDateWindows, TheUserLocalesTexts) {
   EXPECT_EQ(dateOrderFromFormat(getLocaleDateFormat(1)).size(), 3u);
 }
 
+// Typed entry through the system's own date parser: a date written in
+// the user locale's short picture reads back as that date, through the
+// field's entry rules when the system's parser refuses the text.
+TEST_F(QvDateWindows, TheSystemsDateParser) {
+  SYSTEMTIME st = fields(2024, 2, 29);
+  wchar_t text[80];
+  ASSERT_GT(GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, text, 80), 0);
+  TsDateValue v = QvSystemDateParse(u16(text));
+  ASSERT_EQ(v.status, TsDateStatus::valid) << "the locale's own short date";
+  EXPECT_EQ(formatDateTimeValue(v.time), "2024:02:29:00:00:00");
+  EXPECT_EQ(QvSystemDateParse(u"no date at all").status, TsDateStatus::null);
+  EXPECT_EQ(QvSystemDateParse(std::u16string(5000, u'9')).status, TsDateStatus::null);
+
+  TsDateEntryContext c;
+  c.kind = 0;
+  c.order = "DMY";
+  c.names = &tsDateNames();
+  c.now = tsDateNow();
+  c.systemParser = QvSystemDateParse;
+  TsDateEntryResult r = tsEndDateEntry(u16(text), c);
+  ASSERT_EQ(r.kind, TsDateEntryResult::kValue);
+  EXPECT_EQ(formatDateTimeValue(r.time), "2024:02:29:00:00:00");
+  r = tsEndDateEntry(u"31129999", c);
+  ASSERT_EQ(r.kind, TsDateEntryResult::kValue) << "the client's digits, DMY";
+  EXPECT_EQ(formatDateTimeValue(r.time), "9999:12:31:00:00:00");
+  c.kind = 1;
+  r = tsEndDateEntry(u"93000", c);
+  ASSERT_EQ(r.kind, TsDateEntryResult::kValue);
+  EXPECT_EQ(formatDateTimeValue(r.time), "2000:01:01:09:30:00");
+}
+
 }  // namespace

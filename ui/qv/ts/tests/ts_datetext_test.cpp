@@ -2,6 +2,7 @@
 // clock: value texts, typed times and dates, and what a picture tells.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "dateconv.h"
@@ -237,6 +238,73 @@ TEST(TsDateText, ReadBackFillsWhatThePictureDoesNotShow) {
   for (const Row& r : rows)
     EXPECT_EQ(dateTimeReadBack(&shown, r.picture, r.previous), r.text) << narrow(r.picture);
   EXPECT_EQ(dateTimeReadBack(nullptr, u"dd.MM.yyyy HH:mm:ss", ""), "-001:-1:-1:-1:-1:-1");
+}
+
+// Ending typed entry, with a system parser that reads ISO dates only (the
+// real one is the system's, tried under Wine).
+TEST(TsDateText, EndingTypedEntry) {
+  date_seam_set_today(date_to_day_number(2024, 6, 15));
+  TsDateNames names = english();
+  TsDateTime wednesday{2024, 6, 12, 10, 0, 0};
+  auto iso = [](std::u16string_view text) {
+    TsDateValue v;
+    int y, m, d;
+    std::string n = narrow(text);
+    char tail;
+    if (std::sscanf(n.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) == 3 &&
+        daysInMonth(y, m) >= d && d >= 1)
+      v.status = TsDateStatus::valid, v.time = TsDateTime{y, m, d, 0, 0, 0};
+    return v;
+  };
+  struct Row {
+    const char16_t* text;
+    int kind;
+    bool serverDate, allowRelative;
+    const char* result;
+  } rows[] = {
+      {u"", 0, true, true, "no date"},
+      {u"   ", 3, false, false, "no date"},
+      {u" +3 ", 0, true, true, "relative +3"},
+      {u"+3", 0, true, false, "2024:06:18:00:00:00"},  // the calendar or a key: no relative text
+      {u"+3", 0, false, true, "2024:06:18:00:00:00"},
+      {u"+3", 3, false, true, "invalid"},
+      {u"-2", 2, true, true, "relative -2"},
+      {u"2024-02-29", 0, false, true, "2024:02:29:00:00:00"},
+      {u"3112", 0, false, true, "2024:12:31:00:00:00"},  // the client's entry rules
+      {u"31", 0, false, true, "invalid"},
+      {u"9:5", 1, false, true, "2000:01:01:09:05:00"},
+      {u"2024-06-01", 1, false, true, "2024:06:01:00:00:00"},
+      {u"10:3a", 1, false, true, "invalid"},
+      {u"monday", 2, false, true, "2024:06:10:10:00:00"},
+      {u" FRI ", 2, false, true, "2024:06:14:10:00:00"},
+      {u"someday", 2, false, true, "invalid"},
+      {u"2024-06-15", 3, false, true, "2024:06:15:00:00:00"},
+      {u"3112", 3, false, true, "invalid"},
+  };
+  for (const Row& r : rows) {
+    TsDateEntryContext c;
+    c.kind = r.kind;
+    c.serverDate = r.serverDate;
+    c.allowRelative = r.allowRelative;
+    c.current = &wednesday;
+    c.order = "DMY";
+    c.names = &names;
+    c.now = TsDateTime{2024, 6, 15, 8, 0, 0};
+    c.systemParser = iso;
+    TsDateEntryResult e = tsEndDateEntry(r.text, c);
+    std::string got = e.kind == TsDateEntryResult::kNoDate     ? "no date"
+                      : e.kind == TsDateEntryResult::kRelative ? "relative " + narrow(e.text)
+                      : e.kind == TsDateEntryResult::kInvalid  ? "invalid"
+                                                               : formatDateTimeValue(e.time);
+    EXPECT_EQ(got, r.result) << narrow(r.text) << " kind " << r.kind;
+  }
+  // A weekday field without a value moves today's date.
+  TsDateEntryContext c;
+  c.kind = 2;
+  c.names = &names;
+  c.now = TsDateTime{2024, 6, 15, 8, 0, 0};
+  EXPECT_EQ(formatDateTimeValue(tsEndDateEntry(u"Sunday", c).time), "2024:06:09:08:00:00");
+  date_seam_set_today(0);
 }
 
 }  // namespace
