@@ -7,6 +7,7 @@
 #include "dateconv.h"
 #include "qv_datetime.h"
 #include "qv_datevalue.h"
+#include "qortest.h"
 #include "qv_test_windows.h"
 
 namespace {
@@ -179,6 +180,9 @@ TEST_F(QvDatePicker, AltDownAndF4OpenTheCalendar) {
     SYSTEMTIME today{};
     ASSERT_TRUE(SendMessageW(cal, MCM_GETTODAY, 0, reinterpret_cast<LPARAM>(&today)));
     EXPECT_EQ(today.wYear * 10000 + today.wMonth * 100 + today.wDay, 20300102);
+    if (alt) {
+      EXPECT_FALSE(qortest::save_screenshot(L"qv_datepicker_calendar").empty());
+    }
     picker_->CloseMonthCal();
     ASSERT_TRUE(pumpUntil([&] { return !picker_->droppedDown; }));
     EXPECT_FALSE(IsWindowVisible(cal));
