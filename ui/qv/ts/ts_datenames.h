@@ -15,3 +15,13 @@ const TsDateNames& tsDateNames();
 std::u16string getLocaleDateFormat(int kind);
 // The local date and time now.
 TsDateTime tsDateNow();
+
+// Code-page (CP_ACP) and wide texts in new buffers the caller frees
+// (delete[]); null for null. The wide form is precomposed.
+wchar_t* ansiToWideNew(const char* text);
+// BYTES bytes of TEXT; WIDEBYTES (when given) gets the wide length in
+// bytes.
+wchar_t* ansiToWideNew(const char* text, int bytes, int* wideBytes);
+char* wideToAnsiNew(const wchar_t* text);
+// COUNT characters of TEXT, in a buffer of 2 bytes per character + 1.
+char* wideToAnsiNew(const wchar_t* text, int count);

@@ -44,3 +44,41 @@ TsDateTime tsDateNow() {
   GetLocalTime(&st);
   return TsDateTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
 }
+
+wchar_t* ansiToWideNew(const char* text, int bytes, int* wideBytes) {
+  if (wideBytes) *wideBytes = 0;
+  if (!text || bytes < 0) return nullptr;
+  int n = bytes ? MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text, bytes, nullptr, 0) : 0;
+  if (bytes && n <= 0) return nullptr;
+  auto* out = new wchar_t[static_cast<size_t>(n) + 1];
+  if (n) MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text, bytes, out, n);
+  out[n] = L'\0';
+  if (wideBytes) *wideBytes = n * static_cast<int>(sizeof(wchar_t));
+  return out;
+}
+
+wchar_t* ansiToWideNew(const char* text) {
+  return text ? ansiToWideNew(text, static_cast<int>(lstrlenA(text)), nullptr) : nullptr;
+}
+
+char* wideToAnsiNew(const wchar_t* text, int count) {
+  if (!text || count < 0) return nullptr;
+  size_t size = static_cast<size_t>(count) * 2 + 1;
+  char* out = new char[size];
+  int n = count ? WideCharToMultiByte(CP_ACP, 0, text, count, out, static_cast<int>(size) - 1,
+                                      nullptr, nullptr)
+                : 0;
+  out[n > 0 ? n : 0] = '\0';
+  return out;
+}
+
+char* wideToAnsiNew(const wchar_t* text) {
+  if (!text) return nullptr;
+  int count = lstrlenW(text);
+  int n = WideCharToMultiByte(CP_ACP, 0, text, count, nullptr, 0, nullptr, nullptr);
+  if (n < 0) n = 0;
+  char* out = new char[static_cast<size_t>(n) + 1];
+  if (n) WideCharToMultiByte(CP_ACP, 0, text, count, out, n, nullptr, nullptr);
+  out[n] = '\0';
+  return out;
+}

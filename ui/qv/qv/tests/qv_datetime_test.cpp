@@ -137,6 +137,31 @@ TEST_F(QvDateWindows, TheUserLocalesTexts) {
   EXPECT_EQ(dateOrderFromFormat(getLocaleDateFormat(1)).size(), 3u);
 }
 
+// The code-page conversions of the date texts, in new buffers.
+TEST_F(QvDateWindows, CodePageTexts) {
+  EXPECT_EQ(ansiToWideNew(nullptr), nullptr);
+  EXPECT_EQ(wideToAnsiNew(nullptr), nullptr);
+  wchar_t* w = ansiToWideNew("Mo 12:30");
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(w, L"Mo 12:30");
+  char* a = wideToAnsiNew(w);
+  EXPECT_STREQ(a, "Mo 12:30");
+  delete[] a;
+  a = wideToAnsiNew(w, 2);
+  EXPECT_STREQ(a, "Mo");
+  delete[] a;
+  delete[] w;
+  int bytes = -1;
+  w = ansiToWideNew("12:30 PM", 5, &bytes);
+  EXPECT_STREQ(w, L"12:30");
+  EXPECT_EQ(bytes, 10);
+  delete[] w;
+  w = ansiToWideNew("", 0, &bytes);
+  EXPECT_STREQ(w, L"");
+  EXPECT_EQ(bytes, 0);
+  delete[] w;
+}
+
 // Typed entry through the system's own date parser: a date written in
 // the user locale's short picture reads back as that date, through the
 // field's entry rules when the system's parser refuses the text.
