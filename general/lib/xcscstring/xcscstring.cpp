@@ -79,6 +79,14 @@ int XcsCString::GetXcsString(char* buffer, std::size_t size) {
   return result;
 }
 
+char* XcsCString::newMultiByte() {
+  std::size_t size = text_.size() * 4 + 1;
+  char* buffer = new char[size];
+  buffer[0] = '\0';
+  GetXcsString(buffer, size);
+  return buffer;
+}
+
 void XcsCString::SetXcsString(const char* text) {
   if (!text || !*text) return;
   std::size_t n = std::strlen(text);

@@ -27,6 +27,9 @@ class XcsCString {
   // failed flag, reports the first failing character and answers the
   // number of bytes produced. Otherwise answers the converter's result.
   int GetXcsString(char* buffer, std::size_t size);
+  // The text in XCS in a new buffer of 4 bytes per character + 1 (what
+  // any character needs), by GetXcsString; the caller frees it (delete[]).
+  char* newMultiByte();
   // Replaces the text by XCS TEXT; a null or empty text changes nothing.
   // A character without a UTF-16 form sets the failed flag and, once per
   // process, reports the first such character.

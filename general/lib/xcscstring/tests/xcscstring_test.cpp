@@ -127,6 +127,21 @@ TEST_F(XcsCStringTest, XcsBothWaysInUnicodeMode) {
             "Error in conversion to XCS string. First failing Unicode character: 0xD83D");
 }
 
+// The new XCS buffer holds the widest characters whole.
+TEST_F(XcsCStringTest, NewMultiByteHoldsTheWidestCharacters) {
+  g_unicode = true;
+  XcsCString s(std::u16string(8, u'\u200e') + u"A\u00e9");
+  char expected[64];
+  ASSERT_EQ(s.GetXcsString(expected, sizeof expected), 37);
+  char* got = s.newMultiByte();
+  EXPECT_STREQ(got, expected);
+  delete[] got;
+  XcsCString empty;
+  got = empty.newMultiByte();
+  EXPECT_STREQ(got, "");
+  delete[] got;
+}
+
 TEST_F(XcsCStringTest, XcsOfCharactersTheCodePageLacks) {
   XcsCString s(u"a\u3042");
   char buffer[16];
