@@ -354,6 +354,11 @@ bool hasTextBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsTextClassRec) && names.count(name) != 0;
 }
 
+// The menus' owned copies of their blob and state list.
+bool hasMenuBehaviour(const TsObjectRec* o, const std::string& name) {
+  return o->isSubclassOf(&tsBarMenuClassRec) && (name == "menuData" || name == "cmdStateList");
+}
+
 }  // namespace
 
 TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
@@ -400,7 +405,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
     for (const MergedEntry& m : merged)
       if (!hasBehaviour(m.name.c_str()) && !hasListBoxBehaviour(o, m.name) &&
           !hasStatusBarBehaviour(o, m.name) && !hasHeaderBarBehaviour(o, m.name) &&
-          !hasShellBehaviour(o, m.name) && !hasTextBehaviour(o, m.name))
+          !hasShellBehaviour(o, m.name) && !hasTextBehaviour(o, m.name) &&
+          !hasMenuBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);
