@@ -1,0 +1,292 @@
+// The menus in real frame windows: the main frame's menu bar read back
+// item by item, the client size kept when the frame gets a menu, changes
+// made while a menu is open built once when it closes, commands chosen
+// with the keyboard reaching the menu's callback, the about window's
+// command never reaching it, and the popup menu's native menu.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qv_frame.h"
+#include "qv_harness.h"
+#include "ts_classes.h"
+#include "ts_menu.h"
+#include "ts_toolkit.h"
+
+using namespace qvharness;
+
+namespace {
+// The display has no window manager: the frames stay unmanaged (read by the
+// display driver when it starts).
+const bool g_unmanaged = [] {
+  HKEY key;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER,
+                      L"Software\\Wine\\AppDefaults\\qv_menu_test.exe\\X11 Driver", 0, nullptr, 0,
+                      KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  const wchar_t no[] = L"N";
+  RegSetValueExW(key, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(no), sizeof no);
+  RegCloseKey(key);
+  return true;
+}();
+
+TsArgVal ptr(const void* p) { return reinterpret_cast<TsArgVal>(p); }
+
+// Menu data version 2, written here from the layout: level byte, 16-bit
+// value, text and NUL, flags byte.
+struct Item {
+  int level, value;
+  std::string text;
+  int flags = 0;
+};
+std::vector<std::uint8_t> menuData(const std::vector<Item>& items) {
+  std::vector<std::uint8_t> out = {0, 0, 0, 2};
+  auto n = static_cast<std::uint32_t>(items.size());
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(n >> s));
+  for (const Item& i : items) {
+    out.push_back(static_cast<std::uint8_t>(i.level));
+    out.push_back(static_cast<std::uint8_t>(i.value >> 8));
+    out.push_back(static_cast<std::uint8_t>(i.value));
+    out.insert(out.end(), i.text.begin(), i.text.end());
+    out.push_back(0);
+    out.push_back(static_cast<std::uint8_t>(i.flags));
+  }
+  return out;
+}
+
+const std::vector<Item> kMenu = {{1, 0, "&File"},       {2, 1, "Open"}, {2, -1, ""},
+                                 {2, 2, "Close"},       {1, 0, "View"}, {2, 4, "Large"},
+                                 {2, 5, "Small", 0x08}, {2, 6, "List"}, {1, 3, "Help"}};
+
+struct ItemInfo {
+  UINT id = 0, type = 0, state = 0;
+  HMENU sub = nullptr;
+  std::wstring text;
+};
+ItemInfo itemAt(HMENU menu, UINT position) {
+  wchar_t text[128] = {};
+  MENUITEMINFOW mi{};
+  mi.cbSize = sizeof mi;
+  mi.fMask = MIIM_ID | MIIM_FTYPE | MIIM_STATE | MIIM_SUBMENU | MIIM_STRING;
+  mi.dwTypeData = text;
+  mi.cch = 127;
+  ItemInfo info;
+  if (!GetMenuItemInfoW(menu, position, TRUE, &mi)) return info;
+  info = {mi.wID, mi.fType, mi.fState, mi.hSubMenu, text};
+  return info;
+}
+
+// The menus with a count of the native menus made.
+class CountingMenus : public TsMenuWindows {
+ public:
+  int bars = 0;
+  void* createMenu(bool popup) override {
+    if (!popup) ++bars;
+    return tsPlatformMenuWindows().createMenu(popup);
+  }
+  bool append(void* m, const TsMenuEntry& e, void* sub) override {
+    return tsPlatformMenuWindows().append(m, e, sub);
+  }
+  bool checkRadio(void* m, std::uint32_t f, std::uint32_t l, std::uint32_t c) override {
+    return tsPlatformMenuWindows().checkRadio(m, f, l, c);
+  }
+  void checkItem(void* m, std::uint32_t id) override { tsPlatformMenuWindows().checkItem(m, id); }
+  void destroyMenu(void* m) override { tsPlatformMenuWindows().destroyMenu(m); }
+};
+}  // namespace
+
+class QvMenuTest : public WidgetTest {
+ protected:
+  void SetUp() override {
+    WidgetTest::SetUp();
+    qvSeams().showWithoutActivation = [] { return true; };
+    TsMenuWindows::install(&counting);
+  }
+  void TearDown() override {
+    if (tsObjectIsLive(frame)) frame->destroy();
+    pumpPending();
+    TsMenuWindows::install(nullptr);
+    WidgetTest::TearDown();
+  }
+  // A main frame with a drawing area of 400 x 260 and the bar menu of
+  // ITEMS as its "menu", realized and shown.
+  void makeFrame(const std::vector<Item>& items) {
+    frame = static_cast<TsMFrameWidgetRec*>(tsCreateObject(
+        "main", &tsMFrameClassRec, nullptr,
+        std::vector<TsArg>{{TsN_x, 40}, {TsN_y, 30}, {TsN_width, 400}, {TsN_height, 260}}.data(),
+        4));
+    auto* area =
+        make<TsDAreaWidgetRec>("area", &tsDAreaClassRec, frame,
+                               {{TsN_width, 400}, {TsN_height, 260}, {TsN_borderWidth, 0}});
+    area->manageChild();
+    blob = menuData(items);
+    TsCountedData data{static_cast<std::uint32_t>(blob.size()), blob.data()};
+    menu = make<TsBarMenuRec>("menubar", &tsBarMenuClassRec, frame, {{TsN_menuData, ptr(&data)}});
+    callbacks.attach(menu, "callback", TsCallbackRecorder::integer);
+    TsArg arg{TsN_menu, ptr(menu)};
+    frame->setValues(&arg, 1);
+    frame->realizeTree();
+    pumpPending();
+  }
+  HMENU bar() const { return GetMenu(hwndOf(frame)); }
+
+  CountingMenus counting;
+  TsToolkit toolkit;  // the display manager's way to the menus
+  TsMFrameWidgetRec* frame = nullptr;
+  TsBarMenuRec* menu = nullptr;
+  std::vector<std::uint8_t> blob;
+};
+
+TEST_F(QvMenuTest, TheFramesMenuBarReadBack) {
+  makeFrame(kMenu);
+  HMENU m = bar();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m, menu->nativeMenu());
+  ASSERT_EQ(GetMenuItemCount(m), 3);
+  struct Row {
+    HMENU menu;
+    UINT position;
+    UINT id;
+    const wchar_t* text;
+    bool separator, radio, checked;
+  };
+  ItemInfo file = itemAt(m, 0), view = itemAt(m, 1);
+  ASSERT_NE(file.sub, nullptr);
+  ASSERT_NE(view.sub, nullptr);
+  const Row rows[] = {
+      {m, 0, 0, L"&File", false, false, false},
+      {file.sub, 0, 0x8001, L"&Open", false, false, false},
+      {file.sub, 1, 0, L"", true, false, false},
+      {file.sub, 2, 0x8002, L"&Close", false, false, false},
+      {m, 1, 0, L"&View", false, false, false},
+      {view.sub, 0, 0x8004, L"&Large", false, false, false},
+      {view.sub, 1, 0x8005, L"&Small", false, true, true},
+      {view.sub, 2, 0x8006, L"L&ist", false, false, false},
+      {m, 2, 0x8003, L"&Help", false, false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    ItemInfo i = itemAt(r.menu, r.position);
+    if (r.id) {
+      EXPECT_EQ(i.id, r.id);
+    }
+    EXPECT_EQ(i.text, r.text);
+    EXPECT_EQ((i.type & MFT_SEPARATOR) != 0, r.separator);
+    EXPECT_EQ((i.type & MFT_RADIOCHECK) != 0, r.radio);
+    EXPECT_EQ((i.state & MFS_CHECKED) != 0, r.checked);
+  }
+  EXPECT_EQ(GetMenuItemCount(file.sub), 3);
+}
+
+TEST_F(QvMenuTest, TheClientSizeIsKeptWithTheMenu) {
+  makeFrame(kMenu);
+  HWND h = hwndOf(frame);
+  ASSERT_NE(bar(), nullptr);
+  RECT client, outer, area;
+  GetClientRect(h, &client);
+  GetWindowRect(h, &outer);
+  GetClientRect(hwndOf(frame->area()), &area);
+  EXPECT_EQ(area.right, 400);
+  EXPECT_EQ(area.bottom, 260);
+  // The frame is taller than its client area by at least one menu line.
+  RECT expected = client;
+  AdjustWindowRectEx(&expected, static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE)), TRUE,
+                     static_cast<DWORD>(GetWindowLongPtrW(h, GWL_EXSTYLE)));
+  EXPECT_GE(outer.bottom - outer.top, expected.bottom - expected.top);
+  // Without the menu the client area and the drawing area stay, and the
+  // frame shrinks by the menu bar.
+  TsArg none{TsN_menu, 0};
+  frame->setValues(&none, 1);
+  pumpPending();
+  EXPECT_EQ(GetMenu(h), nullptr);
+  RECT after, outerAfter;
+  GetClientRect(h, &after);
+  GetWindowRect(h, &outerAfter);
+  EXPECT_EQ(after.right, client.right);
+  EXPECT_EQ(after.bottom, client.bottom);
+  EXPECT_LT(outerAfter.bottom - outerAfter.top, outer.bottom - outer.top);
+  EXPECT_EQ(outerAfter.right - outerAfter.left, outer.right - outer.left);
+  // And with it again, the same.
+  TsArg again{TsN_menu, ptr(menu)};
+  frame->setValues(&again, 1);
+  pumpPending();
+  EXPECT_NE(GetMenu(h), nullptr);
+  GetClientRect(h, &after);
+  EXPECT_EQ(after.right, client.right);
+  EXPECT_EQ(after.bottom, client.bottom);
+}
+
+TEST_F(QvMenuTest, ChangesDuringAMenuLoopAreBuiltOnceAtItsEnd) {
+  makeFrame(kMenu);
+  HWND h = hwndOf(frame);
+  int built = counting.bars;
+  SendMessageW(h, WM_ENTERMENULOOP, FALSE, 0);
+  std::int32_t gray[] = {2, 0x01};
+  toolkit.menuApplyItemStates(menu, -1, gray, 2, 1);
+  std::int32_t check[] = {8, 0x08};
+  toolkit.menuApplyItemStates(menu, -1, check, 2, 1);
+  std::vector<std::uint8_t> more = menuData({{1, 7, "Exit"}});
+  toolkit.menuInsertData(menu, more.data(), static_cast<int>(more.size()), 9, 0, 1);
+  EXPECT_EQ(counting.bars, built);
+  EXPECT_EQ(GetMenuItemCount(bar()), 3);
+  SendMessageW(h, WM_EXITMENULOOP, FALSE, 0);
+  EXPECT_EQ(counting.bars, built + 1);
+  HMENU m = bar();
+  ASSERT_EQ(GetMenuItemCount(m), 4);
+  EXPECT_EQ(itemAt(m, 3).id, 0x8007u);
+  EXPECT_EQ(itemAt(m, 3).text, L"&Exit");
+  ItemInfo file = itemAt(m, 0), view = itemAt(m, 1);
+  EXPECT_TRUE(itemAt(file.sub, 0).state & MFS_GRAYED);
+  EXPECT_FALSE(itemAt(view.sub, 1).state & MFS_CHECKED);
+  EXPECT_TRUE(itemAt(view.sub, 2).state & MFS_CHECKED);
+  EXPECT_TRUE(itemAt(view.sub, 2).type & MFT_RADIOCHECK);
+  // Outside a menu loop a change is built at once.
+  std::int32_t remove[] = {10, 4};
+  toolkit.menuApplyItemStates(menu, -1, remove, 2, 1);
+  EXPECT_EQ(counting.bars, built + 2);
+  EXPECT_EQ(GetMenuItemCount(bar()), 3);
+}
+
+TEST_F(QvMenuTest, ACommandChosenWithTheKeyboardReachesTheCallback) {
+  makeFrame(kMenu);
+  HWND h = hwndOf(frame);
+  SetForegroundWindow(h);
+  SetFocus(h);
+  pumpPending();
+  ASSERT_EQ(GetFocus(), h) << "the frame must have the keyboard for the menu keys";
+  // Alt+F opens File; C chooses Close, ending the menu loop.
+  qvtest::chord({VK_MENU}, 'F');
+  qvtest::press('C');
+  EXPECT_TRUE(pumpUntil([&] { return !callbacks.entries.empty(); }));
+  EXPECT_EQ(callbacks.entries, std::vector<std::string>{"menubar callback 2"});
+  // The about window's command never reaches the menu; an unknown one in
+  // range does.
+  callbacks.entries.clear();
+  SendMessageW(h, WM_COMMAND, 0xAFFF, 0);
+  SendMessageW(h, WM_COMMAND, 0x8003, 0);
+  EXPECT_EQ(callbacks.entries, std::vector<std::string>{"menubar callback 3"});
+}
+
+TEST_F(QvMenuTest, APopupMenusNativeMenuAndItsRebuild) {
+  std::vector<std::uint8_t> data = menuData({{1, 1, "Copy"}, {1, 2, "Paste", 0x01}});
+  TsCountedData counted{static_cast<std::uint32_t>(data.size()), data.data()};
+  auto* popup = static_cast<TsPopupMenuRec*>(
+      tsCreateObject("popup", &tsPopupMenuClassRec, shell,
+                     std::vector<TsArg>{{TsN_menuData, ptr(&counted)}}.data(), 1));
+  EXPECT_FALSE(popup->isRealized());
+  popup->realize();
+  auto m = static_cast<HMENU>(popup->nativeMenu());
+  ASSERT_TRUE(IsMenu(m));
+  EXPECT_EQ(GetMenuItemCount(m), 2);
+  EXPECT_EQ(itemAt(m, 0).text, L"&Copy");
+  EXPECT_TRUE(itemAt(m, 1).state & MFS_GRAYED);
+  std::int32_t enable[] = {2, 0};
+  toolkit.menuApplyItemStates(popup, -1, enable, 2, 1);
+  auto rebuilt = static_cast<HMENU>(popup->nativeMenu());
+  EXPECT_FALSE(IsMenu(m));
+  EXPECT_FALSE(itemAt(rebuilt, 1).state & MFS_GRAYED);
+  popup->destroy();
+  pumpPending();
+  EXPECT_FALSE(IsMenu(rebuilt));
+}
