@@ -2,14 +2,18 @@
 // item by item, the client size kept when the frame gets a menu, changes
 // made while a menu is open built once when it closes, commands chosen
 // with the keyboard reaching the menu's callback, the about window's
-// command never reaching it, and the popup menu's native menu.
+// command never reaching it, the popup menu's native menu, and a text
+// field's popup menu.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qv_frame.h"
 #include "qv_harness.h"
+#include "qv_richedit.h"
 #include "ts_classes.h"
 #include "ts_menu.h"
 #include "ts_toolkit.h"
@@ -289,4 +293,118 @@ TEST_F(QvMenuTest, APopupMenusNativeMenuAndItsRebuild) {
   popup->destroy();
   pumpPending();
   EXPECT_FALSE(IsMenu(rebuilt));
+}
+
+namespace {
+// Ends a popup menu the test's thread tracks if the keys meant to end it
+// never come: after about three seconds the menu window gets Escape.
+class MenuGuard {
+ public:
+  MenuGuard()
+      : thread_([this] {
+          for (int i = 0; i < 300 && !done_; ++i) Sleep(10);
+          if (done_) return;
+          fired_ = true;
+          if (HWND menu = FindWindowW(L"#32768", nullptr)) {
+            PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+            PostMessageW(menu, WM_CANCELMODE, 0, 0);
+          }
+        }) {}
+  ~MenuGuard() {
+    done_ = true;
+    thread_.join();
+  }
+  bool fired() const { return fired_; }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::atomic<bool> fired_{false};
+  std::thread thread_;
+};
+}  // namespace
+
+class QvFieldMenuTest : public WidgetTest {
+ protected:
+  void SetUp() override {
+    WidgetTest::SetUp();
+    qvRichEditHooks() = QvRichEditHooks{};
+    makeShell(360, 120);
+    std::vector<std::uint8_t> data = menuData({{1, 0x2FF9, "Undo"},
+                                               {1, 0x2FFA, "Cut"},
+                                               {1, 0x2FFB, "Copy"},
+                                               {1, 0x2FFC, "Paste"},
+                                               {1, -1, ""},
+                                               {1, 5, "Print"}});
+    TsCountedData counted{static_cast<std::uint32_t>(data.size()), data.data()};
+    popup =
+        make<TsPopupMenuRec>("popup", &tsPopupMenuClassRec, shell, {{TsN_menuData, ptr(&counted)}});
+    field = make<TsTextWidgetRec>("field", &tsTextClassRec, shell);
+    TsArg arg{TsN_menu, ptr(popup)};
+    field->setValues(&arg, 1);
+    callbacks.attach(field, TsN_popupCallback, TsCallbackRecorder::integer);
+    RECT r{10, 10, 340, 40};
+    edit =
+        QvCRichEdit::Create(field, hwndOf(shell), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, r, 10);
+    ASSERT_NE(edit, nullptr);
+    SetWindowTextW(edit->handle(), L"secret");
+    pumpPending();
+  }
+  void TearDown() override {
+    if (edit) DestroyWindow(edit->handle());
+    if (tsObjectIsLive(field)) field->destroy();
+    if (tsObjectIsLive(popup)) popup->destroy();
+    pumpPending();
+    WidgetTest::TearDown();
+  }
+  bool grayed(UINT id) {
+    auto m = static_cast<HMENU>(popup->nativeMenu());
+    return (GetMenuState(m, id, MF_BYCOMMAND) & MF_GRAYED) != 0;
+  }
+  TsPopupMenuRec* popup = nullptr;
+  TsTextWidgetRec* field = nullptr;
+  QvCRichEdit* edit = nullptr;
+};
+
+TEST_F(QvFieldMenuTest, ACommandChosenWithTheKeyboardInTheFieldsMenu) {
+  SetForegroundWindow(hwndOf(shell));
+  SetFocus(edit->handle());
+  pumpPending();
+  ASSERT_EQ(GetFocus(), edit->handle());
+  // The keys wait in the queue for the menu loop. Paste took P, so Print's
+  // access key is R.
+  auto m = static_cast<HMENU>(QvFieldPopupMenu(field));
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(itemAt(m, 3).text, L"&Paste");
+  EXPECT_EQ(itemAt(m, 5).text, L"P&rint");
+  qvtest::press('R');
+  {
+    MenuGuard guard;
+    EXPECT_TRUE(edit->TrackContextMenu(POINT{5, 5}));
+    EXPECT_FALSE(guard.fired()) << "the menu loop never saw the key";
+  }
+  pumpPending();
+  EXPECT_EQ(callbacks.entries, std::vector<std::string>{"field popupCallback 5"});
+  // The field's own commands are its own: never the callback.
+  callbacks.entries.clear();
+  SendMessageW(edit->handle(), WM_COMMAND, 0xAFFB, 0);
+  SendMessageW(edit->handle(), WM_COMMAND, 0xAFFF, 0);
+  EXPECT_TRUE(callbacks.entries.empty());
+}
+
+TEST_F(QvFieldMenuTest, TheEditCommandsFollowTheControlAndAPasswordStaysIn) {
+  ASSERT_NE(QvFieldPopupMenu(field), nullptr);
+  edit->setSel(0, 3);
+  edit->UpdateMenuStates(static_cast<HMENU>(popup->nativeMenu()));
+  EXPECT_FALSE(grayed(0xAFFA));
+  EXPECT_FALSE(grayed(0xAFFB));
+  field->passwordField = 1;
+  edit->UpdateMenuStates(static_cast<HMENU>(popup->nativeMenu()));
+  EXPECT_TRUE(grayed(0xAFFA));
+  EXPECT_TRUE(grayed(0xAFFB));
+  EXPECT_FALSE(grayed(0xAFFC) && IsClipboardFormatAvailable(CF_UNICODETEXT));
+  // A menu destroyed first is never touched: the field shows none.
+  popup->destroy();
+  pumpPending();
+  EXPECT_EQ(QvFieldPopupMenu(field), nullptr);
+  EXPECT_FALSE(edit->TrackContextMenu(POINT{5, 5}));
 }
