@@ -80,6 +80,11 @@ void TsMenuWindows::destroyMenu(void*) {}
 void* TsMenuWindows::createBar(TsWidgetRec*, void*, void*) { return nullptr; }
 void TsMenuWindows::setBarMenu(void*, void*) {}
 bool TsMenuWindows::openByMnemonic(void*, char16_t) { return false; }
+void* TsMenuWindows::createMenuButton(TsWidgetRec*, void*, std::uint32_t, int, int, int, int) {
+  return nullptr;
+}
+void TsMenuWindows::setMenuButtonDefault(void*, bool) {}
+void TsMenuWindows::trackMenuButton(void*) {}
 
 TsMenuWindows& TsMenuWindows::instance() {
   return g_windows ? *g_windows : tsPlatformMenuWindows();

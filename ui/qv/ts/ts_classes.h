@@ -1520,12 +1520,34 @@ class TsMenuButtonWidgetRec : public TsPushButtonWidgetRec {
   TsMenuButtonWidgetRec(const TsMenuButtonWidgetRec&) = default;
   TS_OBJECT_CLONE(TsMenuButtonWidgetRec)
 
+  // ---- Operations with their menu button behaviour (ts_mbutton.cpp) ----
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  void setDefaultLook(bool on) override;
+  // Drops the popup menu below the button.
+  void activate() override;
+  // The label's extent and the room of the drop-down triangle.
+  void computeTextExtent() override;
+  // A command chosen in the popup menu (its value, the id - 0x8000):
+  // pending changes are committed, then "popupCallback" runs.
+  void callPopupCallback(std::int32_t value);
+  // The native menu of the popup menu the button shows; null without one,
+  // and once the shell destroyed it.
+  void* popupMenuHandle() const;
+  // Realizes the popup menu when it is not yet.
+  void realizeMenu();
+
   TsObjectRec* menu = nullptr;
   TsCallbackList popupCallback = nullptr;
+  TsObjectRef menuRef;  // "menu" as a live reference
 };
 class TsMenuButtonClassRec : public TsClassRecOf<TsMenuButtonWidgetRec, TsPushButtonClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsMenuButtonClassRec tsMenuButtonClassRec;
 

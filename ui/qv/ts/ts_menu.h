@@ -32,6 +32,15 @@ class TsMenuWindows {
   // Opens the top-level menu of BAR whose access key is KEY.
   virtual bool openByMnemonic(void* bar, char16_t key);
 
+  // The menu button's window: an owner-drawn button of WIDGET in PARENT
+  // that drops WIDGET's popup menu; null on failure.
+  virtual void* createMenuButton(TsWidgetRec* widget, void* parent, std::uint32_t style, int x,
+                                 int y, int width, int height);
+  // The default-button look of the menu button WINDOW, drawn at once.
+  virtual void setMenuButtonDefault(void* window, bool on);
+  // Drops the button's popup menu below it (nothing without one).
+  virtual void trackMenuButton(void* window);
+
   static TsMenuWindows& instance();
   // Installs WINDOWS (not owned; null: the platform's own).
   static void install(TsMenuWindows* windows);

@@ -13,6 +13,7 @@
 
 #include "qv_frame.h"
 #include "qv_harness.h"
+#include "qv_mbutton.h"
 #include "qv_richedit.h"
 #include "ts_classes.h"
 #include "ts_menu.h"
@@ -407,4 +408,130 @@ TEST_F(QvFieldMenuTest, TheEditCommandsFollowTheControlAndAPasswordStaysIn) {
   pumpPending();
   EXPECT_EQ(QvFieldPopupMenu(field), nullptr);
   EXPECT_FALSE(edit->TrackContextMenu(POINT{5, 5}));
+}
+
+namespace {
+// A menu button that notes the key events its window hands it.
+std::vector<int> g_buttonKeys;
+class KeyedMenuButtonRec : public TsMenuButtonWidgetRec {
+ public:
+  using TsMenuButtonWidgetRec::TsMenuButtonWidgetRec;
+  KeyedMenuButtonRec(const KeyedMenuButtonRec&) = default;
+  TS_OBJECT_CLONE(KeyedMenuButtonRec)
+  bool handleKeyEvent(TsEventRec* e) override {
+    g_buttonKeys.push_back(e->kind);
+    return false;
+  }
+};
+tswtest::Class<KeyedMenuButtonRec> keyedMenuButtonClass(&tsMenuButtonClassRec,
+                                                        "TestKeyedMenuButtonClassRec", nullptr, 0);
+}  // namespace
+
+class QvMenuButtonTest : public WidgetTest {
+ protected:
+  void SetUp() override {
+    WidgetTest::SetUp();
+    g_buttonKeys.clear();
+    qvFrameHooks().showLogoCentered = [this] { ++logos; };
+    makeShell(360, 160);
+    std::vector<std::uint8_t> data = menuData({{1, 1, "One"}, {1, 2, "Two"}, {1, 0x2FFF, "About"}});
+    TsCountedData counted{static_cast<std::uint32_t>(data.size()), data.data()};
+    popup =
+        make<TsPopupMenuRec>("popup", &tsPopupMenuClassRec, shell, {{TsN_menuData, ptr(&counted)}});
+  }
+  void TearDown() override {
+    qvFrameHooks().showLogoCentered = nullptr;
+    if (tsObjectIsLive(button)) button->destroy();
+    if (tsObjectIsLive(popup)) popup->destroy();
+    pumpPending();
+    WidgetTest::TearDown();
+  }
+  void makeButton(bool withMenu, bool rightToLeft = false) {
+    font = TsFontSetRec::defaultVariable();
+    button = make<KeyedMenuButtonRec>("button", &keyedMenuButtonClass, shell,
+                                      {{TsN_x, 20},
+                                       {TsN_y, 20},
+                                       {TsN_width, 0},
+                                       {TsN_height, 0},
+                                       {TsN_label, ptr("Actions")},
+                                       {TsN_fontSet, ptr(font)},
+                                       {TsN_rightToLeft, rightToLeft ? 1 : 0}});
+    if (withMenu) {
+      TsArg arg{TsN_menu, ptr(popup)};
+      button->setValues(&arg, 1);
+    }
+    callbacks.attach(button, TsN_popupCallback, TsCallbackRecorder::integer);
+    button->manageChild();
+    pumpPending();
+    ASSERT_TRUE(button->isRealized());
+  }
+  QvCMenuButton* window() const {
+    return dynamic_cast<QvCMenuButton*>(static_cast<QvCCore*>(button->window()));
+  }
+  TsPopupMenuRec* popup = nullptr;
+  KeyedMenuButtonRec* button = nullptr;
+  TsFontSetRec* font = nullptr;
+  int logos = 0;
+};
+
+TEST_F(QvMenuButtonTest, TheWindowAndItsAutomaticSize) {
+  makeButton(true, true);
+  HWND h = hwndOf(button);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE)) & 0xFFFF00FFu,
+            0x4000000Bu | (IsWindowVisible(h) ? WS_VISIBLE : 0));
+  // Assigning the menu realized it.
+  EXPECT_TRUE(popup->isRealized());
+  ASSERT_NE(window(), nullptr);
+  EXPECT_TRUE(window()->rightToLeft());
+  // The label's extent, the margins 6, 6, 4, 4 and the triangle's room.
+  SIZE text = textExtent(font->font(), L"Actions");
+  EXPECT_EQ(button->width, static_cast<std::uint32_t>(text.cx + 12 + 6 + text.cy * 6 / 10));
+  EXPECT_EQ(button->height, static_cast<std::uint32_t>(text.cy + 8));
+  screenshot(L"qv_menu_button");
+}
+
+TEST_F(QvMenuButtonTest, SpaceOpensTheMenuWithoutACharacterEvent) {
+  makeButton(true);
+  HWND h = hwndOf(button);
+  SetForegroundWindow(hwndOf(shell));
+  SetFocus(h);
+  pumpPending();
+  ASSERT_EQ(GetFocus(), h);
+  g_buttonKeys.clear();
+  // Space opens the menu; T, queued behind it, chooses Two there.
+  qvtest::press(VK_SPACE);
+  qvtest::press('T');
+  {
+    MenuGuard guard;
+    EXPECT_TRUE(pumpUntil([&] { return !callbacks.entries.empty(); }));
+    EXPECT_FALSE(guard.fired()) << "the menu never took the key";
+  }
+  EXPECT_EQ(callbacks.entries, std::vector<std::string>{"button popupCallback 2"});
+  for (int kind : g_buttonKeys) EXPECT_NE(kind, kTsCharacter);
+  EXPECT_FALSE(window()->pressed());
+  // The about window's command never reaches the callback.
+  callbacks.entries.clear();
+  SendMessageW(h, WM_COMMAND, 0xAFFF, 0);
+  SendMessageW(h, WM_COMMAND, 0x8001, 0);
+  EXPECT_EQ(logos, 1);
+  EXPECT_EQ(callbacks.entries, std::vector<std::string>{"button popupCallback 1"});
+}
+
+TEST_F(QvMenuButtonTest, WithoutAMenuAPressShowsNothing) {
+  makeButton(false);
+  EXPECT_EQ(button->popupMenuHandle(), nullptr);
+  SendMessageW(hwndOf(button), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  // Back to the normal look within the press, before the button is up.
+  EXPECT_FALSE(window()->pressed());
+  SendMessageW(hwndOf(button), WM_LBUTTONUP, 0, 0);
+  // A menu destroyed first is never touched.
+  TsArg arg{TsN_menu, ptr(popup)};
+  button->setValues(&arg, 1);
+  EXPECT_NE(button->popupMenuHandle(), nullptr);
+  popup->destroy();
+  pumpPending();
+  EXPECT_EQ(button->popupMenuHandle(), nullptr);
+  SendMessageW(hwndOf(button), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  EXPECT_FALSE(window()->pressed());
+  EXPECT_TRUE(callbacks.entries.empty());
 }
