@@ -515,15 +515,47 @@ class TsMainWidgetClassRec : public TsClassRecOf<TsMainWidgetRec, TsCompositeCla
 };
 extern TsMainWidgetClassRec tsMainWidgetClassRec;
 
+// A server window shown as a child window inside a main frame's client
+// area (ts_pseudowin.cpp): it sizes itself to its children when its size is
+// automatic, stretches its header bars to its width, is its shell's active
+// pseudo window from its creation or raising, and passes Alt mnemonics to
+// its menu bar.
 class TsPseudoWindowWidgetRec : public TsMainWidgetRec {
  public:
   using TsMainWidgetRec::TsMainWidgetRec;
   TsPseudoWindowWidgetRec(const TsPseudoWindowWidgetRec&) = default;
   TS_OBJECT_CLONE(TsPseudoWindowWidgetRec)
+
+  void realizeTree() override;
+  void changeManaged() override;
+  // Comes to the front: the shell's active pseudo window, top of the
+  // z-order.
+  void raise() override;
+  int geometryManager(TsRectObjRec* child, const TsWidgetGeometry* request,
+                      TsWidgetGeometry* reply) override;
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  void createWindow(void* parentWindow) override;
+  // The cursor of a pseudo window is its frame's.
+  void setCursorShape(std::int32_t shape) override;
+  bool handleAltKey(char16_t character) override;
+  // The size to ask for; DECIDING (may be null) counts with its new values.
+  TsLayoutSize preferredSize(TsRectObjRec* deciding);
+  // Becomes the active pseudo window of its shell.
+  void becomeActive();
+  // The shell whose active pseudo window this is (itself when a shell).
+  TsObjectRec* activeHolder() const;
+
+  Boolean autoWidth = 0, autoHeight = 0;
+  std::int32_t preferredWidth = 1, preferredHeight = 1;
 };
 class TsPseudoWindowClassRec : public TsClassRecOf<TsPseudoWindowWidgetRec, TsMainWidgetClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsPseudoWindowClassRec tsPseudoWindowClassRec;
 
@@ -820,6 +852,11 @@ class TsMFrameWidgetRec : public TsTopLevelShellWidgetRec {
   // Menu loops of the frame window (a menu-bar rebuild waits for the end).
   void enterMenuLoop() override { ++menuLoopDepth; }
   void exitMenuLoop() override;
+  // Alt mnemonics go to the active pseudo window; the frame's cursor is the
+  // larger of its own and the active pseudo window's.
+  bool handleAltKey(char16_t character) override;
+  bool isMnemonic(std::uint32_t vk) override;
+  void setCursorShape(std::int32_t shape) override;
   // The menu bar's commands and their help go to the menu.
   void callMenuCallback(int value) override;
   void callMenuHelp(int value) override;

@@ -232,7 +232,6 @@ void TsMFrameWidgetRec::exitMenuLoop() {
   if (TsBarMenuRec* m = frameMenu(menu)) m->refresh();
 }
 
-
 void TsMFrameWidgetRec::callMenuCallback(int value) {
   // 0x2FFF (the about window's id) never reaches the menu.
   if (value < 1 || value >= 0x2FFF) return;
@@ -439,4 +438,22 @@ void TsMFrameWidgetRec::endTypeAhead(bool discard) {
     return self.get() && field.get();
   });
   if (self.get() && !field.get()) typeAhead.discard();
+}
+
+// ---- The active pseudo window ----
+bool TsMFrameWidgetRec::handleAltKey(char16_t character) {
+  auto* p = dynamic_cast<TsPseudoWindowWidgetRec*>(activePseudoWindow.get());
+  return p && p->handleAltKey(character);
+}
+
+bool TsMFrameWidgetRec::isMnemonic(std::uint32_t vk) {
+  // Letters and digits have their character as key code.
+  if (!((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z'))) return false;
+  return handleAltKey(static_cast<char16_t>(vk >= 'A' ? vk + 32 : vk));
+}
+
+void TsMFrameWidgetRec::setCursorShape(std::int32_t shape) {
+  auto* p = dynamic_cast<TsWidgetRec*>(activePseudoWindow.get());
+  TsTopLevelShellWidgetRec::setCursorShape(
+      std::max({shape, superCursorShape, p ? p->superCursorShape : 0}));
 }

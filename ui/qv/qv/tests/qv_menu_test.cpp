@@ -535,3 +535,84 @@ TEST_F(QvMenuButtonTest, WithoutAMenuAPressShowsNothing) {
   EXPECT_FALSE(window()->pressed());
   EXPECT_TRUE(callbacks.entries.empty());
 }
+
+namespace {
+// A pseudo window that notes the mnemonics its frame hands it.
+std::u16string g_altKeys;
+class AltPseudoRec : public TsPseudoWindowWidgetRec {
+ public:
+  using TsPseudoWindowWidgetRec::TsPseudoWindowWidgetRec;
+  AltPseudoRec(const AltPseudoRec&) = default;
+  TS_OBJECT_CLONE(AltPseudoRec)
+  bool handleAltKey(char16_t c) override {
+    g_altKeys.push_back(c);
+    return TsPseudoWindowWidgetRec::handleAltKey(c);
+  }
+};
+tswtest::Class<AltPseudoRec> altPseudoClass(&tsPseudoWindowClassRec, "TestAltPseudoClassRec",
+                                            nullptr, 0);
+}  // namespace
+
+TEST_F(QvMenuTest, PseudoWindowsInTheFrame) {
+  makeFrame(kMenu);
+  TsRectObjRec* area = frame->area();
+  ASSERT_NE(area, nullptr);
+  g_altKeys.clear();
+  // Automatic size: a child at 10, 10 of 50 x 20 gives 60 x 30 (30 is the
+  // least automatic height).
+  auto* sized = make<AltPseudoRec>("sized", &altPseudoClass, area,
+                                   {{TsN_x, 5}, {TsN_y, 5}, {TsN_width, 0}, {TsN_height, 0}});
+  auto* child =
+      make<TsPaneWidgetRec>("child", &tsPaneClassRec, sized,
+                            {{TsN_x, 10}, {TsN_y, 10}, {TsN_width, 50}, {TsN_height, 20}});
+  child->manageChild();
+  sized->manageChild();
+  pumpPending();
+  ASSERT_TRUE(sized->isRealized());
+  EXPECT_EQ(sized->width, 60u);
+  EXPECT_EQ(sized->height, 30u);
+  RECT r;
+  GetClientRect(hwndOf(sized), &r);
+  EXPECT_EQ(r.right, 60);
+  EXPECT_EQ(r.bottom, 30);
+  // Its window made it the frame's active pseudo window.
+  EXPECT_EQ(frame->activePseudoWindow.get(), sized);
+
+  // A header bar spans a fixed-size pseudo window from its x on.
+  auto* fixed =
+      make<TsPseudoWindowWidgetRec>("fixed", &tsPseudoWindowClassRec, area,
+                                    {{TsN_x, 100}, {TsN_y, 5}, {TsN_width, 200}, {TsN_height, 90}});
+  fixed->manageChild();
+  auto* header =
+      make<TsHeaderBarWidgetRec>("header", &tsHeaderBarClassRec, fixed, {{TsN_x, 4}, {TsN_y, 0}});
+  header->manageChild();
+  // The next change of managed children stretches it (the bar's own map
+  // makes it as wide as the pseudo window's client area).
+  auto* pane = make<TsPaneWidgetRec>("pane", &tsPaneClassRec, fixed,
+                                     {{TsN_x, 10}, {TsN_y, 40}, {TsN_width, 30}, {TsN_height, 20}});
+  pane->manageChild();
+  pumpPending();
+  EXPECT_EQ(header->width, 196u);
+  GetWindowRect(hwndOf(header), &r);
+  EXPECT_EQ(r.right - r.left, 196);
+  EXPECT_EQ(frame->activePseudoWindow.get(), fixed);
+
+  // Raising one makes it active; the frame hands it Alt mnemonics (no menu
+  // bar window takes them yet) and takes its cursor.
+  sized->raise();
+  EXPECT_EQ(frame->activePseudoWindow.get(), sized);
+  EXPECT_FALSE(frame->isMnemonic('F'));
+  EXPECT_FALSE(frame->isMnemonic(VK_F1));
+  EXPECT_EQ(g_altKeys, u"f");
+  sized->setCursorShape(2);
+  EXPECT_NE(frame->overrideCursor, nullptr);
+  frame->setCursorShape(0);
+  EXPECT_EQ(frame->overrideCursor, nullptr);
+
+  // Destroying any pseudo window of the frame clears its active one.
+  fixed->destroy();
+  pumpPending();
+  EXPECT_EQ(frame->activePseudoWindow.get(), nullptr);
+  sized->destroy();
+  pumpPending();
+}

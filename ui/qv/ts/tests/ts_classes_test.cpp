@@ -313,7 +313,8 @@ bool derivedAtInitialize(const TsObjectRec* o, const std::string& name) {
   static const std::set<std::string> shellNames = {"width", "height", "title", "iconName"};
   return (names.count(name) &&
           (o->isSubclassOf(&tsLabelClassRec) || o->isSubclassOf(&tsRowColClassRec) ||
-           o->isSubclassOf(&tsDAreaClassRec) || o->isSubclassOf(&tsFrameClassRec))) ||
+           o->isSubclassOf(&tsDAreaClassRec) || o->isSubclassOf(&tsFrameClassRec) ||
+           o->isSubclassOf(&tsPseudoWindowClassRec))) ||
          (shellNames.count(name) && o->isSubclassOf(&tsWMShellClassRec));
 }
 // The shells': the titles they derive, the owned texts, the show state
