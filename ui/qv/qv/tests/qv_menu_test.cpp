@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "qortest.h"
 #include "qv_frame.h"
 #include "qv_harness.h"
 #include "qv_mbutton.h"
@@ -260,10 +261,26 @@ TEST_F(QvMenuTest, ACommandChosenWithTheKeyboardReachesTheCallback) {
   SetFocus(h);
   pumpPending();
   ASSERT_EQ(GetFocus(), h) << "the frame must have the keyboard for the menu keys";
-  // Alt+F opens File; C chooses Close, ending the menu loop.
+  // Alt+F opens File; once it shows, the screen is saved with the menu
+  // open and C chooses Close, ending the menu loop.
+  std::atomic<bool> sawMenu{false};
+  std::wstring shot;
+  std::thread chooser([&] {
+    for (int i = 0; i < 300 && !sawMenu; ++i) {
+      HWND popup = FindWindowW(L"#32768", nullptr);
+      if (popup && IsWindowVisible(popup))
+        sawMenu = true;
+      else
+        Sleep(10);
+    }
+    if (sawMenu) shot = qortest::save_screenshot(L"qv_menu_open");
+    qvtest::press(sawMenu ? 'C' : VK_ESCAPE);
+  });
   qvtest::chord({VK_MENU}, 'F');
-  qvtest::press('C');
   EXPECT_TRUE(pumpUntil([&] { return !callbacks.entries.empty(); }));
+  chooser.join();
+  EXPECT_TRUE(sawMenu) << "the File menu never showed";
+  EXPECT_FALSE(shot.empty());
   EXPECT_EQ(callbacks.entries, std::vector<std::string>{"menubar callback 2"});
   // The about window's command never reaches the menu; an unknown one in
   // range does.
