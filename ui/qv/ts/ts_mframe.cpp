@@ -250,6 +250,8 @@ void TsMFrameWidgetRec::adoptMenu(TsObjectRec* oldMenu) {
 void TsMFrameWidgetRec::installMenu() {
   if (!isRealized()) return;
   TsBarMenuRec* m = frameMenu(menu);
+  // A menu given to a shown frame is built now.
+  if (m && !m->barMode && !m->isRealized()) m->realize();
   void* native = m && !m->barMode ? m->nativeMenu() : nullptr;
   TsShellWindows& f = frames();
   TsRectangle client = f.clientRect(nativeWindow);
