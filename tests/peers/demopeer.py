@@ -14,13 +14,14 @@ first logs in through the login daemon's role and the boot handshake
 the shell's acknowledgement. Then the shell says "O.K.", reads the
 client's "O.K.", sends InitServer and reads its reply.
 
-demo: creates process 2 with a main window holding two labelled text
-fields, two push buttons, a list box and the window's status line, shows
-it and answers the user: "Fill in" fills both fields, "Clear" empties
-them, a list selection shows in the status line. Closing the window (the
-client's close key event) sends CloseServer; so does the end of
---duration (default 600 s). The session then waits for the client to
-close the connection.
+demo: creates process 2 with a main window holding a menu bar (File: Fill
+in, Clear, a separator, Close; Help), two labelled text fields, two push
+buttons, a list box and the window's status line, shows it and answers
+the user: "Fill in" fills both fields, "Clear" empties them (as buttons or
+menu commands), Help shows a hint in the status line, a list selection
+shows there too. Closing the window (the client's close key event) or the
+menu's Close sends CloseServer; so does the end of --duration (default
+600 s). The session then waits for the client to close the connection.
 
 bench: sends a form of --fields fields (default 500: labels, text fields
 and push buttons, 20 to a row/column container) and a GetObject of the
@@ -70,7 +71,10 @@ MASK_LIST = 0x20100848  # list box select, set focus
 # Object ids of the demonstration form.
 MAIN, NAME_LABEL, NAME_FIELD, CITY_LABEL, CITY_FIELD = 100, 101, 102, 103, 104
 FILL_BUTTON, CLEAR_BUTTON, LIST_LABEL, LIST = 105, 106, 107, 108
+MENU_BAR = 109
 FILL_VALUE, CLEAR_VALUE = 1, 2  # the push buttons' return values
+# The menu bar's command values: the buttons' values, then Close and Help.
+MENU_FILL, MENU_CLEAR, MENU_CLOSE, MENU_HELP = FILL_VALUE, CLEAR_VALUE, 3, 4
 COLOURS = [(1, "Red"), (2, "Green"), (3, "Blue"), (4, "Yellow"), (5, "Violet")]
 FILLED = {NAME_FIELD: "Ada Lovelace", CITY_FIELD: "London"}
 
@@ -78,6 +82,12 @@ TITLE = "QV demonstration"
 STATUS_READY = "Ready"
 STATUS_FILLED = "Fields filled in"
 STATUS_CLEARED = "Fields cleared"
+STATUS_HELP = "Fill in the fields, or let the File menu do it"
+
+# The menu bar: (level, value, text), depth first; value 0 opens a
+# submenu, -1 is a separator.
+DEMO_MENU = [(1, 0, "File"), (2, MENU_FILL, "Fill in"), (2, MENU_CLEAR, "Clear"), (2, -1, ""),
+             (2, MENU_CLOSE, "Close"), (1, MENU_HELP, "Help")]
 
 
 def startup_data(values=STARTUP):
@@ -88,6 +98,28 @@ def startup_data(values=STARTUP):
         raw = value.encode("latin-1") + b"\0"
         out += name.encode("latin-1") + b"," + str(len(raw)).encode() + b"," + raw
     return out + b"<END>,"
+
+
+def menu_data(items, version=2):
+    """Menu data: a 32-bit big-endian version and item count, then per item
+    (versions 2 and 3) a signed level byte, a signed 16-bit big-endian
+    value, the text with its NUL and a flags byte, and for version 3 four
+    more bytes; version 1 has 32-bit level, value and flags. ITEMS are
+    (level, value, text) or (level, value, text, flags)."""
+    out = version.to_bytes(4, "big") + len(items).to_bytes(4, "big")
+    for item in items:
+        level, value, text = item[:3]
+        flags = item[3] if len(item) > 3 else 0
+        raw = text.encode("latin-1") + b"\0"
+        if version == 1:
+            out += level.to_bytes(4, "big", signed=True) + value.to_bytes(4, "big", signed=True)
+            out += raw + flags.to_bytes(4, "big")
+        else:
+            out += level.to_bytes(1, "big", signed=True) + value.to_bytes(2, "big", signed=True)
+            out += raw + flags.to_bytes(1, "big")
+            if version == 3:
+                out += b"\0\0\0\0"
+    return out
 
 
 def string_array(items):
@@ -139,10 +171,13 @@ def demo_form():
     field = 18
     button = 12
     listbox = 32
+    bar_menu = 6
     return [
         create_process(DEMO_PROCESS, "demo"),
         create(MAIN, 2, 0, ["DsNtitle", TITLE], ["DsNprocessGroup", DEMO_PROCESS],
                ["DsNeventMask", MASK_MAIN], ["DsNflags", 0xA02], *geometry(120, 80, 460, 300)),
+        create(MENU_BAR, bar_menu, MAIN, ["DsNmenuData", menu_data(DEMO_MENU).hex()]),
+        request("ChangeObject", DEMO_PROCESS, MAIN, [["DsNbarMenu", MENU_BAR]]),
         create(NAME_LABEL, label, MAIN, ["DsNstring", "Name:"], *geometry(16, 16, 90, 22)),
         create(NAME_FIELD, field, MAIN, ["DsNstring", ""], ["DsNmaxLength", 64],
                ["DsNeventMask", MASK_FIELD], *geometry(110, 16, 220, 22)),
@@ -299,6 +334,18 @@ class Demo:
                 for field in FILLED:
                     self.send(set_text(field, ""))
                 self.send(status(STATUS_CLEARED))
+        elif type_ == self.voc.event("DsNmenuSelect") and obj == MENU_BAR:
+            value = fields.get("button")
+            print("demo: DsNmenuSelect %s" % value, flush=True)
+            if value in (MENU_FILL, MENU_CLEAR):
+                for field, text in FILLED.items():
+                    self.send(set_text(field, text if value == MENU_FILL else ""))
+                self.send(status(STATUS_FILLED if value == MENU_FILL else STATUS_CLEARED))
+            elif value == MENU_HELP:
+                self.send(status(STATUS_HELP))
+            elif value == MENU_CLOSE:
+                self.closed_by = "menu"
+                return True
         elif type_ == self.voc.event("DsNlistBoxSelect") and obj == LIST:
             name = self.colour(fields.get("item_id"))
             # Only the demo's own texts go back to the client.

@@ -17,6 +17,8 @@ path. It ends when the session ends (the window closed, or --duration
 passed, after which the shell sends CloseServer). With --drive, the
 end-to-end check: the driver program EXE (in the same Wine session) clicks
 "Fill in" with SendInput, the shell must report that button's event, the
+driver chooses File, Clear in the menu bar with the keyboard and the shell
+must report that menu command, the
 screenshot (when asked) shows the answer, the driver closes the window,
 and the shell and qv.exe must both end well with the window's close.
 
@@ -234,6 +236,10 @@ def _run_demo(options, qv, root):
             problems.append("the click was not sent")
         elif not peer.wait_line(r"^demo: DsNbuttonSelect from 105$", 30, client):
             problems.append("the shell did not get the click's event")
+        elif not drive(options, "menu"):
+            problems.append("the menu command was not chosen")
+        elif not peer.wait_line(r"^demo: DsNmenuSelect 2$", 30, client):
+            problems.append("the shell did not get the menu's event")
     if options.screenshot:
         screenshot(env, options.screenshot)
     if options.drive and not drive(options, "close"):
@@ -294,7 +300,8 @@ def main(argv=None):
     demo.add_argument("--display", help="X display for the window (default: the session's Xvfb)")
     demo.add_argument("--screenshot", help="save the screen here once the form is up")
     demo.add_argument("--duration", type=float, default=600.0, help="end the session after S seconds")
-    demo.add_argument("--drive", help="the driver program: click, then close (the end-to-end check)")
+    demo.add_argument("--drive",
+                      help="the driver program: click, menu, then close (the end-to-end check)")
     bench.add_argument("--native", required=True, help="the native comparison program")
     bench.add_argument("--fields", type=int, default=500)
     try:

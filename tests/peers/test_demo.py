@@ -210,19 +210,28 @@ class DemoTest(unittest.TestCase):
             c.event(6, 2, 100, struct.pack(">HHHH", 0, 0, 460, 300))
 
         form = self.read_form(client, first_events)
-        # CreateProcess, the main window and its eight children, the status
-        # line, the show; every object in the demo's process.
+        # CreateProcess, the main window, its menu bar made its menu, its
+        # eight other children, the status line, the show; every object in
+        # the demo's process.
         self.assertEqual([(f["type"], f["object"]) for f in form],
-                         [(1, 0), (23, 100), (23, 101), (23, 102), (23, 103), (23, 104), (23, 105),
-                          (23, 106), (23, 107), (23, 108), (11, 100), (24, 100)])
+                         [(1, 0), (23, 100), (23, 109), (24, 100), (23, 101), (23, 102), (23, 103),
+                          (23, 104), (23, 105), (23, 106), (23, 107), (23, 108), (11, 100),
+                          (24, 100)])
         self.assertTrue(all(f["process"] == 2 for f in form))
-        types = [attrs_of(f).get(67) for f in form[1:10]]
-        self.assertEqual(types, [2, 15, 18, 15, 18, 12, 12, 15, 32])
+        types = [attrs_of(f).get(67) for f in form[1:3] + form[4:12]]
+        self.assertEqual(types, [2, 6, 15, 18, 15, 18, 12, 12, 15, 32])
         window = attrs_of(form[1])
         self.assertEqual((window[7], window[55], window[15]), (0, 2, "QV demonstration"))
-        self.assertEqual(bytes.fromhex(attrs_of(form[9])[328]),
+        # The menu data, version 2: File (Fill in, Clear, a separator,
+        # Close) and Help.
+        self.assertEqual(bytes.fromhex(attrs_of(form[2])[232]),
+                         b"\0\0\0\x02\0\0\0\x06"
+                         b"\x01\0\0File\0\0" b"\x02\0\x01Fill in\0\0" b"\x02\0\x02Clear\0\0"
+                         b"\x02\xff\xff\0\0" b"\x02\0\x03Close\0\0" b"\x01\0\x04Help\0\0")
+        self.assertEqual(attrs_of(form[3]), {63: 109})
+        self.assertEqual(bytes.fromhex(attrs_of(form[11])[328]),
                          b"Red\x001\x00Green\x002\x00Blue\x003\x00Yellow\x004\x00Violet\x005\x00")
-        self.assertEqual(attrs_of(form[11]), {69: 3})
+        self.assertEqual(attrs_of(form[13]), {69: 3})
 
         # A typed value arrives ahead of the button's event; neither it
         # nor a focus event is answered, and no text of the user's returns.
@@ -237,6 +246,17 @@ class DemoTest(unittest.TestCase):
         for item, text in [(3, "Selected: Blue"), (99, "Nothing selected"), (-1, "Nothing selected")]:
             client.list_select(2, 108, item & 0xFFFFFFFF)
             self.expect_requests(client, [(11, 100, {11: text})])
+        # The menu's commands are answered like the buttons; Help shows a
+        # hint; an unknown value or another object's menu select nothing.
+        for value, want in [(1, [(24, 102, {11: "Ada Lovelace"}), (24, 104, {11: "London"}),
+                                 (11, 100, {11: "Fields filled in"})]),
+                            (2, [(24, 102, {11: ""}), (24, 104, {11: ""}),
+                                 (11, 100, {11: "Fields cleared"})]),
+                            (4, [(11, 100, {11: demopeer.STATUS_HELP})])]:
+            client.event(7, 2, 105, struct.pack(">H", value))
+            client.event(7, 2, 109, struct.pack(">H", 77))
+            client.event(7, 2, 109, struct.pack(">H", value))
+            self.expect_requests(client, want)
         # A close key of another object is an ordinary key press.
         client.close_event(2, 105)
         client.close_event(2, 100)
@@ -250,6 +270,19 @@ class DemoTest(unittest.TestCase):
         self.assertEqual(record["login"]["user"], "tester")
         self.assertNotIn("password", record["login"])
         self.assertNotIn("%", "".join(record["sent"]))
+
+    def test_the_menus_close(self):
+        client = self.start("demo", "--login", "none")
+        self.initialise(client, login=False)
+        self.read_form(client)
+        client.event(7, 2, 109, struct.pack(">H", 3))
+        close = client.frame()
+        self.assertEqual((close["kind"], close["type"], close["process"]), (2, 10, 2))
+        client.close()
+        status, out, err, record = self.finish()
+        self.assertEqual(status, 0, err)
+        self.assertIn("demo: DsNmenuSelect 3", out)
+        self.assertEqual(record["closed_by"], "menu")
 
     def test_closed_before_the_synchronise_answer(self):
         client = self.start("demo", "--login", "none")
@@ -339,6 +372,14 @@ class DemoTest(unittest.TestCase):
     def test_layout_helpers(self):
         self.assertEqual(demopeer.startup_data([("a", "xy")]), b"a,3,xy\0<END>,")
         self.assertEqual(demopeer.string_array([(7, "A")]), b"A\x007\x00")
+        # Menu data in the three versions.
+        items = [(1, 0, "F"), (2, -1, "", 0x20)]
+        self.assertEqual(demopeer.menu_data(items, 1),
+                         b"\0\0\0\x01\0\0\0\x02" + b"\0\0\0\x01\0\0\0\0F\0\0\0\0\0"
+                         + b"\0\0\0\x02\xff\xff\xff\xff\0\0\0\0\x20")
+        self.assertEqual(demopeer.menu_data(items, 3),
+                         b"\0\0\0\x03\0\0\0\x02" + b"\x01\0\0F\0\0\0\0\0\0"
+                         + b"\x02\xff\xff\0\x20\0\0\0\0")
         # No text the demo sends holds a format directive.
         texts = [v for f in demopeer.demo_form() for a, v in f["attrs"] if isinstance(v, str)
                  and a in ("DsNstring", "DsNtitle", "DsNname")]

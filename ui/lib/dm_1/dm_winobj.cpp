@@ -1,6 +1,8 @@
 // The generic object request handlers and the shared widget procedures.
 #include "dm_winobj.h"
 
+#include "dm_mnobj.h"
+
 #include "al_alloc.h"
 #include "al_stream.h"
 #include "dm_accel.h"
@@ -492,6 +494,8 @@ void DmDestroyWidgetProc(DmObjectEntry* e) {
 }
 
 void DmInstallWidgetProcs() {
+  // The menus' own procedures first; the standard ones fill the rest.
+  DmInstallMenuProcs();
   // The classes of the standard widget set, and those that use some of its
   // procedures beside their own.
   static constexpr std::int32_t kStandard[] = {

@@ -560,19 +560,30 @@ void QvCRichEdit::UpdateMenuStates(HMENU menu) {
   auto state = [&](UINT id, bool grey) {
     EnableMenuItem(menu, id, MF_BYCOMMAND | (grey ? MF_DISABLED | MF_GRAYED : MF_ENABLED));
   };
+  // A password never leaves the field.
+  auto* field = textWidget();
+  const bool secret = field && field->passwordField;
   state(kQvCmdSelectAll, all);
-  state(kQvCmdCut, empty);
-  state(kQvCmdCopy, empty);
+  state(kQvCmdCut, empty || secret);
+  state(kQvCmdCopy, empty || secret);
   state(kQvCmdClear, empty);
   state(kQvCmdPaste, !IsClipboardFormatAvailable(CF_UNICODETEXT));
   state(kQvCmdUndo, sendMessage(EM_CANUNDO) == 0);
+}
+
+HMENU QvFieldPopupMenu(TsTextWidgetRec* field) {
+  // The reference is live: a menu the shell destroyed first answers none.
+  auto* menu = field ? dynamic_cast<TsBarMenuRec*>(field->menuRef.get()) : nullptr;
+  if (!menu || menu->beingDestroyed) return nullptr;
+  if (!menu->isRealized()) menu->realize();
+  return static_cast<HMENU>(menu->nativeMenu());
 }
 
 bool QvCRichEdit::TrackContextMenu(POINT client) {
   auto* text = textWidget();
   if (!text) return false;
   auto& hook = qvRichEditHooks().popupMenu;
-  HMENU menu = hook ? hook(text) : nullptr;
+  HMENU menu = hook ? hook(text) : QvFieldPopupMenu(text);
   if (!menu) return false;
   HWND self = fw::Window::handle();
   SetFocus(self);

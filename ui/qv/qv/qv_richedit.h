@@ -36,7 +36,8 @@ struct QvRichEditHooks {
   // (default: the widget's pending changes reported, then its popup
   // callbacks with the value).
   std::function<void(TsTextWidgetRec*, std::int32_t)> popupCallback;
-  // The native popup menu of the widget's menu resource (default: none).
+  // The native popup menu of the widget's menu resource (default:
+  // QvFieldPopupMenu).
   std::function<HMENU(TsTextWidgetRec*)> popupMenu;
   // Shows the logo window centred (default: nothing).
   std::function<void()> showLogo;
@@ -47,6 +48,9 @@ struct QvRichEditHooks {
   std::function<void(HWND, const std::wstring&)> openLink;
 };
 QvRichEditHooks& qvRichEditHooks();
+// The native menu of FIELD's popup menu (its "menu" resource), realized on
+// first need; null without one or once the menu is gone.
+HMENU QvFieldPopupMenu(TsTextWidgetRec* field);
 
 // The menu command ids of the field's own edit commands.
 enum : UINT {

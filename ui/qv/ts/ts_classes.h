@@ -261,19 +261,70 @@ class TsOleServerClassRec : public TsClassRecOf<TsOleServerRec, TsObjectClassRec
 };
 extern TsOleServerClassRec tsOleServerClassRec;
 
-class TsBarMenuRec : public TsWidgetRec {
+class TsMenuData;
+class TsMFrameWidgetRec;
+// A menu of the server: the menu bar of a main frame (frame mode), the bar
+// of a pseudo window (bar mode), or (TsPopupMenuRec) a popup menu that
+// other widgets show. The blob is its one state; the native menu is built
+// again from it after every change (ts_barmenu.cpp).
+class TsBarMenuRec : public TsWidgetRec, public TsBarMenuOps {
  public:
   using TsWidgetRec::TsWidgetRec;
   TsBarMenuRec(const TsBarMenuRec&) = default;
   TS_OBJECT_CLONE(TsBarMenuRec)
 
+  // ---- Widget operations ----
+  void realize() override;
+  bool isRealized() const override;
+  void map() override;
+  void unmap() override {}
+  bool takesTabFocus() override { return false; }
+  void lower() override {}
+  void raise() override {}
+  void createWindow(void* parentWindow) override;
+  void callMenuCallback(int value) override { callCallback(value); }
+  void callMenuHelp(int value) override { runHelpCallbacks(value); }
+
+  // ---- The server's menu changes ----
+  void applyItemStates(const std::int32_t* pairs, int pairCount, Boolean byIndex) override;
+  void insertMenuData(const void* data, int length, int position, int where,
+                      int byIndex) override;
+  void* nativeMenu() override { return menuHandle; }
+
+  // ---- Operations this class adds ----
+  virtual void setOwner(TsMFrameWidgetRec* frame);
+  virtual void clearOwner();
+  // Destroys the native menu and builds it again (realized menus only).
+  virtual void refresh();
+  // The chosen command VALUE (command id - 0x8000): pending changes are
+  // committed, queued type-ahead discarded, then "callback" runs.
+  void callCallback(int value);
+  // "helpEvent" with VALUE, 0x3000 and above given as 0.
+  void runHelpCallbacks(int value);
+  // After a change of the blob: at once, or when the owner's menu loop ends.
+  void requestRefresh();
+  // Opens the top-level menu of access key KEY (bar mode with a window).
+  bool openByMnemonic(char16_t key);
+  // The "menuData" resource shows the blob as it is now.
+  void syncResource();
+  TsMFrameWidgetRec* ownerFrame() const;
+
   TsCountedData menuData = {};
   TsCallbackList callback = nullptr;
   TsLongArray cmdStateList = {};
+  TsMenuData* blob = nullptr;  // owned
+  void* menuHandle = nullptr;  // the native menu, owned
+  TsObjectRef owner;
+  Boolean barMode = 0;
 };
 class TsBarMenuClassRec : public TsClassRecOf<TsBarMenuRec, TsWidgetClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsBarMenuClassRec tsBarMenuClassRec;
 
@@ -282,6 +333,12 @@ class TsPopupMenuRec : public TsBarMenuRec {
   using TsBarMenuRec::TsBarMenuRec;
   TsPopupMenuRec(const TsPopupMenuRec&) = default;
   TS_OBJECT_CLONE(TsPopupMenuRec)
+
+  void realize() override;
+  void map() override {}
+  void createWindow(void*) override {}
+  void clearOwner() override {}
+  void refresh() override;
 };
 class TsPopupMenuClassRec : public TsClassRecOf<TsPopupMenuRec, TsBarMenuClassRec> {
  public:
@@ -458,15 +515,47 @@ class TsMainWidgetClassRec : public TsClassRecOf<TsMainWidgetRec, TsCompositeCla
 };
 extern TsMainWidgetClassRec tsMainWidgetClassRec;
 
+// A server window shown as a child window inside a main frame's client
+// area (ts_pseudowin.cpp): it sizes itself to its children when its size is
+// automatic, stretches its header bars to its width, is its shell's active
+// pseudo window from its creation or raising, and passes Alt mnemonics to
+// its menu bar.
 class TsPseudoWindowWidgetRec : public TsMainWidgetRec {
  public:
   using TsMainWidgetRec::TsMainWidgetRec;
   TsPseudoWindowWidgetRec(const TsPseudoWindowWidgetRec&) = default;
   TS_OBJECT_CLONE(TsPseudoWindowWidgetRec)
+
+  void realizeTree() override;
+  void changeManaged() override;
+  // Comes to the front: the shell's active pseudo window, top of the
+  // z-order.
+  void raise() override;
+  int geometryManager(TsRectObjRec* child, const TsWidgetGeometry* request,
+                      TsWidgetGeometry* reply) override;
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  void createWindow(void* parentWindow) override;
+  // The cursor of a pseudo window is its frame's.
+  void setCursorShape(std::int32_t shape) override;
+  bool handleAltKey(char16_t character) override;
+  // The size to ask for; DECIDING (may be null) counts with its new values.
+  TsLayoutSize preferredSize(TsRectObjRec* deciding);
+  // Becomes the active pseudo window of its shell.
+  void becomeActive();
+  // The shell whose active pseudo window this is (itself when a shell).
+  TsObjectRec* activeHolder() const;
+
+  Boolean autoWidth = 0, autoHeight = 0;
+  std::int32_t preferredWidth = 1, preferredHeight = 1;
 };
 class TsPseudoWindowClassRec : public TsClassRecOf<TsPseudoWindowWidgetRec, TsMainWidgetClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsPseudoWindowClassRec tsPseudoWindowClassRec;
 
@@ -763,6 +852,20 @@ class TsMFrameWidgetRec : public TsTopLevelShellWidgetRec {
   // Menu loops of the frame window (a menu-bar rebuild waits for the end).
   void enterMenuLoop() override { ++menuLoopDepth; }
   void exitMenuLoop() override;
+  // Alt mnemonics go to the active pseudo window; the frame's cursor is the
+  // larger of its own and the active pseudo window's.
+  bool handleAltKey(char16_t character) override;
+  bool isMnemonic(std::uint32_t vk) override;
+  void setCursorShape(std::int32_t shape) override;
+  // The menu bar's commands and their help go to the menu.
+  void callMenuCallback(int value) override;
+  void callMenuHelp(int value) override;
+  // Shows the menu's native menu (none: no menu bar) in the frame window;
+  // the client area keeps its size, the frame grows by the menu's lines.
+  void installMenu();
+  // Registers the frame with its "menu" (a bar menu) and unregisters it
+  // from OLDMENU.
+  void adoptMenu(TsObjectRec* oldMenu);
 
   TsObjectRec* menu = nullptr;  // resource
   TsObjectRef drawingArea;
@@ -1454,12 +1557,34 @@ class TsMenuButtonWidgetRec : public TsPushButtonWidgetRec {
   TsMenuButtonWidgetRec(const TsMenuButtonWidgetRec&) = default;
   TS_OBJECT_CLONE(TsMenuButtonWidgetRec)
 
+  // ---- Operations with their menu button behaviour (ts_mbutton.cpp) ----
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  void setDefaultLook(bool on) override;
+  // Drops the popup menu below the button.
+  void activate() override;
+  // The label's extent and the room of the drop-down triangle.
+  void computeTextExtent() override;
+  // A command chosen in the popup menu (its value, the id - 0x8000):
+  // pending changes are committed, then "popupCallback" runs.
+  void callPopupCallback(std::int32_t value);
+  // The native menu of the popup menu the button shows; null without one,
+  // and once the shell destroyed it.
+  void* popupMenuHandle() const;
+  // Realizes the popup menu when it is not yet.
+  void realizeMenu();
+
   TsObjectRec* menu = nullptr;
   TsCallbackList popupCallback = nullptr;
+  TsObjectRef menuRef;  // "menu" as a live reference
 };
 class TsMenuButtonClassRec : public TsClassRecOf<TsMenuButtonWidgetRec, TsPushButtonClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsMenuButtonClassRec tsMenuButtonClassRec;
 

@@ -20,6 +20,11 @@ bool isBar(const TsObjectRec* child) {
   return child->isSubclassOf(&tsToolBarClassRec) || child->isSubclassOf(&tsStatusBarClassRec) ||
          child->isSubclassOf(&tsHeaderBarClassRec);
 }
+// MENU when it is a live bar menu: the resource may hold anything.
+TsBarMenuRec* frameMenu(TsObjectRec* menu) {
+  if (!menu || !tsObjectIsLive(menu) || menu->beingDestroyed) return nullptr;
+  return dynamic_cast<TsBarMenuRec*>(menu);
+}
 }  // namespace
 
 // ---- TsMFrameClassRec ----
@@ -34,11 +39,13 @@ void TsMFrameClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgList,
   f->drawingArea.reset();
   f->geometrySaved = 0;
   f->updateLimits();
+  f->adoptMenu(nullptr);
 }
 
 void TsMFrameClassRec::destroy(TsObjectRec* object) {
   if (!tsDefinesOperation(this, typeid(TsMFrameClassRec))) return;
   auto* f = static_cast<TsMFrameWidgetRec*>(object);
+  if (auto* m = frameMenu(f->menu)) m->clearOwner();
   f->menu = nullptr;
   f->drawingArea.reset();
   f->activePseudoWindow.reset();
@@ -54,6 +61,10 @@ Boolean TsMFrameClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObject
   if (f->minWidth != cur->minWidth || f->minHeight != cur->minHeight ||
       f->maxWidth != cur->maxWidth || f->maxHeight != cur->maxHeight)
     f->updateLimits();
+  if (f->menu != cur->menu) {
+    f->adoptMenu(cur->menu);
+    f->installMenu();
+  }
   return 0;
 }
 
@@ -75,7 +86,11 @@ void TsMFrameWidgetRec::insertChild(TsObjectRec* child) {
 }
 
 void TsMFrameWidgetRec::deleteChild(TsObjectRec* child) {
-  if (child == menu) menu = nullptr;
+  if (child == menu) {
+    if (auto* m = frameMenu(menu)) m->clearOwner();
+    menu = nullptr;
+    installMenu();
+  }
   if (drawingArea.refersTo(child)) drawingArea.reset();
   TsTopLevelShellWidgetRec::deleteChild(child);
 }
@@ -92,6 +107,11 @@ void TsMFrameWidgetRec::realizeTree() {
     realize();
   }
   if (!isRealized()) return;
+  // The menu bar first, so that the bars and the area are laid out below it.
+  if (TsBarMenuRec* m = frameMenu(menu)) {
+    if (!m->isRealized()) m->realize();
+    installMenu();
+  }
   TsRectObjRec* a = area();
   if (a && a->isManaged() && !a->isRealized()) a->realizeTree();
   saveGeometry();
@@ -206,7 +226,42 @@ TsMFrameWidgetRec* TsMFrameWidgetRec::owning(TsObjectRec* bar) {
 
 void TsMFrameWidgetRec::exitMenuLoop() {
   if (menuLoopDepth > 0) --menuLoopDepth;
-  if (menuLoopDepth == 0) menuUpdatePending = 0;
+  if (menuLoopDepth != 0 || !menuUpdatePending) return;
+  menuUpdatePending = 0;
+  // The changes made while a menu was open are built once, now.
+  if (TsBarMenuRec* m = frameMenu(menu)) m->refresh();
+}
+
+void TsMFrameWidgetRec::callMenuCallback(int value) {
+  // 0x2FFF (the about window's id) never reaches the menu.
+  if (value < 1 || value >= 0x2FFF) return;
+  if (TsBarMenuRec* m = frameMenu(menu)) m->callCallback(value);
+}
+
+void TsMFrameWidgetRec::callMenuHelp(int value) {
+  if (TsBarMenuRec* m = frameMenu(menu)) m->runHelpCallbacks(value);
+}
+
+void TsMFrameWidgetRec::adoptMenu(TsObjectRec* oldMenu) {
+  if (auto* old = frameMenu(oldMenu)) old->clearOwner();
+  if (auto* m = frameMenu(menu)) m->setOwner(this);
+}
+
+void TsMFrameWidgetRec::installMenu() {
+  if (!isRealized()) return;
+  TsBarMenuRec* m = frameMenu(menu);
+  // A menu given to a shown frame is built now.
+  if (m && !m->barMode && !m->isRealized()) m->realize();
+  void* native = m && !m->barMode ? m->nativeMenu() : nullptr;
+  TsShellWindows& f = frames();
+  TsRectangle client = f.clientRect(nativeWindow);
+  TsRectangle outer = f.windowRect(nativeWindow);
+  f.setMenu(nativeWindow, native);
+  // The client area keeps its size: the insets are measured with the menu,
+  // so a menu bar wrapped over several lines counts each line.
+  TsInsets in = f.currentInsets(nativeWindow);
+  f.placeWindow(nativeWindow, outer.left, outer.top, client.width() + in.left + in.right,
+                client.height() + in.top + in.bottom);
 }
 
 // ---- Layout ----
@@ -385,4 +440,22 @@ void TsMFrameWidgetRec::endTypeAhead(bool discard) {
     return self.get() && field.get();
   });
   if (self.get() && !field.get()) typeAhead.discard();
+}
+
+// ---- The active pseudo window ----
+bool TsMFrameWidgetRec::handleAltKey(char16_t character) {
+  auto* p = dynamic_cast<TsPseudoWindowWidgetRec*>(activePseudoWindow.get());
+  return p && p->handleAltKey(character);
+}
+
+bool TsMFrameWidgetRec::isMnemonic(std::uint32_t vk) {
+  // Letters and digits have their character as key code.
+  if (!((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z'))) return false;
+  return handleAltKey(static_cast<char16_t>(vk >= 'A' ? vk + 32 : vk));
+}
+
+void TsMFrameWidgetRec::setCursorShape(std::int32_t shape) {
+  auto* p = dynamic_cast<TsWidgetRec*>(activePseudoWindow.get());
+  TsTopLevelShellWidgetRec::setCursorShape(
+      std::max({shape, superCursorShape, p ? p->superCursorShape : 0}));
 }

@@ -378,6 +378,12 @@ TEST_F(DmMWinTest, MenuList) {
   DmObjectEntry* bar2 = DmFindObject(p, 3);
   DmObjectEntry* popup = DmFindObject(p, 4);
   ASSERT_TRUE(m && bar1 && bar2 && popup);
+  // The bar menus joined the list when they were made; the list's own
+  // operations are shown from an empty list.
+  EXPECT_EQ(DmMWinMenuCount(m), 2);
+  EXPECT_EQ(DmMWinLastMenu(m, DsCbarMenu), bar2);
+  DmMWinRemoveMenu(m, bar1);
+  DmMWinRemoveMenu(m, bar2);
   EXPECT_EQ(DmMWinMenuCount(m), 0);
   for (DmObjectEntry* menu : {bar1, bar2, popup}) EXPECT_EQ(DmMWinAddMenu(m, menu), 1);
   EXPECT_EQ(DmMWinMenuCount(m), 3);

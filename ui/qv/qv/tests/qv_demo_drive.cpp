@@ -4,6 +4,10 @@
 //   qv_demo_drive click   clicks "Fill in" with SendInput and waits until
 //                         the shell's answer shows in the name field (the
 //                         shell also tells when the click's event came)
+//   qv_demo_drive menu    chooses File, Clear in the window's menu bar
+//                         with the keyboard (SendInput: Alt+F, then C) and
+//                         waits until the shell's answer empties the name
+//                         field
 //   qv_demo_drive close   closes the main window as its close box does
 //
 // Exit status 0 when the step was done, 1 when the window, the button or
@@ -88,6 +92,14 @@ void click(HWND w) {
   SendInput(3, in, sizeof(INPUT));
 }
 
+void key(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &in, sizeof in);
+}
+
 int fail(const char* what) {
   std::fprintf(stderr, "qv_demo_drive: %s\n", what);
   return 1;
@@ -97,13 +109,37 @@ int fail(const char* what) {
 
 int main(int argc, char** argv) {
   const std::string step = argc > 1 ? argv[1] : "";
-  if (step != "click" && step != "close") return fail("usage: qv_demo_drive click|close");
+  if (step != "click" && step != "menu" && step != "close")
+    return fail("usage: qv_demo_drive click|menu|close");
   HWND main = waitFor(kWindowWaitMs, nullptr, kTitle, nullptr);
   if (!main) return fail("no visible window \"QV demonstration\"");
   if (step == "close") {
     // What the close box sends; the shell answers with CloseServer.
     PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
     std::printf("qv_demo_drive: close sent\n");
+    return 0;
+  }
+  if (step == "menu") {
+    HWND field = waitFor(kWindowWaitMs, main, nullptr, L"Edit");
+    if (!field) return fail("no text field");
+    if (!GetMenu(main)) return fail("the window has no menu bar");
+    SetForegroundWindow(main);
+    Sleep(200);
+    // Alt+F opens File; C chooses Clear there.
+    key(VK_MENU, false);
+    key('F', false);
+    key('F', true);
+    key(VK_MENU, true);
+    Sleep(300);
+    key('C', false);
+    key('C', true);
+    std::printf("qv_demo_drive: menu keys sent\n");
+    const ULONGLONG end = GetTickCount64() + kAnswerWaitMs;
+    while (!textOf(field).empty()) {
+      if (GetTickCount64() > end) return fail("the name field was not cleared by the menu");
+      Sleep(50);
+    }
+    std::printf("qv_demo_drive: cleared\n");
     return 0;
   }
   HWND button = waitFor(kWindowWaitMs, main, L"Fill in", L"Button");

@@ -313,7 +313,8 @@ bool derivedAtInitialize(const TsObjectRec* o, const std::string& name) {
   static const std::set<std::string> shellNames = {"width", "height", "title", "iconName"};
   return (names.count(name) &&
           (o->isSubclassOf(&tsLabelClassRec) || o->isSubclassOf(&tsRowColClassRec) ||
-           o->isSubclassOf(&tsDAreaClassRec) || o->isSubclassOf(&tsFrameClassRec))) ||
+           o->isSubclassOf(&tsDAreaClassRec) || o->isSubclassOf(&tsFrameClassRec) ||
+           o->isSubclassOf(&tsPseudoWindowClassRec))) ||
          (shellNames.count(name) && o->isSubclassOf(&tsWMShellClassRec));
 }
 // The shells': the titles they derive, the owned texts, the show state
@@ -352,6 +353,11 @@ bool hasTextBehaviour(const TsObjectRec* o, const std::string& name) {
       "text",         "fieldData", "size", "selectionArray", "dragNames", "dbFieldType",
       "dbFieldValue", "offset",    "menu", "justification",  "width",     "height"};
   return o->isSubclassOf(&tsTextClassRec) && names.count(name) != 0;
+}
+
+// The menus' owned copies of their blob and state list.
+bool hasMenuBehaviour(const TsObjectRec* o, const std::string& name) {
+  return o->isSubclassOf(&tsBarMenuClassRec) && (name == "menuData" || name == "cmdStateList");
 }
 
 }  // namespace
@@ -400,7 +406,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
     for (const MergedEntry& m : merged)
       if (!hasBehaviour(m.name.c_str()) && !hasListBoxBehaviour(o, m.name) &&
           !hasStatusBarBehaviour(o, m.name) && !hasHeaderBarBehaviour(o, m.name) &&
-          !hasShellBehaviour(o, m.name) && !hasTextBehaviour(o, m.name))
+          !hasShellBehaviour(o, m.name) && !hasTextBehaviour(o, m.name) &&
+          !hasMenuBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);
