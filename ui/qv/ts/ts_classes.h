@@ -1478,10 +1478,60 @@ class TsScrollbarWidgetRec : public TsPaneWidgetRec {
   TsCallbackList scrollbarCallback = nullptr;
   std::uint32_t orientation = 0;
   std::uint32_t size = 0;
+
+  // The width and height as the server gave them (0: not given), the
+  // range as the native control runs it (0 to rangeSpan), the bar's
+  // thickness across its orientation.
+  std::uint32_t explicitWidth = 0, explicitHeight = 0;
+  std::int32_t rangeStart = 0, rangeEnd = 0;
+  std::int64_t rangeSpan = 0;
+  std::int32_t thumbThickness = 0;
+
+  bool takesTabFocus() override { return false; }
+  // Only Tab and Shift+Tab leave the bar; the other keys stay with it.
+  bool acceptsTraversal(std::uint32_t serverKeyCode) override;
+  void configure(int x, int y, unsigned width, unsigned height, unsigned borderWidth) override;
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+
+  // Checks the numbers (the first one outside -32767 to 32767 is reported
+  // and kept), makes the steps positive, clamps the value into the range
+  // and derives the range fields; a clamped value is reported with
+  // reason 6.
+  void adjustRange();
+  // Commits the pending field changes, then runs scrollbarCallback with
+  // {REASON, value}.
+  virtual void notifyScroll(std::int32_t reason);
+  void applyRange();
+  virtual void setNativeRange();
+  void applyPosition();
+  virtual void setNativePosition(std::int64_t position);
+  virtual void applyPage();
+  // The native window's scroll codes.
+  void scrollLineBack();
+  void scrollLineForward();
+  void scrollPageBack();
+  void scrollPageForward();
+  void scrollToMinimum();
+  void scrollToMaximum();
+  // The thumb at native POSITION (dragged or released).
+  void scrollToPosition(std::int64_t position);
+  void scrollEnded();
+  // The width or height a 0 takes (step 4 of the bar's initialize).
+  void fillAutomaticSize(std::uint32_t* w, std::uint32_t* h) const;
+  bool inSlider() const;
+
+ private:
+  void step(int which);
 };
 class TsScrollbarClassRec : public TsClassRecOf<TsScrollbarWidgetRec, TsPaneClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsScrollbarClassRec tsScrollbarClassRec;
 
@@ -1494,10 +1544,26 @@ class TsTrackbarWidgetRec : public TsScrollbarWidgetRec {
   TsCallbackList positionCallback = nullptr;
   std::int32_t tickStyle = 0;
   std::int32_t tickFreq = 0;
+
+  bool takesTabFocus() override { return sensitive && ancestorSensitive && visible; }
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  void notifyScroll(std::int32_t reason) override;
+  void setNativeRange() override;
+  void setNativePosition(std::int64_t position) override;
+  void applyPage() override {}
+  void applyTickStyle();
+  void applyTickFreq();
+  // Runs positionCallback with the thumb centre's pixel offset.
+  void reportPosition();
 };
 class TsTrackbarClassRec : public TsClassRecOf<TsTrackbarWidgetRec, TsScrollbarClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsTrackbarClassRec tsTrackbarClassRec;
 

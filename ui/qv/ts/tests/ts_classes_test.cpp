@@ -354,6 +354,16 @@ bool hasTextBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsTextClassRec) && names.count(name) != 0;
 }
 
+// The scroll bar's and track bar's: the size along the bar and the
+// thickness across it, the value kept in the range, the steps made
+// positive.
+bool hasScrollbarBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {"width",      "height",     "size",
+                                              "minimum",    "maximum",    "sliderValue",
+                                              "sliderSize", "increment",  "pageIncrement"};
+  return o->isSubclassOf(&tsScrollbarClassRec) && names.count(name) != 0;
+}
+
 }  // namespace
 
 TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
@@ -390,6 +400,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
       } else if (hasTextBehaviour(o, m.name) && m.name != "offset" && m.name != "menu" &&
                  m.name != "size") {
         // Owned copies (an empty text for none) and the computed size.
+      } else if (hasScrollbarBehaviour(o, m.name) && (m.name == "width" || m.name == "height")) {
+        // The length from "size", the thickness from the system or 42.
       } else if (!derivedAtInitialize(o, m.name)) {
         EXPECT_EQ(got, defaultBytes(*r, *m.row)) << m.name << " (" << m.declaredBy << ")";
       }
@@ -400,7 +412,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
     for (const MergedEntry& m : merged)
       if (!hasBehaviour(m.name.c_str()) && !hasListBoxBehaviour(o, m.name) &&
           !hasStatusBarBehaviour(o, m.name) && !hasHeaderBarBehaviour(o, m.name) &&
-          !hasShellBehaviour(o, m.name) && !hasTextBehaviour(o, m.name))
+          !hasShellBehaviour(o, m.name) && !hasTextBehaviour(o, m.name) &&
+          !hasScrollbarBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);
