@@ -6,6 +6,7 @@
 #include "qv_edit.h"
 #include "qv_frame.h"
 #include "qv_headerbar.h"
+#include "qv_scrollctl.h"
 
 namespace {
 QvCCore* coreOf(void* window) { return static_cast<QvCCore*>(window); }
@@ -213,4 +214,5 @@ void qvInstallWindowSystem() {
   qvInstallEditWindows();
   qvInstallHeaderBarWindows();
   qvInstallShellWindows();
+  qvInstallScrollControls();
 }
