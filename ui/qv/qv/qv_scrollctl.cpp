@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
+#include "qv_tabsearch.h"
+#include "qv_theme.h"
 #include "ts_classes.h"
 #include "ts_scrollctl.h"
 
@@ -156,6 +159,208 @@ bool QvCSliderCtrl::onHelp(fw::Message& m) {
   return true;
 }
 
+// ---- QvCTabCtrl ----
+const fw::MessageMap* QvCTabCtrl::staticMap() {
+  static constexpr fw::MapEntry entries[] = {
+      fw::onReflectNotify<&QvCTabCtrl::onSelChanging>(TCN_SELCHANGING),
+      fw::onReflectNotify<&QvCTabCtrl::onSelChange>(TCN_SELCHANGE),
+      fw::onReflectMessage<&QvCTabCtrl::onDrawItem>(WM_DRAWITEM),
+      fw::onMessage<&QvCTabCtrl::onFocus>(WM_SETFOCUS),
+      fw::onMessage<&QvCTabCtrl::onFocus>(WM_KILLFOCUS),
+      fw::onMessage<&QvCTabCtrl::onKeyDown>(WM_KEYDOWN),
+      fw::onMessage<&QvCTabCtrl::onSysKeyDown>(WM_SYSKEYDOWN),
+      fw::onMessage<&QvCTabCtrl::onKeyUp>(WM_KEYUP),
+      fw::onMessage<&QvCTabCtrl::onKeyUp>(WM_SYSKEYUP),
+      fw::onMessage<&QvCTabCtrl::onChar>(WM_CHAR),
+      fw::onMessage<&QvCTabCtrl::onMouseMove>(WM_MOUSEMOVE),
+      fw::onMessage<&QvCTabCtrl::onMouseLeave>(WM_MOUSELEAVE),
+      fw::onMessage<&QvCTabCtrl::onSetCursor>(WM_SETCURSOR),
+      fw::onMessage<&QvCTabCtrl::onHelp>(WM_HELP),
+  };
+  static constexpr fw::MessageMap map{&fw::TabControl::staticMap, entries};
+  return &map;
+}
+
+LRESULT QvCTabCtrl::windowProc(fw::Message& m) {
+  QvDestroyHold hold;
+  return fw::TabControl::windowProc(m);
+}
+
+bool QvCTabCtrl::onSelChanging(fw::Message& m) {
+  previousTab = curSel();
+  m.result = 0;
+  return true;
+}
+
+bool QvCTabCtrl::onSelChange(fw::Message& m) {
+  m.result = 0;
+  if (!widget) return true;
+  std::vector<std::intptr_t> enabled(static_cast<std::size_t>(std::max(count(), 0)));
+  for (std::size_t i = 0; i < enabled.size(); ++i)
+    enabled[i] = static_cast<std::intptr_t>(itemParam(static_cast<int>(i)));
+  int tab = qvEnabledTab(enabled, curSel(), static_cast<QvTabArrow>(arrowDirection));
+  if (tab < 0) {
+    setCurSel(previousTab);
+    return true;
+  }
+  setCurSel(tab);
+  if (auto* frame = dynamic_cast<TsTabFrameWidgetRec*>(widget))
+    frame->setSelectedPage(static_cast<Cardinal>(tab + 1));
+  return true;
+}
+
+bool QvCTabCtrl::onFocus(fw::Message& m) {
+  m.result = callDefault(m);
+  if (widget) widget->focusChanged(m.msg == WM_SETFOCUS ? 8 : 9);
+  return true;
+}
+
+bool QvCTabCtrl::onKeyDown(fw::Message& m) {
+  SendKeyEvent(kTsKeyPressed, static_cast<UINT>(m.wParam));
+  if (m.wParam == VK_LEFT) arrowDirection = 2;
+  if (m.wParam == VK_RIGHT) arrowDirection = 1;
+  if (fw::Window::handle()) m.result = callDefault(m);
+  arrowDirection = 0;
+  return true;
+}
+
+bool QvCTabCtrl::onSysKeyDown(fw::Message& m) {
+  SendKeyEvent(kTsKeyPressed, static_cast<UINT>(m.wParam));
+  if (fw::Window::handle()) m.result = callDefault(m);
+  return true;
+}
+
+bool QvCTabCtrl::onKeyUp(fw::Message& m) {
+  SendKeyEvent(kTsKeyReleased, static_cast<UINT>(m.wParam));
+  if (fw::Window::handle()) m.result = callDefault(m);
+  return true;
+}
+
+bool QvCTabCtrl::onChar(fw::Message& m) {
+  SendKeyEvent(kTsCharacter, static_cast<UINT>(m.wParam));
+  if (fw::Window::handle()) m.result = callDefault(m);
+  return true;
+}
+
+bool QvCTabCtrl::onMouseMove(fw::Message& m) {
+  HWND h = fw::Window::handle();
+  if (GetWindowLongPtrW(h, GWL_STYLE) & TCS_OWNERDRAWFIXED) {
+    if (!trackingLeave) {
+      TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, h, 0};
+      trackingLeave = TrackMouseEvent(&track) != FALSE;
+    }
+    POINT p{static_cast<short>(LOWORD(m.lParam)), static_cast<short>(HIWORD(m.lParam))};
+    int hot = hitTest(p);
+    if (hot != hotTab) {
+      hotTab = hot;
+      ++hotRepaints;
+      InvalidateRect(h, nullptr, FALSE);
+    }
+  }
+  m.result = callDefault(m);
+  return true;
+}
+
+bool QvCTabCtrl::onMouseLeave(fw::Message& m) {
+  if (!trackingLeave) {
+    m.result = callDefault(m);
+    return true;
+  }
+  hotTab = -1;
+  trackingLeave = false;
+  ++hotRepaints;
+  InvalidateRect(fw::Window::handle(), nullptr, FALSE);
+  m.result = 0;
+  return true;
+}
+
+bool QvCTabCtrl::onDrawItem(fw::Message& m) {
+  if (const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(m.lParam)) drawTab(*d);
+  m.result = TRUE;
+  return true;
+}
+
+void QvCTabCtrl::drawTab(const DRAWITEMSTRUCT& d) {
+  if (static_cast<int>(d.itemID) < 0) return;
+  const int item = static_cast<int>(d.itemID);
+  wchar_t text[64] = {};
+  TCITEMW info{};
+  info.mask = TCIF_TEXT | TCIF_PARAM;
+  info.pszText = text;
+  info.cchTextMax = 64;
+  sendMessage(TCM_GETITEMW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&info));
+  const bool enabled = info.lParam != 0;
+  const bool selected = item == curSel();
+  const bool hot = item == hotTab;
+  HDC dc = d.hDC;
+  int saved = SaveDC(dc);
+  RECT r = d.rcItem;
+  const int edge = GetSystemMetrics(SM_CYEDGE);
+  SetBkMode(dc, TRANSPARENT);
+  if (QvTheme::IsAppThemed()) {
+    lastPart = qvTabThemePart(item, count());
+    RECT back = r;
+    back.bottom += 2;
+    if (!selected) back.top += 2, back.left -= 2, back.right += 2;
+    if (HTHEME theme = QvTheme::OpenThemeData(fw::Window::handle(), L"TAB")) {
+      QvTheme::DrawThemeBackground(theme, dc, lastPart, qvTabThemeState(selected, hot, enabled),
+                                   &back, nullptr);
+      QvTheme::CloseThemeData(theme);
+    }
+    COLORREF color = GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+    if (selected && highlightSelected) {
+      RECT clip = back;
+      clip.right -= 2;
+      clip.bottom -= 3;
+      if (HTHEME window = QvTheme::OpenThemeData(fw::Window::handle(), L"WINDOW")) {
+        QvTheme::DrawThemeBackground(window, dc, 1, enabled ? 1 : 2, &d.rcItem, &clip);
+        QvTheme::CloseThemeData(window);
+      }
+      color = GetSysColor(enabled ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT);
+    }
+    SetTextColor(dc, color);
+    RECT t = d.rcItem;
+    if (selected)
+      t.top -= edge;
+    else
+      t.top += 2 * edge;
+    DrawTextW(dc, text, -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  } else {
+    lastPart = 0;
+    r.top += edge;
+    int fill = COLOR_BTNFACE, textColor = enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT;
+    if (selected && highlightSelected) {
+      fill = enabled ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION;
+      textColor = enabled ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT;
+    }
+    FillRect(dc, &r, GetSysColorBrush(fill));
+    if (fill != COLOR_BTNFACE) {
+      RECT bottom = r;
+      bottom.top = std::max(r.top, r.bottom - 2);
+      FillRect(dc, &bottom, GetSysColorBrush(COLOR_BTNFACE));
+    }
+    SetTextColor(dc, GetSysColor(textColor));
+    RECT t = d.rcItem;
+    t.top = d.rcItem.top - 2 + (selected ? 0 : 5);
+    DrawTextW(dc, text, -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+  RestoreDC(dc, saved);
+}
+
+bool QvCTabCtrl::onSetCursor(fw::Message& m) {
+  if (OnSetCursorMessage(fw::Window::handle(), m)) {
+    m.result = TRUE;
+    return true;
+  }
+  m.result = callDefault(m);
+  return true;
+}
+
+bool QvCTabCtrl::onHelp(fw::Message& m) {
+  m.result = OnHelp(0);
+  return true;
+}
+
 // ---- The scroll controls ----
 namespace {
 class QvScrollControls : public TsScrollControls {
@@ -174,8 +379,15 @@ class QvScrollControls : public TsScrollControls {
         return make<QvCScrollBar>(widget, WC_SCROLLBARW, parentHwnd, style, r, id);
       case Kind::kTrackBar:
         return make<QvCSliderCtrl>(widget, TRACKBAR_CLASSW, parentHwnd, style, r, id);
-      case Kind::kTabControl:
-        return nullptr;
+      case Kind::kTabControl: {
+        auto* frame = dynamic_cast<TsTabFrameWidgetRec*>(widget);
+        auto* w = new QvCTabCtrl(widget, frame && frame->highlightSelection);
+        if (!w->createEx(0, WC_TABCONTROLW, L"", style, r, parentHwnd, static_cast<UINT>(id))) {
+          delete w;
+          return nullptr;
+        }
+        return static_cast<void*>(static_cast<QvCCore*>(w));
+      }
     }
     return nullptr;
   }
@@ -209,6 +421,49 @@ class QvScrollControls : public TsScrollControls {
       SendMessageW(h, TBM_CLEARTICS, TRUE, 0);
     else
       SendMessageW(h, TBM_SETTICFREQ, static_cast<WPARAM>(frequency), 0);
+  }
+
+  void removeTabs(void* window) override {
+    if (HWND h = hwndOf(window)) SendMessageW(h, TCM_DELETEALLITEMS, 0, 0);
+  }
+  void addTab(void* window, int index, const std::u16string& text, std::intptr_t data) override {
+    HWND h = hwndOf(window);
+    if (!h) return;
+    std::wstring label(text.begin(), text.end());
+    TCITEMW item{};
+    item.mask = TCIF_TEXT | TCIF_PARAM;
+    item.pszText = label.data();
+    item.lParam = data;
+    SendMessageW(h, TCM_INSERTITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+  }
+  void setTabData(void* window, int index, std::intptr_t data) override {
+    HWND h = hwndOf(window);
+    if (!h) return;
+    TCITEMW item{};
+    item.mask = TCIF_PARAM;
+    item.lParam = data;
+    SendMessageW(h, TCM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+  }
+  int tabCount(void* window) override {
+    HWND h = hwndOf(window);
+    return h ? static_cast<int>(SendMessageW(h, TCM_GETITEMCOUNT, 0, 0)) : 0;
+  }
+  void selectTab(void* window, int index) override {
+    if (HWND h = hwndOf(window)) SendMessageW(h, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+  }
+  int selectedTab(void* window) override {
+    HWND h = hwndOf(window);
+    return h ? static_cast<int>(SendMessageW(h, TCM_GETCURSEL, 0, 0)) : -1;
+  }
+  void tabWindowSize(void* window, int width, int height, int* windowWidth, int* windowHeight,
+                     int* areaX, int* areaY) override {
+    RECT r{0, 0, width, height};
+    if (HWND h = hwndOf(window))
+      SendMessageW(h, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+    *windowWidth = r.right - r.left;
+    *windowHeight = r.bottom - r.top;
+    *areaX = -r.left;
+    *areaY = -r.top;
   }
 
   void showWindowBar(void* window, int bar, bool show) override {

@@ -11,3 +11,16 @@ int qvEnabledTab(std::span<const std::intptr_t> enabled, int chosen, QvTabArrow 
   }
   return -1;
 }
+
+int qvTabThemePart(int index, int count) {
+  if (count == 1) return 8;
+  if (index == 0) return 6;
+  if (index == count - 1) return 7;
+  return 5;
+}
+
+int qvTabThemeState(bool selected, bool hot, bool enabled) {
+  if (selected) return 3;
+  if (!enabled) return 4;
+  return hot ? 2 : 1;
+}

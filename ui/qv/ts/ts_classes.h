@@ -866,6 +866,7 @@ class TsScrollWinClassRec : public TsClassRecOf<TsScrollWinWidgetRec, TsComposit
 };
 extern TsScrollWinClassRec tsScrollWinClassRec;
 
+class TsFocusList;
 class TsTabFrameWidgetRec : public TsCompositeRec {
  public:
   using TsCompositeRec::TsCompositeRec;
@@ -880,10 +881,67 @@ class TsTabFrameWidgetRec : public TsCompositeRec {
   TsCallbackList callback = nullptr;
   Boolean highlightSelection = 0;
   TsLongArray stateList = {};
+
+  // One entry per tab: its child (not owned) and the page's focus list
+  // (owned), and whether the tab is enabled.
+  struct Page {
+    TsWidgetRec* child = nullptr;
+    TsFocusList* list = nullptr;
+    bool enabled = true;
+  };
+  std::int32_t preferredWidth = 1, preferredHeight = 1;
+  std::int32_t pageWidth = 0, pageHeight = 0;  // every page child's size
+  std::int32_t pageX = 0, pageY = 0;           // the display area's offset
+  std::vector<Page> pages;
+  TsFocusList* currentPageList = nullptr;
+
+  bool takesTabFocus() override { return sensitive && ancestorSensitive && visible; }
+  // Only Tab and Shift+Tab leave the tab control; the arrows stay with it.
+  bool acceptsTraversal(std::uint32_t serverKeyCode) override;
+  // The current page's list, where the commits go.
+  TsFocusList* shellFocusList() override;
+  void changeManaged() override;
+  int geometryManager(TsRectObjRec* child, const TsWidgetGeometry* request,
+                      TsWidgetGeometry* reply) override;
+  void resize() override { layoutPages(); }
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  // Realized with its pages, of which only the selected one shows.
+  void realizeTree() override;
+  void focusChanged(int kind) override;
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  // A child belongs to the page "selected" names at its insertion.
+  void childInserted(TsObjectRec* child) override;
+  void childDeleted(TsObjectRec* child) override;
+
+  // The user selected the enabled tab PAGE (from 1): the page left commits
+  // its changes, the new page's list becomes current, "callback" runs.
+  void setSelectedPage(Cardinal page);
+  void activateSelectedPage(bool makeCurrent);
+  // The state list onto the tabs (reported when odd or naming a tab
+  // outside the pages); a disabled selected tab gives way to the first
+  // enabled one.
+  void updateButtonState();
+
+  // ---- Non-virtual operations ----
+  void computePreferredSize();
+  void layoutPages();
+  // Pages for the labels of "string", keeping the existing ones.
+  void resizePages();
+  // The tabs of the labels into the window.
+  void insertTabs();
+  // Shows the selected page's child and hides the others.
+  void showSelectedPage();
+  void destroyPageLists();
 };
 class TsTabFrameClassRec : public TsClassRecOf<TsTabFrameWidgetRec, TsCompositeClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsTabFrameClassRec tsTabFrameClassRec;
 

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "qv_harness.h"
+#include "qv_scrollctl.h"
+#include "qv_theme.h"
 #include "ts_classes.h"
 #include "ts_event.h"
+#include "ts_focus.h"
 #include "ts_names.h"
 
 using namespace qvharness;
@@ -248,4 +251,243 @@ TEST_F(QvScrollingTest, KeyInTheTrackBarReachesTheWidgetAndMovesIt) {
   EXPECT_EQ(g_keys.front(), "5 " + std::to_string(VK_RIGHT));
   ASSERT_FALSE(callbacks.entries.empty());
   EXPECT_EQ(callbacks.entries.front(), "track scrollbarCallback {2,14}");
+}
+
+// ---- The tab frame ----
+namespace {
+
+// A page's field that reports its change into the recorder's entries.
+std::vector<std::string>* g_entries = nullptr;
+class FieldRec : public TsPaneWidgetRec {
+ public:
+  using TsPaneWidgetRec::TsPaneWidgetRec;
+  FieldRec(const FieldRec&) = default;
+  TS_OBJECT_CLONE(FieldRec)
+  void reportChange(bool) override {
+    if (g_entries) g_entries->push_back(std::string(name) + " reported");
+  }
+};
+tswtest::Class<FieldRec> fieldClass(&tsPaneClassRec, "TestPageFieldClassRec", nullptr, 0);
+
+std::wstring tabText(HWND tabs, int index) {
+  wchar_t text[64] = {};
+  TCITEMW item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = text;
+  item.cchTextMax = 64;
+  SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+  return text;
+}
+void clickTab(HWND tabs, int index) {
+  RECT r{};
+  SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+  POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(tabs, &p);
+  qvtest::clickScreen(p.x, p.y);
+}
+void moveTo(HWND window, POINT p) {
+  ClientToScreen(window, &p);
+  SetCursorPos(p.x, p.y);
+  INPUT move{};
+  move.type = INPUT_MOUSE;
+  move.mi.dwFlags = MOUSEEVENTF_MOVE;
+  SendInput(1, &move, sizeof move);
+  pumpPending();
+}
+
+class QvTabFrameTest : public QvScrollingTest {
+ protected:
+  void SetUp() override {
+    QvScrollingTest::SetUp();
+    g_entries = &callbacks.entries;
+  }
+  void TearDown() override {
+    g_entries = nullptr;
+    QvScrollingTest::TearDown();
+  }
+  // A tab frame of LABELS with a field on each page, realized.
+  TsTabFrameWidgetRec* frame(const char* labels, std::vector<TsArg> more = {}) {
+    std::vector<TsArg> args{
+        {TsN_string, reinterpret_cast<TsArgVal>(labels)}, {TsN_x, 10}, {TsN_y, 10}};
+    args.insert(args.end(), more.begin(), more.end());
+    auto* t = make<TsTabFrameWidgetRec>("tabs", &tsTabFrameClassRec, shell, args);
+    for (std::size_t page = 1; page <= t->pages.size(); ++page) {
+      TsArg select{TsN_selected, static_cast<TsArgVal>(page)};
+      t->setValues(&select, 1);
+      std::string name = "field" + std::to_string(page);
+      auto* f = make<FieldRec>(name.c_str(), &fieldClass, t, {{TsN_width, 150}, {TsN_height, 60}});
+      f->manageChild();
+    }
+    TsArg first{TsN_selected, 1};
+    t->setValues(&first, 1);
+    callbacks.attach(t, "callback", TsCallbackRecorder::integer);
+    t->manageChild();
+    EXPECT_TRUE(t->isRealized());
+    pumpPending();
+    return t;
+  }
+  static bool shown(TsTabFrameWidgetRec* t, int page) {
+    return IsWindowVisible(hwndOf(t->pages[static_cast<std::size_t>(page - 1)].child)) != 0;
+  }
+  static std::vector<std::string> texts() { return TsLogCapture::texts(); }
+  static bool reported(const std::string& text) {
+    std::vector<std::string> all = texts();
+    return std::find(all.begin(), all.end(), text) != all.end();
+  }
+};
+
+}  // namespace
+
+TEST_F(QvTabFrameTest, LabelsPagesAndTheServersMistakes) {
+  auto* t = frame("A\n\nB");
+  HWND tabs = hwndOf(t);
+  ASSERT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 2);
+  EXPECT_EQ(tabText(tabs, 0), L"A");
+  EXPECT_EQ(tabText(tabs, 1), L"B");
+  EXPECT_EQ(styleOf(t) & 0xFFFF0000u, 0x46000000u | WS_VISIBLE);
+  // Both pages at the display area, sized as the largest child.
+  RECT area{0, 0, 150, 60};
+  SendMessageW(tabs, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&area));
+  EXPECT_EQ(t->pages[1].child->x, -area.left);
+  EXPECT_EQ(t->width, static_cast<unsigned>(area.right - area.left));
+  // Only the selected page shows.
+  EXPECT_TRUE(shown(t, 1));
+  EXPECT_FALSE(shown(t, 2));
+  // A second child for page 1.
+  TsArg select{TsN_selected, 1};
+  t->setValues(&select, 1);
+  make<FieldRec>("extra", &fieldClass, t, {{TsN_width, 10}, {TsN_height, 10}});
+  EXPECT_TRUE(reported("Already a child associated with this TAB"));
+  EXPECT_EQ(t->pages[0].child->name, std::string("field1"));
+  // "selected" beyond the pages is reported and changes nothing.
+  TsArg beyond{TsN_selected, 3};
+  t->setValues(&beyond, 1);
+  EXPECT_TRUE(reported("Wrong selected TAB"));
+  EXPECT_EQ(t->selected, 1u);
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 0);
+  // "selected" 0 selects nothing.
+  TsArg none{TsN_selected, 0};
+  t->setValues(&none, 1);
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), -1);
+  EXPECT_TRUE(callbacks.entries.empty()) << testing::PrintToString(callbacks.entries);
+}
+
+TEST_F(QvTabFrameTest, ClickedPageCommitsTheLeftPageFirst) {
+  auto* t = frame("One\nTwo\nThree");
+  HWND tabs = hwndOf(t);
+  ASSERT_NE(t->currentPageList, nullptr);
+  t->currentPageList->markChanged(t->pages[0].child, true);
+  clickTab(tabs, 1);
+  ASSERT_TRUE(pumpUntil([&] { return callbacks.entries.size() >= 2; }));
+  std::vector<std::string> want{"field1 reported", "tabs callback 2"};
+  EXPECT_EQ(callbacks.entries, want);
+  EXPECT_EQ(t->selected, 2u);
+  EXPECT_EQ(t->currentPageList, t->pages[1].list);
+  EXPECT_FALSE(shown(t, 1));
+  EXPECT_TRUE(shown(t, 2));
+  // A disabled tab clicked keeps the previous one and reports nothing.
+  std::int32_t states[] = {3, 0};
+  TsLongArray list{2, states};
+  TsArg set{TsN_stateList, reinterpret_cast<TsArgVal>(&list)};
+  t->setValues(&set, 1);
+  callbacks.entries.clear();
+  clickTab(tabs, 2);
+  pumpPending();
+  qvtest::pointerAway();
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_TRUE(callbacks.entries.empty()) << testing::PrintToString(callbacks.entries);
+}
+
+TEST_F(QvTabFrameTest, ArrowsSkipDisabledTabs) {
+  std::int32_t states[] = {2, 0};
+  TsLongArray list{2, states};
+  auto* t = frame("One\nTwo\nThree", {{TsN_stateList, reinterpret_cast<TsArgVal>(&list)}});
+  HWND tabs = hwndOf(t);
+  SetFocus(tabs);
+  pumpPending();
+  callbacks.entries.clear();
+  qvtest::press(VK_RIGHT);
+  ASSERT_TRUE(pumpUntil([&] { return !callbacks.entries.empty(); }))
+      << "focus " << (GetFocus() == tabs) << " sel " << SendMessageW(tabs, TCM_GETCURSEL, 0, 0)
+      << " " << testing::PrintToString(g_keys);
+  EXPECT_EQ(callbacks.entries.front(), "tabs callback 3");
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 2);
+  // Left over only disabled tabs goes back: tab 1 disabled, from tab 2.
+  std::int32_t more[] = {1, 0, 2, 1};
+  TsLongArray second{4, more};
+  TsArg set{TsN_stateList, reinterpret_cast<TsArgVal>(&second)};
+  t->setValues(&set, 1);
+  SendMessageW(tabs, TCM_SETCURSEL, 1, 0);
+  callbacks.entries.clear();
+  qvtest::press(VK_LEFT);
+  pumpPending();
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_TRUE(callbacks.entries.empty()) << testing::PrintToString(callbacks.entries);
+}
+
+TEST_F(QvTabFrameTest, StateListsMoveTheSelectionOffDisabledTabs) {
+  auto* t = frame("One\nTwo\nThree");
+  HWND tabs = hwndOf(t);
+  auto setStates = [&](std::vector<std::int32_t> values) {
+    TsLongArray list{static_cast<std::uint32_t>(values.size()), values.data()};
+    TsArg set{TsN_stateList, reinterpret_cast<TsArgVal>(&list)};
+    t->setValues(&set, 1);
+  };
+  setStates({1, 0});
+  std::vector<std::string> want{"tabs callback 2"};
+  EXPECT_EQ(callbacks.entries, want);
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_FALSE(shown(t, 1));
+  // Every tab disabled: the selection stays and nothing is reported.
+  callbacks.entries.clear();
+  setStates({2, 0, 3, 0});
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(t->selected, 2u);
+  EXPECT_TRUE(callbacks.entries.empty()) << testing::PrintToString(callbacks.entries);
+  // Odd lists and tabs outside the pages are reported.
+  setStates({1, 1, 2});
+  EXPECT_TRUE(reported("odd number of entries in stateList"));
+  setStates({1, 1, 9, 1, 2, 1});
+  EXPECT_TRUE(reported("Wrong TAB index"));
+  TCITEMW item{};
+  item.mask = TCIF_PARAM;
+  SendMessageW(tabs, TCM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(item.lParam, 1);  // the pair before the bad one took effect
+  SendMessageW(tabs, TCM_GETITEMW, 1, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(item.lParam, 0);  // the one after it did not
+}
+
+TEST_F(QvTabFrameTest, OwnerDrawnTabsThemedClassicAndHot) {
+  auto* t = frame("Only", {{TsN_highlightSelection, 1}});
+  HWND tabs = hwndOf(t);
+  auto* native = dynamic_cast<QvCTabCtrl*>(static_cast<QvCCore*>(t->window()));
+  ASSERT_NE(native, nullptr);
+  EXPECT_NE(styleOf(t) & TCS_OWNERDRAWFIXED, 0u);
+  // Without a theme library the tab is drawn in system colours.
+  HMODULE system = QvTheme::setModule(nullptr);
+  RedrawWindow(tabs, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  pumpPending();
+  EXPECT_EQ(native->lastPart, 0);
+  // With a themed application one tab is drawn with both edges.
+  HMODULE stub = LoadLibraryW(L"qv_theme_stub.dll");
+  ASSERT_NE(stub, nullptr);
+  QvTheme::setModule(stub);
+  RedrawWindow(tabs, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  pumpPending();
+  EXPECT_EQ(native->lastPart, 8);
+  QvTheme::setModule(system);
+  FreeLibrary(stub);
+  // Hot tracking repaints only when the tab under the mouse changes.
+  RECT r{};
+  SendMessageW(tabs, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+  int before = native->hotRepaints;
+  moveTo(tabs, {r.left + 3, (r.top + r.bottom) / 2});
+  EXPECT_EQ(native->hotTab, 0);
+  EXPECT_EQ(native->hotRepaints, before + 1);
+  moveTo(tabs, {r.left + 6, (r.top + r.bottom) / 2});
+  EXPECT_EQ(native->hotRepaints, before + 1);
+  qvtest::pointerAway();
+  ASSERT_TRUE(pumpUntil([&] { return native->hotTab == -1; }));
+  EXPECT_EQ(native->hotRepaints, before + 2);
+  screenshot(L"qv_tabframe_owner_drawn");
 }

@@ -28,3 +28,16 @@ TEST(QvTabSearch, DisabledTabsAreNeverChosen) {
   for (const Case& c : cases)
     EXPECT_EQ(qvEnabledTab(c.enabled, c.chosen, c.arrow), c.want) << c.what;
 }
+
+TEST(QvTabSearch, ThemePartsAndStates) {
+  struct Part {
+    int index, count, want;
+  } parts[] = {{0, 1, 8}, {0, 3, 6}, {1, 3, 5}, {2, 3, 7}, {0, 2, 6}, {1, 2, 7}};
+  for (const Part& p : parts) EXPECT_EQ(qvTabThemePart(p.index, p.count), p.want) << p.index;
+  struct State {
+    bool selected, hot, enabled;
+    int want;
+  } states[] = {{true, true, true, 3},   {true, false, false, 3}, {false, true, true, 2},
+                {false, false, true, 1}, {false, true, false, 4}, {false, false, false, 4}};
+  for (const State& s : states) EXPECT_EQ(qvTabThemeState(s.selected, s.hot, s.enabled), s.want);
+}

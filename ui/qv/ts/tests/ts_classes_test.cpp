@@ -364,6 +364,13 @@ bool hasScrollbarBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsScrollbarClassRec) && names.count(name) != 0;
 }
 
+// The tab frame's: owned copies of its labels (an empty text for none)
+// and its state list, "selected" checked against the pages.
+bool hasTabFrameBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {"string", "stateList", "selected"};
+  return o->isSubclassOf(&tsTabFrameClassRec) && names.count(name) != 0;
+}
+
 }  // namespace
 
 TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
@@ -400,6 +407,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
       } else if (hasTextBehaviour(o, m.name) && m.name != "offset" && m.name != "menu" &&
                  m.name != "size") {
         // Owned copies (an empty text for none) and the computed size.
+      } else if (hasTabFrameBehaviour(o, m.name) && m.name == "string") {
+        // An owned copy, an empty text for none.
       } else if (hasScrollbarBehaviour(o, m.name) && (m.name == "width" || m.name == "height")) {
         // The length from "size", the thickness from the system or 42.
       } else if (!derivedAtInitialize(o, m.name)) {
@@ -413,7 +422,7 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
       if (!hasBehaviour(m.name.c_str()) && !hasListBoxBehaviour(o, m.name) &&
           !hasStatusBarBehaviour(o, m.name) && !hasHeaderBarBehaviour(o, m.name) &&
           !hasShellBehaviour(o, m.name) && !hasTextBehaviour(o, m.name) &&
-          !hasScrollbarBehaviour(o, m.name))
+          !hasScrollbarBehaviour(o, m.name) && !hasTabFrameBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);
