@@ -470,8 +470,15 @@ class QvScrollControls : public TsScrollControls {
     if (HWND h = hwndOf(window)) ShowScrollBar(h, bar == 0 ? SB_HORZ : SB_VERT, show);
   }
   void setWindowBarRange(void* window, int bar, int maximum) override {
-    if (HWND h = hwndOf(window))
-      SetScrollRange(h, bar == 0 ? SB_HORZ : SB_VERT, 0, std::max(maximum, 0), TRUE);
+    HWND h = hwndOf(window);
+    if (!h) return;
+    // An empty range would hide the bar: a bar asked for always stays,
+    // disabled.
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_DISABLENOSCROLL;
+    info.nMax = std::max(maximum, 0);
+    SetScrollInfo(h, bar == 0 ? SB_HORZ : SB_VERT, &info, TRUE);
   }
   void setWindowBarPosition(void* window, int bar, int position) override {
     if (HWND h = hwndOf(window)) SetScrollPos(h, bar == 0 ? SB_HORZ : SB_VERT, position, TRUE);

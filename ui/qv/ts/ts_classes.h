@@ -855,14 +855,44 @@ class TsScrollWinWidgetRec : public TsCompositeRec {
 
   // The size of the area that shows the child (0: not known yet).
   std::int32_t visibleWidth = 0, visibleHeight = 0;
+  // The managed child shown (not owned), and the bars shown.
+  TsRectObjRec* child = nullptr;
+  Boolean verticalShown = 0, horizontalShown = 0;
+
   // Moves the one child to X, Y, clamped so that it leaves no gap on the
   // right or below (and never starts right of or below the area), and keeps
   // the position in childXPos and childYPos.
   void scrollChildTo(int x, int y);
+
+  // One child at most: a second one is refused with its message.
+  void insertChild(TsObjectRec* child) override;
+  bool isComposite() const override { return numChildren == 0; }
+  void changeManaged() override;
+  int geometryManager(TsRectObjRec* child, const TsWidgetGeometry* request,
+                      TsWidgetGeometry* reply) override;
+  void resize() override { layout(); }
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  void realize() override;
+  void createWindow(void* parentWindow) override;
+
+  // ---- Non-virtual operations ----
+  // The viewport's size from the window (with a child).
+  void readViewport();
+  // Decides which bars show and sets their ranges; a change moves the
+  // child and the bars' positions.
+  void updateScrollBars();
+  void setNativePositions();
+  // Viewport, child position, bars and positions after creation, realize
+  // and resize.
+  void layout();
 };
 class TsScrollWinClassRec : public TsClassRecOf<TsScrollWinWidgetRec, TsCompositeClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsScrollWinClassRec tsScrollWinClassRec;
 

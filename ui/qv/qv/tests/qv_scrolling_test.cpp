@@ -491,3 +491,53 @@ TEST_F(QvTabFrameTest, OwnerDrawnTabsThemedClassicAndHot) {
   EXPECT_EQ(native->hotRepaints, before + 2);
   screenshot(L"qv_tabframe_owner_drawn");
 }
+
+// ---- The scrolled window ----
+TEST_F(QvScrollingTest, ScrolledWindowBarsFollowTheChild) {
+  auto* sw = make<TsScrollWinWidgetRec>("sw", &tsScrollWinClassRec, shell,
+                                        {{TsN_x, 10}, {TsN_y, 10}, {TsN_width, 200}, {TsN_height, 150}});
+  sw->manageChild();
+  auto* big = make<TsPaneWidgetRec>("big", &tsPaneClassRec, sw, {{TsN_width, 500}, {TsN_height, 400}});
+  big->manageChild();
+  ASSERT_TRUE(big->isRealized());
+  HWND h = hwndOf(sw);
+  auto bars = [&] { return GetWindowLongW(h, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL); };
+  EXPECT_EQ(bars(), WS_HSCROLL | WS_VSCROLL);
+  RECT client;
+  GetClientRect(h, &client);
+  EXPECT_EQ(sw->visibleWidth, client.right);
+  EXPECT_EQ(sw->visibleHeight, client.bottom);
+  int low = -1, high = -1;
+  GetScrollRange(h, SB_HORZ, &low, &high);
+  EXPECT_EQ(high, 500 - client.right);
+  GetScrollRange(h, SB_VERT, &low, &high);
+  EXPECT_EQ(high, 400 - client.bottom);
+  // Scrolled to the far right: the child's edge at the viewport's.
+  SendMessageW(h, WM_HSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(sw->childXPos, client.right - 500);
+  EXPECT_EQ(rectInParent(big).right, client.right);
+  screenshot(L"qv_scrolled_window");
+  // A narrower child: the horizontal bar goes and the position is reset.
+  TsArg narrow{TsN_width, 100};
+  big->setValues(&narrow, 1);
+  EXPECT_EQ(bars(), static_cast<LONG>(WS_VSCROLL));
+  EXPECT_EQ(sw->childXPos, 0);
+  EXPECT_FALSE(sw->horizontalShown);
+  // A second child is refused.
+  make<TsPaneWidgetRec>("second", &tsPaneClassRec, sw, {{TsN_width, 10}, {TsN_height, 10}});
+  std::vector<std::string> texts = TsLogCapture::texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "Widget of class TsScrollWinClassRec does not support more than 1 child"),
+            texts.end());
+  EXPECT_EQ(sw->numChildren, 1u);
+
+  // The vertical bar asked for always shows, even for a small child.
+  auto* forced = make<TsScrollWinWidgetRec>(
+      "forced", &tsScrollWinClassRec, shell,
+      {{TsN_x, 220}, {TsN_y, 10}, {TsN_width, 150}, {TsN_height, 150}, {TsN_hasVerticalScrollbar, 1}});
+  forced->manageChild();
+  auto* small = make<TsPaneWidgetRec>("small", &tsPaneClassRec, forced, {{TsN_width, 50}, {TsN_height, 40}});
+  small->manageChild();
+  EXPECT_EQ(GetWindowLongW(hwndOf(forced), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL),
+            static_cast<LONG>(WS_VSCROLL));
+}

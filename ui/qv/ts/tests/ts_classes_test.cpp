@@ -371,6 +371,11 @@ bool hasTabFrameBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsTabFrameClassRec) && names.count(name) != 0;
 }
 
+// The scrolled window's: a larger "space" is not taken.
+bool hasScrollWinBehaviour(const TsObjectRec* o, const std::string& name) {
+  return o->isSubclassOf(&tsScrollWinClassRec) && name == "space";
+}
+
 }  // namespace
 
 TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
@@ -422,7 +427,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
       if (!hasBehaviour(m.name.c_str()) && !hasListBoxBehaviour(o, m.name) &&
           !hasStatusBarBehaviour(o, m.name) && !hasHeaderBarBehaviour(o, m.name) &&
           !hasShellBehaviour(o, m.name) && !hasTextBehaviour(o, m.name) &&
-          !hasScrollbarBehaviour(o, m.name) && !hasTabFrameBehaviour(o, m.name))
+          !hasScrollbarBehaviour(o, m.name) && !hasTabFrameBehaviour(o, m.name) &&
+          !hasScrollWinBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);
