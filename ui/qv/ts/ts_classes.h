@@ -59,9 +59,15 @@ class TsClassRecOf : public Base {
   }
 };
 
+// The geometry a constraint composite wants each child to have.
+struct TsSConstraintConstraints : TsConstraints {
+  std::int32_t x = 0, y = 0;
+  std::uint32_t width = 0, height = 0, borderWidth = 0;
+};
 // The slider's record of each child.
-struct TsSliderConstraints : TsConstraints {
+struct TsSliderConstraints : TsSConstraintConstraints {
   char* mirror = nullptr;  // constraint resource
+  int mirrorKind = 0, mirrorOrientation = 0;
 };
 
 class TsApplicationObjectRec : public TsObjectRec {
@@ -324,13 +330,53 @@ class TsSConstraintWidgetRec : public TsConstraintRec {
   std::uint32_t orientation = 0;
   std::uint32_t minWidth = 0;
   std::uint32_t minHeight = 0;
+
+  std::int32_t preferredX = 0, preferredY = 0;
+  std::uint32_t preferredWidth = 0, preferredHeight = 0, preferredBorderWidth = 0;
+  Boolean autoWidth = 0, autoHeight = 0;
+  Boolean inLayout = 0, relayoutPending = 0;
+  Boolean requestCacheValid = 0;
+  TsRectObjRec* cachedChild = nullptr;
+  TsWidgetGeometry cachedRequest{}, parentRequest{};
+  int parentAnswer = kTsGeometryYes;
+
+  // (The plain composite keeps no records for its children: it lays out
+  // nothing. Its subclass's records derive from TsSConstraintConstraints.)
+  // A child the composite does not accept is refused with a warning.
+  void insertChild(TsObjectRec* child) override;
+  void deleteChild(TsObjectRec* child) override { removeChild(child); }
+  void changeManaged() override;
+  int geometryManager(TsRectObjRec* child, const TsWidgetGeometry* request,
+                      TsWidgetGeometry* reply) override;
+  void resize() override { relayout(width, height); }
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+
+  // ---- Operations this class adds, in slot order ----
+  virtual void contentSize(std::uint32_t* width, std::uint32_t* height, TsRectObjRec* child);
+  virtual void layoutChildren(std::uint32_t width, std::uint32_t height, TsRectObjRec* child);
+  virtual bool acceptChild(TsObjectRec* child);
+  virtual void removeChild(TsObjectRec* child);
+  virtual TsWidgetRec* focusChild() { return nullptr; }
+
+  // ---- Non-virtual operations ----
+  static TsSConstraintConstraints* constraintsOf(TsObjectRec* child);
+  void refreshConstraints(TsRectObjRec* except);
+  void applyConstraints(TsRectObjRec* child);
+  TsWidgetGeometry preferredGeometry(TsRectObjRec* child);
+  void relayout(std::uint32_t width, std::uint32_t height);
 };
 class TsSConstraintClassRec : public TsClassRecOf<TsSConstraintWidgetRec, TsConstraintClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsSConstraintClassRec tsSConstraintClassRec;
 
+class TsTrackbarWidgetRec;
+struct TsScrollCallData;
 class TsSliderWidgetRec : public TsSConstraintWidgetRec {
  public:
   using TsSConstraintWidgetRec::TsSConstraintWidgetRec;
@@ -347,10 +393,38 @@ class TsSliderWidgetRec : public TsSConstraintWidgetRec {
   std::int32_t maximum = 0;
   std::int32_t sliderValue = 0;
   TsCallbackList scrollbarCallback = nullptr;
+
+  TsTrackbarWidgetRec* trackChild = nullptr;  // its one track bar
+  std::int32_t lastThumbPosition = 0;
+  // How many layouts ran (for the geometry cache's tests).
+  std::uint32_t layoutPasses = 0;
+
+  void contentSize(std::uint32_t* width, std::uint32_t* height, TsRectObjRec* child) override;
+  void layoutChildren(std::uint32_t width, std::uint32_t height, TsRectObjRec* child) override;
+  // Labels, and one track bar.
+  bool acceptChild(TsObjectRec* child) override;
+  void removeChild(TsObjectRec* child) override;
+  TsWidgetRec* focusChild() override;
+
+  // Writes VALUE as decimal text into the labels mirroring KIND.
+  void updateMirrors(int kind, std::int32_t value);
+  // The track bar's value and thumb place.
+  void onTrackValue(const TsScrollCallData* data);
+  void onTrackPosition(std::int32_t offset);
+  bool isTracking(TsObjectRec* child) const;
 };
 class TsSliderClassRec : public TsClassRecOf<TsSliderWidgetRec, TsSConstraintClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
+  void constraintInitialize(TsObjectRec* parent, TsObjectRec* request, TsObjectRec* newObject,
+                            ArgList args, Cardinal count) override;
+  void constraintDestroy(TsObjectRec* parent, TsObjectRec* child) override;
+  Boolean constraintSetValues(TsObjectRec* parent, TsObjectRec* request, TsObjectRec* current,
+                              TsObjectRec* newObject, ArgList args, Cardinal count) override;
 };
 extern TsSliderClassRec tsSliderClassRec;
 

@@ -69,7 +69,7 @@ void TsScrollWinWidgetRec::updateScrollBars() {
   in.childWidth = outer(child->width, child->borderWidth);
   in.childHeight = outer(child->height, child->borderWidth);
   TsScrollBarsState s{horizontalShown != 0, verticalShown != 0, childXPos, childYPos,
-                      visibleWidth, visibleHeight};
+                      visibleWidth,         visibleHeight};
   const bool wasH = s.horizontalShown, wasV = s.verticalShown;
   bool changed = tsDecideScrollBars(in, &s, [&](TsScrollBarsState* v) {
     // The vertical bar came or went: the window shows it, then measures.
@@ -84,7 +84,8 @@ void TsScrollWinWidgetRec::updateScrollBars() {
   childXPos = s.childXPos;
   childYPos = s.childYPos;
   if (isRealized()) {
-    if (s.horizontalShown != wasH) controls().showWindowBar(nativeWindow, kHorizontal, s.horizontalShown);
+    if (s.horizontalShown != wasH)
+      controls().showWindowBar(nativeWindow, kHorizontal, s.horizontalShown);
     if (s.verticalShown != wasV) controls().showWindowBar(nativeWindow, kVertical, s.verticalShown);
     if (s.horizontalShown != wasH || s.verticalShown != wasV) readViewport();
     if (horizontalShown)
@@ -137,7 +138,8 @@ int TsScrollWinWidgetRec::geometryManager(TsRectObjRec* c, const TsWidgetGeometr
   }
   if (reply) {
     reply->requestMode = TsWidgetGeometry::kX | TsWidgetGeometry::kY |
-                         TsWidgetGeometry::kBorderWidth | (m & (TsWidgetGeometry::kWidth | TsWidgetGeometry::kHeight));
+                         TsWidgetGeometry::kBorderWidth |
+                         (m & (TsWidgetGeometry::kWidth | TsWidgetGeometry::kHeight));
     reply->x = childXPos;
     reply->y = childYPos;
     reply->borderWidth = 0;
@@ -164,7 +166,8 @@ void TsScrollWinWidgetRec::realize() {
   if (child && child->parent != this) {
     TsErrorStream& e = TsErrorStream::instance();
     e.setContext(0, "TsScrollWinWidgetRec", "realize()", "scrollwn", __LINE__);
-    e << "parent of widget to be scrolled is " << "not this TsScrollWin widget";
+    e << "parent of widget to be scrolled is "
+      << "not this TsScrollWin widget";
     e.flush();
   }
   if (isRealized()) layout();
@@ -198,7 +201,8 @@ Boolean TsScrollWinClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObj
   auto* w = static_cast<TsScrollWinWidgetRec*>(newObject);
   if (w->space > cur->space) w->space = cur->space;  // a larger space is not taken
   if ((w->hasHorizontalScrollbar != 0) != (cur->hasHorizontalScrollbar != 0) ||
-      (w->hasVerticalScrollbar != 0) != (cur->hasVerticalScrollbar != 0) || w->space != cur->space) {
+      (w->hasVerticalScrollbar != 0) != (cur->hasVerticalScrollbar != 0) ||
+      w->space != cur->space) {
     w->readViewport();
     w->updateScrollBars();
   }

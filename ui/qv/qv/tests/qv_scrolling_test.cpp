@@ -15,6 +15,7 @@
 #include "ts_event.h"
 #include "ts_focus.h"
 #include "ts_names.h"
+#include "ts_sliderlayout.h"
 
 using namespace qvharness;
 
@@ -494,10 +495,12 @@ TEST_F(QvTabFrameTest, OwnerDrawnTabsThemedClassicAndHot) {
 
 // ---- The scrolled window ----
 TEST_F(QvScrollingTest, ScrolledWindowBarsFollowTheChild) {
-  auto* sw = make<TsScrollWinWidgetRec>("sw", &tsScrollWinClassRec, shell,
-                                        {{TsN_x, 10}, {TsN_y, 10}, {TsN_width, 200}, {TsN_height, 150}});
+  auto* sw =
+      make<TsScrollWinWidgetRec>("sw", &tsScrollWinClassRec, shell,
+                                 {{TsN_x, 10}, {TsN_y, 10}, {TsN_width, 200}, {TsN_height, 150}});
   sw->manageChild();
-  auto* big = make<TsPaneWidgetRec>("big", &tsPaneClassRec, sw, {{TsN_width, 500}, {TsN_height, 400}});
+  auto* big =
+      make<TsPaneWidgetRec>("big", &tsPaneClassRec, sw, {{TsN_width, 500}, {TsN_height, 400}});
   big->manageChild();
   ASSERT_TRUE(big->isRealized());
   HWND h = hwndOf(sw);
@@ -532,12 +535,126 @@ TEST_F(QvScrollingTest, ScrolledWindowBarsFollowTheChild) {
   EXPECT_EQ(sw->numChildren, 1u);
 
   // The vertical bar asked for always shows, even for a small child.
-  auto* forced = make<TsScrollWinWidgetRec>(
-      "forced", &tsScrollWinClassRec, shell,
-      {{TsN_x, 220}, {TsN_y, 10}, {TsN_width, 150}, {TsN_height, 150}, {TsN_hasVerticalScrollbar, 1}});
+  auto* forced = make<TsScrollWinWidgetRec>("forced", &tsScrollWinClassRec, shell,
+                                            {{TsN_x, 220},
+                                             {TsN_y, 10},
+                                             {TsN_width, 150},
+                                             {TsN_height, 150},
+                                             {TsN_hasVerticalScrollbar, 1}});
   forced->manageChild();
-  auto* small = make<TsPaneWidgetRec>("small", &tsPaneClassRec, forced, {{TsN_width, 50}, {TsN_height, 40}});
+  auto* small =
+      make<TsPaneWidgetRec>("small", &tsPaneClassRec, forced, {{TsN_width, 50}, {TsN_height, 40}});
   small->manageChild();
   EXPECT_EQ(GetWindowLongW(hwndOf(forced), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL),
             static_cast<LONG>(WS_VSCROLL));
+}
+
+// ---- The slider ----
+namespace {
+class QvSliderTest : public QvScrollingTest {
+ protected:
+  // A slider of ORIENTATION 300 long with a track bar and labels mirroring
+  // MIRRORS.
+  TsSliderWidgetRec* slider(int orientation, std::vector<const char*> mirrors) {
+    auto* s = make<TsSliderWidgetRec>("slider", &tsSliderClassRec, shell,
+                                      {{TsN_x, 10},
+                                       {TsN_y, 10},
+                                       {TsN_orientation, orientation},
+                                       {TsN_size, 300},
+                                       {orientation == 0 ? TsN_height : TsN_width, 90},
+                                       {TsN_sliderValue, 20}});
+    callbacks.attach(s, "scrollbarCallback", TsCallbackRecorder::pair);
+    track_ = make<TsTrackbarWidgetRec>("track", &tsTrackbarClassRec, s, {});
+    track_->manageChild();
+    for (const char* m : mirrors) {
+      auto* l = make<TsLabelWidgetRec>(m, &tsLabelClassRec, s,
+                                       {{TsN_mirror, reinterpret_cast<TsArgVal>(m)}});
+      l->manageChild();
+      labels_.push_back(l);
+    }
+    s->manageChild();
+    EXPECT_TRUE(s->isRealized());
+    pumpPending();
+    return s;
+  }
+  static std::wstring text(const TsObjectRec* w) { return textOf(w); }
+  TsTrackbarWidgetRec* track_ = nullptr;
+  std::vector<TsLabelWidgetRec*> labels_;
+};
+}  // namespace
+
+TEST_F(QvSliderTest, OneTrackBarAndItsValuesInTheLabels) {
+  auto* s = slider(0, {"min", "cur", "max"});
+  EXPECT_EQ(s->trackChild, track_);
+  EXPECT_EQ(text(labels_[0]), L"0");
+  EXPECT_EQ(text(labels_[1]), L"20");
+  EXPECT_EQ(text(labels_[2]), L"100");
+  EXPECT_EQ(SendMessageW(hwndOf(track_), TBM_GETPOS, 0, 0), 20);
+  // A second track bar is refused; the first stays.
+  make<TsTrackbarWidgetRec>("second", &tsTrackbarClassRec, s, {});
+  std::vector<std::string> texts = TsLogCapture::texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "Cannot add (another) child of class TsTrackbarClassRec to TsSliderClassRec "
+                      "widget"),
+            texts.end());
+  EXPECT_EQ(s->trackChild, track_);
+  // A maximum below the value: the track bar clamps it, the slider reads it
+  // back and the current-value label shows it.
+  TsArg lower{TsN_maximum, 12};
+  s->setValues(&lower, 1);
+  EXPECT_EQ(track_->sliderValue, 12);
+  EXPECT_EQ(s->sliderValue, 12);
+  EXPECT_EQ(text(labels_[1]), L"12");
+  EXPECT_EQ(text(labels_[2]), L"12");
+  // A user step goes to the slider's own callback with the track's data.
+  callbacks.entries.clear();
+  track_->scrollLineBack();
+  EXPECT_EQ(s->sliderValue, 11);
+  EXPECT_EQ(text(labels_[1]), L"11");
+  ASSERT_FALSE(callbacks.entries.empty());
+  EXPECT_EQ(callbacks.entries.back(), "slider scrollbarCallback {1,11}");
+}
+
+TEST_F(QvSliderTest, CurrentValueLabelFollowsTheThumbWhenHorizontal) {
+  auto* s = slider(0, {"cur_hor_sli"});
+  TsLabelWidgetRec* label = labels_[0];
+  EXPECT_TRUE(s->isTracking(label));
+  int before = label->x;
+  TsArg toEnd{TsN_sliderValue, 90};
+  s->setValues(&toEnd, 1);
+  EXPECT_GT(label->x, before);
+  EXPECT_EQ(rectInParent(label).left, label->x);
+  // Centred on the thumb unless near an end.
+  int S = track_->x + static_cast<int>(track_->borderWidth);
+  int E = S + static_cast<int>(track_->width);
+  int P = S + s->lastThumbPosition;
+  EXPECT_EQ(label->x, tsPlaceAlongTrack(static_cast<int>(label->width), 0, S, E, P));
+  screenshot(L"qv_slider_horizontal");
+}
+
+TEST_F(QvSliderTest, CurrentValueLabelIsInTheRowWhenVertical) {
+  auto* s = slider(1, {"cur_hor_sli"});
+  TsLabelWidgetRec* label = labels_[0];
+  EXPECT_FALSE(s->isTracking(label));
+  int before = label->y;
+  TsArg toEnd{TsN_sliderValue, 90};
+  s->setValues(&toEnd, 1);
+  EXPECT_EQ(label->y, before);
+  // Below the track bar along the slider, not beside the thumb.
+  EXPECT_GE(label->y, track_->y + static_cast<int>(track_->height));
+}
+
+TEST_F(QvSliderTest, ReaskedCompromiseIsGrantedWithoutANewLayout) {
+  auto* s = slider(0, {"min"});
+  TsLabelWidgetRec* label = labels_[0];
+  TsWidgetGeometry ask{};
+  ask.requestMode = TsWidgetGeometry::kWidth;
+  ask.width = 5000;  // wider than the slider: a compromise comes back
+  TsWidgetGeometry offer{};
+  ASSERT_EQ(s->geometryManager(label, &ask, &offer), kTsGeometryAlmost);
+  EXPECT_LT(offer.width, 5000u);
+  std::uint32_t passes = s->layoutPasses;
+  EXPECT_EQ(s->geometryManager(label, &offer, nullptr), kTsGeometryYes);
+  EXPECT_EQ(s->layoutPasses, passes);
+  EXPECT_EQ(label->width, offer.width);
 }

@@ -371,6 +371,12 @@ bool hasTabFrameBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsTabFrameClassRec) && names.count(name) != 0;
 }
 
+// The constraint composite's and slider's: the size from "size", the
+// preferred geometry at least the minimum size.
+bool hasSConstraintBehaviour(const TsObjectRec* o, const std::string& name) {
+  return o->isSubclassOf(&tsSConstraintClassRec) && (name == "width" || name == "height");
+}
+
 // The scrolled window's: a larger "space" is not taken.
 bool hasScrollWinBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsScrollWinClassRec) && name == "space";
@@ -412,6 +418,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
       } else if (hasTextBehaviour(o, m.name) && m.name != "offset" && m.name != "menu" &&
                  m.name != "size") {
         // Owned copies (an empty text for none) and the computed size.
+      } else if (hasSConstraintBehaviour(o, m.name)) {
+        // Derived from "size" and the minimum size.
       } else if (hasTabFrameBehaviour(o, m.name) && m.name == "string") {
         // An owned copy, an empty text for none.
       } else if (hasScrollbarBehaviour(o, m.name) && (m.name == "width" || m.name == "height")) {
@@ -428,7 +436,7 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
           !hasStatusBarBehaviour(o, m.name) && !hasHeaderBarBehaviour(o, m.name) &&
           !hasShellBehaviour(o, m.name) && !hasTextBehaviour(o, m.name) &&
           !hasScrollbarBehaviour(o, m.name) && !hasTabFrameBehaviour(o, m.name) &&
-          !hasScrollWinBehaviour(o, m.name))
+          !hasScrollWinBehaviour(o, m.name) && !hasSConstraintBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);
