@@ -7,6 +7,7 @@
 #include "qv_frame.h"
 #include "qv_headerbar.h"
 #include "qv_mbutton.h"
+#include "qv_scrollctl.h"
 
 namespace {
 QvCCore* coreOf(void* window) { return static_cast<QvCCore*>(window); }
@@ -215,4 +216,5 @@ void qvInstallWindowSystem() {
   qvInstallHeaderBarWindows();
   qvInstallShellWindows();
   qvInstallMenuWindows();
+  qvInstallScrollControls();
 }

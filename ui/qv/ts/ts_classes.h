@@ -59,9 +59,15 @@ class TsClassRecOf : public Base {
   }
 };
 
+// The geometry a constraint composite wants each child to have.
+struct TsSConstraintConstraints : TsConstraints {
+  std::int32_t x = 0, y = 0;
+  std::uint32_t width = 0, height = 0, borderWidth = 0;
+};
 // The slider's record of each child.
-struct TsSliderConstraints : TsConstraints {
+struct TsSliderConstraints : TsSConstraintConstraints {
   char* mirror = nullptr;  // constraint resource
+  int mirrorKind = 0, mirrorOrientation = 0;
 };
 
 class TsApplicationObjectRec : public TsObjectRec {
@@ -381,13 +387,53 @@ class TsSConstraintWidgetRec : public TsConstraintRec {
   std::uint32_t orientation = 0;
   std::uint32_t minWidth = 0;
   std::uint32_t minHeight = 0;
+
+  std::int32_t preferredX = 0, preferredY = 0;
+  std::uint32_t preferredWidth = 0, preferredHeight = 0, preferredBorderWidth = 0;
+  Boolean autoWidth = 0, autoHeight = 0;
+  Boolean inLayout = 0, relayoutPending = 0;
+  Boolean requestCacheValid = 0;
+  TsRectObjRec* cachedChild = nullptr;
+  TsWidgetGeometry cachedRequest{}, parentRequest{};
+  int parentAnswer = kTsGeometryYes;
+
+  // (The plain composite keeps no records for its children: it lays out
+  // nothing. Its subclass's records derive from TsSConstraintConstraints.)
+  // A child the composite does not accept is refused with a warning.
+  void insertChild(TsObjectRec* child) override;
+  void deleteChild(TsObjectRec* child) override { removeChild(child); }
+  void changeManaged() override;
+  int geometryManager(TsRectObjRec* child, const TsWidgetGeometry* request,
+                      TsWidgetGeometry* reply) override;
+  void resize() override { relayout(width, height); }
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+
+  // ---- Operations this class adds, in slot order ----
+  virtual void contentSize(std::uint32_t* width, std::uint32_t* height, TsRectObjRec* child);
+  virtual void layoutChildren(std::uint32_t width, std::uint32_t height, TsRectObjRec* child);
+  virtual bool acceptChild(TsObjectRec* child);
+  virtual void removeChild(TsObjectRec* child);
+  virtual TsWidgetRec* focusChild() { return nullptr; }
+
+  // ---- Non-virtual operations ----
+  static TsSConstraintConstraints* constraintsOf(TsObjectRec* child);
+  void refreshConstraints(TsRectObjRec* except);
+  void applyConstraints(TsRectObjRec* child);
+  TsWidgetGeometry preferredGeometry(TsRectObjRec* child);
+  void relayout(std::uint32_t width, std::uint32_t height);
 };
 class TsSConstraintClassRec : public TsClassRecOf<TsSConstraintWidgetRec, TsConstraintClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsSConstraintClassRec tsSConstraintClassRec;
 
+class TsTrackbarWidgetRec;
+struct TsScrollCallData;
 class TsSliderWidgetRec : public TsSConstraintWidgetRec {
  public:
   using TsSConstraintWidgetRec::TsSConstraintWidgetRec;
@@ -404,10 +450,38 @@ class TsSliderWidgetRec : public TsSConstraintWidgetRec {
   std::int32_t maximum = 0;
   std::int32_t sliderValue = 0;
   TsCallbackList scrollbarCallback = nullptr;
+
+  TsTrackbarWidgetRec* trackChild = nullptr;  // its one track bar
+  std::int32_t lastThumbPosition = 0;
+  // How many layouts ran (for the geometry cache's tests).
+  std::uint32_t layoutPasses = 0;
+
+  void contentSize(std::uint32_t* width, std::uint32_t* height, TsRectObjRec* child) override;
+  void layoutChildren(std::uint32_t width, std::uint32_t height, TsRectObjRec* child) override;
+  // Labels, and one track bar.
+  bool acceptChild(TsObjectRec* child) override;
+  void removeChild(TsObjectRec* child) override;
+  TsWidgetRec* focusChild() override;
+
+  // Writes VALUE as decimal text into the labels mirroring KIND.
+  void updateMirrors(int kind, std::int32_t value);
+  // The track bar's value and thumb place.
+  void onTrackValue(const TsScrollCallData* data);
+  void onTrackPosition(std::int32_t offset);
+  bool isTracking(TsObjectRec* child) const;
 };
 class TsSliderClassRec : public TsClassRecOf<TsSliderWidgetRec, TsSConstraintClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
+  void constraintInitialize(TsObjectRec* parent, TsObjectRec* request, TsObjectRec* newObject,
+                            ArgList args, Cardinal count) override;
+  void constraintDestroy(TsObjectRec* parent, TsObjectRec* child) override;
+  Boolean constraintSetValues(TsObjectRec* parent, TsObjectRec* request, TsObjectRec* current,
+                              TsObjectRec* newObject, ArgList args, Cardinal count) override;
 };
 extern TsSliderClassRec tsSliderClassRec;
 
@@ -958,17 +1032,48 @@ class TsScrollWinWidgetRec : public TsCompositeRec {
 
   // The size of the area that shows the child (0: not known yet).
   std::int32_t visibleWidth = 0, visibleHeight = 0;
+  // The managed child shown (not owned), and the bars shown.
+  TsRectObjRec* child = nullptr;
+  Boolean verticalShown = 0, horizontalShown = 0;
+
   // Moves the one child to X, Y, clamped so that it leaves no gap on the
   // right or below (and never starts right of or below the area), and keeps
   // the position in childXPos and childYPos.
   void scrollChildTo(int x, int y);
+
+  // One child at most: a second one is refused with its message.
+  void insertChild(TsObjectRec* child) override;
+  bool isComposite() const override { return numChildren == 0; }
+  void changeManaged() override;
+  int geometryManager(TsRectObjRec* child, const TsWidgetGeometry* request,
+                      TsWidgetGeometry* reply) override;
+  void resize() override { layout(); }
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  void realize() override;
+  void createWindow(void* parentWindow) override;
+
+  // ---- Non-virtual operations ----
+  // The viewport's size from the window (with a child).
+  void readViewport();
+  // Decides which bars show and sets their ranges; a change moves the
+  // child and the bars' positions.
+  void updateScrollBars();
+  void setNativePositions();
+  // Viewport, child position, bars and positions after creation, realize
+  // and resize.
+  void layout();
 };
 class TsScrollWinClassRec : public TsClassRecOf<TsScrollWinWidgetRec, TsCompositeClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsScrollWinClassRec tsScrollWinClassRec;
 
+class TsFocusList;
 class TsTabFrameWidgetRec : public TsCompositeRec {
  public:
   using TsCompositeRec::TsCompositeRec;
@@ -983,10 +1088,67 @@ class TsTabFrameWidgetRec : public TsCompositeRec {
   TsCallbackList callback = nullptr;
   Boolean highlightSelection = 0;
   TsLongArray stateList = {};
+
+  // One entry per tab: its child (not owned) and the page's focus list
+  // (owned), and whether the tab is enabled.
+  struct Page {
+    TsWidgetRec* child = nullptr;
+    TsFocusList* list = nullptr;
+    bool enabled = true;
+  };
+  std::int32_t preferredWidth = 1, preferredHeight = 1;
+  std::int32_t pageWidth = 0, pageHeight = 0;  // every page child's size
+  std::int32_t pageX = 0, pageY = 0;           // the display area's offset
+  std::vector<Page> pages;
+  TsFocusList* currentPageList = nullptr;
+
+  bool takesTabFocus() override { return sensitive && ancestorSensitive && visible; }
+  // Only Tab and Shift+Tab leave the tab control; the arrows stay with it.
+  bool acceptsTraversal(std::uint32_t serverKeyCode) override;
+  // The current page's list, where the commits go.
+  TsFocusList* shellFocusList() override;
+  void changeManaged() override;
+  int geometryManager(TsRectObjRec* child, const TsWidgetGeometry* request,
+                      TsWidgetGeometry* reply) override;
+  void resize() override { layoutPages(); }
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  // Realized with its pages, of which only the selected one shows.
+  void realizeTree() override;
+  void focusChanged(int kind) override;
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  // A child belongs to the page "selected" names at its insertion.
+  void childInserted(TsObjectRec* child) override;
+  void childDeleted(TsObjectRec* child) override;
+
+  // The user selected the enabled tab PAGE (from 1): the page left commits
+  // its changes, the new page's list becomes current, "callback" runs.
+  void setSelectedPage(Cardinal page);
+  void activateSelectedPage(bool makeCurrent);
+  // The state list onto the tabs (reported when odd or naming a tab
+  // outside the pages); a disabled selected tab gives way to the first
+  // enabled one.
+  void updateButtonState();
+
+  // ---- Non-virtual operations ----
+  void computePreferredSize();
+  void layoutPages();
+  // Pages for the labels of "string", keeping the existing ones.
+  void resizePages();
+  // The tabs of the labels into the window.
+  void insertTabs();
+  // Shows the selected page's child and hides the others.
+  void showSelectedPage();
+  void destroyPageLists();
 };
 class TsTabFrameClassRec : public TsClassRecOf<TsTabFrameWidgetRec, TsCompositeClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsTabFrameClassRec tsTabFrameClassRec;
 
@@ -1603,10 +1765,60 @@ class TsScrollbarWidgetRec : public TsPaneWidgetRec {
   TsCallbackList scrollbarCallback = nullptr;
   std::uint32_t orientation = 0;
   std::uint32_t size = 0;
+
+  // The width and height as the server gave them (0: not given), the
+  // range as the native control runs it (0 to rangeSpan), the bar's
+  // thickness across its orientation.
+  std::uint32_t explicitWidth = 0, explicitHeight = 0;
+  std::int32_t rangeStart = 0, rangeEnd = 0;
+  std::int64_t rangeSpan = 0;
+  std::int32_t thumbThickness = 0;
+
+  bool takesTabFocus() override { return false; }
+  // Only Tab and Shift+Tab leave the bar; the other keys stay with it.
+  bool acceptsTraversal(std::uint32_t serverKeyCode) override;
+  void configure(int x, int y, unsigned width, unsigned height, unsigned borderWidth) override;
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+
+  // Checks the numbers (the first one outside -32767 to 32767 is reported
+  // and kept), makes the steps positive, clamps the value into the range
+  // and derives the range fields; a clamped value is reported with
+  // reason 6.
+  void adjustRange();
+  // Commits the pending field changes, then runs scrollbarCallback with
+  // {REASON, value}.
+  virtual void notifyScroll(std::int32_t reason);
+  void applyRange();
+  virtual void setNativeRange();
+  void applyPosition();
+  virtual void setNativePosition(std::int64_t position);
+  virtual void applyPage();
+  // The native window's scroll codes.
+  void scrollLineBack();
+  void scrollLineForward();
+  void scrollPageBack();
+  void scrollPageForward();
+  void scrollToMinimum();
+  void scrollToMaximum();
+  // The thumb at native POSITION (dragged or released).
+  void scrollToPosition(std::int64_t position);
+  void scrollEnded();
+  // The width or height a 0 takes (step 4 of the bar's initialize).
+  void fillAutomaticSize(std::uint32_t* w, std::uint32_t* h) const;
+  bool inSlider() const;
+
+ private:
+  void step(int which);
 };
 class TsScrollbarClassRec : public TsClassRecOf<TsScrollbarWidgetRec, TsPaneClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsScrollbarClassRec tsScrollbarClassRec;
 
@@ -1619,10 +1831,26 @@ class TsTrackbarWidgetRec : public TsScrollbarWidgetRec {
   TsCallbackList positionCallback = nullptr;
   std::int32_t tickStyle = 0;
   std::int32_t tickFreq = 0;
+
+  bool takesTabFocus() override { return sensitive && ancestorSensitive && visible; }
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  void notifyScroll(std::int32_t reason) override;
+  void setNativeRange() override;
+  void setNativePosition(std::int64_t position) override;
+  void applyPage() override {}
+  void applyTickStyle();
+  void applyTickFreq();
+  // Runs positionCallback with the thumb centre's pixel offset.
+  void reportPosition();
 };
 class TsTrackbarClassRec : public TsClassRecOf<TsTrackbarWidgetRec, TsScrollbarClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsTrackbarClassRec tsTrackbarClassRec;
 

@@ -360,6 +360,34 @@ bool hasMenuBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsBarMenuClassRec) && (name == "menuData" || name == "cmdStateList");
 }
 
+// The scroll bar's and track bar's: the size along the bar and the
+// thickness across it, the value kept in the range, the steps made
+// positive.
+bool hasScrollbarBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {"width",      "height",     "size",
+                                              "minimum",    "maximum",    "sliderValue",
+                                              "sliderSize", "increment",  "pageIncrement"};
+  return o->isSubclassOf(&tsScrollbarClassRec) && names.count(name) != 0;
+}
+
+// The tab frame's: owned copies of its labels (an empty text for none)
+// and its state list, "selected" checked against the pages.
+bool hasTabFrameBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {"string", "stateList", "selected"};
+  return o->isSubclassOf(&tsTabFrameClassRec) && names.count(name) != 0;
+}
+
+// The constraint composite's and slider's: the size from "size", the
+// preferred geometry at least the minimum size.
+bool hasSConstraintBehaviour(const TsObjectRec* o, const std::string& name) {
+  return o->isSubclassOf(&tsSConstraintClassRec) && (name == "width" || name == "height");
+}
+
+// The scrolled window's: a larger "space" is not taken.
+bool hasScrollWinBehaviour(const TsObjectRec* o, const std::string& name) {
+  return o->isSubclassOf(&tsScrollWinClassRec) && name == "space";
+}
+
 }  // namespace
 
 TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
@@ -396,6 +424,12 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
       } else if (hasTextBehaviour(o, m.name) && m.name != "offset" && m.name != "menu" &&
                  m.name != "size") {
         // Owned copies (an empty text for none) and the computed size.
+      } else if (hasSConstraintBehaviour(o, m.name)) {
+        // Derived from "size" and the minimum size.
+      } else if (hasTabFrameBehaviour(o, m.name) && m.name == "string") {
+        // An owned copy, an empty text for none.
+      } else if (hasScrollbarBehaviour(o, m.name) && (m.name == "width" || m.name == "height")) {
+        // The length from "size", the thickness from the system or 42.
       } else if (!derivedAtInitialize(o, m.name)) {
         EXPECT_EQ(got, defaultBytes(*r, *m.row)) << m.name << " (" << m.declaredBy << ")";
       }
@@ -407,7 +441,9 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
       if (!hasBehaviour(m.name.c_str()) && !hasListBoxBehaviour(o, m.name) &&
           !hasStatusBarBehaviour(o, m.name) && !hasHeaderBarBehaviour(o, m.name) &&
           !hasShellBehaviour(o, m.name) && !hasTextBehaviour(o, m.name) &&
-          !hasMenuBehaviour(o, m.name))
+          !hasMenuBehaviour(o, m.name) &&
+          !hasScrollbarBehaviour(o, m.name) && !hasTabFrameBehaviour(o, m.name) &&
+          !hasScrollWinBehaviour(o, m.name) && !hasSConstraintBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);

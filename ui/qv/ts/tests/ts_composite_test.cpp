@@ -388,27 +388,45 @@ TEST_F(TsCompositeTest, SubtreeWalkVisitsChildrenInOrderThenTheComposite) {
   EXPECT_EQ(names.seen, (std::vector<std::string>{"x", "sub", "y", "box"}));
 }
 
+namespace {
+// A slider that takes any child: its constraint records are all the test
+// looks at.
+class OpenSliderRec : public TsSliderWidgetRec {
+ public:
+  using TsSliderWidgetRec::TsSliderWidgetRec;
+  OpenSliderRec(const OpenSliderRec&) = default;
+  TS_OBJECT_CLONE(OpenSliderRec)
+  bool acceptChild(TsObjectRec* child) override {
+    return TsSConstraintWidgetRec::acceptChild(child);
+  }
+};
+tswtest::Class<OpenSliderRec> openSliderClass(&tsSliderClassRec, "TestOpenSliderClassRec",
+                                              nullptr, 0);
+}  // namespace
+
 TEST_F(TsCompositeTest, ConstraintRecordsSetAndReadThroughTheParent) {
   TsLogCapture capture;
   char left[] = "left", right[] = "right";
-  auto* slider = make<TsSliderWidgetRec>("slider", &tsSliderClassRec, shell);
+  auto* slider = make<TsSliderWidgetRec>("slider", &openSliderClass, shell);
   TsWidgetRec* given = widget("given", slider, {{"mirror", reinterpret_cast<TsArgVal>(left)}});
   TsWidgetRec* plain = widget("plain", slider);
   auto mirror = [](TsObjectRec* o) {
     return static_cast<TsSliderConstraints*>(o->constraints)->mirror;
   };
-  EXPECT_EQ(mirror(given), left);
+  // The slider keeps its own copy of the text.
+  EXPECT_STREQ(mirror(given), left);
+  EXPECT_NE(mirror(given), left);
   EXPECT_EQ(mirror(plain), nullptr);
   // Set through the child: the parent stores it; the child's own map does
   // not know the name and leaves its own fields alone.
   TsArg set{"mirror", reinterpret_cast<TsArgVal>(right)};
   plain->setValues(&set, 1);
-  EXPECT_EQ(mirror(plain), right);
+  EXPECT_STREQ(mirror(plain), right);
   EXPECT_EQ(plain->objectClass->resourceMap().lookup(tsQuark("mirror")), nullptr);
   char* out = nullptr;
   TsArg get{"mirror", reinterpret_cast<TsArgVal>(&out)};
   given->getValues(&get, 1);
-  EXPECT_EQ(out, left);
+  EXPECT_STREQ(out, left);
   EXPECT_TRUE(capture.lines().empty()) << capture.texts()[0];
   // The parent's own resources are its own, not constraints.
   std::int32_t maximum = 0;

@@ -91,6 +91,17 @@ class TabFrameRec : public TsTabFrameWidgetRec {
   // The list of the selected page (selected counts from 1).
   TsFocusList* shellFocusList() override;
   void focusChanged(int kind) override;
+  // The lists are the test's own: the toolkit's page lists, its focus
+  // answers and its keys are left out.
+  bool takesTabFocus() override { return true; }
+  bool acceptsTraversal(std::uint32_t) override { return true; }
+  void childInserted(TsObjectRec* child) override { TsCompositeRec::childInserted(child); }
+  void childDeleted(TsObjectRec* child) override { TsCompositeRec::childDeleted(child); }
+  // A plain widget window of the recording window system.
+  void createWindow(void* parentWindow) override { TsWidgetRec::createWindow(parentWindow); }
+  void windowCreated() override { TsWidgetRec::windowCreated(); }
+  void realizeTree() override { TsCompositeRec::realizeTree(); }
+  void changeManaged() override {}
 
   std::vector<TsFocusList*> pages;  // not owned
 };
