@@ -24,6 +24,8 @@ jobs=${QOR_JOBS:-$(nproc)}
 
 command -v wine >/dev/null && command -v Xvfb >/dev/null || bash tools/setup.sh || die "setup"
 if [ ! -f "$build/build.ninja" ]; then
+  # A fresh clone has no build/ yet: the configure log goes there.
+  mkdir -p "$(dirname "$build")"
   prefix=$(bash tools/build-deps.sh | tail -n 1) || die "building the outside libraries"
   cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" \
     -DQOR_DEPS_PREFIX="$prefix" >"$build-configure.log" 2>&1 || { cat "$build-configure.log" >&2; die "configure win32"; }
