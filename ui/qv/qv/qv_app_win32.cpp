@@ -152,9 +152,10 @@ bool QvCWinApp::Initialize(const std::string& command) {
     handlers = true;
   }
   std::string cmd = command;
-  if (const std::size_t at = cmd.find("/debug"); at != std::string::npos) {
+  if (qvTakeSwitch(cmd, "/debug")) {
+    DsSetEventTrace(1);
+    DsSetRequestTrace(1);
     QvOpenTraceFile();
-    cmd.erase(at, 6);
   }
   QvCommandLine line;
   const int state = qvParseArguments(cmd, &line);
@@ -234,6 +235,9 @@ void QvCWinApp::BuildServerArguments() {
 }
 
 bool QvCWinApp::ConnectToServer() {
+  // The client's sink shows every report: the protocol's own hook to the
+  // reporter would show each one a second time.
+  DsSetErrorHook(nullptr);
   DsSetErrorSink(nullptr);
   if (!DsCheckMessageTypeTable() || !DsCheckAttributeTypeTable() || !DsCheckObjectTypeTable() ||
       !DsCheckEventMaskTable())
