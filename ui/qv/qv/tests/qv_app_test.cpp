@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "al_str.h"
+#include "ds_error.h"
+#include "ds_trace.h"
 #include "nw_ipc.h"
 #include "nw_sock.h"
 #include "qortest.h"
+#include "qv_error.h"
 #include "qv_logo.h"
 #include "qv_msgwin.h"
 #include "qv_seams.h"
@@ -197,6 +200,31 @@ TEST_F(App, ConnectsAndAcknowledges) {
   ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(m.wParam, 0u);
   EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+// "/debug" opens the trace file and switches event and request tracing on;
+// a longer word that starts like it goes to the server. Once connected,
+// the protocol's reports reach the reporter through the client's sink
+// alone, not a second time through the protocol's own hook.
+TEST_F(App, DebugSwitchAndReportsShownOnce) {
+  qortest::set_env("QOR_U", dir_.path().string());
+  DsSetEventTrace(0);
+  DsSetRequestTrace(0);
+  {
+    QvCWinApp app;
+    ASSERT_TRUE(app.Initialize("-noqvc /debugger /debug"));
+    EXPECT_EQ(DsGetEventTrace(), 1);
+    EXPECT_EQ(DsGetRequestTrace(), 1);
+    EXPECT_TRUE(QvIsTraceFileOpen());
+    ASSERT_FALSE(g_argv.empty());
+    EXPECT_EQ(g_argv.back(), "/debugger");
+    EXPECT_EQ(DsSetErrorHook(nullptr), nullptr);
+    app.Quit(0);
+  }
+  QvCloseTraceFile();
+  DsSetEventTrace(0);
+  DsSetRequestTrace(0);
+  qortest::unset_env("QOR_U");
 }
 
 // The program can stop from inside the transport: the shell's CloseServer
