@@ -75,10 +75,11 @@ void parse_report(void*, const char* keyword, int warning, const char* text) {
 const IpcParseSink kSink{parse_report, nullptr};
 
 // NAME with the password of a connection string replaced by "*", for the
-// reports: an encoded password is as good as the password.
+// reports: an encoded password is as good as the password. A name that
+// starts like a logon is masked even when the rest of its form is missing.
 std::string masked_name(const char* name) {
   std::string s = name ? name : "";
-  if (s.empty() || s[0] != ':' || s.find('@') == std::string::npos) return s;
+  if (s.empty() || s[0] != ':') return s;
   std::size_t user_end = s.find(':', 1);
   if (user_end == std::string::npos) return s;
   std::size_t start = user_end + 1;
