@@ -43,7 +43,9 @@ const char* masked_name(const char* name, char* out, std::size_t size) {
     if (!close) return name;
     logon = close + 1;
   }
-  if (logon[0] != ':' || !std::strchr(logon, '@')) return name;
+  // A name that starts like a logon is masked even when its "@" is
+  // missing (it is refused then, and traced as refused).
+  if (logon[0] != ':') return name;
   const char* end = password_end(logon + 1);
   if (!end) return name;
   const char* field = std::strchr(logon + 1, ':') + 1;
