@@ -9,6 +9,9 @@
 #
 #   tools/run.sh
 #
+# QOR_RUN_BUILD names another win32 build tree (the test command's check of
+# this command uses the tree it tests).
+#
 # Exit status: 0 the session ran and ended cleanly; 1 something failed,
 # also when the build has no qv.exe. Every wait is bounded.
 set -uo pipefail
@@ -19,7 +22,8 @@ SAY_TAG=run
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-build=build/win32
+build=${QOR_RUN_BUILD:-build/win32}
+case $build in /*) ;; *) build=$root/$build ;; esac
 jobs=${QOR_JOBS:-$(nproc)}
 
 command -v wine >/dev/null && command -v Xvfb >/dev/null || bash tools/setup.sh || die "setup"
@@ -38,7 +42,7 @@ if ! found=$(python3 tests/peers/qvlaunch.py find --build "$build"); then
   die "nothing to run: ${found#qvlaunch: skipped: }"
 fi
 
-state=$root/$build/run
+state=$build/run
 bash tools/wine-session start "$state" || die "cannot start a Wine session"
 trap 'bash tools/wine-session stop "$state"' EXIT
 
