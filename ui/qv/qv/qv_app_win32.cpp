@@ -298,6 +298,7 @@ void QvCWinApp::SetReadingOrder(const char* lang) {
 // ---- Running and stopping ---------------------------------------------------------------------
 
 bool QvCWinApp::onIdle(long count) {
+  ReconnectWhenDue();
   QvSeamRunThreadJobs();
   QvSeamRunWorkProc();
   return fw::Application::onIdle(count);
@@ -313,7 +314,7 @@ bool QvCWinApp::pumpMessage() {
 
 bool QvCWinApp::preTranslateMessage(MSG& msg) {
   if (!msg.hwnd && msg.message == kMsgReconnect) {
-    Reconnect();
+    ReconnectWhenDue();
     return true;
   }
   if (qvSocketTracing() && msg.message == kQvSocketMessage) {
@@ -379,16 +380,24 @@ int QvCWinApp::OnConnectionLost() {
     app->error(kQvStrConnectionLost);
     app->Quit(0);
   } else if (app->messageBox(kQvStrReconnect, MB_YESNO | MB_ICONERROR) == IDYES) {
+    // The box may have come up inside a request's handler (its own modal
+    // box): the reconnect waits for the top of the loop. The message only
+    // wakes the loop; the idle step catches a wake-up a modal loop dropped.
     app->connected_ = false;
-    if (QvCStartupLogo* logo = QvCStartupLogo::instance())
-      logo->postMessage(kMsgReconnect);
-    else
-      PostThreadMessageW(GetCurrentThreadId(), kMsgReconnect, 0, 0);
+    app->reconnectPending_ = true;
+    PostThreadMessageW(GetCurrentThreadId(), kMsgReconnect, 0, 0);
   } else {
     app->Quit(0);
   }
   app->lostRunning_ = false;
   return 0;
+}
+
+bool QvCWinApp::ReconnectWhenDue() {
+  if (!reconnectPending_ || quitting_ || QvSeamRequestInProgress()) return false;
+  reconnectPending_ = false;
+  Reconnect();
+  return true;
 }
 
 void QvCWinApp::Reconnect() {

@@ -322,6 +322,56 @@ TEST_F(App, LostConnectionReconnectsOrStops) {
   EXPECT_TRUE(app.quitting());
 }
 
+// "Reconnect ?" answered Yes while a request's handler runs (the box is
+// inside its modal loop): the reconnect waits until the handler has
+// returned, then runs from the top of the loop.
+bool g_inRequest = false;
+TEST_F(App, ReconnectWaitsForTheRequestsHandler) {
+  QvClientSeams seams{};
+  seams.dmInit = [] { return true; };
+  seams.dmClose = [] { ++g_dmClose; };
+  seams.connectToQorshell = connectSeam;
+  seams.requestInProgress = [] { return g_inRequest; };
+  qvSetClientSeams(seams);
+  QvCWinApp app;
+  ASSERT_TRUE(app.Initialize("-noqvc"));
+  readPeer(g_peers.at(0), 5);
+  g_inRequest = true;
+  g_answers = {IDYES};
+  closesocket(g_peers[0]);
+  g_peers[0] = INVALID_SOCKET;
+  bool quit = false;
+  ASSERT_TRUE(pump(
+      app, [](QvCWinApp&) { return !g_boxes.empty(); }, &quit));
+  // Messages and idle steps go on (the handler's own loop); no reconnect
+  // inside it.
+  auto loop = [&](ULONGLONG ms, bool (*done)()) {
+    const ULONGLONG end = GetTickCount64() + ms;
+    while (!done() && GetTickCount64() < end) {
+      MSG m;
+      if (PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+        if (!app.pumpMessage()) {
+          quit = true;
+          return;
+        }
+      } else {
+        app.onIdle(0);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      }
+    }
+  };
+  loop(300, [] { return false; });
+  EXPECT_EQ(g_peers.size(), 1u);
+  EXPECT_FALSE(app.connected());
+  g_inRequest = false;
+  loop(15000, [] { return g_peers.size() == 2 && SocketData::current() != nullptr; });
+  ASSERT_EQ(g_peers.size(), 2u);
+  EXPECT_FALSE(quit);
+  EXPECT_TRUE(app.connected());
+  EXPECT_EQ(readPeer(g_peers[1], 5), std::string("O.K.", 5));
+  EXPECT_EQ(g_boxes.size(), 1u);
+}
+
 TEST_F(App, StartUpRefusals) {
   {
     QvCWinApp app;
