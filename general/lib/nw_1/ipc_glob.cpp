@@ -362,8 +362,18 @@ int ipc_get_remote_info(IpcRemoteInfo* remote, const char* host) {
 
 // ---- Channels -------------------------------------------------------------------------
 
+// The stream layer's descriptor of a channel stream: the socket or pipe
+// handle of a channel of either kind.
+static int channel_descriptor(STREAM* stream) {
+  IpcChannel* c = ipc_stream_channel(stream);
+  if (!c || !(c->flags & (IPC_SOCKET | IPC_PIPE))) return -1;
+  const std::intptr_t h = stream == c->out && c->out_handle ? c->out_handle : c->in_handle;
+  return h > 0 && h <= 0x7FFFFFFF ? static_cast<int>(h) : -1;
+}
+
 IpcChannel* ipc_new_channel(std::uint32_t flags, IpcReadProc read, IpcWriteProc write,
                             IpcCloseProc close) {
+  stream_set_channel_descriptor_hook(channel_descriptor);
   IpcChannel* c = static_cast<IpcChannel*>(
       mal_malloc(sizeof(IpcChannel), kTag, MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
   if (!c) return nullptr;
