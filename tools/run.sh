@@ -9,6 +9,9 @@
 #
 #   tools/run.sh
 #
+# QOR_RUN_BUILD names another win32 build tree (the test command's check of
+# this command uses the tree it tests).
+#
 # Exit status: 0 the session ran and ended cleanly; 1 something failed,
 # also when the build has no qv.exe. Every wait is bounded.
 set -uo pipefail
@@ -19,11 +22,14 @@ SAY_TAG=run
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-build=build/win32
+build=${QOR_RUN_BUILD:-build/win32}
+case $build in /*) ;; *) build=$root/$build ;; esac
 jobs=${QOR_JOBS:-$(nproc)}
 
 command -v wine >/dev/null && command -v Xvfb >/dev/null || bash tools/setup.sh || die "setup"
 if [ ! -f "$build/build.ninja" ]; then
+  # A fresh clone has no build/ yet: the configure log goes there.
+  mkdir -p "$(dirname "$build")"
   prefix=$(bash tools/build-deps.sh | tail -n 1) || die "building the outside libraries"
   cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" \
     -DQOR_DEPS_PREFIX="$prefix" >"$build-configure.log" 2>&1 || { cat "$build-configure.log" >&2; die "configure win32"; }
@@ -36,7 +42,7 @@ if ! found=$(python3 tests/peers/qvlaunch.py find --build "$build"); then
   die "nothing to run: ${found#qvlaunch: skipped: }"
 fi
 
-state=$root/$build/run
+state=$build/run
 bash tools/wine-session start "$state" || die "cannot start a Wine session"
 trap 'bash tools/wine-session stop "$state"' EXIT
 

@@ -174,6 +174,34 @@ void record_line(int fd, const char* format, ...) {
   log_record_text(fd, 1, text, n, true);
 }
 
+// The record's "Log message called from" line. The source file and the
+// function come from the caller and may hold line ends: every further line
+// starts with a tab, as the lines of a message do, so that none can pass
+// for a record line of its own (a START or END line).
+void called_from_line(int fd, int line, const char* file, const char* function) {
+  LogState& st = log_state();
+  char text[kLogTextMax + 1];
+  int n = std::snprintf(text, sizeof text, "Log message called from %s: #%d keyword: %s\n",
+                        file ? file : "", line, function ? function : "");
+  if (n < 0) return;
+  if (n > kLogTextMax) n = kLogTextMax;
+  if (st.record_text) st.record_text(text, n);
+  if (!(st.flags & LOG_KW_LOG) || fd < 0) return;
+  static char out[64 + 2 * kLogTextMax + 2];
+  char prefix[64];
+  std::size_t total = static_cast<std::size_t>(
+      std::snprintf(out, sizeof out, "%s", log_record_prefix(st.flags, prefix)));
+  std::size_t body = static_cast<std::size_t>(n);
+  if (body > 0 && text[body - 1] == '\n') --body;
+  for (std::size_t i = 0; i < body; ++i) {
+    out[total++] = text[i];
+    const bool line_end = text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n');
+    if (line_end && i + 1 < body) out[total++] = '\t';
+  }
+  out[total++] = '\n';
+  log_sys_write(fd, out, total);
+}
+
 // The extra information of the host, trailing newlines removed; empty when
 // there is none or it is switched off.
 void extra_info(char* buffer) {
@@ -244,8 +272,7 @@ void begin_file_record(LogRecord* record, const AlErrorKeeper& keep, int line, c
   const AlUserEnv* env = al_user_env();
   const char* user_name = log_user_name();
   record_line(log_fd, "******* S T A R T of %s message *******\n", kind_word(st.flags));
-  record_line(log_fd, "Log message called from %s: #%d keyword: %s\n", file ? file : "", line,
-              function ? function : "");
+  called_from_line(log_fd, line, file, function);
   record_line(log_fd, "Pid %d OSUser %s Pset %s\n", log_sys_pid(),
               log_sys_os_user(user, sizeof user), log_get_user_host());
   record_line(log_fd, "user_type %c language %c user_name %s locale %s/%s package_comb %s\n",

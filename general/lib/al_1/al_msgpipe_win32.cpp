@@ -154,6 +154,14 @@ bool CreateTolmMsgPipe(bool force, TolmMsgPipeCallback callback) {
   if (!pipe_security(&security)) return false;
   char name[1024];
   msg_pipe_name(static_cast<int>(GetCurrentProcessId()), name, sizeof name);
+  // The name must be free: a pipe someone made first under this process's
+  // name is never shared (the first-instance flag says so to the system;
+  // this asks as well, for systems that let the flag pass).
+  if (WaitNamedPipeA(name, NMPWAIT_NOWAIT) || GetLastError() != ERROR_FILE_NOT_FOUND) {
+    log_mesg(__FILE__, __LINE__, "CreateTolmMsgPipe", 0,
+             "The pipe name %s is taken already; no tolm message pipe.\n", name);
+    return false;
+  }
   TolmMsgPipe* p = nullptr;
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (event) p = new_pipe();
@@ -161,8 +169,10 @@ bool CreateTolmMsgPipe(bool force, TolmMsgPipeCallback callback) {
   if (ok) {
     p->event = event;
     p->callback = callback;
+    // The first instance only: a name another process took first is
+    // refused, so that no sender's message reaches a squatter.
     p->pipe = CreateNamedPipeA(
-        name, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+        name, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
         PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
         MSG_PIPE_INSTANCES, MSG_PIPE_BUFFER, MSG_PIPE_BUFFER, 0, &security.sa);
     ok = p->pipe != INVALID_HANDLE_VALUE && connect_overlapped(p);
@@ -202,8 +212,11 @@ TolmMsgPipe* OpenTolmMsgPipe(int pid) {
              "No instances of pipename %s exist. Messaging to pid %d not possible.\n", name, pid);
     return nullptr;
   }
+  // Identification only: whoever serves the name may learn who sends, but
+  // can never act as the sender.
   HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_EXISTING, 0, nullptr);
+                         nullptr, OPEN_EXISTING, SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
+                         nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     log_mesg(__FILE__, __LINE__, fn, 0,
              "Could not open pipename %s. Messaging to pid %d not possible.\n", name, pid);

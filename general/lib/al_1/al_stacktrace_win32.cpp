@@ -95,13 +95,21 @@ void write_dump(EXCEPTION_POINTERS* pointers, LogRecord block) {
   if (!GetComputerNameA(host, &host_size)) std::snprintf(host, sizeof host, "unknown_host");
   const char* program = al_program_name();
   if (!program || !*program) program = "unknown";
-  std::snprintf(g_last_dump, sizeof g_last_dump, "%s/%s.%s.%d.%d.dmp", temp, program, host,
-                static_cast<int>(GetCurrentProcessId()), g_dump_sequence++);
   OwnerOnly security;
   HANDLE file = INVALID_HANDLE_VALUE;
-  if (owner_only(&security))
-    file = CreateFileA(g_last_dump, GENERIC_READ | GENERIC_WRITE, 0, &security.sa, CREATE_ALWAYS,
+  // Always a new file: whatever stands at a name already (a file prepared
+  // there, a hard link to another) is never opened, and the dump takes the
+  // next sequence number instead. A bounded number of tries.
+  const bool secured = owner_only(&security);
+  for (int tries = 0; secured && tries < 1000; ++tries) {
+    std::snprintf(g_last_dump, sizeof g_last_dump, "%s/%s.%s.%d.%d.dmp", temp, program, host,
+                  static_cast<int>(GetCurrentProcessId()), g_dump_sequence++);
+    file = CreateFileA(g_last_dump, GENERIC_READ | GENERIC_WRITE, 0, &security.sa, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) break;
+    const DWORD e = GetLastError();
+    if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) break;
+  }
   BOOL ok = FALSE;
   if (file != INVALID_HANDLE_VALUE) {
     MINIDUMP_EXCEPTION_INFORMATION info;

@@ -208,9 +208,14 @@ long stell(STREAM* stream);
 // skip that meets the end stops there and sets the end flag. 0, or -1 when
 // the stream is not readable (EBADF), a flush or seek failed (error flag).
 int sskip(STREAM* stream, long count);
-// The descriptor of a descriptor stream; -1 for remote, memory, channel and
-// callback streams.
+// The descriptor of a descriptor stream; for a channel stream the
+// channel's descriptor, as the channel layer's hook answers it (-1 without
+// the channel layer, or for a channel that has none); -1 for remote, memory
+// and callback streams.
 int sfileno(STREAM* stream);
+// The channel layer's answer for channel streams: the descriptor, or -1.
+using StreamChannelDescriptorFn = int (*)(STREAM* stream);
+void stream_set_channel_descriptor_hook(StreamChannelDescriptorFn hook);
 // The descriptor of STREAM, or 0 when it has none (no stream, a memory or
 // callback stream): the form the descriptor tables take.
 int stream_descriptor(STREAM* stream);

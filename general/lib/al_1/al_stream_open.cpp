@@ -43,7 +43,9 @@ const char* masked_name(const char* name, char* out, std::size_t size) {
     if (!close) return name;
     logon = close + 1;
   }
-  if (logon[0] != ':' || !std::strchr(logon, '@')) return name;
+  // A name that starts like a logon is masked even when its "@" is
+  // missing (it is refused then, and traced as refused).
+  if (logon[0] != ':') return name;
   const char* end = password_end(logon + 1);
   if (!end) return name;
   const char* field = std::strchr(logon + 1, ':') + 1;
@@ -221,9 +223,17 @@ STREAM* sreopen(STREAM* s, const char* name, const char* mode) {
   return s;
 }
 
+namespace {
+StreamChannelDescriptorFn g_channel_descriptor = nullptr;
+}  // namespace
+
+void stream_set_channel_descriptor_hook(StreamChannelDescriptorFn hook) {
+  g_channel_descriptor = hook;
+}
+
 int sfileno(STREAM* s) {
   if (s->flags & (SF_REMOTE | SF_MEMORY | SF_CUSTOM)) return -1;
-  // Channel records come with the channel layer; until then no descriptor.
-  if (s->flags & SF_CHANNEL) return -1;
+  // A channel's record belongs to the channel layer, which answers for it.
+  if (s->flags & SF_CHANNEL) return g_channel_descriptor ? g_channel_descriptor(s) : -1;
   return static_cast<int>(s->handle);
 }

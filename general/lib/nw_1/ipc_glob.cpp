@@ -75,10 +75,11 @@ void parse_report(void*, const char* keyword, int warning, const char* text) {
 const IpcParseSink kSink{parse_report, nullptr};
 
 // NAME with the password of a connection string replaced by "*", for the
-// reports: an encoded password is as good as the password.
+// reports: an encoded password is as good as the password. A name that
+// starts like a logon is masked even when the rest of its form is missing.
 std::string masked_name(const char* name) {
   std::string s = name ? name : "";
-  if (s.empty() || s[0] != ':' || s.find('@') == std::string::npos) return s;
+  if (s.empty() || s[0] != ':') return s;
   std::size_t user_end = s.find(':', 1);
   if (user_end == std::string::npos) return s;
   std::size_t start = user_end + 1;
@@ -361,8 +362,18 @@ int ipc_get_remote_info(IpcRemoteInfo* remote, const char* host) {
 
 // ---- Channels -------------------------------------------------------------------------
 
+// The stream layer's descriptor of a channel stream: the socket or pipe
+// handle of a channel of either kind.
+static int channel_descriptor(STREAM* stream) {
+  IpcChannel* c = ipc_stream_channel(stream);
+  if (!c || !(c->flags & (IPC_SOCKET | IPC_PIPE))) return -1;
+  const std::intptr_t h = stream == c->out && c->out_handle ? c->out_handle : c->in_handle;
+  return h > 0 && h <= 0x7FFFFFFF ? static_cast<int>(h) : -1;
+}
+
 IpcChannel* ipc_new_channel(std::uint32_t flags, IpcReadProc read, IpcWriteProc write,
                             IpcCloseProc close) {
+  stream_set_channel_descriptor_hook(channel_descriptor);
   IpcChannel* c = static_cast<IpcChannel*>(
       mal_malloc(sizeof(IpcChannel), kTag, MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
   if (!c) return nullptr;

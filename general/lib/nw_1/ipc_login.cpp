@@ -7,6 +7,7 @@
 
 #include "al_log.h"
 #include "ipc_login.h"
+#include "ipc_report.h"
 #include "nw_addr.h"
 #include "nw_ipc.h"
 #include "nw_login.h"
@@ -30,12 +31,18 @@ int rexec_port() {
   return 512;
 }
 
+// The port of a logon: none given is 0 (the daemon's own), a text that is
+// not a port number -1.
 int port_number(const char* text) {
   if (!text || !*text) return 0;
+  if (*text < '0' || *text > '9') return -1;
   char* end = nullptr;
   long value = std::strtol(text, &end, 10);
-  return (*end == '\0' && value > 0 && value <= 65535) ? static_cast<int>(value) : 0;
+  return (*end == '\0' && value > 0 && value <= 65535) ? static_cast<int>(value) : -1;
 }
+
+// Set when the last login was refused before it started; its message is set.
+bool g_refused = false;
 
 }  // namespace
 
@@ -45,7 +52,16 @@ std::intptr_t ipc_remote_login(int protocol, const IpcRemoteLogin* login) {
   if (g_login) return g_login(protocol, login);
   g_code = 0;
   g_text[0] = '\0';
+  g_refused = false;
   int port = port_number(login->port);
+  if (port < 0 && (protocol == IPC_LOGIN_TOLM || protocol == IPC_LOGIN_SSPI)) {
+    // Never the daemon's default port in place of the one asked for.
+    g_refused = true;
+    ipc_report_message(kSource, __LINE__, "ipc", IPC_MSG_CONFIG,
+                       "The port '%s' for host '%s' is not a port number (1 to 65535).",
+                       login->port, login->host);
+    return -1;
+  }
   if (protocol == IPC_LOGIN_TOLM)
     return TolmLoginRun(login->host, port, login->user, login->password, login->command, &g_code,
                         g_text);
@@ -59,6 +75,7 @@ std::intptr_t ipc_remote_login(int protocol, const IpcRemoteLogin* login) {
 }
 
 void ipc_remote_login_failed(int protocol, const IpcRemoteLogin* login, const char* directory) {
+  if (g_refused) return;  // said already
   char text[IPC_MESSAGE_SIZE];
   int message_class = (g_code == 3 || g_code == 4) ? IPC_MSG_LOGIN : IPC_MSG_COMM;
   if (protocol == IPC_LOGIN_TOLM || protocol == IPC_LOGIN_SSPI) {

@@ -141,6 +141,8 @@ void DmProcessArgListsInternWidgets(int mode, DmProcessEntry* p, DmObjectEntry* 
       const int id = DsRequestAttributeId(i);
       if (mode == DM_MODE_CREATE && (id == DsNparent || id == DsNobjectType || id == DsNwindowName))
         continue;
+      // A duplicate (reported by the reader) loses to its first row.
+      if (id && DsFindRequestAttribute(id) != i) continue;
       if (id == DsNsetState && !w.widget_class) continue;
       const DmResourceRow* row = DmResourceRowOf(id);
       DmResourceHandler h = handler_of(row, mode);

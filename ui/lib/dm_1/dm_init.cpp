@@ -253,7 +253,13 @@ int DmProcessServerInput() {
   if (g_poll()) {
     int type = 0;
     std::int32_t process = 0, object = 0;
-    if (DsNextRequest(&type, &process, &object)) deferred = dispatch(type, process, object);
+    // A fatal report while the request is read reaches the shell as one
+    // while it is handled does: the client's sink sends the multiple-fatal-
+    // error frame for the request's process.
+    DmSetInRequest(true);
+    const int got = DsNextRequest(&type, &process, &object);
+    DmSetInRequest(false);
+    if (got) deferred = dispatch(type, process, object);
   }
   const bool more = buffered_input() || deferred;
   if (DsActiveTimers()) {

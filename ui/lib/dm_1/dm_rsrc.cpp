@@ -225,27 +225,62 @@ void h_text_get(int mode, const DmResourceRow* row, DmProcessEntry*, DmObjectEnt
     answer_text(row->id, slot);
 }
 
+// Copies of data and array values owned by entries: the request's value
+// lives in the reader's pool or table, which the next request reuses, and
+// the toolkit keeps the record's pointer. The copy that a change replaces
+// is kept one request longer, since the toolkit may still look at it while
+// it takes the new one.
+struct DataCopies {
+  void* current = nullptr;
+  void* previous = nullptr;
+};
+std::map<TextKey, DataCopies>& data_copies() {
+  static std::map<TextKey, DataCopies> m;
+  return m;
+}
+
+// A copy of the request row A's value (COUNT elements, with a NUL after
+// data) kept as ENTRY's value of RESOURCE; null when memory is short.
+void* keep_data(DmObjectEntry* entry, const char* resource, const DsAttributeEntry* a,
+                std::uint32_t count) {
+  if (!entry) return nullptr;
+  const DsDataType type = DsDataTypeOfAttribute(a->id);
+  const long element = type == DS_SHORTARRAY ? 2 : type == DS_LONGARRAY || type == DS_POINTARRAY ? 4 : 1;
+  const long long bytes = static_cast<long long>(count) * element;
+  if (bytes + 1 > 0x40000000LL) return nullptr;
+  auto* copy = static_cast<char*>(new_block(static_cast<long>(bytes + 1)));
+  if (!copy) return nullptr;
+  std::memcpy(copy, reinterpret_cast<const void*>(a->value), static_cast<std::size_t>(bytes));
+  DataCopies& held = data_copies()[TextKey{entry, resource}];
+  if (held.previous) mal_free(held.previous, kTag);
+  held.previous = held.current;
+  held.current = copy;
+  return copy;
+}
+
 // A counted record (length, pointer) owned by the slot; the pointer
-// refers to the value in the current request.
-void set_record(const DmResourceRow* row, int index, bool bytes, TsArg* args, int* count,
+// refers to a copy of the request's value that ENTRY owns.
+void set_record(const DmResourceRow* row, int index, DmObjectEntry* entry, TsArg* args, int* count,
                 DmReleaseSlot* slot) {
   auto* r = static_cast<TsCountedData*>(new_block(sizeof(TsCountedData)));
   if (!r) return;
   const DsAttributeEntry* a = index >= 0 ? DsRequestAttributeRow(index) : nullptr;
   const DsDataType type = DsDataTypeOfAttribute(row->id);
   if (a && a->value && type != DS_INT && type != DS_LONG && type != DS_STRING) {
-    r->count = static_cast<std::uint32_t>(a->length > 0 ? a->length : 0);
-    (void)bytes;
-    r->data = reinterpret_cast<void*>(a->value);
+    const std::uint32_t n = static_cast<std::uint32_t>(a->length > 0 ? a->length : 0);
+    if (void* copy = keep_data(entry, row->resource, a, n)) {
+      r->count = n;
+      r->data = copy;
+    }
   }
   slot->flags = DM_RELEASE_FREE;
   slot->value = reinterpret_cast<std::intptr_t>(r);
   append(args, count, row->resource, reinterpret_cast<std::intptr_t>(r));
 }
 
-void h_data_set(int, const DmResourceRow* row, DmProcessEntry*, DmObjectEntry*, int index,
+void h_data_set(int, const DmResourceRow* row, DmProcessEntry*, DmObjectEntry* e, int index,
                 TsArg* args, int* count, DmReleaseSlot* slot) {
-  set_record(row, index, true, args, count, slot);
+  set_record(row, index, e, args, count, slot);
 }
 
 void h_data_get(int mode, const DmResourceRow* row, DmProcessEntry*, DmObjectEntry*, int,
@@ -1539,9 +1574,15 @@ void DmFreeEntryTexts(DmObjectEntry* entry) {
     mal_free(it->second, kTag);
     it = m.erase(it);
   }
+  auto& d = data_copies();
+  for (auto it = d.lower_bound(TextKey{entry, ""}); it != d.end() && it->first.entry == entry;) {
+    if (it->second.current) mal_free(it->second.current, kTag);
+    if (it->second.previous) mal_free(it->second.previous, kTag);
+    it = d.erase(it);
+  }
 }
 
-int DmEntryTextCount() { return static_cast<int>(texts().size()); }
+int DmEntryTextCount() { return static_cast<int>(texts().size() + data_copies().size()); }
 
 void DmFreeReleaseSlots(DmReleaseSlot* slots, int count) {
   for (int i = 0; i < count; ++i) {
@@ -1582,6 +1623,8 @@ void DmProcessArgList(int mode, DmProcessEntry* process, DmObjectEntry* entry, T
     const int id = DsRequestAttributeId(i);
     if (mode == DM_MODE_CREATE && (id == DsNparent || id == DsNobjectType || id == DsNwindowName))
       continue;
+    // A duplicate (reported by the reader) loses to its first row.
+    if (id && DsFindRequestAttribute(id) != i) continue;
     // Read beside the table: the template by the request handlers (it
     // stays in the request when it names no template), the reference part
     // by the part-order handlers.

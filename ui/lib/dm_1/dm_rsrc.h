@@ -105,7 +105,7 @@ bool DmSetUserImage(DmObjectEntry* user, std::int32_t resource, void* image);
 // A popup menu or an object that carries one is going: the record of the
 // object in the menu's item table goes, and a menu's users forget it.
 void DmReleasePopupMenu(DmObjectEntry* entry);
-// How many text copies are held for all entries (tests).
+// How many text and data copies are held for all entries (tests).
 int DmEntryTextCount();
 
 // Drag names: the (process id, object id) pairs that the "objectList"

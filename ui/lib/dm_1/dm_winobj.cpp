@@ -506,7 +506,8 @@ void DmInstallWidgetProcs() {
       DsCcolorCell,    DsColeClassFactory, DsColeServer,  DsColeAutomation, DsCapplication,
       DsCfile,         DsChelpViewer,      DsCgrid,       DsCtabFrame,      DsCstatusBar,
       DsCtrackbar,     DsCgraph,           DsCclipboard,  DsCtree,          DsCmessageBox,
-      DsCbrowseButton, DsCnavigator,       DsCgwindow,    DsCbarMenu,       DsCpopupMenu};
+      DsCbrowseButton, DsCnavigator,       DsCgwindow,    DsCbarMenu,       DsCpopupMenu,
+      DsCheaderBar};
   for (std::int32_t t : kStandard) {
     DmObjectClassRec& r = DmObjectClassTable[t];
     if (!r.create) r.create = DmCreateWidgetProc;

@@ -32,18 +32,28 @@ long DsSetMaxValueSize(long bytes);  // returns the previous value
 long DsMaxFrameSize();
 long DsSetMaxFrameSize(long bytes);  // returns the previous value
 
+// Called when the server input cannot be read on: a frame whose end cannot
+// be known (a negative attribute count) leaves no safe place to look for
+// the next one, so the client takes the connection as lost. Until the
+// streams are set again no request is read. Null: none. Returns what it
+// replaced.
+using DsInputLostHook = void (*)();
+DsInputLostHook DsSetInputLostHook(DsInputLostHook hook);
+
 // 1 when positioned behind a frame marker, 0 at end of stream ("No message
 // found in stream"). Slides a two-byte window over the input.
 int DsReadMessageNumber();
 // Reads frames until a request is read (1) or none can be (0). A synchronise
-// frame is answered at once and gives 0.
+// frame is answered at once and gives 0. A frame whose input pauses
+// part-way gives 0 and is taken up again by the next call, from where it
+// paused; the reader never looks for a marker inside a frame it has begun.
 int DsNextRequest(int* type, int32_t* process, int32_t* object);
 // Reads the request header of the current frame: 0 at end of data.
 int DsReadRequestHeader(int* type, int32_t* process, int32_t* object, int32_t* count);
 // Reads one attribute into ROW; *POOL counts the small-value slots in use.
 // 1 when the stream stays in step (even when the attribute or its value was
-// refused and ROW left empty), 0 when the frame must be given up: the
-// stream ended, or an unknown id leaves the value's length unknown.
+// refused and ROW left empty: an unknown id has no value), 0 when the
+// stream ended.
 int DsReadAttribute(DsAttributeEntry* row, int* pool);
 
 // Frees the current request's values and empties the table and its

@@ -34,6 +34,7 @@ void DsClearRequest() {
   ds_request.pool_used = 0;
   ds_request.frame_used = 0;
   ds_request.unknown_type_reported = false;
+  ds_request.unknown_id_reported = false;
 }
 
 int DsGetMessageAttribute(DsAttributeEntry* row, intptr_t* value, int take) {

@@ -30,6 +30,7 @@ struct DsRequestState {
   int32_t max_frame;
   long long frame_used;
   bool unknown_type_reported;  // a row of a type without a wire form was refused
+  bool unknown_id_reported;    // a row of an unknown id was refused
   bool settings_registered;
 };
 extern DsRequestState ds_request;

@@ -17,6 +17,18 @@ constexpr int kStringKept = 4095;  // longer strings are cut, the rest read and 
 
 int identity_hook(char*, int length, int, int*) { return length; }
 
+// The reader of the frame being read. While it reads a paused frame's
+// bytes again, what they lead to was reported when they first arrived.
+const DsFrameReader* g_reading = nullptr;
+
+template <typename... Args>
+void report(int line, const char* function, int severity, int index, Args... args) {
+  if (g_reading && g_reading->replaying()) return;
+  ds_report(kSource, line, function, severity, index, args...);
+}
+
+DsInputLostHook g_input_lost = nullptr;
+
 }  // namespace
 
 DsRequestState ds_request = {.rows = {},
@@ -29,6 +41,7 @@ DsRequestState ds_request = {.rows = {},
                              .max_frame = 64 * 1024 * 1024,
                              .frame_used = 0,
                              .unknown_type_reported = false,
+                             .unknown_id_reported = false,
                              .settings_registered = false};
 
 namespace {
@@ -78,7 +91,7 @@ bool checked_size(int32_t* count, long element, long* bytes, const char* functio
   if (*count < 0) *count = 0;
   const long long total = static_cast<long long>(*count) * element;
   if (total > DsMaxValueSize() || ds_request.frame_used + total > DsMaxFrameSize()) {
-    ds_report(kSource, __LINE__, function, DS_SEVERITY_FATAL, DS_CANNOTALLOC,
+    report(__LINE__, function, DS_SEVERITY_FATAL, DS_CANNOTALLOC,
               total > 0x7FFFFFFFLL ? 0x7FFFFFFF : static_cast<int>(total));
     return false;
   }
@@ -87,7 +100,10 @@ bool checked_size(int32_t* count, long element, long* bytes, const char* functio
   return true;
 }
 
+// The input ran dry. Inside a frame of DsNextRequest that is a pause, not a
+// fault: the frame waits for the rest of its bytes.
 void truncated(const char* function) {
+  if (g_reading) return;
   ds_report(kSource, __LINE__, function, DS_SEVERITY_ERROR, DS_NOMESS);
 }
 
@@ -249,12 +265,17 @@ Read read_attribute(DsFrameReader& in, DsAttributeEntry* row, int* pool, bool ma
   }
   const DsDataType type = id >= 1 && id < ds_attribute_count ? DsDataTypeOfAttribute(id) : DS_VOID;
   if (type == DS_VOID) {
-    // Nothing tells how long its value is: the frame cannot be read on.
-    ds_report(kSource, __LINE__, "DsReadAttribute", DS_SEVERITY_FATAL, DS_UNKNOWNATTR, id);
-    return Read::give_up;
+    // No value is read: the bytes that follow are the next attribute, as
+    // far as the frame's count goes. Reported once a frame, so that a frame
+    // of such ids cannot flood the log and the shell at one report per two
+    // bytes.
+    if (!ds_request.unknown_id_reported)
+      report(__LINE__, "DsReadAttribute", DS_SEVERITY_FATAL, DS_UNKNOWNATTR, id);
+    ds_request.unknown_id_reported = true;
+    return Read::refused;
   }
   if (row->owned) {
-    ds_report(kSource, __LINE__, "DsReadAttribute", DS_SEVERITY_ERROR, DS_ATTRNOFREE);
+    report(__LINE__, "DsReadAttribute", DS_SEVERITY_ERROR, DS_ATTRNOFREE);
     DsFreeAttributeEntry(row);
   }
   *row = DsAttributeEntry{};
@@ -264,14 +285,14 @@ Read read_attribute(DsFrameReader& in, DsAttributeEntry* row, int* pool, bool ma
     // marked nor reported as a duplicate. Reported once a frame, so that a
     // frame of such ids cannot flood the log at one report per two bytes.
     if (!ds_request.unknown_type_reported)
-      ds_report(kSource, __LINE__, "DsReadAttribute", DS_SEVERITY_ERROR, DS_UNKNOWNDATA,
+      report(__LINE__, "DsReadAttribute", DS_SEVERITY_ERROR, DS_UNKNOWNDATA,
                 static_cast<int>(type));
     ds_request.unknown_type_reported = true;
     return Read::refused;
   }
   if (mark) {
     if (ds_request_present(id))
-      ds_report(kSource, __LINE__, "DsReadAttribute", DS_SEVERITY_FATAL, DS_DUPLICATEATTR,
+      report(__LINE__, "DsReadAttribute", DS_SEVERITY_FATAL, DS_DUPLICATEATTR,
                 DsAttributeName(id));
     else
       DsMarkAttributeSet(id);
@@ -326,11 +347,12 @@ void trace_rows(int32_t process, int32_t object) {
   for (int i = 0; i < ds_rows_in_use(); ++i) ds_trace_attribute(&ds_request.rows[i], secret);
 }
 
-// Reads the attributes of a request frame into the table; false when the
-// frame had to be given up.
-bool read_attributes(DsFrameReader& in, int32_t count) {
+// Reads the attributes of a request frame into the table: false when the
+// input paused inside the frame; *SPOILED when a value was refused and the
+// frame, read to its end, must be given up.
+bool read_attributes(DsFrameReader& in, int32_t count, bool* spoiled) {
   int stored = 0;
-  bool dropped = false, spoiled = false;
+  bool dropped = false;
   for (int32_t i = 0; i < count; ++i) {
     Read r;
     if (stored < kDsAttributeRows) {
@@ -339,7 +361,7 @@ bool read_attributes(DsFrameReader& in, int32_t count) {
     } else {
       // The table is full: read the surplus to stay in step and drop it.
       if (!dropped) {
-        ds_report(kSource, __LINE__, "DsNextRequest", DS_SEVERITY_ERROR, DS_INTERR);
+        report(__LINE__, "DsNextRequest", DS_SEVERITY_ERROR, DS_INTERR);
         dropped = true;
       }
       DsAttributeEntry scratch{};
@@ -348,9 +370,9 @@ bool read_attributes(DsFrameReader& in, int32_t count) {
       DsFreeAttributeEntry(&scratch);
     }
     if (r == Read::give_up) return false;
-    if (r == Read::spoiled) spoiled = true;
+    if (r == Read::spoiled) *spoiled = true;
   }
-  return !spoiled;
+  return true;
 }
 
 }  // namespace
@@ -385,14 +407,19 @@ long DsSetMaxFrameSize(long bytes) { return set_size_setting(&ds_request.max_fra
 
 int DsReadMessageNumber() {
   DsFrameReader in(DsServerInputStream());
-  unsigned first = in.u8();
+  DsFrameJournal* pending = ds_pending_frame();
+  unsigned first = pending->half_marker ? kDsMarker0 : in.u8();
+  const bool had_first = !in.failed();
   unsigned second = in.u8();
   while (!in.failed() && !(first == kDsMarker0 && second == kDsMarker1)) {
     first = second;
     second = in.u8();
   }
+  // A marker whose second byte has not arrived yet is not lost.
+  if (in.failed() && had_first) pending->half_marker = first == kDsMarker0;
+  if (!in.failed()) pending->half_marker = false;
   if (in.failed()) {
-    ds_report(kSource, __LINE__, "DsReadMessageNumber", DS_SEVERITY_ERROR, DS_NOMESS);
+    report(__LINE__, "DsReadMessageNumber", DS_SEVERITY_ERROR, DS_NOMESS);
     return 0;
   }
   return 1;
@@ -409,51 +436,97 @@ int DsReadAttribute(DsAttributeEntry* row, int* pool) {
   return r == Read::give_up ? 0 : 1;
 }
 
+DsInputLostHook DsSetInputLostHook(DsInputLostHook hook) {
+  DsInputLostHook old = g_input_lost;
+  g_input_lost = hook;
+  return old;
+}
+
+namespace {
+
+// Sets the reader of the current frame for the reports, and takes it away
+// again on every way out.
+struct Reading {
+  explicit Reading(const DsFrameReader* reader) { g_reading = reader; }
+  ~Reading() { g_reading = nullptr; }
+  Reading(const Reading&) = delete;
+  Reading& operator=(const Reading&) = delete;
+};
+
+// The frame is done with, read whole or given up where its end is known.
+int frame_done(int result) {
+  ds_pending_frame()->clear();
+  return result;
+}
+
+// The input paused inside the frame: what was read of it is kept for the
+// next call, which reads it again and goes on.
+int frame_paused() {
+  DsClearRequest();
+  DsSetCurrentRequest(0, 0);
+  return 0;
+}
+
+}  // namespace
+
 int DsNextRequest(int* type, int32_t* process, int32_t* object) {
-  if (!DsReadMessageNumber()) return 0;
-  DsFrameReader in(DsServerInputStream());
-  const int kind = static_cast<int>(in.u16());
-  if (in.failed()) {
-    truncated("DsNextRequest");
-    return 0;
+  if (ds_input_broken()) return 0;
+  DsFrameJournal* journal = ds_pending_frame();
+  if (!journal->begun) {
+    if (!DsReadMessageNumber()) return 0;
+    journal->begun = true;
   }
+  DsFrameReader in(DsServerInputStream(), journal);
+  const Reading reading(&in);
+  const int kind = static_cast<int>(in.u16());
+  if (in.failed()) return frame_paused();
   if (kind == DS_FRAME_SYNCHRONISE) {
+    frame_done(0);
     ds_send_bare_frame(DS_FRAME_SYNCHRONISE, "DsSendMessage");
     if (DsGetRequestTrace() && ds_request.request_error) DsTrace("%s", DsCatalogText(DS_REQERR));
     return 0;
   }
   ds_request.request_error = 0;
   if (kind != DS_FRAME_REQUEST && kind != DS_FRAME_REQUEST_NOATTR) {
-    ds_report(kSource, __LINE__, "DsNextRequest", DS_SEVERITY_ERROR, DS_UNKNOWNMESSCLASS, kind);
-    return 0;
+    // Its bytes are not skipped: the next call looks for the next marker.
+    report(__LINE__, "DsNextRequest", DS_SEVERITY_ERROR, DS_UNKNOWNMESSCLASS, kind);
+    return frame_done(0);
   }
   DsClearRequest();
   int32_t count = 0;
   int t = 0;
   int32_t p = 0, o = 0;
-  if (!read_header(in, &t, &p, &o, &count)) return 0;
+  if (!read_header(in, &t, &p, &o, &count)) return frame_paused();
+  DsSetCurrentRequest(p, o);
   if (count < 0) {
-    // A count that cannot be: the frame is given up and the next call looks
-    // for the next marker.
-    ds_report(kSource, __LINE__, "DsNextRequest", DS_SEVERITY_ERROR, DS_INTERR);
+    // A count that cannot be: nothing tells where the frame ends, and
+    // looking for the next marker would look inside it. The input cannot
+    // be read on.
+    report(__LINE__, "DsNextRequest", DS_SEVERITY_FATAL, DS_INTERR);
+    ds_set_input_broken();
+    frame_done(0);
+    DsSetCurrentRequest(0, 0);
+    if (g_input_lost) g_input_lost();
     return 0;
   }
-  if (DsGetRequestTrace()) {
+  if (DsGetRequestTrace() && !in.replaying()) {
     DsTrace(DsCatalogText(DS_RECREQ), DsMessageName(t), static_cast<long>(p), static_cast<long>(o));
     DsTrace(DsCatalogText(DS_TIMESTAMP), DsTimeStamp());
   }
-  DsSetCurrentRequest(p, o);
   // The header's count, bounded by the table; refused attributes leave the
   // rows behind the last one read empty.
   ds_request.count = count < kDsAttributeRows ? count : kDsAttributeRows;
   if (kind == DS_FRAME_REQUEST) {
-    if (!read_attributes(in, count)) {
+    bool spoiled = false;
+    if (!read_attributes(in, count, &spoiled)) return frame_paused();
+    if (spoiled) {
       DsClearRequest();
       DsSetCurrentRequest(0, 0);
-      return 0;
+      return frame_done(0);
     }
     if (DsGetRequestTrace()) trace_rows(p, o);
   }
+  frame_done(0);
   DsSetCurrentRequest(0, 0);
   *type = t;
   *process = p;

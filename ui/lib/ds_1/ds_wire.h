@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "al_stream.h"
 #include "ds_vocab.h"
@@ -39,10 +40,20 @@ enum DsFrameKind : int {
 constexpr unsigned char kDsMarker0 = 0x9A;
 constexpr unsigned char kDsMarker1 = 0xEA;
 
+struct DsFrameJournal;
+
 // The server streams, set by the connect.
 void DsSetServerStreams(STREAM* input, STREAM* output);
 STREAM* DsServerInputStream();
 STREAM* DsServerOutputStream();
+
+// The server input's frame that paused part-way (empty when none): the next
+// read takes it up again. Dropped when the streams are set.
+DsFrameJournal* ds_pending_frame();
+// Set once the server input cannot be read on (a frame whose end cannot be
+// known); cleared when the streams are set.
+bool ds_input_broken();
+void ds_set_input_broken();
 
 // The process and object of the request being read or handled.
 int32_t DsCurrentProcess();
@@ -135,30 +146,65 @@ bool ds_begin_frame(DsFrameWriter& writer, STREAM* out, int kind, const char* fu
 // A frame of the marker and KIND alone (the synchronise answer), flushed.
 int ds_send_bare_frame(int kind, const char* function);
 
+// The bytes of a frame read so far, kept so that a frame whose input
+// pauses part-way can be read again from its start once more arrives.
+// Bytes the reader only drops (a refused value, the surplus of a long
+// string) are kept as a count: reading them again needs no copy of them.
+struct DsFrameJournal {
+  std::vector<unsigned char> bytes;
+  // Dropped runs: COUNT bytes that came before bytes[AT].
+  struct Drop {
+    size_t at;
+    long long count;
+  };
+  std::vector<Drop> drops;
+  // The input paused behind a first marker byte: the search goes on from it.
+  bool half_marker = false;
+  // A frame has begun (its marker was read) and is not done with yet.
+  bool begun = false;
+  void clear() {
+    bytes.clear();
+    drops.clear();
+    begun = false;
+  }
+  bool empty() const { return bytes.empty() && drops.empty(); }
+};
+
 // Reads a frame's bytes big-endian from a stream. The first read that finds
 // no byte makes the reader fail for good: every later read gives 0 and
 // leaves the stream alone, so that a number is never made up of bytes that
 // arrive after a pause, and a caller tests failed() once where it must
-// decide, instead of after every read.
+// decide, instead of after every read. With a journal, the journal's bytes
+// are read first, and whatever the stream gives is added to it.
 class DsFrameReader {
  public:
-  explicit DsFrameReader(STREAM* stream) : stream_(stream), failed_(stream == nullptr) {}
+  explicit DsFrameReader(STREAM* stream, DsFrameJournal* journal = nullptr)
+      : stream_(stream), journal_(journal), failed_(stream == nullptr) {
+    replaying_ = replayed_ = journal_ && !journal_->empty();
+  }
   DsFrameReader(const DsFrameReader&) = delete;
   DsFrameReader& operator=(const DsFrameReader&) = delete;
 
   bool failed() const { return failed_; }
+  // Whether everything read so far came from the journal: what it led to
+  // was seen (and reported) when those bytes were first read.
+  bool replaying() const { return replayed_ && !fresh_; }
 
   unsigned u8() {
     if (failed_) return 0;
-    if (stream_->rcnt > 0) {
+    if (!replaying_ && stream_->rcnt > 0) {
       --stream_->rcnt;
+      keep_byte(*stream_->ptr);
       return *stream_->ptr++;
     }
-    return refill();
+    unsigned char c = 0;
+    take(&c, 1);
+    return c;
   }
   uint32_t u16() {
-    if (!failed_ && stream_->rcnt >= 2) {
+    if (!failed_ && !replaying_ && stream_->rcnt >= 2) {
       const uint32_t v = ds_be16(stream_->ptr);
+      record(stream_->ptr, 2);
       stream_->ptr += 2, stream_->rcnt -= 2;
       return v;
     }
@@ -167,8 +213,9 @@ class DsFrameReader {
   }
   int16_t s16() { return static_cast<int16_t>(static_cast<uint16_t>(u16())); }
   int32_t s32() {
-    if (!failed_ && stream_->rcnt >= 4) {
+    if (!failed_ && !replaying_ && stream_->rcnt >= 4) {
       const uint32_t v = ds_be32(stream_->ptr);
+      record(stream_->ptr, 4);
       stream_->ptr += 4, stream_->rcnt -= 4;
       return static_cast<int32_t>(v);
     }
@@ -188,7 +235,27 @@ class DsFrameReader {
 
  private:
   unsigned refill();
+  void record(const unsigned char* p, size_t n) {
+    fresh_ = true;
+    if (journal_) journal_->bytes.insert(journal_->bytes.end(), p, p + n);
+  }
+  void keep_byte(unsigned char c) {
+    fresh_ = true;
+    if (journal_) journal_->bytes.push_back(c);
+  }
+  void record_drop(long long n);
+  // Takes N bytes into TO (null: dropped), from the journal first; false
+  // when they did not all arrive.
+  bool take(unsigned char* to, long long n);
+  long long from_journal(unsigned char* to, long long n);
 
   STREAM* stream_;
+  DsFrameJournal* journal_;
   bool failed_;
+  bool replaying_ = false;  // journal bytes are left to read
+  bool replayed_ = false;   // the journal had bytes to read again
+  bool fresh_ = false;      // a byte came from the stream
+  size_t replay_byte_ = 0;  // the next journal byte to read again
+  size_t replay_drop_ = 0;  // the next dropped run
+  long long drop_left_ = -1;  // what is left of that run; -1 before it starts
 };

@@ -50,6 +50,9 @@ class QvCWinApp : public fw::Application, public QvStartupHost {
   // and posts the quit message with CODE.
   void Quit(int code);
   void Reconnect();
+  // Runs the reconnect asked for, when it is due: not while a request's
+  // handler runs. True when it ran.
+  bool ReconnectWhenDue();
   // The socket transport's connection-lost procedure.
   static int OnConnectionLost();
 
@@ -129,6 +132,9 @@ class QvCWinApp : public fw::Application, public QvStartupHost {
   STREAM* serverIn_ = nullptr;
   STREAM* serverOut_ = nullptr;
   bool lostRunning_ = false;
+  // A reconnect the user asked for, done from the top of the message loop
+  // once no request's handler runs (never nested inside one's modal box).
+  bool reconnectPending_ = false;
   SYSTEMTIME pumpTime_{};
   ULONGLONG pumpTick_ = 0;
   QvCIMM imm_;

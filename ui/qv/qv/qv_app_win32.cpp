@@ -152,9 +152,10 @@ bool QvCWinApp::Initialize(const std::string& command) {
     handlers = true;
   }
   std::string cmd = command;
-  if (const std::size_t at = cmd.find("/debug"); at != std::string::npos) {
+  if (qvTakeSwitch(cmd, "/debug")) {
+    DsSetEventTrace(1);
+    DsSetRequestTrace(1);
     QvOpenTraceFile();
-    cmd.erase(at, 6);
   }
   QvCommandLine line;
   const int state = qvParseArguments(cmd, &line);
@@ -234,6 +235,9 @@ void QvCWinApp::BuildServerArguments() {
 }
 
 bool QvCWinApp::ConnectToServer() {
+  // The client's sink shows every report: the protocol's own hook to the
+  // reporter would show each one a second time.
+  DsSetErrorHook(nullptr);
   DsSetErrorSink(nullptr);
   if (!DsCheckMessageTypeTable() || !DsCheckAttributeTypeTable() || !DsCheckObjectTypeTable() ||
       !DsCheckEventMaskTable())
@@ -294,6 +298,7 @@ void QvCWinApp::SetReadingOrder(const char* lang) {
 // ---- Running and stopping ---------------------------------------------------------------------
 
 bool QvCWinApp::onIdle(long count) {
+  ReconnectWhenDue();
   QvSeamRunThreadJobs();
   QvSeamRunWorkProc();
   return fw::Application::onIdle(count);
@@ -309,7 +314,7 @@ bool QvCWinApp::pumpMessage() {
 
 bool QvCWinApp::preTranslateMessage(MSG& msg) {
   if (!msg.hwnd && msg.message == kMsgReconnect) {
-    Reconnect();
+    ReconnectWhenDue();
     return true;
   }
   if (qvSocketTracing() && msg.message == kQvSocketMessage) {
@@ -375,16 +380,24 @@ int QvCWinApp::OnConnectionLost() {
     app->error(kQvStrConnectionLost);
     app->Quit(0);
   } else if (app->messageBox(kQvStrReconnect, MB_YESNO | MB_ICONERROR) == IDYES) {
+    // The box may have come up inside a request's handler (its own modal
+    // box): the reconnect waits for the top of the loop. The message only
+    // wakes the loop; the idle step catches a wake-up a modal loop dropped.
     app->connected_ = false;
-    if (QvCStartupLogo* logo = QvCStartupLogo::instance())
-      logo->postMessage(kMsgReconnect);
-    else
-      PostThreadMessageW(GetCurrentThreadId(), kMsgReconnect, 0, 0);
+    app->reconnectPending_ = true;
+    PostThreadMessageW(GetCurrentThreadId(), kMsgReconnect, 0, 0);
   } else {
     app->Quit(0);
   }
   app->lostRunning_ = false;
   return 0;
+}
+
+bool QvCWinApp::ReconnectWhenDue() {
+  if (!reconnectPending_ || quitting_ || QvSeamRequestInProgress()) return false;
+  reconnectPending_ = false;
+  Reconnect();
+  return true;
 }
 
 void QvCWinApp::Reconnect() {

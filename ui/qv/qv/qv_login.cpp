@@ -16,16 +16,31 @@ std::string qvLoginUserText(const QvStartupSettings& s) {
   return s.userName;
 }
 
-void qvLoginWriteBack(QvStartupSettings* s, const std::string& host, const std::string& user,
-                      std::string& password) {
-  qvCopySetting(s->hostName, host.c_str());
-  s->domain[0] = '\0';
-  std::string name = user;
+bool qvLoginWriteBack(QvStartupSettings* s, const std::string& host, const std::string& user,
+                      std::string& password, std::string* problem) {
+  std::string domain, name = user;
   const std::size_t slash = user.find('\\');
   if (slash != std::string::npos) {
-    qvCopySetting(s->domain, user.substr(0, slash).c_str());
+    domain = user.substr(0, slash);
     name = user.substr(slash + 1);
   }
+  const struct {
+    const std::string& value;
+    std::size_t room;
+    const char* what;
+  } fields[] = {{host, sizeof s->hostName, "host name"},
+                {domain, sizeof s->domain, "domain"},
+                {name, sizeof s->userName, "user name"}};
+  for (const auto& f : fields) {
+    if (f.value.size() < f.room) continue;
+    if (problem)
+      *problem = std::string("The ") + f.what + " is too long (at most " +
+                 std::to_string(f.room - 1) + " characters)";
+    qvWipe(password);
+    return false;
+  }
+  qvCopySetting(s->hostName, host.c_str());
+  qvCopySetting(s->domain, domain.c_str());
   qvCopySetting(s->userName, name.c_str());
   qvCopySetting(s->serverUser, s->userName);
 
@@ -44,4 +59,5 @@ void qvLoginWriteBack(QvStartupSettings* s, const std::string& host, const std::
   }
   volatile char* w = work;
   for (std::size_t i = 0; i < sizeof work; ++i) w[i] = 0;
+  return true;
 }

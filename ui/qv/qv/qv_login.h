@@ -11,9 +11,11 @@
 // The user text the dialog shows: "domain\user", or the user alone.
 std::string qvLoginUserText(const QvStartupSettings& s);
 // Writes HOST, USER (split at its first backslash into domain and user)
-// and the encoded PASSWORD back; PASSWORD is wiped.
-void qvLoginWriteBack(QvStartupSettings* s, const std::string& host, const std::string& user,
-                      std::string& password);
+// and the encoded PASSWORD back; PASSWORD is wiped. A host, domain or user
+// longer than its setting holds is refused, never cut: false, nothing is
+// written, and *PROBLEM (when given) says which.
+bool qvLoginWriteBack(QvStartupSettings* s, const std::string& host, const std::string& user,
+                      std::string& password, std::string* problem = nullptr);
 // Overwrites the bytes of TEXT before it is released.
 void qvWipe(std::string& text);
 

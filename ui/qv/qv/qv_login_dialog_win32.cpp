@@ -83,17 +83,37 @@ class QvCPasswordDialog : public fw::Dialog {
 
 }  // namespace
 
+// The password in the local code page, converted in place into the string
+// that the write-back wipes: no other narrow copy is made.
+std::string localSecret(const std::wstring& text) {
+  std::string out;
+  const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()),
+                                    nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return out;
+  out.resize(static_cast<std::size_t>(n));
+  WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n,
+                      nullptr, nullptr);
+  return out;
+}
+
 int QvRunLoginDialog(QvStartupSettings* s) {
-  QvCPasswordDialog dialog;
-  dialog.host = fromLocal(s->hostName);
-  dialog.user = fromLocal(qvLoginUserText(*s).c_str());
-  const INT_PTR result = dialog.doModal(nullptr);
-  if (result != IDCANCEL && result != -1) {
-    std::string password = toLocal(dialog.password);
+  std::wstring host = fromLocal(s->hostName), user = fromLocal(qvLoginUserText(*s).c_str());
+  for (;;) {
+    QvCPasswordDialog dialog;
+    dialog.host = host;
+    dialog.user = user;
+    const INT_PTR result = dialog.doModal(nullptr);
+    if (result == IDCANCEL || result == -1) return static_cast<int>(result);
+    std::string password = localSecret(dialog.password);
     wipe(dialog.password);
-    qvLoginWriteBack(s, toLocal(dialog.host), toLocal(dialog.user), password);
+    std::string problem;
+    if (qvLoginWriteBack(s, toLocal(dialog.host), toLocal(dialog.user), password, &problem))
+      return static_cast<int>(result);
+    // Too long to keep: said, and asked again with what was typed.
+    MessageBoxW(nullptr, fw::widen(problem).c_str(), L"QV", MB_OK | MB_ICONERROR);
+    host = dialog.host;
+    user = dialog.user;
   }
-  return static_cast<int>(result);
 }
 
 int qvLoginDialogFocusAtInit() { return g_focusAtInit; }

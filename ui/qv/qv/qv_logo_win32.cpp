@@ -302,7 +302,8 @@ bool QvCStartupLogo::onQueryEndSession(fw::Message& m) {
 }
 
 bool QvCStartupLogo::onReconnect(fw::Message&) {
-  if (QvCWinApp* app = QvCWinApp::current()) app->Reconnect();
+  // Only when due: this window also gets its messages inside modal loops.
+  if (QvCWinApp* app = QvCWinApp::current()) app->ReconnectWhenDue();
   return true;
 }
 

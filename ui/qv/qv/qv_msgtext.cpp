@@ -100,3 +100,11 @@ std::string qvTraceFilePath(const char* qorU) {
   if (!qorU || !*qorU) return "";
   return std::string(qorU) + "\\LOG\\QVTRACE.LOG";
 }
+
+std::size_t qvLineOffsetOfColumn(const std::string& line, int left) {
+  constexpr unsigned char kEscape = 0x9B;  // the first byte of a four-byte character
+  std::size_t at = 0;
+  for (int column = 0; column < left && at < line.size(); ++column)
+    at += static_cast<unsigned char>(line[at]) == kEscape ? 4 : 1;
+  return at < line.size() ? at : line.size();
+}

@@ -36,6 +36,11 @@ int qvScrollVertical(int code, int thumb, int top, int lines, int visible);
 // The same for the left column of LONGEST columns with VISIBLE shown; a
 // page moves by VISIBLE - 1.
 int qvScrollHorizontal(int code, int thumb, int left, int longest, int visible);
+// Where the message window's line LINE (XCS text) shows from when it is
+// scrolled LEFT characters sideways: the byte offset of that character,
+// never inside one (an escaped character takes four bytes); the line's
+// length when it is shorter.
+std::size_t qvLineOffsetOfColumn(const std::string& line, int left);
 
 // Severities of error printing: 1 message, 2 warning, 3 error, 4 fatal.
 const char* qvSeverityPrefix(int severity);

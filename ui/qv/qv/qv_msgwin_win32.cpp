@@ -68,8 +68,10 @@ void draw(QvMessageWindow* w) {
   SetBkColor(dc, RGB(255, 255, 255));
   for (int row = 0; row <= w->visibleLines && w->top + row < lines; ++row) {
     const std::string& l = w->lines.line(w->top + row);
-    if (static_cast<int>(l.size()) <= w->left) continue;
-    const std::wstring t = wide(l.c_str() + w->left);
+    // Sideways by characters, never from inside one.
+    const std::size_t from = qvLineOffsetOfColumn(l, w->left);
+    if (from >= l.size()) continue;
+    const std::wstring t = wide(l.c_str() + from);
     TextOutW(dc, 0, row * w->lineHeight, t.c_str(), static_cast<int>(t.size()));
   }
   SelectObject(dc, previous);

@@ -12,6 +12,7 @@
 #include "dm_mwin.h"
 #include "dm_object.h"
 #include "ds_connect.h"
+#include "ds_request.h"
 #include "ds_wire.h"
 #include "qv_app.h"
 #include "qv_attributes.h"
@@ -113,6 +114,13 @@ void errorSink(int severity, const char* message, const char* report) {
   QvErrorCallback(severity, message, report);
 }
 
+// The server input cannot be read on (a frame whose end is unknown): the
+// transport goes, and the program takes the connection as lost.
+void inputLost() {
+  SocketData::deleteCurrent();
+  QvCWinApp::OnConnectionLost();
+}
+
 }  // namespace
 
 int QvSendCloseEvent(TsObjectRec* widget, TsPointer client, TsPointer call) {
@@ -143,4 +151,5 @@ void qvInstallSessionSeams() {
   services.startup_info = startupInfo;
   services.close_callback = QvSendCloseEvent;
   DmSetClientServices(&services);
+  DsSetInputLostHook(inputLost);
 }

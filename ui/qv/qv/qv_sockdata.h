@@ -163,8 +163,13 @@ EXECUTION_STATE QvSetThreadExecutionState(EXECUTION_STATE flags);
 int QvGetMaxRetries();
 void QvWaitRetryInterval();
 
-// Tests: whether the receive's "Server communication timeout." box is open.
+// Tests: whether the receive's "Server communication timeout." box is open,
+// and the box itself (null when none).
 bool qvTimeoutBoxOpen();
+HWND qvTimeoutBoxWindow();
+// Tests: the pause between the slow retries of a receive (null: the 50 ms
+// of QvWaitRetryInterval).
+void qvSetRetryWait(void (*wait)());
 // Tests: waits up to MS for the suspend box thread of the last refusal to end
 // (the next refusal shows its box again).
 bool qvWaitSuspendBox(DWORD ms);

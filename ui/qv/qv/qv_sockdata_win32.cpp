@@ -61,19 +61,40 @@ DWORD WINAPI suspendBoxThread(void*) {
   return 0;
 }
 
-// Ends the timeout box (a dialog titled with the application name) with Retry.
-BOOL CALLBACK endTimeoutBox(HWND hwnd, LPARAM) {
-  wchar_t cls[16], title[64];
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  if (pid != GetCurrentProcessId()) return TRUE;
-  if (GetClassNameW(hwnd, cls, 16) && std::wcscmp(cls, L"#32770") == 0 &&
-      GetWindowTextW(hwnd, title, 64) && std::wcscmp(title, g_appName) == 0) {
-    EndDialog(hwnd, IDRETRY);
-    PostMessageW(hwnd, WM_COMMAND, IDRETRY, 0);
-    return FALSE;
+// The timeout box: its own window, known from its creation, and the socket
+// whose data closes it. Another box of the program, whatever its title, is
+// never touched.
+HWND g_timeoutWindow = nullptr;
+SOCKET g_timeoutSocket = INVALID_SOCKET;
+HHOOK g_timeoutHook = nullptr;
+void (*g_retryWait)() = nullptr;
+
+// The first top-level window made on this thread while the box comes up is
+// the box.
+LRESULT CALLBACK noteTimeoutBox(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND && !g_timeoutWindow) {
+    const auto* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam);
+    if (create && create->lpcs && !(create->lpcs->style & WS_CHILD))
+      g_timeoutWindow = reinterpret_cast<HWND>(wParam);
   }
-  return TRUE;
+  return CallNextHookEx(g_timeoutHook, code, wParam, lParam);
+}
+
+// Ends the timeout box with Retry.
+void endTimeoutBox() {
+  if (g_timeoutWindow && IsWindow(g_timeoutWindow))
+    PostMessageW(g_timeoutWindow, WM_COMMAND, IDRETRY, 0);
+}
+
+bool dataWaiting(SOCKET s) {
+  char byte;
+  return s != INVALID_SOCKET && ::recv(s, &byte, 1, MSG_PEEK) == 1;
+}
+
+// While the box is up: data that arrives ends it (the transport's read
+// events are off while it reads).
+void CALLBACK pollTimeoutBox(HWND, UINT, UINT_PTR, DWORD) {
+  if (dataWaiting(g_timeoutSocket)) endTimeoutBox();
 }
 
 }  // namespace
@@ -88,6 +109,8 @@ void qvSetSocketAppHooks(const QvSocketAppHooks& hooks) {
 void qvSetSocketAppName(const wchar_t* name) { g_appName = name ? name : L"QV"; }
 
 bool qvTimeoutBoxOpen() { return g_timeoutBox; }
+HWND qvTimeoutBoxWindow() { return g_timeoutBox ? g_timeoutWindow : nullptr; }
+void qvSetRetryWait(void (*wait)()) { g_retryWait = wait; }
 
 bool qvWaitSuspendBox(DWORD ms) {
   return !g_suspendThread || WaitForSingleObject(g_suspendThread, ms) == WAIT_OBJECT_0;
@@ -171,9 +194,18 @@ int SocketData::recv(SOCKET s, char* buffer, int size) {
   for (;;) {
     if (left <= 0) {
       g_timeoutBox = true;
+      g_timeoutWindow = nullptr;
+      g_timeoutSocket = s;
       wchar_t text[64];
       MultiByteToWideChar(CP_ACP, 0, qvText(kQvStrTimeout), -1, text, 64);
+      g_timeoutHook = SetWindowsHookExW(WH_CBT, noteTimeoutBox, nullptr, GetCurrentThreadId());
+      const UINT_PTR poll = SetTimer(nullptr, 0, 100, pollTimeoutBox);
       const int answer = MessageBoxW(nullptr, text, g_appName, MB_RETRYCANCEL | MB_ICONWARNING);
+      if (poll) KillTimer(nullptr, poll);
+      if (g_timeoutHook) UnhookWindowsHookEx(g_timeoutHook);
+      g_timeoutHook = nullptr;
+      g_timeoutWindow = nullptr;
+      g_timeoutSocket = INVALID_SOCKET;
       g_timeoutBox = false;
       if (answer != IDRETRY) break;
       left = budget;
@@ -185,7 +217,12 @@ int SocketData::recv(SOCKET s, char* buffer, int size) {
     error = WSAGetLastError();
     // A bad buffer address never heals by retrying: it fails at once.
     if (error != WSAEWOULDBLOCK) break;
-    if (retries > 1000) QvWaitRetryInterval();
+    if (retries > 1000) {
+      if (g_retryWait)
+        g_retryWait();
+      else
+        QvWaitRetryInterval();
+    }
     ++retries;
     --left;
   }
@@ -388,14 +425,17 @@ bool SocketData::deliverInput(const Frame& frame) {
 }
 
 void SocketData::onRead(SOCKET) {
-  if (reading_) return;
+  if (reading_) {
+    // The read under way shows the timeout box: data ends it.
+    if (g_timeoutBox && dataWaiting(socket_)) endTimeoutBox();
+    return;
+  }
   mask_ &= ~FD_READ;
   selectEvents();
   reading_ = 1;
   const Frame frame(this);
   if (g_timeoutBox) {
-    char byte;
-    if (::recv(socket_, &byte, 1, MSG_PEEK) == 1) EnumWindows(endTimeoutBox, 0);
+    if (dataWaiting(socket_)) endTimeoutBox();
   } else {
     if (!deliverInput(frame)) return;
     if (bufferAllSocketData() > 0 && input_.fill(writer_) > 0) {

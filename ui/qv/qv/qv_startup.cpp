@@ -146,13 +146,31 @@ int qvParseArguments(std::string& command, QvCommandLine* out) {
   return state;
 }
 
+bool qvTakeSwitch(std::string& command, const char* switchText) {
+  const std::size_t n = std::strlen(switchText);
+  if (n == 0) return false;
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  bool taken = false;
+  std::size_t from = 0;
+  while ((from = command.find(switchText, from)) != std::string::npos) {
+    const bool starts = from == 0 || blank(command[from - 1]);
+    const bool ends = from + n == command.size() || blank(command[from + n]);
+    if (starts && ends) {
+      command.erase(from, n);
+      taken = true;
+    } else {
+      ++from;
+    }
+  }
+  return taken;
+}
+
 bool qvTakeSwitch(char* command, std::size_t size, const char* switchText) {
   if (!command || size == 0) return false;
   command[size - 1] = '\0';
-  char* at = std::strstr(command, switchText);
-  if (!at) return false;
-  const std::size_t n = std::strlen(switchText);
-  std::memmove(at, at + n, std::strlen(at + n) + 1);
+  std::string text = command;
+  if (!qvTakeSwitch(text, switchText)) return false;
+  std::memcpy(command, text.c_str(), text.size() + 1);
   return true;
 }
 

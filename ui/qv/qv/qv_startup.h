@@ -74,9 +74,12 @@ struct QvCommandLine {
 // each removed word's text, from COMMAND. The start state.
 int qvParseArguments(std::string& command, QvCommandLine* out);
 
-// Removes the first SWITCH_TEXT from the NUL-terminated COMMAND (of SIZE
-// bytes), keeping the whole rest; true when it was there.
+// Removes SWITCH_TEXT from the NUL-terminated COMMAND (of SIZE bytes)
+// wherever it stands as a word of its own (between blanks or the ends),
+// keeping the whole rest; true when it was there. Inside a longer word
+// ("/debugger", a path holding "/reg") it stays.
 bool qvTakeSwitch(char* command, std::size_t size, const char* switchText);
+bool qvTakeSwitch(std::string& command, const char* switchText);
 
 // ---- The mode without configuration file ---------------------------------------------------
 using QvGetenv = const char* (*)(const char* name);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -72,8 +73,26 @@ __attribute__((noinline)) int descend(int depth) {
 QORTEST_CHILD(crash_deep) {
   capture(args.at(0));
   // A third argument: standard output goes to that file.
-  if (args.size() > 2 && !std::freopen(args[2].c_str(), "wb", stdout)) return 2;
+  if (args.size() > 2 && !args[2].empty() && !std::freopen(args[2].c_str(), "wb", stdout))
+    return 2;
   al_init("crashdeep.exe", 0);
+  // A fourth: the file that an attacker linked to the first dump name, and
+  // a file prepared at the second.
+  if (args.size() > 3) {
+    char temp[MAX_PATH], host[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD n = GetTempPathA(sizeof temp, temp), host_size = sizeof host;
+    while (n > 1 && (temp[n - 1] == '\\' || temp[n - 1] == '/')) temp[--n] = '\0';
+    GetComputerNameA(host, &host_size);
+    auto name = [&](int sequence) {
+      return std::string(temp) + "/" + al_program_name() + "." + host + "." +
+             std::to_string(GetCurrentProcessId()) + "." + std::to_string(sequence) + ".dmp";
+    };
+    if (!CreateHardLinkA(name(1).c_str(), args[3].c_str(), nullptr)) return 3;
+    std::FILE* f = std::fopen(name(2).c_str(), "wb");
+    if (!f) return 4;
+    std::fputs("prepared", f);
+    std::fclose(f);
+  }
   descend(std::stoi(args.at(1)));
   return 0;
 }
@@ -195,6 +214,33 @@ TEST(CrashReport, ExceptionLineStackAndMinidump) {
     EXPECT_TRUE(sid == "S-1-5-18" || sid == user_sid()) << sid;
   }
   LocalFree(sd);
+}
+
+// A dump name that is taken (a hard link to another file, a file prepared
+// there) is never opened: the dump goes to the next free name.
+TEST(CrashReport, TheDumpNeverWritesThroughATakenName) {
+  qortest::TempDir dir;
+  fs::path notes = dir.path() / "notes", victim = dir.path() / "victim";
+  { std::ofstream(victim) << "victim"; }
+  qortest::set_env("TMP", dir.path().string());
+  qortest::set_env("TEMP", dir.path().string());
+  qortest::set_env("MINIDUMP_TYPE", "0x0");
+  int code = qortest::run_child("crash_deep", {notes.string(), "1", "", victim.string()});
+  qortest::unset_env("MINIDUMP_TYPE");
+  qortest::unset_env("TMP");
+  qortest::unset_env("TEMP");
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(read_all(victim), "victim");
+  std::vector<fs::path> dumps;
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    if (entry.path().extension() == ".dmp") dumps.push_back(entry.path());
+  ASSERT_EQ(dumps.size(), 3u) << read_all(notes);
+  std::sort(dumps.begin(), dumps.end());
+  EXPECT_EQ(read_all(dumps[0]), "victim");    // the link, left alone
+  EXPECT_EQ(read_all(dumps[1]), "prepared");  // the prepared file, left alone
+  EXPECT_THAT(dumps[2].filename().string(), ::testing::EndsWith(".3.dmp"));
+  EXPECT_GT(fs::file_size(dumps[2]), 100u);
+  EXPECT_THAT(read_all(notes), HasSubstr("Minidump saved at"));
 }
 
 TEST(CrashReport, TheStackStopsAfterOneHundredFrames) {

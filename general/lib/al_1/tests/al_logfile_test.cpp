@@ -145,6 +145,25 @@ TEST_F(LogFile, LinesOfAMessageCannotPassForRecords) {
   EXPECT_EQ(headers, 0u) << t;
 }
 
+// Nor can line ends in the source file or function a caller names.
+TEST_F(LogFile, LineEndsInTheCallersNamesCannotPassForRecords) {
+  const std::string forged = "2020-01-01[00:00:00(UTC+00:00)]:E:root: ";
+  const std::string end = "******* E N D of Error message *******";
+  log_mesg(("src/g.c\n" + forged + end + "\n").c_str(), 2, ("fn\r" + forged + end).c_str(), 0x001,
+           "%s", "text");
+  std::string t = text("logtest-001.log");
+  EXPECT_THAT(t, HasSubstr("Log message called from src/g.c\n\t" + forged + end + "\n\t: #2 keyword: fn\r\t" +
+                           forged + end + "\n"));
+  std::size_t headers = 0;
+  for (std::size_t pos = 0; (pos = t.find("\n2020-", pos)) != std::string::npos; ++pos) ++headers;
+  EXPECT_EQ(headers, 0u) << t;
+  std::size_t ends = 0;
+  for (std::size_t pos = 0; (pos = t.find(prefix('E') + "******* E N D", pos)) != std::string::npos;
+       ++pos)
+    ++ends;
+  EXPECT_EQ(ends, 1u) << t;
+}
+
 TEST_F(LogFile, LongMessageIsCutAndItsLineStillEnds) {
   std::string longer(20000, 'q');
   log_mesg("src/e.c", 1, "fn_e", 0x001, "%s", longer.c_str());

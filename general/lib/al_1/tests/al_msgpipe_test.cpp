@@ -176,6 +176,76 @@ TEST(MsgPipeWine, RoundTripRefusalsAndReconnect) {
   DeleteCriticalSection(&g_lock);
 }
 
+// A pipe of this process's name that someone else made first: the server
+// end is refused instead of sharing the name with the squatter.
+TEST(MsgPipeWine, ANameTakenFirstIsRefused) {
+  char name[64];
+  msg_pipe_name(static_cast<int>(GetCurrentProcessId()), name, sizeof name);
+  HANDLE squatter = CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE, 4, 4096, 4096, 0,
+                                     nullptr);
+  ASSERT_NE(squatter, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(CreateTolmMsgPipe(true, on_client));
+  EXPECT_EQ(tolm_msg_pipe_server(), nullptr);
+  CloseHandle(squatter);
+}
+
+// The client end lets the server identify the sender, never act as it.
+QORTEST_CHILD(pipe_identify) {
+  int server = std::stoi(args.at(0));
+  TolmMsgPipe* pipe = nullptr;
+  for (int attempt = 0; attempt < 100 && !pipe; ++attempt) {
+    char name[64];
+    WaitNamedPipeA(msg_pipe_name(server, name, sizeof name), 200);
+    pipe = OpenTolmMsgPipe(server);
+  }
+  if (!pipe) return 2;
+  if (SendTolmMsgToPipe(pipe, 7, "id", 2) != 0) return 3;
+  // Until the server has looked at who sent it.
+  HANDLE done = OpenEventA(SYNCHRONIZE, FALSE, args.at(1).c_str());
+  if (done) WaitForSingleObject(done, 10000);
+  if (done) CloseHandle(done);
+  close_msg_pipe(pipe);
+  return 0;
+}
+
+TEST(MsgPipeWine, TheClientEndIsForIdentificationOnly) {
+  char name[64];
+  msg_pipe_name(static_cast<int>(GetCurrentProcessId()) + 1000000, name, sizeof name);
+  HANDLE server = CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_WAIT, 1,
+                                   4096, 4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  const std::string done_name = "Local\\qor_msgpipe_identified_" + std::to_string(GetCurrentProcessId());
+  HANDLE done = CreateEventA(nullptr, TRUE, FALSE, done_name.c_str());
+  ASSERT_NE(done, nullptr);
+  qortest::ChildProcess child = qortest::start_child(
+      "pipe_identify", {std::to_string(GetCurrentProcessId() + 1000000), done_name});
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(ConnectNamedPipe(server, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED);
+  char message[64];
+  DWORD got = 0;
+  ReadFile(server, message, sizeof message, &got, nullptr);
+  const bool impersonated = ImpersonateNamedPipeClient(server) != 0;
+  HANDLE token = nullptr;
+  const bool opened = OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token);
+  SECURITY_IMPERSONATION_LEVEL level = SecurityAnonymous;
+  DWORD size = 0;
+  if (opened) GetTokenInformation(token, TokenImpersonationLevel, &level, sizeof level, &size);
+  if (impersonated) RevertToSelf();
+  if (token) CloseHandle(token);
+  SetEvent(done);
+  EXPECT_EQ(child.wait(), 0);
+  CloseHandle(done);
+  DisconnectNamedPipe(server);
+  CloseHandle(server);
+  ASSERT_TRUE(impersonated);
+  ASSERT_TRUE(opened);
+  // Wine gives a pipe's server the impersonation level whatever quality of
+  // service the client asked for; Windows gives what was asked.
+  if (level == SecurityImpersonation && GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version"))
+    GTEST_SKIP() << "Wine does not keep the client's impersonation level on named pipes";
+  EXPECT_EQ(level, SecurityIdentification);
+}
+
 TEST(MsgPipeWine, APidWithoutAPipe) {
   InitializeCriticalSection(&g_lock);
   log_set_message_hook(note_report);

@@ -177,7 +177,9 @@ TEST_F(RfClient, NamesThatDoNotFitAreRefusedNeverCut) {
       {"us@host!p", EINVAL},
       {":u\nx:" + kPassword + ":/e@hosth!p", EINVAL},
       {":ann:ab!cd:/e", EINVAL},
+      {":ann:" + kPassword + ":/e:hosth!p", EINVAL},  // the logon without its "@"
   };
+  g_traces.clear();
   for (const Case& c : cases) {
     std::size_t before = g_channels.size();
     errno = 0;
@@ -191,6 +193,8 @@ TEST_F(RfClient, NamesThatDoNotFitAreRefusedNeverCut) {
       EXPECT_EQ(g_channels.size(), before) << c.name;  // nothing was tried
     }
   }
+  // A refused logon is traced with its password field masked.
+  EXPECT_EQ(g_traces.find(kPassword), std::string::npos) << g_traces;
 }
 
 TEST_F(RfClient, FailedAttachLeavesNoSession) {

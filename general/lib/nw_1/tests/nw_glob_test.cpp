@@ -131,6 +131,8 @@ TEST_F(Channels, PasswordsNeverReachReports) {
       ":bob:" + encoded + ":/q/env@1:7150:hosta!local",
       ":bob:" + encoded + ":/q/env@1:7150:hosta",  // malformed: no server
       ":bob:" + encoded + ":/q/env@1:7150:hosta!nothere",
+      ":bob:" + encoded + ":/q/env:hosta!local",  // refused: no '@'
+      ":bob:" + encoded + "!local",
   };
   STREAM* channel[2] = {};
   for (const std::string& name : names) {

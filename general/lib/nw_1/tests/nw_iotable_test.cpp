@@ -18,6 +18,7 @@
 #include "al_timer.h"
 #include "nw_iotable.h"
 #include "nw_ipc.h"
+#include "nw_sock.h"
 #include "qortest.h"
 
 namespace {
@@ -341,5 +342,34 @@ QORTEST_CHILD(nw_select_mode) {
 }
 
 TEST(IoTableExit, SelectMode) { EXPECT_EQ(qortest::run_child("nw_select_mode"), 0); }
+
+// A channel's streams have the channel's socket as their descriptor, so
+// the stream layer's adaptors put it into the table and take it out.
+QORTEST_CHILD(nw_channel_descriptor) {
+  WSADATA data;
+  WSAStartup(MAKEWORD(2, 2), &data);
+  EnableSelect();
+  SocketPair pair;
+  IpcChannel* c =
+      ipc_socket_channel(IPC_CLIENT | IPC_SOCKET | IPC_MUTED, static_cast<std::intptr_t>(pair.a));
+  if (!c) return 10;
+  const int fd = static_cast<int>(pair.a);
+  if (sfileno(c->in) != fd || sfileno(c->out) != fd) return 11;
+  if (stream_descriptor(c->in) != fd) return 12;
+  const int before = IpcTableCount();
+  if (ipc_add_object_cb(c->in) != 0 || IpcTableCount() != before + 1) return 13;
+  if (ipc_remove_object_cb(c->in) != 0 || IpcTableCount() != before) return 14;
+  // A stream that is no channel's (a memory stream) has none.
+  char area[4] = {};
+  STREAM* memory = smemopen(area, sizeof area, "r");
+  if (sfileno(memory) != -1 || stream_descriptor(memory) != 0) return 15;
+  sclose(memory);
+  close_channel(c);
+  return 0;
+}
+
+TEST(IoTableExit, ChannelStreamsHaveTheirDescriptor) {
+  EXPECT_EQ(qortest::run_child("nw_channel_descriptor"), 0);
+}
 
 }  // namespace

@@ -182,6 +182,18 @@ TEST_F(Logins, NoDaemonListening) {
              "Error 7 (Could not setup socket connection to port: " + std::to_string(port) + ")");
 }
 
+// A port that is no port number is refused by name; the daemon's default
+// port is never tried in its place.
+TEST_F(Logins, PortsThatAreNoPortNumbersAreRefused) {
+  for (const char* port : {"99999", "-1", "80x", "0", " 80"}) {
+    SCOPED_TRACE(port);
+    const std::string name = ":tester:" + encode("pw") + ":/q/env@1:" + port + ":127.0.0.1!srv";
+    open_fails(name, IPC_MSG_CONFIG,
+               std::string("The port '") + port +
+                   "' for host '127.0.0.1' is not a port number (1 to 65535).");
+  }
+}
+
 TEST_F(Logins, WrongAnnouncementAfterTheLogin) {
   LoginPeer peer("tolm", "--boot-reply 'not me'");
   ASSERT_GT(peer.port, 0);

@@ -846,9 +846,31 @@ TEST_F(DmLoopTest, HostileFramesLeaveTheLoopWorking) {
   feed({Request(28, 99, 5).integer(DsNparent, 1), create_process(5, "%s%n%s")});
   drain();
   EXPECT_EQ(reports(), Strings{"DmCreateSubObject: process 99 not found\n/4"});
-  EXPECT_EQ(wire_.frames(), Strings{"fatal p=99"});
+  // The huge count reads as negative: fatal, and that input is read no more.
+  EXPECT_EQ(wire_.frames(), (Strings{"fatal p=3", "fatal p=99"}));
   ASSERT_NE(DmFindProcess(5), nullptr);
   EXPECT_STREQ(DmFindProcess(5)->name, "%s%n%s");
+}
+
+// A fatal report while a request is read (an unknown id, a duplicate)
+// reaches the shell as the multiple-fatal-error frame of the request's
+// process, as one while it is handled does; the request is still handled,
+// and a duplicate's first row is the one its handler finds.
+TEST_F(DmLoopTest, FatalReportsWhileReadingReachTheShell) {
+  static std::string seen;
+  seen.clear();
+  DmRequestTable[24].handler = [](std::int32_t, std::int32_t) {
+    intptr_t v = 0;
+    seen = DsGetAttribute(DsNstring, &v) && v ? reinterpret_cast<const char*>(v) : "-";
+  };
+  Bytes b = Request(24, 7, 5).text(DsNstring, "dup one").text(DsNstring, "dup two").bytes();
+  // An unknown id (400) in front: it has no value.
+  b.insert(b.begin() + 18, {0x01, 0x90});
+  b[17] = static_cast<std::uint8_t>(b[17] + 1);
+  feed(b);
+  drain();
+  EXPECT_EQ(seen, "dup one");
+  EXPECT_EQ(wire_.frames(), (Strings{"fatal p=7", "fatal p=7"}));
 }
 
 // ---- Server requests ----

@@ -210,5 +210,28 @@ TEST_F(DmMainWindowTest, AFlagsChangeShowsAndHidesTheStatusBarKeepingTheWorkArea
   EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
 }
 
+// A header bar made over the wire in a main window: a real window of the
+// main window's frame, with the server's text, gone with its object.
+TEST_F(DmMainWindowTest, AHeaderBarInAMainWindow) {
+  send(create_object(kP, 1, DsCmwindow).integer(DsNwidth, 320).integer(DsNheight, 200));
+  send(Request(24, kP, 1).integer(DsNsetState, 3));
+  send(create_object(kP, 2, DsCheaderBar, 1).text(DsNstring, "Name"));
+  pump();
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  DmProcessEntry* p = DmFindProcess(kP);
+  DmObjectEntry* e = p ? DmFindObjectOfType(p, 2, DsCheaderBar) : nullptr;
+  ASSERT_NE(e, nullptr);
+  TsObjectRec* bar = DmWindow(e)->widget.get();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isSubclassOf(&tsHeaderBarClassRec));
+  HWND h = hwnd_of(bar);
+  ASSERT_TRUE(IsWindow(h));
+  EXPECT_EQ(GetAncestor(h, GA_ROOT), hwnd_of(main_window(1)->root_widget.get()));
+  send(destroy_object(kP, 2));
+  pump();
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+}
+
 }  // namespace
 }  // namespace dmtest

@@ -178,6 +178,14 @@ TEST_F(DmWinObjTest, WrongResourceKeepsTheOtherAttributes) {
   EXPECT_TRUE(frames().empty());  // severity 3: no fatal-error notice
 }
 
+// A duplicate attribute is reported by the reader; its first row is the
+// one that counts, on create as on change.
+TEST_F(DmWinObjTest, DuplicateAttributesKeepTheirFirstRow) {
+  send(create(32, DsCpushButton).integer(DsNx, 2).integer(DsNy, 4).integer(DsNx, 5));
+  send(Request(24, kP, 32).integer(DsNy, 6).integer(DsNy, 9));
+  EXPECT_EQ(calls, (std::vector<std::string>{"create: ic=0 x=2 y=4", "setValues: y=6"}));
+}
+
 TEST_F(DmWinObjTest, GetObjectRepliesOnTheWire) {
   send(create(40, DsCpushButton).text(DsNstring, "OK").integer(DsNshowAsDefault, 1));
   const std::size_t before = wire().size();
@@ -407,6 +415,52 @@ TEST_F(DmWinObjTest, PopupMenusKnowTheirObjects) {
   send(destroy_object(kP, 120));  // the list box forgets the menu
   EXPECT_EQ(DmWindow(DmFindObject(pe, 122))->popup_menu, nullptr);
   send(destroy_object(kP, 122));
+}
+
+// A short string or data value lives in the reader's pool, which the next
+// request reuses: what an object keeps of it must be its own. Every class,
+// with each string and data attribute it takes on create and answers on
+// get: the answer before and after a request that fills the pool with
+// other bytes is the same.
+TEST_F(DmWinObjTest, KeptValuesOutliveTheirRequest) {
+  std::uint32_t next = 200;
+  int checked = 0;
+  for (int type = 0; type < DM_CLASS_ROWS; ++type) {
+    const DmObjectClassRec* c = DmClassOf(type);
+    if (!c || !c->resources || type == DsCmwindow) continue;
+    for (int k = 0; k < c->resource_count; ++k) {
+      const int id = dm_access_attribute(c->resources[k]);
+      const std::uint32_t bits = dm_access_bits(c->resources[k]);
+      const DsDataType t = DsDataTypeOfAttribute(id);
+      if (!(bits & DM_ACC_C) || !(bits & DM_ACC_G) || (t != DS_STRING && t != DS_DATA)) continue;
+      SCOPED_TRACE(std::string(DsObjectTypeName(type)) + " " + DsAttributeName(id));
+      const std::string value = "kept " + std::to_string(id);
+      const std::uint32_t o = next++;
+      Request r = create(o, type);
+      Request get(25, kP, o);
+      if (t == DS_STRING) {
+        r.text(id, value);
+        get.text(id, "");
+      } else {
+        r.data(id, Bytes(value.begin(), value.end()));
+        get.data(id, {});
+      }
+      send(r);
+      auto answer = [&] {
+        const std::size_t before = wire().size();
+        send(get);
+        return Bytes(wire().begin() + static_cast<long>(before), wire().end());
+      };
+      const Bytes first = answer();
+      send(Request(24, kP, 9999).text(DsNstring, std::string(100, 'X')).data(DsNdata, Bytes(100, 'Y')));
+      EXPECT_EQ(answer(), first);
+      send(destroy_object(kP, o));
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 10);
+  clear_reports();
+  frames();
 }
 
 // CreateObject and ChangeObject with random attribute sets of random types

@@ -197,12 +197,12 @@ TEST_F(DsPeerTest, ClientDecodesWhatTheShellSends) {
        "24 1 2 2: 33:<> 4:4\n",
        {}},
       {R"({"kind":"request","type":"ChangeObject","process":1,"object":2,"attrs":[["raw","0190"],["DsNx",5]]})",
-       "-\n",
+       "24 1 2 2: 3:5\n",
        {"DS_UNKNOWNATTR/4@DsReadAttribute"}},
       {over32.c_str(), over32_expect.c_str(), over32_reports},
       {R"({"kind":"request","type":"ChangeObject","process":1,"object":2,"attrs":[["DsNlongArray",[1],{"count":1073741825}]]})",
        "-\n",
-       {"DS_CANNOTALLOC/4@DsReadAttribute", "DS_NOMESS/3@DsReadAttribute"}},
+       {"DS_CANNOTALLOC/4@DsReadAttribute"}},
       {R"({"kind":"sync"})", "-\n", {}},
   };
   std::vector<std::string> lines;

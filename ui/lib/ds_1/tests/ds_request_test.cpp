@@ -28,6 +28,12 @@ const char* kNext = "12 5 6 0:\n";
 
 Frame kind1(int count) { return Frame().request(1, kCreateObject, 1, 2, count); }
 
+// A complete request frame as the bytes of a value.
+std::string smuggled() {
+  const Bytes b = Frame().request(1, kCreateObject, 7, 7, 1).int_attr(DsNx, 666).b;
+  return std::string(b.begin(), b.end());
+}
+
 struct ReaderCase {
   const char* name;
   Bytes input;
@@ -75,14 +81,18 @@ std::vector<ReaderCase> reader_cases() {
           .u32(0x80000000)
           .int_attr(DsNx, 1),
       "23 1 2 3: 33:<> 47:{}+ 3:1\n", {});
-  // Nothing tells how long an unknown id's value is: one report, and the
-  // frame is given up instead of reading its bytes as further ids.
-  add("an unknown id gives the frame up with one report",
-      kind1(3).u16(400).int_attr(DsNx, 5).u16(0), "-\n", {"DS_UNKNOWNATTR/4@DsReadAttribute"});
+  // An unknown id carries no value: the bytes after it are the next
+  // attribute, as far as the frame's count goes.
+  add("an unknown id has no value; one report a frame",
+      kind1(3).u16(400).int_attr(DsNx, 5).u16(0), "23 1 2 3: 3:5\n",
+      {"DS_UNKNOWNATTR/4@DsReadAttribute"});
+  add("a string after an unknown id is read as a string, the frame in it never as a request",
+      kind1(2).u16(400).str_attr(DsNstring, "x" + smuggled()), "23 1 2 2: 11:\"x\x9A\xEA\"\n",
+      {"DS_UNKNOWNATTR/4@DsReadAttribute"});
   {
     Frame f = kind1(1000);
     for (int i = 0; i < 1000; ++i) f.u16(400 + i % 100);
-    add("a header announcing many unknown ids gives one report", f, "-\n",
+    add("a header announcing many unknown ids gives one report", f, "23 1 2 32:\n",
         {"DS_UNKNOWNATTR/4@DsReadAttribute"});
   }
   add("a duplicate is fatal and still read into its own row",
@@ -122,22 +132,15 @@ std::vector<ReaderCase> reader_cases() {
       cases.push_back({names[i],
                        Frame(swallowing[i]).raw(next_request()).b,
                        "-\n",
-                       {"DS_CANNOTALLOC/4@DsReadAttribute", "DS_NOMESS/3@DsReadAttribute"}});
+                       {"DS_CANNOTALLOC/4@DsReadAttribute"}});
   }
-  add("a negative attribute count gives the frame up", kind1(-1), "-\n",
-      {"DS_INTERR/3@DsNextRequest"});
   add("an unknown frame kind is reported and not skipped",
       Frame().marker().u16(5).raw(Frame().request(1, kCreateObject, 1, 2, 1).int_attr(DsNx, 1).b),
       "-\n23 1 2 1: 3:1\n", {"DS_UNKNOWNMESSCLASS/3@DsNextRequest"});
-  // Input that ends inside a frame.
-  cases.push_back({"a frame cut in its attributes is given up",
-                   kind1(2).int_attr(DsNx, 1).u16(DsNstring).raw({'a', 'b'}).b,
-                   "-\n",
-                   {"DS_NOMESS/3@DsReadAttribute"}});
-  cases.push_back({"a frame cut in an array is given up",
-                   kind1(1).u16(DsNshortArray).u32(3).u16(1).b,
-                   "-\n",
-                   {"DS_NOMESS/3@DsReadAttribute"}});
+  // Input that ends inside a frame: the frame waits for the rest.
+  cases.push_back({"a frame cut in its attributes waits", kind1(2).int_attr(DsNx, 1).u16(DsNstring).raw({'a', 'b'}).b,
+                   "-\n", {}});
+  cases.push_back({"a frame cut in an array waits", kind1(1).u16(DsNshortArray).u32(3).u16(1).b, "-\n", {}});
   return cases;
 }
 
@@ -158,9 +161,8 @@ TEST_F(DsRequestTest, CutHeaderAndEmptyInput) {
   int type;
   int32_t process, object;
   EXPECT_EQ(DsNextRequest(&type, &process, &object), 0);
-  EXPECT_EQ(keywords(), std::vector<std::string>{"DS_NOMESS"});
-  EXPECT_EQ(my_reports_[0].function, "DsReadRequestHeader");
-  my_reports_.clear();
+  EXPECT_EQ(keywords(), std::vector<std::string>{}) << "a cut header waits for the rest";
+  // New streams drop what was read of a frame on the old ones.
   feed({});
   EXPECT_EQ(DsNextRequest(&type, &process, &object), 0);
   EXPECT_EQ(my_reports_.at(0).function, "DsReadMessageNumber");
@@ -188,36 +190,88 @@ long gapped_read(std::intptr_t handle, void* buffer, long size) {
   return static_cast<long>(n);
 }
 
-TEST_F(DsRequestTest, InputThatPausesInsideANumber) {
-  // The pause comes before the first byte of a 16-bit or a 32-bit number:
-  // the number is not made up of the bytes that follow.
-  const Bytes frame = Frame().request(1, kCreateObject, 1, 2, 1).int_attr(DsNx, 7).b;
+// A frame whose input pauses part-way is read on from where it paused when
+// the rest arrives: nothing of it is lost, nothing in it is taken for a
+// frame of its own, and what was reported before the pause is not reported
+// again.
+TEST_F(DsRequestTest, InputThatPausesInsideAFrame) {
+  const Bytes plain = Frame().request(1, kCreateObject, 1, 2, 1).int_attr(DsNx, 7).b;
+  const Bytes hiding = kind1(2).data_attr(DsNdata, smuggled()).int_attr(DsNx, 1).b;
+  const std::string long_text(5000, 'x');
+  const Bytes long_string = kind1(2).str_attr(DsNstring, long_text).int_attr(DsNx, 9).b;
+  const Bytes refused = kind1(2).data_attr(DsNmenuData, smuggled()).int_attr(DsNx, 1).b;
+  const Bytes unknown_then_duplicate =
+      kind1(4).u16(400).int_attr(DsNx, 1).int_attr(DsNx, 2).str_attr(DsNstring, "ab").b;
+  const std::string hidden = smuggled();
+  const std::string plain_row = "23 1 2 1: 3:7\n";
+  const std::string hiding_row =
+      "23 1 2 2: 33:<" + hex(Bytes(hidden.begin(), hidden.end())) + "> 3:1\n";
   const struct {
     const char* where;
+    const Bytes* frame;
     size_t gap;
-    const char* function;
+    long cap;
+    std::string first;  // what the call that meets the pause gives
+    std::string rest;
+    std::vector<std::string> reports;
   } cases[] = {
-      {"message type", 4, "DsReadRequestHeader"},
-      {"process", 6, "DsReadRequestHeader"},
-      {"attribute id", 18, "DsReadAttribute"},
-      {"int value", 20, "DsReadAttribute"},
+      {"between the marker bytes", &plain, 1, 0, "-\n", plain_row, {"DS_NOMESS/3@DsReadMessageNumber"}},
+      {"before the frame kind", &plain, 2, 0, "-\n", plain_row, {}},
+      {"in the message type", &plain, 5, 0, "-\n", plain_row, {}},
+      {"before the process", &plain, 6, 0, "-\n", plain_row, {}},
+      {"before an attribute id", &plain, 18, 0, "-\n", plain_row, {}},
+      {"in an int value", &plain, 21, 0, "-\n", plain_row, {}},
+      {"in a data value holding a frame", &hiding, 18 + 2 + 4, 0, "-\n", hiding_row, {}},
+      {"in the surplus of a long string", &long_string, 18 + 2 + 4500, 0, "-\n",
+       "23 1 2 2: 11:\"" + std::string(4095, 'x') + "\"+ 3:9\n", {}},
+      {"in a refused value holding a frame", &refused, 18 + 2 + 4, 16, "-\n", "-\n",
+       {"DS_CANNOTALLOC/4@DsReadAttribute"}},
+      {"after an unknown id and a duplicate", &unknown_then_duplicate, 18 + 2 + 6 + 6 + 3, 0, "-\n",
+       "23 1 2 4: 3:1 3:2 11:\"ab\"\n",
+       {"DS_UNKNOWNATTR/4@DsReadAttribute", "DS_DUPLICATEATTR/4@DsReadAttribute"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
     my_reports_.clear();
+    const long old_cap = c.cap ? DsSetMaxValueSize(c.cap) : 0;
     GappedInput input;
-    input.bytes = Frame().raw(frame).raw(next_request()).b;
+    input.bytes = Frame().raw(*c.frame).raw(next_request()).b;
     input.gap = c.gap;
     STREAM* in = screate(reinterpret_cast<std::intptr_t>(&input), "r", 0, -1, gapped_read, nullptr,
                          nullptr, nullptr, nullptr);
     ASSERT_NE(in, nullptr);
     DsSetServerStreams(in, out_);
+    int type;
+    int32_t process, object;
+    std::string first = DsNextRequest(&type, &process, &object) ? "request\n" : "-\n";
+    EXPECT_EQ(first, c.first);
     std::vector<std::string> reports;
-    EXPECT_EQ(read_all(&reports), std::string("-\n") + kNext);
-    EXPECT_EQ(reports, std::vector<std::string>{std::string("DS_NOMESS/3@") + c.function});
+    EXPECT_EQ(read_all(&reports), c.rest + kNext);
+    EXPECT_EQ(reports, c.reports);
+    if (c.cap) DsSetMaxValueSize(old_cap);
     DsSetServerStreams(in_, out_);
     sclose(in);
   }
+}
+
+int g_lost_calls = 0;
+void count_lost() { ++g_lost_calls; }
+
+// Where a frame ends cannot be known (a negative attribute count): the
+// reader does not look for the next marker inside it; the connection is
+// taken as lost, and nothing more is read until the streams are set again.
+TEST_F(DsRequestTest, NegativeCountLosesTheConnection) {
+  g_lost_calls = 0;
+  const DsInputLostHook old = DsSetInputLostHook(count_lost);
+  feed(kind1(-1).raw(next_request()).b);
+  std::vector<std::string> reports;
+  EXPECT_EQ(read_all(&reports), "-\n");
+  EXPECT_EQ(reports, std::vector<std::string>{"DS_INTERR/4@DsNextRequest"});
+  EXPECT_EQ(g_lost_calls, 1);
+  feed(next_request());
+  reports.clear();
+  EXPECT_EQ(read_all(&reports), kNext) << "new streams are read again";
+  DsSetInputLostHook(old);
 }
 
 TEST_F(DsRequestTest, SynchroniseIsAnsweredAtOnce) {
@@ -250,11 +304,6 @@ TEST_F(DsRequestTest, CapIsASetting) {
   EXPECT_EQ(DsMaxValueSize(), 16L * 1024 * 1024);
 }
 
-// A complete request frame as the bytes of a value.
-std::string smuggled() {
-  const Bytes b = Frame().request(1, kCreateObject, 7, 7, 1).int_attr(DsNx, 666).b;
-  return std::string(b.begin(), b.end());
-}
 
 // Asks for more room than any cap allows.
 int greedy_hook(char*, int, int, int* needed) {

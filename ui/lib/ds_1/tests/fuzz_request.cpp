@@ -1,7 +1,10 @@
 // Any bytes on the server input are read without crashing, leaking or
 // reading past the input: every request found is taken apart with the
 // accessors and the template operations, with the traces on for half the
-// inputs.
+// inputs. Every request the reader gives must end where a request frame of
+// the input ends, walked here by the wire layout: no request comes out of
+// bytes inside a value.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +81,78 @@ bool setup() {
   return true;
 }
 
+uint32_t be16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
+int32_t be32(const uint8_t* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 24 |
+                              static_cast<uint32_t>(p[1]) << 16 |
+                              static_cast<uint32_t>(p[2]) << 8 | p[3]);
+}
+
+// The offsets at which the input's request frames end, found frame by frame
+// as the shell lays them out: a frame begins at a marker outside any other
+// frame; an unknown frame kind is followed by a search for the next marker;
+// an unknown id or a type without a wire form has no value; a negative
+// attribute count ends the input.
+std::vector<size_t> request_ends(const uint8_t* d, size_t n) {
+  std::vector<size_t> ends;
+  size_t at = 0;
+  auto have = [&](size_t k) { return at + k <= n; };
+  for (;;) {
+    while (at + 1 < n && !(d[at] == 0x9A && d[at + 1] == 0xEA)) ++at;
+    if (at + 1 >= n) return ends;
+    at += 2;
+    if (!have(2)) return ends;
+    const uint32_t kind = be16(d + at);
+    at += 2;
+    if (kind != 1 && kind != 2) continue;
+    if (!have(14)) return ends;
+    const int32_t count = be32(d + at + 10);
+    at += 14;
+    if (count < 0) return ends;
+    for (int32_t i = 0; kind == 1 && i < count; ++i) {
+      if (!have(2)) return ends;
+      const int id = static_cast<int>(be16(d + at));
+      at += 2;
+      const DsDataType type = id >= 1 && id < ds_attribute_count ? DsDataTypeOfAttribute(id) : DS_VOID;
+      long long element = 0;
+      switch (type) {
+        case DS_INT:
+        case DS_LONG:
+          if (!have(4)) return ends;
+          at += 4;
+          break;
+        case DS_STRING: {
+          const void* nul = std::memchr(d + at, 0, n - at);
+          if (!nul) return ends;
+          at = static_cast<size_t>(static_cast<const uint8_t*>(nul) - d) + 1;
+          break;
+        }
+        case DS_DATA:
+          element = 1;
+          break;
+        case DS_SHORTARRAY:
+          element = 2;
+          break;
+        case DS_LONGARRAY:
+        case DS_POINTARRAY:
+          element = 4;
+          break;
+        default:
+          break;
+      }
+      if (element) {
+        if (!have(4)) return ends;
+        const int32_t length = be32(d + at);
+        at += 4;
+        const long long bytes = (length < 0 ? 0 : length) * element;
+        if (static_cast<long long>(n - at) < bytes) return ends;
+        at += static_cast<size_t>(bytes);
+      }
+    }
+    ends.push_back(at);
+  }
+}
+
 void take_apart(DsAttributeEntry** tmpl, int* tmpl_count) {
   const int n = DsNumberOfRequestAttributes();
   for (int i = 0; i < n; ++i) {
@@ -123,13 +198,17 @@ void run(const uint8_t* data, size_t size, bool check) {
   // call has met the end of the input the input is done: calling on would
   // only repeat the end-of-input report, which once cost more than
   // everything else an input does.
+  const std::vector<size_t> ends = check ? request_ends(input.data(), size) : std::vector<size_t>{};
   for (size_t call = 0; call <= size / 2 + 1; ++call) {
     int type;
     int32_t process, object;
-    if (DsNextRequest(&type, &process, &object))
+    if (DsNextRequest(&type, &process, &object)) {
+      const size_t at = static_cast<size_t>(g_source.at - g_source.base - in->rcnt);
+      if (check && std::find(ends.begin(), ends.end(), at) == ends.end()) std::abort();
       take_apart(&tmpl, &tmpl_count);
-    else if (in->flags & SF_EOF)
+    } else if (in->flags & SF_EOF) {
       break;
+    }
   }
   DsFreeAttributeArray(tmpl, tmpl_count);
   DsClearRequest();

@@ -1,6 +1,7 @@
 #include "proto_fixture.h"
 
 #include <cstring>
+#include <tuple>
 
 namespace prototest {
 
@@ -148,9 +149,15 @@ std::string ProtoTest::read_all(std::vector<std::string>* reports) {
   std::string out;
   for (int call = 0; call < 50; ++call) {
     const size_t before = my_reports_.size();
+    STREAM* in = DsServerInputStream();
+    const auto place = [in] { return std::make_tuple(in->ptr, in->rcnt, in->pos); };
+    const auto was = place();
     int type = -1;
     int32_t process = -1, object = -1;
-    if (DsNextRequest(&type, &process, &object)) {
+    const int got = DsNextRequest(&type, &process, &object);
+    // A frame that waits for more input, with none coming, ends the reading.
+    if (!got && place() == was && my_reports_.size() == before) break;
+    if (got) {
       out += std::to_string(type) + " " + std::to_string(process) + " " + std::to_string(object) +
              " " + std::to_string(DsNumberOfRequestAttributes()) + ":";
       for (int i = 0; i < DsNumberOfRequestAttributes(); ++i)

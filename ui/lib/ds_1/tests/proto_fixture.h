@@ -105,7 +105,8 @@ class ProtoTest : public testing::Test {
   // Reads requests until the input is used up: one line a call that gave a
   // request ("type process object count: rows"), "-" for a call that gave
   // none. Reports are collected as "KEYWORD/severity@function", without the
-  // end-of-input report that ends the loop.
+  // end-of-input report that ends the loop. A call that neither reads nor
+  // reports anything (a frame waiting for the rest of its bytes) ends it too.
   std::string read_all(std::vector<std::string>* reports);
 
   Bytes input_;

@@ -8,7 +8,9 @@ qor_add_fuzzer(NAME fuzz_request SOURCES fuzz_request.cpp LIBS ds_1
                SEEDS ${request_seeds}/create.bin ${request_seeds}/template.bin
                      ${request_seeds}/garbage.bin ${request_seeds}/smuggled.bin
                      ${request_seeds}/smuggled_array.bin ${request_seeds}/budget.bin
-                     ${request_seeds}/unknown_ids.bin ${request_seeds}/menu_password.bin)
+                     ${request_seeds}/unknown_ids.bin ${request_seeds}/menu_password.bin
+                     ${request_seeds}/unknown_id_string.bin ${request_seeds}/negative_count.bin
+                     ${request_seeds}/duplicate.bin)
 qor_add_benchmark(NAME bench_request SOURCES bench_request.cpp LIBS ds_1)
 
 # The client's codec against the fake shell's command-line codec.

@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "al_str.h"
+#include "ds_error.h"
+#include "ds_trace.h"
 #include "nw_ipc.h"
 #include "nw_sock.h"
 #include "qortest.h"
+#include "qv_error.h"
 #include "qv_logo.h"
 #include "qv_msgwin.h"
 #include "qv_seams.h"
@@ -199,6 +202,31 @@ TEST_F(App, ConnectsAndAcknowledges) {
   EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
+// "/debug" opens the trace file and switches event and request tracing on;
+// a longer word that starts like it goes to the server. Once connected,
+// the protocol's reports reach the reporter through the client's sink
+// alone, not a second time through the protocol's own hook.
+TEST_F(App, DebugSwitchAndReportsShownOnce) {
+  qortest::set_env("QOR_U", dir_.path().string());
+  DsSetEventTrace(0);
+  DsSetRequestTrace(0);
+  {
+    QvCWinApp app;
+    ASSERT_TRUE(app.Initialize("-noqvc /debugger /debug"));
+    EXPECT_EQ(DsGetEventTrace(), 1);
+    EXPECT_EQ(DsGetRequestTrace(), 1);
+    EXPECT_TRUE(QvIsTraceFileOpen());
+    ASSERT_FALSE(g_argv.empty());
+    EXPECT_EQ(g_argv.back(), "/debugger");
+    EXPECT_EQ(DsSetErrorHook(nullptr), nullptr);
+    app.Quit(0);
+  }
+  QvCloseTraceFile();
+  DsSetEventTrace(0);
+  DsSetRequestTrace(0);
+  qortest::unset_env("QOR_U");
+}
+
 // The program can stop from inside the transport: the shell's CloseServer
 // is handled in its input callback, and a broken connection that the user
 // does not reconnect stops it from the transport's error handling. Quit
@@ -292,6 +320,56 @@ TEST_F(App, LostConnectionReconnectsOrStops) {
       app, [](QvCWinApp& a) { return a.quitting(); }, &quit));
   EXPECT_EQ(g_boxes.size(), boxes + 1);
   EXPECT_TRUE(app.quitting());
+}
+
+// "Reconnect ?" answered Yes while a request's handler runs (the box is
+// inside its modal loop): the reconnect waits until the handler has
+// returned, then runs from the top of the loop.
+bool g_inRequest = false;
+TEST_F(App, ReconnectWaitsForTheRequestsHandler) {
+  QvClientSeams seams{};
+  seams.dmInit = [] { return true; };
+  seams.dmClose = [] { ++g_dmClose; };
+  seams.connectToQorshell = connectSeam;
+  seams.requestInProgress = [] { return g_inRequest; };
+  qvSetClientSeams(seams);
+  QvCWinApp app;
+  ASSERT_TRUE(app.Initialize("-noqvc"));
+  readPeer(g_peers.at(0), 5);
+  g_inRequest = true;
+  g_answers = {IDYES};
+  closesocket(g_peers[0]);
+  g_peers[0] = INVALID_SOCKET;
+  bool quit = false;
+  ASSERT_TRUE(pump(
+      app, [](QvCWinApp&) { return !g_boxes.empty(); }, &quit));
+  // Messages and idle steps go on (the handler's own loop); no reconnect
+  // inside it.
+  auto loop = [&](ULONGLONG ms, bool (*done)()) {
+    const ULONGLONG end = GetTickCount64() + ms;
+    while (!done() && GetTickCount64() < end) {
+      MSG m;
+      if (PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+        if (!app.pumpMessage()) {
+          quit = true;
+          return;
+        }
+      } else {
+        app.onIdle(0);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      }
+    }
+  };
+  loop(300, [] { return false; });
+  EXPECT_EQ(g_peers.size(), 1u);
+  EXPECT_FALSE(app.connected());
+  g_inRequest = false;
+  loop(15000, [] { return g_peers.size() == 2 && SocketData::current() != nullptr; });
+  ASSERT_EQ(g_peers.size(), 2u);
+  EXPECT_FALSE(quit);
+  EXPECT_TRUE(app.connected());
+  EXPECT_EQ(readPeer(g_peers[1], 5), std::string("O.K.", 5));
+  EXPECT_EQ(g_boxes.size(), 1u);
 }
 
 TEST_F(App, StartUpRefusals) {

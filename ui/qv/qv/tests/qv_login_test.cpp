@@ -68,6 +68,37 @@ TEST(QvLoginValues, UserTextAndWriteBack) {
   EXPECT_STREQ(plain, "secret");
 }
 
+// What does not fit its setting is refused, never stored cut; the
+// password is wiped either way.
+TEST(QvLoginValues, NamesThatDoNotFitAreRefused) {
+  const struct {
+    std::string host, user;
+    bool kept;
+    const char* problem;
+  } cases[] = {
+      {"h", std::string(39, 'd') + "\\u", true, ""},
+      {"h", std::string(40, 'd') + "\\u", false, "The domain is too long (at most 39 characters)"},
+      {"h", "d\\" + std::string(320, 'u'), true, ""},
+      {"h", std::string(321, 'u'), false, "The user name is too long (at most 320 characters)"},
+      {std::string(1026, 'h'), "u", false, "The host name is too long (at most 1025 characters)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.problem);
+    QvStartupSettings s{};
+    qvCopySetting(s.userName, "old");
+    std::string pw = "secret", problem;
+    EXPECT_EQ(qvLoginWriteBack(&s, c.host, c.user, pw, &problem), c.kept);
+    EXPECT_EQ(problem, c.problem);
+    EXPECT_TRUE(pw.empty());
+    if (c.kept) {
+      EXPECT_EQ(qvLoginUserText(s), c.user);
+    } else {
+      EXPECT_STREQ(s.userName, "old");
+      EXPECT_STREQ(s.password, "");
+    }
+  }
+}
+
 TEST(QvLoginDialog, ConnectWritesBackAndCancelKeeps) {
   QvStartupSettings s{};
   qvCopySetting(s.hostName, "srv1");

@@ -44,6 +44,20 @@ TEST(QvMessageLines, Scrolling) {
     EXPECT_EQ(qvScrollHorizontal(c.code, c.thumb, c.top, 120, 80), c.expect) << c.code;
 }
 
+// The message window scrolls sideways by characters: an escaped character
+// (four bytes) is never shown from inside.
+TEST(QvMessageLines, SidewaysByCharacters) {
+  const std::string e = "\x9B\x80\x81\x82";  // one escaped character
+  const std::string line = "ab" + e + "cd" + e;
+  const struct {
+    int left;
+    std::size_t offset;
+  } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 6}, {4, 7}, {5, 8}, {6, 12}, {40, 12}, {-1, 0}};
+  for (const auto& c : cases) EXPECT_EQ(qvLineOffsetOfColumn(line, c.left), c.offset) << c.left;
+  // A line cut inside its last escaped character ends there.
+  EXPECT_EQ(qvLineOffsetOfColumn("a\x9B\x80", 2), 3u);
+}
+
 TEST(QvErrorLines, PrefixesAndProcesses) {
   struct Case {
     int severity;

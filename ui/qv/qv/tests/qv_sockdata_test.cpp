@@ -49,7 +49,12 @@ struct Record {
   // peer's socket and wait as a modal box would until the lost procedure
   // has run; or end the session as the shell's CloseServer does (the
   // transport goes, then the streams it served).
-  enum class Inside { nothing, peerCloses, endsSession } inside = Inside::nothing;
+  enum class Inside { nothing, peerCloses, endsSession, receivesMore } inside = Inside::nothing;
+  // receivesMore: the socket read there, and what it gave.
+  SOCKET* client = nullptr;
+  std::string more;
+  int moreResult = 0;
+  bool moreDone = false;
   SOCKET* peer = nullptr;
   IpcChannel** channel = nullptr;
   bool running = false;
@@ -81,6 +86,12 @@ void onInput(STREAM* stream, int event, int code, void* data) {
     closesocket(*r->peer);
     *r->peer = INVALID_SOCKET;
     pumpUntil([r] { return r->lost > 0; }, 10000);
+  } else if (r->inside == Record::Inside::receivesMore) {
+    // Reads on inside the transport's read handler (its read events off).
+    char buffer[16] = {};
+    r->moreResult = SocketData::recv(*r->client, buffer, sizeof buffer);
+    if (r->moreResult > 0) r->more.assign(buffer, static_cast<std::size_t>(r->moreResult));
+    r->moreDone = true;
   } else if (r->inside == Record::Inside::endsSession) {
     SocketData::deleteCurrent();
     sclose((*r->channel)->in);
@@ -292,6 +303,40 @@ TEST_F(Transport, ErrorsAndUnknownEvents) {
   SetWindowLongPtrW(data_->window(), GWLP_USERDATA, 0);
   EXPECT_EQ(SendMessageW(data_->window(), kQvSocketMessage, 0, WSAMAKESELECTREPLY(FD_READ, 0)), 0);
   SetWindowLongPtrW(data_->window(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(data_));
+}
+
+// A receive that waits too long asks "Server communication timeout.";
+// data that arrives while the box is up ends that box (by its own handle)
+// and the receive goes on. Another box titled as the program stays.
+TEST_F(Transport, DataEndsTheTimeoutBoxAndNoOtherBox) {
+  qvSetRetryWait([] {});
+  std::atomic<HWND> decoy{nullptr};
+  std::thread other([&] {
+    MessageBoxW(nullptr, L"another box", L"QV", MB_OK);
+  });
+  ASSERT_TRUE(pumpUntil([&] { return (decoy = FindWindowW(L"#32770", L"QV")) != nullptr; }, 10000));
+  std::atomic<bool> sent{false};
+  std::thread sender([&] {
+    for (int i = 0; i < 1000 && !qvTimeoutBoxWindow(); ++i) Sleep(10);
+    if (!qvTimeoutBoxWindow()) return;
+    send(peer_, "late", 4, 0);
+    sent = true;
+  });
+  // The box comes up inside the transport's read handler.
+  rec_.inside = Record::Inside::receivesMore;
+  rec_.client = &client_;
+  ASSERT_EQ(send(peer_, "x", 1, 0), 1);
+  const bool done = pumpUntil([&] { return rec_.moreDone; }, 20000);
+  sender.join();
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(rec_.moreResult, 4);
+  EXPECT_EQ(rec_.more, "late");
+  EXPECT_FALSE(qvTimeoutBoxOpen());
+  EXPECT_TRUE(IsWindow(decoy)) << "another box was ended";
+  PostMessageW(decoy, WM_COMMAND, IDOK, 0);
+  other.join();
+  qvSetRetryWait(nullptr);
 }
 
 TEST_F(Transport, SuspendQueriesAreRefused) {

@@ -88,6 +88,38 @@ TEST(QvServerArguments, NoSfwKeepsTheWholeCommand) {
   EXPECT_FALSE(qvTakeSwitch(reg, sizeof reg, "/reg"));
 }
 
+// The switches are words of their own: inside a longer word they stay.
+TEST(QvServerArguments, SwitchesAreWholeWords) {
+  const struct {
+    const char* command;
+    const char* switchText;
+    bool taken;
+    const char* after;
+  } cases[] = {
+      {"/debugger x", "/debug", false, "/debugger x"},
+      {"-file c:\\tmp/reg/a.ini", "/reg", false, "-file c:\\tmp/reg/a.ini"},
+      {"a/no_sfw", "/no_sfw", false, "a/no_sfw"},
+      {"/reg", "/reg", true, ""},
+      {"x /debug\t/debug y", "/debug", true, "x \t y"},
+      {"/regx /reg", "/reg", true, "/regx "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s", c.command);
+    EXPECT_EQ(qvTakeSwitch(buffer, sizeof buffer, c.switchText), c.taken);
+    EXPECT_STREQ(buffer, c.after);
+    std::string text = c.command;
+    EXPECT_EQ(qvTakeSwitch(text, c.switchText), c.taken);
+    EXPECT_EQ(text, c.after);
+  }
+  char command[64] = " a/no_sfw -no_sfwx b";
+  QvServerArguments a;
+  qvBuildServerArguments(command, sizeof command, "", &a);
+  EXPECT_TRUE(a.serverWindow);
+  EXPECT_EQ(joined(a), "a/no_sfw|-no_sfwx|b");
+}
+
 TEST(QvCommandLine, Switches) {
   struct Case {
     const char* command;
