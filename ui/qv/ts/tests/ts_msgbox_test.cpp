@@ -1,10 +1,14 @@
-// The message box widget's normalisation of the server's values.
+// The message box widget's normalisation of the server's values, alone and
+// in the widget.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "ts_capture.h"
+#include "ts_classes.h"
+#include "ts_display.h"
+#include "ts_fake_device.h"
 #include "ts_msgbox.h"
 
 namespace {
@@ -148,4 +152,78 @@ TEST(TsBoxButtons, BeepTypes) {
                       {-4, false, 0},    {1, false, 0},     {-3, true, -1},    {0, true, -1}};
   for (const Row& r : rows)
     EXPECT_EQ(tsBoxBeepType(r.pixmap, r.image), r.beep) << r.pixmap << " " << r.image;
+}
+
+namespace {
+TsArgVal ptr(const void* p) { return reinterpret_cast<TsArgVal>(p); }
+}  // namespace
+
+// The widget normalises the server's values once, keeps its own copies and
+// reports what it had to mend.
+TEST(TsMessageBoxWidget, NormalisedOnCreation) {
+  struct Row {
+    const char* what;
+    std::vector<std::int32_t> buttons;
+    const char* names;
+    std::int32_t defaultButton;
+    std::vector<std::int32_t> codes;
+    std::int32_t cancel, focus;
+    const char* ownNames;
+    std::vector<std::string> reports;
+  };
+  const std::string unknown = "Unknown button type in widget \"ask\"";
+  const std::string count =
+      "Number of buttons is not equal to number of button names in widget \"ask\"";
+  const Row rows[] = {
+      {"101 with two names", {101}, "Yes\\nNo", 0, {1, 7}, 7, 1, "Yes\\nNo", {}},
+      {"no buttons", {}, nullptr, 0, {1}, 1, 1, "", {}},
+      {"names missing", {104}, "A", 3, {2, 3, 7}, 7, 3, "A\\n\\n", {count}},
+      {"unknown code", {2, 55}, "x", 0, {1}, 1, 1, "x", {unknown}},
+      {"unknown code, names short", {200}, nullptr, 0, {1}, 1, 1, "", {unknown}},
+      {"no cancel", {103}, "a\\nb", 0, {2, 3}, 0, 2, "a\\nb", {}},
+      {"a default the box lacks stays", {103}, "a\\nb", 9, {2, 3}, 0, 9, "a\\nb", {}},
+  };
+  FakeDevice device;
+  FakeScreen screen(device);
+  TsDisplay::instance().initialize();
+  for (const Row& r : rows) {
+    TsLogCapture capture;
+    std::vector<std::int32_t> server = r.buttons;
+    TsLongArray list{static_cast<std::uint32_t>(server.size()),
+                     server.empty() ? nullptr : server.data()};
+    char message[] = "Fish & \"C:\\new\"\\nok?";
+    std::vector<TsArg> args = {{"buttons", ptr(&list)},
+                               {"string", ptr(message)},
+                               {"defaultButton", static_cast<TsArgVal>(r.defaultButton)}};
+    if (r.names) args.push_back({"buttonNames", ptr(r.names)});
+    auto* box = static_cast<TsMessageBoxWidgetRec*>(
+        tsCreateShell("ask", &tsMessageBoxClassRec, &tsShellClassRec, args.data(),
+                      static_cast<Cardinal>(args.size())));
+    ASSERT_NE(box, nullptr) << r.what;
+    EXPECT_EQ(
+        std::vector<std::int32_t>(box->buttons.values, box->buttons.values + box->buttons.count),
+        r.codes)
+        << r.what;
+    EXPECT_NE(box->buttons.values, server.data()) << r.what;
+    EXPECT_EQ(server, r.buttons) << r.what << ": the server's list is not changed";
+    EXPECT_EQ(box->cancelCode, r.cancel) << r.what;
+    EXPECT_EQ(box->defaultButton, r.focus) << r.what;
+    EXPECT_STREQ(box->buttonNames, r.ownNames) << r.what;
+    EXPECT_EQ(narrow(box->messageText), "Fish && \"C:\\new\"\nok?") << r.what;
+    ASSERT_NE(box->string, nullptr);
+    EXPECT_NE(box->string, message) << r.what;
+    ASSERT_NE(box->titleText, nullptr);
+    EXPECT_STREQ(box->titleText, "") << r.what;
+    EXPECT_EQ(TsLogCapture::texts(), r.reports) << r.what;
+
+    // Values set later are dropped: the box keeps what it owns.
+    std::int32_t other[] = {106};
+    TsLongArray otherList{1, other};
+    char title[] = "late";
+    TsArg late[] = {{"buttons", ptr(&otherList)}, {"title", ptr(title)}};
+    box->setValues(late, 2);
+    EXPECT_EQ(box->buttons.count, r.codes.size()) << r.what;
+    EXPECT_STREQ(box->titleText, "") << r.what;
+    box->destroy();
+  }
 }
