@@ -354,6 +354,14 @@ bool hasTextBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsTextClassRec) && names.count(name) != 0;
 }
 
+// The message box's: owned copies and normalised values made once, and
+// kept against later changes.
+bool hasMessageBoxBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {"title",       "string", "buttons", "defaultButton",
+                                              "buttonNames", "pixmap", "image"};
+  return o->isSubclassOf(&tsMessageBoxClassRec) && names.count(name) != 0;
+}
+
 }  // namespace
 
 TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
@@ -390,6 +398,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
       } else if (hasTextBehaviour(o, m.name) && m.name != "offset" && m.name != "menu" &&
                  m.name != "size") {
         // Owned copies (an empty text for none) and the computed size.
+      } else if (hasMessageBoxBehaviour(o, m.name)) {
+        // Normalised by the widget (ts_msgbox_test).
       } else if (!derivedAtInitialize(o, m.name)) {
         EXPECT_EQ(got, defaultBytes(*r, *m.row)) << m.name << " (" << m.declaredBy << ")";
       }
@@ -400,7 +410,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
     for (const MergedEntry& m : merged)
       if (!hasBehaviour(m.name.c_str()) && !hasListBoxBehaviour(o, m.name) &&
           !hasStatusBarBehaviour(o, m.name) && !hasHeaderBarBehaviour(o, m.name) &&
-          !hasShellBehaviour(o, m.name) && !hasTextBehaviour(o, m.name))
+          !hasShellBehaviour(o, m.name) && !hasTextBehaviour(o, m.name) &&
+          !hasMessageBoxBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);
