@@ -793,10 +793,23 @@ class TsMessageBoxWidgetRec : public TsShellWidgetRec {
   std::int32_t pixmap = 0;
   void* image = nullptr;
   TsCallbackList selectCallback = nullptr;
+  // Made by initialize: the message as the dialog shows it, and the code
+  // Escape and the close box report (0: the box cannot be cancelled).
+  // "buttons" is then the widget's own expanded list.
+  std::u16string messageText;
+  std::int32_t cancelCode = 0;
+  Boolean ownsButtons = 0;
 };
 class TsMessageBoxClassRec : public TsClassRecOf<TsMessageBoxWidgetRec, TsShellClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  // A message box is not changed after creation: the new values are
+  // dropped and no redisplay is asked for.
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsMessageBoxClassRec tsMessageBoxClassRec;
 

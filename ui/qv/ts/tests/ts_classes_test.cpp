@@ -388,6 +388,14 @@ bool hasScrollWinBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsScrollWinClassRec) && name == "space";
 }
 
+// The message box's: owned copies and normalised values made once, and
+// kept against later changes.
+bool hasMessageBoxBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {"title",       "string", "buttons", "defaultButton",
+                                              "buttonNames", "pixmap", "image"};
+  return o->isSubclassOf(&tsMessageBoxClassRec) && names.count(name) != 0;
+}
+
 }  // namespace
 
 TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
@@ -430,6 +438,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
         // An owned copy, an empty text for none.
       } else if (hasScrollbarBehaviour(o, m.name) && (m.name == "width" || m.name == "height")) {
         // The length from "size", the thickness from the system or 42.
+      } else if (hasMessageBoxBehaviour(o, m.name)) {
+        // Normalised by the widget (ts_msgbox_test).
       } else if (!derivedAtInitialize(o, m.name)) {
         EXPECT_EQ(got, defaultBytes(*r, *m.row)) << m.name << " (" << m.declaredBy << ")";
       }
@@ -443,7 +453,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
           !hasShellBehaviour(o, m.name) && !hasTextBehaviour(o, m.name) &&
           !hasMenuBehaviour(o, m.name) &&
           !hasScrollbarBehaviour(o, m.name) && !hasTabFrameBehaviour(o, m.name) &&
-          !hasScrollWinBehaviour(o, m.name) && !hasSConstraintBehaviour(o, m.name))
+          !hasScrollWinBehaviour(o, m.name) && !hasSConstraintBehaviour(o, m.name) &&
+          !hasMessageBoxBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);

@@ -1,0 +1,67 @@
+// The message box widget's class operations: the server's values are
+// normalised once, when the box is created, and never changed afterwards.
+#include <cstring>
+#include <typeinfo>
+
+#include "ts_classes.h"
+#include "ts_msgbox.h"
+#include "ts_widgets.h"
+#include "xcscstring.h"
+
+namespace {
+char* ownedText(const char* text) { return tsDupString(text ? text : ""); }
+}  // namespace
+
+void TsMessageBoxClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgList, Cardinal) {
+  if (!tsDefinesOperation(this, typeid(TsMessageBoxClassRec))) return;
+  auto* w = static_cast<TsMessageBoxWidgetRec*>(newObject);
+  w->titleText = ownedText(w->titleText);
+  w->string = ownedText(w->string);
+
+  w->messageText = tsPrepareBoxMessage(XcsCString(w->string).text());
+
+  // The server's list stays as it is; the box works on its own expansion.
+  const TsBoxButtons b = tsExpandBoxButtons(w->buttons.values, w->buttons.count);
+  if (b.unknownCode) tsReportUnknownBoxButton(w->name);
+  auto* own = new std::int32_t[b.codes.size()];
+  std::memcpy(own, b.codes.data(), b.codes.size() * sizeof(std::int32_t));
+  w->buttons = {static_cast<std::uint32_t>(b.codes.size()), own};
+  w->ownsButtons = 1;
+
+  w->cancelCode = tsBoxCancelCode(b.codes);
+
+  const TsBoxNames names = tsPadBoxNames(w->buttonNames ? w->buttonNames : "", b.codes.size());
+  w->buttonNames = tsDupString(names.names.c_str());
+  if (names.padded) tsReportBoxNameCount(w->name);
+
+  w->defaultButton = tsBoxDefaultButton(w->defaultButton, b.codes);
+}
+
+void TsMessageBoxClassRec::destroy(TsObjectRec* object) {
+  if (!tsDefinesOperation(this, typeid(TsMessageBoxClassRec))) return;
+  auto* w = static_cast<TsMessageBoxWidgetRec*>(object);
+  tsFreeString(w->titleText);
+  tsFreeString(w->string);
+  tsFreeString(w->buttonNames);
+  w->titleText = w->string = w->buttonNames = nullptr;
+  if (w->ownsButtons) delete[] w->buttons.values;
+  w->buttons = {};
+  w->ownsButtons = 0;
+}
+
+Boolean TsMessageBoxClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObjectRec* newObject,
+                                        ArgList, Cardinal) {
+  if (!tsDefinesOperation(this, typeid(TsMessageBoxClassRec))) return 0;
+  auto* cur = static_cast<TsMessageBoxWidgetRec*>(current);
+  auto* w = static_cast<TsMessageBoxWidgetRec*>(newObject);
+  // Values set now would replace what the box owns with the shell's
+  // pointers: the box keeps its own.
+  w->titleText = cur->titleText;
+  w->string = cur->string;
+  w->buttons = cur->buttons;
+  w->defaultButton = cur->defaultButton;
+  w->buttonNames = cur->buttonNames;
+  w->pixmap = cur->pixmap;
+  w->image = cur->image;
+  return 0;
+}
