@@ -5,6 +5,7 @@
 #include "qv_drawn.h"
 #include "qv_edit.h"
 #include "qv_frame.h"
+#include "qv_graph.h"
 #include "qv_headerbar.h"
 
 namespace {
@@ -212,5 +213,6 @@ void qvInstallWindowSystem() {
   qvInstallControlWindows();
   qvInstallEditWindows();
   qvInstallHeaderBarWindows();
+  qvInstallGraphWindows();
   qvInstallShellWindows();
 }
