@@ -210,19 +210,25 @@ class DemoTest(unittest.TestCase):
             c.event(6, 2, 100, struct.pack(">HHHH", 0, 0, 460, 300))
 
         form = self.read_form(client, first_events)
-        # CreateProcess, the main window and its eight children, the status
+        # CreateProcess, the main window and its nine children, the status
         # line, the show; every object in the demo's process.
         self.assertEqual([(f["type"], f["object"]) for f in form],
                          [(1, 0), (23, 100), (23, 101), (23, 102), (23, 103), (23, 104), (23, 105),
-                          (23, 106), (23, 107), (23, 108), (11, 100), (24, 100)])
+                          (23, 106), (23, 107), (23, 108), (23, 109), (11, 100), (24, 100)])
         self.assertTrue(all(f["process"] == 2 for f in form))
-        types = [attrs_of(f).get(67) for f in form[1:10]]
-        self.assertEqual(types, [2, 15, 18, 15, 18, 12, 12, 15, 32])
+        types = [attrs_of(f).get(67) for f in form[1:11]]
+        self.assertEqual(types, [2, 15, 18, 15, 18, 12, 12, 15, 32, 55])
+        # The chart: two sets of three bars, the months, the legend's names.
+        chart = attrs_of(form[10])
+        self.assertEqual((chart[289], chart[291], chart[295], chart[293]),
+                         (2, 3, 4, [40, 55, 30, 50, 35, 60]))
+        self.assertEqual(bytes.fromhex(chart[308]), b"Jan\x00Feb\x00Mar\x00")
+        self.assertEqual(bytes.fromhex(chart[314]), b"North\x00South\x00")
         window = attrs_of(form[1])
         self.assertEqual((window[7], window[55], window[15]), (0, 2, "QV demonstration"))
         self.assertEqual(bytes.fromhex(attrs_of(form[9])[328]),
                          b"Red\x001\x00Green\x002\x00Blue\x003\x00Yellow\x004\x00Violet\x005\x00")
-        self.assertEqual(attrs_of(form[11]), {69: 3})
+        self.assertEqual(attrs_of(form[12]), {69: 3})
 
         # A typed value arrives ahead of the button's event; neither it
         # nor a focus event is answered, and no text of the user's returns.
@@ -236,6 +242,12 @@ class DemoTest(unittest.TestCase):
                                       (11, 100, {11: "Fields cleared"})])
         for item, text in [(3, "Selected: Blue"), (99, "Nothing selected"), (-1, "Nothing selected")]:
             client.list_select(2, 108, item & 0xFFFFFFFF)
+            self.expect_requests(client, [(11, 100, {11: text})])
+        # A button released on a bar: its set and point (1-based) as x and
+        # y; off the bars both are -1.
+        for serie, point, text in [(1, 2, "North, Feb: 55"), (2, 3, "South, Mar: 60"),
+                                   (-1, -1, "No bar"), (3, 1, "No bar")]:
+            client.event(2, 2, 109, struct.pack(">hhIIhh", serie, point, 3, 0, 40, 50))
             self.expect_requests(client, [(11, 100, {11: text})])
         # A close key of another object is an ordinary key press.
         client.close_event(2, 105)
