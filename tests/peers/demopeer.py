@@ -343,7 +343,8 @@ class Demo:
             self.send(status("Selected: %s" % name if name else "Nothing selected"))
         elif type_ == self.voc.event("DsNbuttonRelease") and obj == CHART:
             serie, point = to_signed16(fields.get("x", 0)), to_signed16(fields.get("y", 0))
-            print("demo: DsNbuttonRelease from %s serie %d point %d" % (obj, serie, point), flush=True)
+            print("demo: DsNbuttonRelease from %s serie %d point %d button %s"
+                  % (obj, serie, point, fields.get("button")), flush=True)
             self.send(status(chart_answer(serie, point)))
         elif type_ == self.voc.event("DsNkeyPress") and obj == MAIN and fields.get("key") == CLOSE_KEY:
             self.closed_by = "window"

@@ -234,11 +234,12 @@ def _run_demo(options, qv, root):
             problems.append("the click was not sent")
         elif not peer.wait_line(r"^demo: DsNbuttonSelect from 105$", 30, client):
             problems.append("the shell did not get the click's event")
-        # A bar of the chart: the shell hears set 1 and answers in the
-        # status line, which the driver waits for.
+        # A right click on a bar of the chart: the shell hears set 1 and
+        # button 3 and answers in the status line, which the driver waits
+        # for.
         if not drive(options, "chart"):
             problems.append("the chart's bar was not clicked or not answered")
-        elif not peer.wait_line(r"^demo: DsNbuttonRelease from 109 serie 1 point [1-3]$", 30, client):
+        elif not peer.wait_line(r"^demo: DsNbuttonRelease from 109 serie 1 point [1-3] button 3$", 30, client):
             problems.append("the shell did not get the bar's event")
     if options.screenshot:
         screenshot(env, options.screenshot)

@@ -131,13 +131,13 @@ void tsGraphButtonEvent(TsGraphWidgetRec* w, int kind, int serie, int point, int
   std::unique_ptr<TsEventRec> event;
   switch (kind) {
     case 1:
-      event = std::make_unique<TsButtonPressedEventRec>(w, w, x, y, x, y, state, button);
+      event = std::make_unique<TsButtonPressedEventRec>(w, w, serie, point, x, y, state, button);
       break;
     case 2:
-      event = std::make_unique<TsButtonReleasedEventRec>(w, w, x, y, x, y, state, button);
+      event = std::make_unique<TsButtonReleasedEventRec>(w, w, serie, point, x, y, state, button);
       break;
     case 3:
-      event = std::make_unique<TsButtonDblClkEventRec>(w, w, x, y, x, y, state, button);
+      event = std::make_unique<TsButtonDblClkEventRec>(w, w, serie, point, x, y, state, button);
       break;
     default:
       return;
@@ -280,7 +280,9 @@ void TsGraphWidgetRec::DoNumPoints() {
 
 void TsGraphWidgetRec::deleteManager() {
   if (!serieManager) return;
-  if (CkChart* c = serieManager->getChart()) c->removeAllSeries();
+  // The chart through the live window: a window gone with its parent took
+  // its chart and series along.
+  if (CkChart* c = chart()) c->removeAllSeries();
   delete serieManager;
   serieManager = nullptr;
 }

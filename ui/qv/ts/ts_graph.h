@@ -39,7 +39,9 @@ class TsGraphWindows {
 };
 
 // Runs WIDGET's "callback" for a button event of KIND 1 (pressed), 2
-// (released) or 3 (double click); other kinds are ignored.
+// (released) or 3 (double click); other kinds are ignored. The event
+// carries the serie and point as its x and y, the pointer as its root
+// position, as the display manager's window callback reads them.
 void tsGraphButtonEvent(TsGraphWidgetRec* widget, int kind, int serie, int point, int x, int y,
                         std::uint32_t state, std::uint32_t button);
 

@@ -4,7 +4,7 @@
 //   qv_demo_drive click   clicks "Fill in" with SendInput and waits until
 //                         the shell's answer shows in the name field (the
 //                         shell also tells when the click's event came)
-//   qv_demo_drive chart   clicks a bar of the first set of the chart (found
+//   qv_demo_drive chart   right-clicks a bar of the first set of the chart (found
 //                         by its colour in the chart window's pixels) and
 //                         waits until the shell's answer shows in the
 //                         status line
@@ -182,8 +182,8 @@ int main(int argc, char** argv) {
       i.mi.dy = p.y * 65535 / (cy - 1);
     }
     in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    in[1].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN | MOUSEEVENTF_ABSOLUTE;
+    in[2].mi.dwFlags = MOUSEEVENTF_RIGHTUP | MOUSEEVENTF_ABSOLUTE;
     SendInput(3, in, sizeof(INPUT));
     SetCursorPos(0, 0);
     std::printf("qv_demo_drive: bar clicked\n");
