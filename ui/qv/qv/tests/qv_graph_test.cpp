@@ -151,6 +151,21 @@ TEST_F(QvGraphTest, ALineOffItsPointsAnswersMinusOne) {
   ASSERT_EQ(clicks.size(), 2u);
   EXPECT_EQ(clicks[1].serie, 1);
   EXPECT_EQ(clicks[1].point, 4);
+  // The window's button events: kinds 1 to 3 only.
+  auto* graph = dynamic_cast<QvCGraph*>(static_cast<QvCCore*>(g->nativeWindow));
+  ASSERT_NE(graph, nullptr);
+  for (int kind : {0, 4, 99}) graph->SendButtonEvent(kind, 1, 1, 5, 5, 0, 1);
+  EXPECT_EQ(clicks.size(), 2u);
+  const std::uint32_t kinds[] = {kTsButtonPressed, kTsButtonReleased, kTsButtonDblClk};
+  for (int kind = 1; kind <= 3; ++kind) {
+    graph->SendButtonEvent(kind, 2, 3, 5, 6, 0, 1);
+    ASSERT_EQ(clicks.size(), 2u + kind);
+    EXPECT_EQ(clicks.back().kind, kinds[kind - 1]);
+    EXPECT_EQ(clicks.back().serie, 2);
+    EXPECT_EQ(clicks.back().point, 3);
+    EXPECT_EQ(clicks.back().x, 5);
+    EXPECT_EQ(clicks.back().y, 6);
+  }
 }
 
 TEST_F(QvGraphTest, DrawModeFourPutsThePaintedChartOnTheClipboard) {
