@@ -483,7 +483,12 @@ void CkChart::draw(CkCanvas& canvas, const CkRect& rect) {
       canvas.polyline(line, 2, kGrid, 1);
     }
   }
-  for (auto& s : series_) s->draw(canvas, h, v, *this);
+  // Areas first, the last one first: stacked areas stand on the ones
+  // before them, and each lower one then shows over the upper one's foot.
+  for (std::size_t i = series_.size(); i-- > 0;)
+    if (series_[i]->kind() == CkSerie::Kind::kSurface) series_[i]->draw(canvas, h, v, *this);
+  for (auto& s : series_)
+    if (s->kind() != CkSerie::Kind::kSurface) s->draw(canvas, h, v, *this);
   for (int slot = 0; slot < 4; ++slot)
     if (axes_[slot]) drawAxis(canvas, *axes_[slot]);
   drawLegend(canvas);
@@ -493,8 +498,14 @@ bool CkChart::mouseEvent(int code, int x, int y) {
   if (!plot_.contains(x, y) && !(x == plot_.right || y == plot_.bottom)) return false;
   CkAxis& h = horizontalAxis();
   CkAxis& v = verticalAxis();
-  for (std::size_t i = series_.size(); i-- > 0;) {
-    CkSerie* s = series_[i].get();
+  // The reverse of the drawing order: the other series from the last,
+  // then the areas from the first.
+  std::vector<CkSerie*> order;
+  for (std::size_t i = series_.size(); i-- > 0;)
+    if (series_[i]->kind() != CkSerie::Kind::kSurface) order.push_back(series_[i].get());
+  for (auto& s : series_)
+    if (s->kind() == CkSerie::Kind::kSurface) order.push_back(s.get());
+  for (CkSerie* s : order) {
     if (!s->clickNotifications() || !s->mouseListener()) continue;
     int hit = s->hitTest(x, y, h, v, *this);
     if (hit == -2) continue;

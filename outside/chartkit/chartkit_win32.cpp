@@ -164,7 +164,11 @@ void CkGdiCanvas::polygon(const CkPixel* p, std::size_t n, CkColor c, Fill fill)
       fill == Fill::kHatchForwardDiagonal ? CreateHatchBrush(HS_FDIAGONAL, c) : CreateSolidBrush(c);
   HPEN pen = CreatePen(PS_SOLID, 1, c);
   HGDIOBJ oldBrush = SelectObject(dc_, b), oldPen = SelectObject(dc_, pen);
+  // A hatched area hides what lies under it: the lines on white.
+  SetBkMode(dc_, OPAQUE);
+  SetBkColor(dc_, RGB(255, 255, 255));
   Polygon(dc_, pts.data(), static_cast<int>(n));
+  SetBkMode(dc_, TRANSPARENT);
   SelectObject(dc_, oldBrush);
   SelectObject(dc_, oldPen);
   DeleteObject(b);

@@ -224,6 +224,31 @@ TEST(CkChart, MouseEventsReachTheSeriesHit) {
   chart.mouseEvent(1, p.x + 3, p.y + 3);
   EXPECT_EQ(heard.events.back().serie, dots);
   EXPECT_EQ(heard.events.back().point, 0);
+  // Stacked areas: the lower one is drawn over the upper one's foot and
+  // answers there; above it the upper one does.
+  chart.removeAllSeries();
+  CkSurfaceSerie* low = chart.createSurfaceSerie();
+  CkSurfaceSerie* high = chart.createSurfaceSerie();
+  for (int x = 0; x <= 4; ++x) {
+    low->addPoint(x, 3);
+    high->addPoint(x, 8);
+  }
+  for (CkSerie* s : {static_cast<CkSerie*>(low), static_cast<CkSerie*>(high)}) {
+    s->setMouseListener(&heard);
+    s->enableClickNotifications(true);
+  }
+  CkPixel foot = at(1.5, 1), top = at(1.5, 6);
+  chart.mouseEvent(1, foot.x, foot.y);
+  EXPECT_EQ(heard.events.back().serie, low);
+  EXPECT_EQ(heard.events.back().point, -1);
+  chart.mouseEvent(1, top.x, top.y);
+  EXPECT_EQ(heard.events.back().serie, high);
+  CkRecordingCanvas drawn;
+  chart.draw(drawn, kArea);
+  std::vector<CkColor> polygons;
+  for (const auto& c : drawn.calls)
+    if (c.op == "polygon") polygons.push_back(c.color);
+  EXPECT_EQ(polygons, (std::vector<CkColor>{high->color(), low->color()}));
   // Removing the series leaves nothing to hit.
   chart.removeAllSeries();
   EXPECT_FALSE(chart.mouseEvent(1, p.x, p.y));

@@ -41,6 +41,9 @@ std::u16string wide(const char* xcs) {
 // Owned copies from the runtime's allocator.
 void* dupBytes(const void* data, std::size_t n, std::size_t extra) {
   if (!data && n) n = 0;
+  // No wire frame holds this much: refused rather than handed to the
+  // allocator as a negative size.
+  if (n > 0x3FFFFFFF) return nullptr;
   auto* copy = static_cast<unsigned char*>(
       mal_malloc(static_cast<long>(n + extra + 1), kTag, MAL_BASE1 | MAL_FREEABLE, 0, nullptr));
   if (!copy) return nullptr;
@@ -53,8 +56,9 @@ void freeBytes(void* p) {
 }
 TsLongArray dupArray(const TsLongArray& a) {
   if (!a.values) return {0, nullptr};
-  std::size_t n = a.count;
-  auto* v = static_cast<std::int32_t*>(dupBytes(a.values, n * sizeof(std::int32_t), 0));
+  std::uint64_t n = static_cast<std::uint64_t>(a.count) * sizeof(std::int32_t);
+  if (n > 0x3FFFFFFF) return {0, nullptr};
+  auto* v = static_cast<std::int32_t*>(dupBytes(a.values, static_cast<std::size_t>(n), 0));
   return {v ? a.count : 0, v};
 }
 // A text list with a NUL appended (the count stays the server's).

@@ -354,6 +354,14 @@ bool hasTextBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsTextClassRec) && names.count(name) != 0;
 }
 
+// The graph's: owned copies of its texts, arrays and text lists.
+bool hasGraphBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {
+      "graphData",  "extraData", "graphTitle", "bottomTitle", "leftTitle",
+      "rightTitle", "labelText", "yLabelText", "zLabelText",  "legendText"};
+  return o->isSubclassOf(&tsGraphWidgetClassRec) && names.count(name) != 0;
+}
+
 }  // namespace
 
 TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
@@ -400,7 +408,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
     for (const MergedEntry& m : merged)
       if (!hasBehaviour(m.name.c_str()) && !hasListBoxBehaviour(o, m.name) &&
           !hasStatusBarBehaviour(o, m.name) && !hasHeaderBarBehaviour(o, m.name) &&
-          !hasShellBehaviour(o, m.name) && !hasTextBehaviour(o, m.name))
+          !hasShellBehaviour(o, m.name) && !hasTextBehaviour(o, m.name) &&
+          !hasGraphBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);
