@@ -16,12 +16,13 @@ client's "O.K.", sends InitServer and reads its reply.
 
 demo: creates process 2 with a main window holding a menu bar (File: Fill
 in, Clear, a separator, Close; Help), two labelled text fields, two push
-buttons, a list box and the window's status line, shows it and answers
-the user: "Fill in" fills both fields, "Clear" empties them (as buttons or
-menu commands), Help shows a hint in the status line, a list selection
-shows there too. Closing the window (the client's close key event) or the
-menu's Close sends CloseServer; so does the end of --duration (default
-600 s). The session then waits for the client to close the connection.
+buttons, a list box, a bar chart with a legend and the window's status
+line, shows it and answers the user: "Fill in" fills both fields, "Clear"
+empties them (as buttons or menu commands), Help shows a hint in the
+status line, a list selection and a click on a bar ("North, Feb: 55") show
+there too. Closing the window (the client's close key event) or the menu's
+Close sends CloseServer; so does the end of --duration (default 600 s).
+The session then waits for the client to close the connection.
 
 bench: sends a form of --fields fields (default 500: labels, text fields
 and push buttons, 20 to a row/column container) and a GetObject of the
@@ -175,7 +176,7 @@ def demo_form():
     return [
         create_process(DEMO_PROCESS, "demo"),
         create(MAIN, 2, 0, ["DsNtitle", TITLE], ["DsNprocessGroup", DEMO_PROCESS],
-               ["DsNeventMask", MASK_MAIN], ["DsNflags", 0xA02], *geometry(120, 80, 460, 300)),
+               ["DsNeventMask", MASK_MAIN], ["DsNflags", 0xA02], *geometry(120, 80, 690, 300)),
         create(MENU_BAR, bar_menu, MAIN, ["DsNmenuData", menu_data(DEMO_MENU).hex()]),
         request("ChangeObject", DEMO_PROCESS, MAIN, [["DsNbarMenu", MENU_BAR]]),
         create(NAME_LABEL, label, MAIN, ["DsNstring", "Name:"], *geometry(16, 16, 90, 22)),
@@ -191,9 +192,46 @@ def demo_form():
         create(LIST_LABEL, label, MAIN, ["DsNstring", "Colour:"], *geometry(16, 128, 90, 22)),
         create(LIST, listbox, MAIN, ["DsNstringArray", string_array(COLOURS).hex()],
                ["DsNeventMask", MASK_LIST], *geometry(110, 128, 220, 110)),
+        chart_request(),
         status(STATUS_READY),
         show(),
     ]
+
+
+# The demonstration's chart: two sets of three bars with their names in a
+# legend; a button released on a bar comes back with its set and point
+# (1-based) as the event's x and y, answered in the status line.
+CHART = 120
+MASK_CHART = 0x20000002  # button release
+CHART_SETS = ["North", "South"]
+CHART_MONTHS = ["Jan", "Feb", "Mar"]
+CHART_VALUES = [40, 55, 30, 50, 35, 60]
+
+
+def to_signed16(v):
+    return v - 0x10000 if v >= 0x8000 else v
+
+
+def text_list(texts):
+    """The chart's label and legend lists: texts, each with its NUL."""
+    return b"".join(t.encode("latin-1") + b"\0" for t in texts)
+
+
+def chart_request():
+    return create(CHART, 55, MAIN, ["DsNnumSets", len(CHART_SETS)],
+                  ["DsNnumPoints", len(CHART_MONTHS)], ["DsNgraphType", 4],
+                  ["DsNgraphData", CHART_VALUES], ["DsNgraphTitle", "Sales"],
+                  ["DsNlabelText", text_list(CHART_MONTHS).hex()],
+                  ["DsNlegendText", text_list(CHART_SETS).hex()], ["DsNlegendPos", 0],
+                  ["DsNeventMask", MASK_CHART], *geometry(350, 16, 320, 230))
+
+
+def chart_answer(serie, point):
+    """The status line's text for a click on set SERIE, point POINT."""
+    if 1 <= serie <= len(CHART_SETS) and 1 <= point <= len(CHART_MONTHS):
+        value = CHART_VALUES[(serie - 1) * len(CHART_MONTHS) + point - 1]
+        return "%s, %s: %d" % (CHART_SETS[serie - 1], CHART_MONTHS[point - 1], value)
+    return "No bar"
 
 
 def bench_form(fields=500, per_container=20):
@@ -350,6 +388,11 @@ class Demo:
             name = self.colour(fields.get("item_id"))
             # Only the demo's own texts go back to the client.
             self.send(status("Selected: %s" % name if name else "Nothing selected"))
+        elif type_ == self.voc.event("DsNbuttonRelease") and obj == CHART:
+            serie, point = to_signed16(fields.get("x", 0)), to_signed16(fields.get("y", 0))
+            print("demo: DsNbuttonRelease from %s serie %d point %d button %s"
+                  % (obj, serie, point, fields.get("button")), flush=True)
+            self.send(status(chart_answer(serie, point)))
         elif type_ == self.voc.event("DsNkeyPress") and obj == MAIN and fields.get("key") == CLOSE_KEY:
             self.closed_by = "window"
             return True

@@ -240,6 +240,15 @@ def _run_demo(options, qv, root):
             problems.append("the menu command was not chosen")
         elif not peer.wait_line(r"^demo: DsNmenuSelect 2$", 30, client):
             problems.append("the shell did not get the menu's event")
+        # A right click on a bar of the chart: the shell hears set 1 and
+        # button 3 and answers in the status line, which the driver waits
+        # for.
+        if problems:
+            pass  # an earlier step failed: the chart is not tried
+        elif not drive(options, "chart"):
+            problems.append("the chart's bar was not clicked or not answered")
+        elif not peer.wait_line(r"^demo: DsNbuttonRelease from 120 serie 1 point [1-3] button 3$", 30, client):
+            problems.append("the shell did not get the bar's event")
     if options.screenshot:
         screenshot(env, options.screenshot)
     if options.drive and not drive(options, "close"):

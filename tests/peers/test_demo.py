@@ -211,15 +211,21 @@ class DemoTest(unittest.TestCase):
 
         form = self.read_form(client, first_events)
         # CreateProcess, the main window, its menu bar made its menu, its
-        # eight other children, the status line, the show; every object in
+        # nine other children, the status line, the show; every object in
         # the demo's process.
         self.assertEqual([(f["type"], f["object"]) for f in form],
                          [(1, 0), (23, 100), (23, 109), (24, 100), (23, 101), (23, 102), (23, 103),
-                          (23, 104), (23, 105), (23, 106), (23, 107), (23, 108), (11, 100),
-                          (24, 100)])
+                          (23, 104), (23, 105), (23, 106), (23, 107), (23, 108), (23, 120),
+                          (11, 100), (24, 100)])
         self.assertTrue(all(f["process"] == 2 for f in form))
-        types = [attrs_of(f).get(67) for f in form[1:3] + form[4:12]]
-        self.assertEqual(types, [2, 6, 15, 18, 15, 18, 12, 12, 15, 32])
+        types = [attrs_of(f).get(67) for f in form[1:3] + form[4:13]]
+        self.assertEqual(types, [2, 6, 15, 18, 15, 18, 12, 12, 15, 32, 55])
+        # The chart: two sets of three bars, the months, the legend's names.
+        chart = attrs_of(form[12])
+        self.assertEqual((chart[289], chart[291], chart[295], chart[293]),
+                         (2, 3, 4, [40, 55, 30, 50, 35, 60]))
+        self.assertEqual(bytes.fromhex(chart[308]), b"Jan\x00Feb\x00Mar\x00")
+        self.assertEqual(bytes.fromhex(chart[314]), b"North\x00South\x00")
         window = attrs_of(form[1])
         self.assertEqual((window[7], window[55], window[15]), (0, 2, "QV demonstration"))
         # The menu data, version 2: File (Fill in, Clear, a separator,
@@ -231,7 +237,7 @@ class DemoTest(unittest.TestCase):
         self.assertEqual(attrs_of(form[3]), {63: 109})
         self.assertEqual(bytes.fromhex(attrs_of(form[11])[328]),
                          b"Red\x001\x00Green\x002\x00Blue\x003\x00Yellow\x004\x00Violet\x005\x00")
-        self.assertEqual(attrs_of(form[13]), {69: 3})
+        self.assertEqual(attrs_of(form[14]), {69: 3})
 
         # A typed value arrives ahead of the button's event; neither it
         # nor a focus event is answered, and no text of the user's returns.
@@ -257,6 +263,12 @@ class DemoTest(unittest.TestCase):
             client.event(7, 2, 109, struct.pack(">H", 77))
             client.event(7, 2, 109, struct.pack(">H", value))
             self.expect_requests(client, want)
+        # A button released on a bar: its set and point (1-based) as x and
+        # y; off the bars both are -1.
+        for serie, point, text in [(1, 2, "North, Feb: 55"), (2, 3, "South, Mar: 60"),
+                                   (-1, -1, "No bar"), (3, 1, "No bar")]:
+            client.event(2, 2, 120, struct.pack(">hhIIhh", serie, point, 3, 0, 40, 50))
+            self.expect_requests(client, [(11, 100, {11: text})])
         # A close key of another object is an ordinary key press.
         client.close_event(2, 105)
         client.close_event(2, 100)

@@ -5,6 +5,7 @@
 #include "qv_drawn.h"
 #include "qv_edit.h"
 #include "qv_frame.h"
+#include "qv_graph.h"
 #include "qv_headerbar.h"
 #include "qv_mbutton.h"
 #include "qv_scrollctl.h"
@@ -214,6 +215,7 @@ void qvInstallWindowSystem() {
   qvInstallControlWindows();
   qvInstallEditWindows();
   qvInstallHeaderBarWindows();
+  qvInstallGraphWindows();
   qvInstallShellWindows();
   qvInstallMenuWindows();
   qvInstallScrollControls();

@@ -34,6 +34,9 @@
 
 struct TsFontSetRec;
 class TsGCRec;
+class CkChart;
+class CGraphSerieManager;
+class TsGraphAxis;
 
 // The call data of a list box's selection callbacks.
 struct TsListSelectionData {
@@ -1268,6 +1271,35 @@ class TsGraphWidgetRec : public TsWidgetRec {
   TsGraphWidgetRec(const TsGraphWidgetRec&) = default;
   TS_OBJECT_CLONE(TsGraphWidgetRec)
 
+  // ---- Operations with their graph behaviour (ts_graph.cpp) ----
+  bool takesTabFocus() override { return false; }  // the chart never takes the focus
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+
+  // ---- Non-virtual operations ----
+  CkChart* chart() const;
+  void DoNumSets();
+  void DoNumPoints();
+  void DoGraphType();
+  void DoGraphStyle();
+  void DoGraphData();
+  void applyGridStyle();
+  void applyTitles(bool graph, bool bottom, bool left);
+  // KIND: 0 labelText, 1 yLabelText, 2 zLabelText, 3 legendText.
+  void applyLabels(const TsCountedData& list, int kind);
+  void applyLegend();
+  void applyBarWidth();
+  // The clamps of the presentation values that differ from OLD (all of
+  // them when OLD is null).
+  void applyClamps(const TsGraphWidgetRec* old);
+  void applyDrawMode();
+  void deleteManager();
+
+  // ---- Fields ----
+  CGraphSerieManager* serieManager = nullptr;  // owned
+  TsGraphAxis* valueAxis = nullptr;            // owned, the left axis
+  TsGraphAxis* categoryAxis = nullptr;         // owned, the bottom axis
+  Boolean barWidthPending = 0;
   Cardinal numSets = 0;
   Cardinal thisSet = 0;
   Cardinal numPoints = 0;
@@ -1312,6 +1344,11 @@ class TsGraphWidgetRec : public TsWidgetRec {
 class TsGraphWidgetClassRec : public TsClassRecOf<TsGraphWidgetRec, TsWidgetClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsGraphWidgetClassRec tsGraphWidgetClassRec;
 

@@ -8,6 +8,10 @@
 //                         with the keyboard (SendInput: Alt+F, then C) and
 //                         waits until the shell's answer empties the name
 //                         field
+//   qv_demo_drive chart   right-clicks a bar of the first set of the chart (found
+//                         by its colour in the chart window's pixels) and
+//                         waits until the shell's answer shows in the
+//                         status line
 //   qv_demo_drive close   closes the main window as its close box does
 //
 // Exit status 0 when the step was done, 1 when the window, the button or
@@ -100,6 +104,54 @@ void key(WORD vk, bool up) {
   SendInput(1, &in, sizeof in);
 }
 
+// The client point of a pixel of COLOUR in WINDOW, searched from the
+// bottom row up (the bars stand on the axis; the legend is at the top).
+bool findColour(HWND window, COLORREF colour, POINT* at) {
+  RECT r;
+  GetClientRect(window, &r);
+  const int w = r.right, h = r.bottom;
+  if (w <= 0 || h <= 0) return false;
+  // Read from the screen: another process's window keeps no pixels of its
+  // own that this one could read.
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  HDC dc = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(dc);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool found = false;
+  if (bmp && bits) {
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, h, dc, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    const auto* px = static_cast<const DWORD*>(bits);
+    // DIB pixels are 0x00RRGGBB; a display of fewer bits rounds them.
+    auto similar = [](int a, int b) { return a - b < 24 && b - a < 24; };
+    auto matches = [&](DWORD p) {
+      return similar((p >> 16) & 0xFF, GetRValue(colour)) &&
+             similar((p >> 8) & 0xFF, GetGValue(colour)) && similar(p & 0xFF, GetBValue(colour));
+    };
+    for (int y = h - 1; y >= 0 && !found; --y)
+      for (int x = 0; x < w && !found; ++x)
+        if (matches(px[y * w + x])) {
+          at->x = x + 2;
+          at->y = y - 2;
+          found = true;
+        }
+    SelectObject(mem, old);
+  }
+  if (bmp) DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, dc);
+  return found;
+}
+
 int fail(const char* what) {
   std::fprintf(stderr, "qv_demo_drive: %s\n", what);
   return 1;
@@ -109,8 +161,8 @@ int fail(const char* what) {
 
 int main(int argc, char** argv) {
   const std::string step = argc > 1 ? argv[1] : "";
-  if (step != "click" && step != "menu" && step != "close")
-    return fail("usage: qv_demo_drive click|menu|close");
+  if (step != "click" && step != "menu" && step != "close" && step != "chart")
+    return fail("usage: qv_demo_drive click|menu|chart|close");
   HWND main = waitFor(kWindowWaitMs, nullptr, kTitle, nullptr);
   if (!main) return fail("no visible window \"QV demonstration\"");
   if (step == "close") {
@@ -140,6 +192,41 @@ int main(int argc, char** argv) {
       Sleep(50);
     }
     std::printf("qv_demo_drive: cleared\n");
+  }
+  if (step == "chart") {
+    HWND chart = waitFor(kWindowWaitMs, main, nullptr, L"ChartCtrl");
+    if (!chart) return fail("no chart window");
+    HWND status = waitFor(kWindowWaitMs, main, nullptr, L"msctls_statusbar32");
+    if (!status) return fail("no status line");
+    POINT p{};
+    const ULONGLONG drawn = GetTickCount64() + kAnswerWaitMs;
+    // The first set's bars are drawn in the kit's first colour.
+    while (!findColour(chart, RGB(0xC0, 0, 0), &p)) {
+      if (GetTickCount64() > drawn) return fail("no bar of the first set in the chart");
+      Sleep(50);
+    }
+    ClientToScreen(chart, &p);
+    SetCursorPos(p.x, p.y);
+    Sleep(50);
+    const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in[3]{};
+    for (INPUT& i : in) {
+      i.type = INPUT_MOUSE;
+      i.mi.dx = p.x * 65535 / (cx - 1);
+      i.mi.dy = p.y * 65535 / (cy - 1);
+    }
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[1].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN | MOUSEEVENTF_ABSOLUTE;
+    in[2].mi.dwFlags = MOUSEEVENTF_RIGHTUP | MOUSEEVENTF_ABSOLUTE;
+    SendInput(3, in, sizeof(INPUT));
+    SetCursorPos(0, 0);
+    std::printf("qv_demo_drive: bar clicked\n");
+    const ULONGLONG end = GetTickCount64() + kAnswerWaitMs;
+    while (textOf(status).rfind(L"North, ", 0) != 0) {
+      if (GetTickCount64() > end) return fail("the status line did not show the bar's answer");
+      Sleep(50);
+    }
+    std::printf("qv_demo_drive: the status line says %ls\n", textOf(status).c_str());
     return 0;
   }
   HWND button = waitFor(kWindowWaitMs, main, L"Fill in", L"Button");

@@ -396,6 +396,14 @@ bool hasMessageBoxBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsMessageBoxClassRec) && names.count(name) != 0;
 }
 
+// The graph's: owned copies of its texts, arrays and text lists.
+bool hasGraphBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {
+      "graphData",  "extraData", "graphTitle", "bottomTitle", "leftTitle",
+      "rightTitle", "labelText", "yLabelText", "zLabelText",  "legendText"};
+  return o->isSubclassOf(&tsGraphWidgetClassRec) && names.count(name) != 0;
+}
+
 }  // namespace
 
 TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
@@ -454,7 +462,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
           !hasMenuBehaviour(o, m.name) &&
           !hasScrollbarBehaviour(o, m.name) && !hasTabFrameBehaviour(o, m.name) &&
           !hasScrollWinBehaviour(o, m.name) && !hasSConstraintBehaviour(o, m.name) &&
-          !hasMessageBoxBehaviour(o, m.name))
+          !hasMessageBoxBehaviour(o, m.name) &&
+          !hasGraphBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);
