@@ -1,4 +1,4 @@
 # The character-cell screen's model: the base grid (composition, comparison,
 # runs, line codes, dump) and the character windows with their text
 # interpreter. Portable; the window and its painter are the host's.
-list(APPEND TS_SOURCES ts_cells.cpp ts_cwin.cpp)
+list(APPEND TS_SOURCES ts_cells.cpp ts_cwin.cpp ts_cellwidgets.cpp)

@@ -227,8 +227,9 @@ class TsCellWin {
   // Placed on BASE (a sub-window of CONTEXT when given: ROW and COLUMN are
   // then relative to it and it shows a rectangle of its cells), pushed on
   // top, mapped, not displayed.
+  // ATTRIBUTES is the first attribute word of a top-level window.
   TsCellWin(TsCellBase* base, TsCellWin* context, int row, int column, int rows, int columns,
-            int curRow = 0, int curColumn = 0);
+            int curRow = 0, int curColumn = 0, std::uint16_t attributes = 0);
   // Leaves the screen, unlinks; its sub-windows keep a copy of their cells
   // and become top-level windows.
   ~TsCellWin();
@@ -299,6 +300,7 @@ class TsCellWin {
   bool cursorVisible = false;
   int cursorStyle = 0;  // 0 block (reverse), else underline
   bool scrollMode = false;
+  void* owner = nullptr;  // the toolkit object it serves
 
  private:
   struct Row {

@@ -31,8 +31,8 @@ constexpr std::uint8_t kJunctions[4][11] = {
 
 // ---- Life ----
 TsCellWin::TsCellWin(TsCellBase* base, TsCellWin* context, int r, int c, int rows, int columns,
-                     int cr, int cc)
-    : base_(base), context_(context) {
+                     int cr, int cc, std::uint16_t attributes)
+    : attr(attributes), base_(base), context_(context) {
   if (context_) {
     attr = context_->attr;
     context_->subWindows_.push_back(this);

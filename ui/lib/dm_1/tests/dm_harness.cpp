@@ -3,6 +3,7 @@
 #include "al_alloc.h"
 #include "dm_class.h"
 #include "dm_client.h"
+#include "dm_cwobj.h"
 #include "dm_messages.h"
 #include "dm_mwin.h"
 #include "dm_object.h"
@@ -345,6 +346,25 @@ void DmHarness::handle(int type, std::int32_t process, std::int32_t object) {
       if (const DmObjectClassRec* row = DmClassOf(e->type); row->link) row->link(pe, e, other);
       break;
     }
+    // The character-window requests go to their own handlers.
+    case 2:
+      DmCreateCWindow(process, object);
+      break;
+    case 7:
+      DmDrawCPrim(process, object);
+      break;
+    case 13:
+      DmPrintString(process, object);
+      break;
+    case 14:
+      DmChangeCWindow(process, object);
+      break;
+    case 15:
+      DmPrintPrimitive(process, object);
+      break;
+    case 18:
+      DmGetCWindowData(process, object);
+      break;
     default:
       ADD_FAILURE() << "the harness does not dispatch request type " << type;
   }
