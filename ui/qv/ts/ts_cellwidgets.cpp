@@ -5,6 +5,10 @@
 #include <cstring>
 
 #include "ts_calldata.h"
+#include "ts_fontset.h"
+#include "ts_layout.h"
+#include "ts_rectobj.h"
+#include "ts_widgets.h"
 #include "ts_event.h"
 #include "ts_quark.h"
 
@@ -319,4 +323,84 @@ Boolean TsBaseWidgetClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsOb
                      limit(b->maxRows), limit(b->maxColumns));
   b->pushWindows();
   return 0;
+}
+
+// ---- The base's window ----
+void TsBaseWidget::fontMetrics(bool wide, int* w, int* h, int* a) {
+  const TsFontSetRec* set = wide ? fontSet132 : fontSet80;
+  const TsFontDescription* d = set ? &set->description() : nullptr;
+  if (!d || d->aveCharWidth <= 0 || d->height <= 0) {
+    TsCellHost::fontMetrics(wide, w, h, a);
+    return;
+  }
+  *w = d->aveCharWidth;
+  *h = d->height + d->externalLeading;
+  *a = d->ascent + d->externalLeading;
+}
+
+bool TsBaseWidget::pixelSize(int* w, int* h) {
+  if (!nativeWindow) return false;
+  *w = static_cast<int>(width);
+  *h = static_cast<int>(height);
+  return true;
+}
+
+void TsBaseWidget::requestSize(int w, int h) {
+  TsWidgetGeometry request;
+  request.requestMode = TsWidgetGeometry::kWidth | TsWidgetGeometry::kHeight;
+  request.width = static_cast<decltype(request.width)>(w);
+  request.height = static_cast<decltype(request.height)>(h);
+  TsWidgetGeometry reply;
+  makeGeometryRequest(&request, &reply);
+}
+
+TsCellPainter* TsBaseWidget::beginPaint() { return nativeWindow ? tsCellPainterFor(this) : nullptr; }
+void TsBaseWidget::endPaint(TsCellPainter* painter) { tsCellPainterDone(painter); }
+
+void TsBaseWidget::createWindow(void* parentWindow) {
+  nativeWindow = TsWindowSystem::instance().createKindWindow(
+      this, TsWindowSystem::Kind::kDrawing, parentWindow, getWideName(),
+      kTsWidgetWindowStyle | kTsWsVisible, 0, x, y, tsLayoutClamp(width), tsLayoutClamp(height), 0);
+  if (!nativeWindow) {
+    tsReportCreateWindowFailed(this, "TsBaseWidgetRec", "base", __LINE__);
+    return;
+  }
+  setKeyboardFocus(false);
+}
+
+void TsBaseWidget::expose(int x0, int y0, int w, int h) {
+  if (!grid) return;
+  TsCellPainter* p = beginPaint();
+  if (!p) return;
+  pullWindows();
+  grid->expose(p, x0, y0, x0 + w - 1, y0 + h - 1);
+  pushWindows();
+  endPaint(p);
+}
+
+void TsBaseWidget::buttonEvent(TsEventRec* event) {
+  if (!event) return;
+  pointerEvent(event, static_cast<int>(event->kind), static_cast<int>(event->button()),
+               event->state(), event->x(), event->y());
+}
+
+void TsBaseWidget::motionEvent(TsEventRec* event) {
+  if (event) pointerEvent(event, 4, 0, event->state(), event->x(), event->y());
+}
+
+bool TsBaseWidget::handleKeyEvent(TsEventRec* event) {
+  if (event->kind != kTsKeyPressed && event->kind != kTsCharacter) return false;
+  if (event->kind == kTsKeyPressed) {
+    TsWidgetRec* shell = shellWidget();
+    bool (*mnemonic)(void*, std::uint32_t) = nullptr;
+    if (shell)
+      mnemonic = [](void* s, std::uint32_t vk) {
+        return static_cast<TsWidgetRec*>(s)->isMnemonic(vk);
+      };
+    TsKeyClass k = tsClassifyKey(event->keyCode(), event->state(), mnemonic, shell);
+    event->setServerKeyCode(k.serverKeyCode);
+    if (k.result != kTsKeyKeypress && k.result != kTsKeyTraversal) return false;
+  }
+  tsCallAll(keypressEvent, event);
+  return true;
 }

@@ -35,6 +35,25 @@ class TsBaseWidget : public TsBaseWidgetRec, public TsBaseView, public TsCellHos
   // the base's "setFocusCallback" list, with the event being handled.
   void pointer(TsCellWin* window, const TsCellPointerData& data) override;
   void setFocus() override;
+  // The cell metrics of the 80- or 132-column font set (8 x 16 while the
+  // set has no metrics), the widget's size, the size request to the
+  // parent, the painter of the window.
+  void fontMetrics(bool wide, int* width, int* height, int* ascent) override;
+  bool pixelSize(int* width, int* height) override;
+  void requestSize(int width, int height) override;
+  TsCellPainter* beginPaint() override;
+  void endPaint(TsCellPainter* painter) override;
+
+  // ---- The widget's window ----
+  // A drawing window, child of PARENT, with the widget's name.
+  void createWindow(void* parentWindow) override;
+  // Painting resumes; the exposed cells are painted again.
+  void expose(int x, int y, int width, int height) override;
+  void buttonEvent(TsEventRec* event) override;
+  void motionEvent(TsEventRec* event) override;
+  // Keys classified as keypress or traversal, and characters, run the
+  // "keypressEvent" list and are consumed.
+  bool handleKeyEvent(TsEventRec* event) override;
 
   // Pointer input in pixels, with its event.
   void pointerEvent(TsEventRec* event, int kind, int button, unsigned state, int x, int y);
@@ -77,6 +96,11 @@ class TsCWinWidget : public TsCWinWidgetRec, public TsCWinView {
 
   TsCellWin* cells = nullptr;  // owned; null in working copies
 };
+
+// A painter on the base's window (null without one) and its end: GDI on
+// Windows (ts_cellwidgets_win32.cpp), none elsewhere.
+TsCellPainter* tsCellPainterFor(TsBaseWidget* base);
+void tsCellPainterDone(TsCellPainter* painter);
 
 // The model's window behind a view, or null.
 TsCellWin* tsCellWinOf(TsCWinView* view);
