@@ -339,7 +339,6 @@ void TsBaseWidget::fontMetrics(bool wide, int* w, int* h, int* a) {
 }
 
 bool TsBaseWidget::pixelSize(int* w, int* h) {
-  if (!nativeWindow) return false;
   *w = static_cast<int>(width);
   *h = static_cast<int>(height);
   return true;
