@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ts_calldata.h"
+#include "ts_display.h"
 #include "ts_fontset.h"
 #include "ts_layout.h"
 #include "ts_rectobj.h"
@@ -289,6 +290,15 @@ void TsBaseWidgetClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgL
   auto* b = dynamic_cast<TsBaseWidget*>(newObject);
   if (!b) return;
   b->grid = new TsCellBase(b);
+  // The sixteen colours the cells' nibbles index: the usual eight and their
+  // bright forms (0x00BBGGRR), as pixels of the toolkit's colour table (the
+  // record's "colorTable" names that table).
+  static constexpr std::uint32_t kColors[16] = {
+      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAAAA00, 0xAAAAAA,
+      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  auto* table = static_cast<TsColorTable*>(b->colorTable);
+  if (!table) table = &TsColorTable::instance();
+  for (int i = 0; i < 16; ++i) b->grid->colorTable[i] = table->allocPixel(kColors[i]);
   auto limit = [](std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, 10000)); };
   b->grid->initialize(limit(b->rows), limit(b->columns), limit(b->minRows), limit(b->minColumns),
                       limit(b->maxRows), limit(b->maxColumns),

@@ -4,6 +4,8 @@
 // event of the character window; a screenshot for people to look at.
 #include <windows.h>
 
+#include <string>
+
 #include "dm_compound.h"
 #include "dm_harness.h"
 #include "dm_mwin.h"
@@ -19,6 +21,7 @@
 #include "ts_cellwidgets.h"
 #include "ts_classes.h"
 #include "ts_display.h"
+#include "ts_toolkit.h"
 
 namespace dmtest {
 namespace {
@@ -83,30 +86,54 @@ TEST_F(DmCWinGuiTest, AFormPaintedAndAClickBackAsAnEvent) {
            .integer(DsNparent, 1)
            .integer(DsNrows, 6)
            .integer(DsNcolumns, 24)
+           .integer(DsNforeground, 7)
            .integer(DsNrow, 1)
            .integer(DsNcolumn, 2));
   send(Request(24, kP, 10).integer(DsNsetState, 11));
   const std::string form = "\x1b\x09\x03\x1b\x0b\x02" "Name: \x8d" "Smith\x8b\x0d\x0a\x0a  "
-                           "\x1b\x32" "Total\x1b\x30 42";
-  send(Request(7, kP, 10).integer(DsNtype, 20).integer(DsNattribute, 1).integer(DsNcodeFeature, 0));
+                           "\x1b\x32" "Total\x1b\x37 42";
+  send(Request(7, kP, 10).integer(DsNtype, 20).integer(DsNattribute, 1).integer(DsNcodeFeature, 0x7000));
   send(Request(15, kP, 10).data(DsNdata, Bytes(form.begin(), form.end())));
+  // Written cells reach the screen when the window is shown again.
+  send(Request(24, kP, 10).integer(DsNsetState, 11));
   pump();
   ASSERT_TRUE(reports().empty()) << testing::PrintToString(reports());
   auto* base = dynamic_cast<TsBaseWidget*>(m->base_widget.get());
   ASSERT_NE(base, nullptr);
   HWND h = hwnd_of(base);
   ASSERT_TRUE(IsWindow(h)) << "the base has its drawing window";
+  pump();
   InvalidateRect(h, nullptr, FALSE);
   UpdateWindow(h);
-  pump();
   EXPECT_FALSE(base->grid->paintSuppressed);
   const int w = base->grid->fontWidth, hgt = base->grid->fontHeight;
   qortest::save_screenshot(L"dm_cwin_form");
 
-  // A real click on the cell of the S (base row 2, column 9).
+  // The screen holds the form, and the window shows it: the cells of
+  // "Smith" (base row 2, columns 10 to 14) have lit pixels, a cell of the
+  // black background has none.
+  char dump[8192];
+  int rows = 0, columns = 0;
+  tsToolkit->cwinReadCells(base, nullptr, dump, sizeof dump, &rows, &columns);
+  EXPECT_NE(std::string(dump).find("Name: \x8d" "Smith"), std::string::npos);
+  auto lit = [&](int row, int column, int count) {
+    HDC dc = GetDC(h);
+    int n = 0;
+    for (int y = row * hgt; y < (row + 1) * hgt; ++y)
+      for (int x = column * w; x < (column + count) * w; ++x)
+        if (GetPixel(dc, x, y) != 0) ++n;
+    ReleaseDC(h, dc);
+    return n;
+  };
+  EXPECT_GT(lit(2, 10, 5), 0);
+  EXPECT_EQ(lit(5, 30, 2), 0);
+  // The border's top left corner draws its lines.
+  EXPECT_GT(lit(1, 2, 1), 0);
+
+  // A real click on the cell of the S (base row 2, column 10).
   DmSetEventsRunning(true);
   const std::size_t at = wire().size();
-  POINT p{9 * w + w / 2, 2 * hgt + hgt / 2};
+  POINT p{10 * w + w / 2, 2 * hgt + hgt / 2};
   ClientToScreen(h, &p);
   SetCursorPos(p.x, p.y);
   INPUT in[2] = {};
