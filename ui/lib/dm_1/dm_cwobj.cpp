@@ -77,8 +77,8 @@ void DmCreateCWindow(std::int32_t process, std::int32_t object) {
   }
   const std::int32_t parent_id = attribute(DsNparent);
   DmObjectEntry* parent = DmFindObject(p, parent_id);
-  auto* main = parent && parent->type == DsCmwindow ? static_cast<DmMainWindowEntry*>(parent)
-                                                    : nullptr;
+  auto* main =
+      parent && parent->type == DsCmwindow ? static_cast<DmMainWindowEntry*>(parent) : nullptr;
   TsObjectRec* base = main ? main->base_widget.get() : nullptr;
   if (!base) {
     DmReportMessage(kSource, __LINE__, kName, 4, DM_NOOBJ, parent_id, process);
@@ -155,7 +155,8 @@ void DmPrintPrimitive(std::int32_t process, std::int32_t object) {
   std::intptr_t data = 0;
   if (!DsGetAttribute(DsNdata, &data) || !data) return;
   const std::int32_t length = DsRequestAttributeLength(DsNdata);
-  if (length > 0) tsToolkit->cwinWriteText(widget_of(e), reinterpret_cast<const char*>(data), length);
+  if (length > 0)
+    tsToolkit->cwinWriteText(widget_of(e), reinterpret_cast<const char*>(data), length);
 }
 
 void DmDrawCPrim(std::int32_t process, std::int32_t object) {
@@ -194,20 +195,48 @@ void DmChangeCWindow(std::int32_t process, std::int32_t object) {
   const std::int32_t rows = bounded(attribute(DsNrows)), columns = bounded(attribute(DsNcolumns));
   const std::int32_t attr = attribute(DsNattribute);
   switch (type) {
-    case 2: tsToolkit->cwinErase(w, row, column, rows, columns); break;
-    case 5: tsToolkit->cwinSetAttributeHigh(w, attribute(DsNforeground)); break;
-    case 6: tsToolkit->cwinSetColor(w, attribute(DsNbackground)); break;
-    case 7: tsToolkit->cwinHideCursor(w); break;
-    case 8: tsToolkit->cwinShowCursor(w); break;
-    case 9: tsToolkit->cwinSetCursorPosition(w, row, column); break;
-    case 10: tsToolkit->cwinSetMark(w); break;
-    case 12: tsToolkit->cwinSetCursorColumn(w, column); break;
-    case 13: tsToolkit->cwinClearToLineEnd(w); break;
-    case 14: tsToolkit->cwinSetAttributes(w, attr); break;
-    case 15: tsToolkit->cwinClearAttributes(w, attr); break;
-    case 16: tsToolkit->cwinReplaceAttributes(w, attr); break;
-    case 17: tsToolkit->cwinSetAttributeLow(w, attr); break;
-    case 19: tsToolkit->cwinClearToEnd(w); break;
+    case 2:
+      tsToolkit->cwinErase(w, row, column, rows, columns);
+      break;
+    case 5:
+      tsToolkit->cwinSetAttributeHigh(w, attribute(DsNforeground));
+      break;
+    case 6:
+      tsToolkit->cwinSetColor(w, attribute(DsNbackground));
+      break;
+    case 7:
+      tsToolkit->cwinHideCursor(w);
+      break;
+    case 8:
+      tsToolkit->cwinShowCursor(w);
+      break;
+    case 9:
+      tsToolkit->cwinSetCursorPosition(w, row, column);
+      break;
+    case 10:
+      tsToolkit->cwinSetMark(w);
+      break;
+    case 12:
+      tsToolkit->cwinSetCursorColumn(w, column);
+      break;
+    case 13:
+      tsToolkit->cwinClearToLineEnd(w);
+      break;
+    case 14:
+      tsToolkit->cwinSetAttributes(w, attr);
+      break;
+    case 15:
+      tsToolkit->cwinClearAttributes(w, attr);
+      break;
+    case 16:
+      tsToolkit->cwinReplaceAttributes(w, attr);
+      break;
+    case 17:
+      tsToolkit->cwinSetAttributeLow(w, attr);
+      break;
+    case 19:
+      tsToolkit->cwinClearToEnd(w);
+      break;
     case 20:
       tsToolkit->cwinModifyCellAttributes(w, row, column, columns, attribute(DsNmode), attr);
       break;
@@ -215,17 +244,26 @@ void DmChangeCWindow(std::int32_t process, std::int32_t object) {
       if (DmObjectEntry* other = find_window(process, attribute(DsNobject), name))
         tsToolkit->cwinCopyOverlap(w, widget_of(other));
       break;
-    case 24: tsToolkit->cwinMove(w, row, column); break;
-    case 25: tsToolkit->cwinResize(w, rows, columns); break;
-    case 26: tsToolkit->cwinScrollOn(w); break;
-    case 27: tsToolkit->cwinScrollOff(w); break;
+    case 24:
+      tsToolkit->cwinMove(w, row, column);
+      break;
+    case 25:
+      tsToolkit->cwinResize(w, rows, columns);
+      break;
+    case 26:
+      tsToolkit->cwinScrollOn(w);
+      break;
+    case 27:
+      tsToolkit->cwinScrollOff(w);
+      break;
     case 47: {
       // Mode 1 is the block cursor (drawn reverse), 2 the underline.
       const std::int32_t mode = attribute(DsNmode);
       if (mode == 1 || mode == 2) tsToolkit->cwinSetCursorStyle(w, mode == 1 ? 0 : 1);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -28,17 +28,17 @@ struct LineShape {
   bool left, right;
 };
 constexpr LineShape kLineShapes[11] = {
-    {3, {{1, 2}, {1, 1}, {2, 1}}, false, true},                          // 0x80
-    {3, {{0, 1}, {1, 1}, {1, 2}}, true, false},                          // 0x81
-    {3, {{1, 0}, {1, 1}, {2, 1}}, false, true},                          // 0x82
-    {3, {{0, 1}, {1, 1}, {1, 3}}, true, false},                          // 0x83
-    {5, {{0, 1}, {1, 1}, {1, 2}, {1, 1}, {2, 1}}, true, true},           // 0x84
-    {4, {{0, 1}, {1, 1}, {1, 0}, {1, 2}}, true, false},                  // 0x85
-    {4, {{1, 0}, {1, 2}, {1, 1}, {2, 1}}, false, true},                  // 0x86
-    {5, {{0, 1}, {1, 1}, {1, 0}, {1, 1}, {2, 1}}, true, true},           // 0x87
-    {2, {{0, 1}, {2, 1}}, true, true},                                   // 0x88
-    {2, {{1, 0}, {1, 2}}, false, false},                                 // 0x89
-    {6, {{0, 1}, {1, 1}, {1, 0}, {1, 2}, {1, 1}, {2, 1}}, true, true},   // 0x8A
+    {3, {{1, 2}, {1, 1}, {2, 1}}, false, true},                         // 0x80
+    {3, {{0, 1}, {1, 1}, {1, 2}}, true, false},                         // 0x81
+    {3, {{1, 0}, {1, 1}, {2, 1}}, false, true},                         // 0x82
+    {3, {{0, 1}, {1, 1}, {1, 3}}, true, false},                         // 0x83
+    {5, {{0, 1}, {1, 1}, {1, 2}, {1, 1}, {2, 1}}, true, true},          // 0x84
+    {4, {{0, 1}, {1, 1}, {1, 0}, {1, 2}}, true, false},                 // 0x85
+    {4, {{1, 0}, {1, 2}, {1, 1}, {2, 1}}, false, true},                 // 0x86
+    {5, {{0, 1}, {1, 1}, {1, 0}, {1, 1}, {2, 1}}, true, true},          // 0x87
+    {2, {{0, 1}, {2, 1}}, true, true},                                  // 0x88
+    {2, {{1, 0}, {1, 2}}, false, false},                                // 0x89
+    {6, {{0, 1}, {1, 1}, {1, 0}, {1, 2}, {1, 1}, {2, 1}}, true, true},  // 0x8A
 };
 const LineShape* lineShape(int code) {
   return code >= 0x80 && code <= 0x8A ? &kLineShapes[code - 0x80] : nullptr;
@@ -363,8 +363,7 @@ void TsCellBase::composeWindow(TsCellWin* w, int r0, int r1, int c0, int c1) {
   const int left = std::max(c0, w->column), right = std::min(c1, w->column + w->nColumns - 1);
   if (left > right) return;
   for (int r = top; r <= bottom; ++r)
-    composeCells(r, left, w->rowCells(r - w->row), left - w->column, right - left + 1,
-                 w->nColumns);
+    composeCells(r, left, w->rowCells(r - w->row), left - w->column, right - left + 1, w->nColumns);
 }
 
 void TsCellBase::redrawCells(int r0, int r1, int c0, int c1) {
@@ -472,8 +471,7 @@ void TsCellBase::flushChanges() {
 }
 
 void TsCellBase::drawRun(TsCellPainter* p, int r, int c, int n, std::uint16_t a, bool line,
-                         const char* text, int length, const TsCellPoint* points,
-                         int nPoints) {
+                         const char* text, int length, const TsCellPoint* points, int nPoints) {
   std::uint32_t f = colorTable[(a >> 4) & 0xF], b = colorTable[(a >> 8) & 0xF];
   if (a & kTsCellReverse) std::swap(f, b);
   p->colors(f, b);
@@ -547,8 +545,8 @@ void TsCellBase::paintChanged(TsCellPainter* p) {
         if (after) std::memcpy(text + length, kRtlMark, 4), length += 4;
       } else {
         TsCellPoint cellPoints[6];
-        const int n = tsLinePoints(code, fontWidth * c, fontHeight * r, fontWidth, fontHeight,
-                                   cellPoints);
+        const int n =
+            tsLinePoints(code, fontWidth * c, fontHeight * r, fontWidth, fontHeight, cellPoints);
         if (count > 1 && n > 0 && nPoints > 0) --nPoints;  // the shared end point
         for (int i = 0; i < n && nPoints < kRunPoints; ++i) points[nPoints++] = cellPoints[i];
       }
@@ -599,8 +597,8 @@ void TsCellBase::pointerCell(int x, int y, int* r, int* c) const {
 
 void TsCellBase::deliver(TsCellWin* w, int kind, int button, int r, int c) {
   pointerGrab = w;
-  host_->pointer(w, TsCellPointerData{kind, button, c - w->column + 1, r - w->row + 1, c + 1,
-                                      r + 1});
+  host_->pointer(w,
+                 TsCellPointerData{kind, button, c - w->column + 1, r - w->row + 1, c + 1, r + 1});
 }
 
 void TsCellBase::buttonEvent(int kind, int button, int x, int y) {

@@ -90,8 +90,8 @@ class TsCellHost {
   // Ask the parent for a new pixel size.
   virtual void requestSize(int /*width*/, int /*height*/) {}
   // Size limits for the shell, each -1 when not in force.
-  virtual void sizeHints(int /*minWidth*/, int /*maxWidth*/, int /*minHeight*/,
-                         int /*maxHeight*/) {}
+  virtual void sizeHints(int /*minWidth*/, int /*maxWidth*/, int /*minHeight*/, int /*maxHeight*/) {
+  }
   // A painter for the window (null without one) and its end.
   virtual TsCellPainter* beginPaint() { return nullptr; }
   virtual void endPaint(TsCellPainter* /*painter*/) {}
@@ -169,8 +169,7 @@ class TsCellBase {
   // The dump of window W (its own cells) or of the screen (W null) into
   // BUFFER of SIZE bytes, NUL-ended, never past SIZE; rows and columns
   // dumped into the outs.
-  void dumpCells(const TsCellWin* w, char* buffer, std::size_t size, int* rows,
-                 int* columns) const;
+  void dumpCells(const TsCellWin* w, char* buffer, std::size_t size, int* rows, int* columns) const;
 
   // The window at base cell (ROW, COLUMN) for hit tests, or null.
   TsCellWin* hit(int row, int column) const;

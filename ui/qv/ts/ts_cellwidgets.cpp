@@ -6,12 +6,12 @@
 
 #include "ts_calldata.h"
 #include "ts_display.h"
+#include "ts_event.h"
 #include "ts_fontset.h"
 #include "ts_layout.h"
+#include "ts_quark.h"
 #include "ts_rectobj.h"
 #include "ts_widgets.h"
-#include "ts_event.h"
-#include "ts_quark.h"
 
 TsCellWin* tsCellWinOf(TsCWinView* view) {
   auto* w = dynamic_cast<TsCWinWidget*>(view);
@@ -19,7 +19,9 @@ TsCellWin* tsCellWinOf(TsCWinView* view) {
 }
 
 namespace {
-TsBaseWidget* baseOf(TsCWinView* view) { return dynamic_cast<TsBaseWidget*>(view ? view->base : nullptr); }
+TsBaseWidget* baseOf(TsCWinView* view) {
+  return dynamic_cast<TsBaseWidget*>(view ? view->base : nullptr);
+}
 
 // Runs STEP on the model with the records' values in and out.
 template <typename Step>
@@ -228,8 +230,8 @@ void TsCWinWidgetClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgL
   w->base = base;
   base->pullWindows();
   // The cursor cell and size are taken as requested; the model clamps.
-  w->cells = new TsCellWin(base->grid, context ? context->cells : nullptr, w->row,
-                           w->column, static_cast<int>(std::min<std::uint32_t>(w->rows, 1000)),
+  w->cells = new TsCellWin(base->grid, context ? context->cells : nullptr, w->row, w->column,
+                           static_cast<int>(std::min<std::uint32_t>(w->rows, 1000)),
                            static_cast<int>(std::min<std::uint32_t>(w->columns, 1000)), w->curRow,
                            w->curColumn, w->attr);
   w->cells->owner = w;
@@ -363,7 +365,9 @@ void TsBaseWidget::requestSize(int w, int h) {
   makeGeometryRequest(&request, &reply);
 }
 
-TsCellPainter* TsBaseWidget::beginPaint() { return nativeWindow ? tsCellPainterFor(this) : nullptr; }
+TsCellPainter* TsBaseWidget::beginPaint() {
+  return nativeWindow ? tsCellPainterFor(this) : nullptr;
+}
 void TsBaseWidget::endPaint(TsCellPainter* painter) { tsCellPainterDone(painter); }
 
 void TsBaseWidget::createWindow(void* parentWindow) {

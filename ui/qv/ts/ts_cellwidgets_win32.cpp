@@ -15,8 +15,7 @@ namespace {
 
 class GdiCellPainter : public TsCellPainter {
  public:
-  GdiCellPainter(HWND hwnd, HDC dc, TsFontSetRec* fontSet)
-      : hwnd_(hwnd), dc_(dc), gc_(0, nullptr) {
+  GdiCellPainter(HWND hwnd, HDC dc, TsFontSetRec* fontSet) : hwnd_(hwnd), dc_(dc), gc_(0, nullptr) {
     // Solid lines and fills, the screen's font set.
     gc_.edit(0x4000).fontSet = fontSet;
   }

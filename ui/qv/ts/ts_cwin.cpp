@@ -288,8 +288,7 @@ void TsCellWin::insertCells(int n) {
     if (cells[curColumn + keep - 1].widthMark == kTsCellLead) {
       const std::uint16_t word = cells[curColumn + keep - 1].attributes;
       --keep;
-      std::copy_backward(cells + curColumn, cells + curColumn + keep,
-                         cells + curColumn + n + keep);
+      std::copy_backward(cells + curColumn, cells + curColumn + keep, cells + curColumn + n + keep);
       cells[nColumns - 1] = tsBlankCell(word);
     } else {
       std::copy_backward(cells + curColumn, cells + curColumn + keep, cells + nColumns);
@@ -341,8 +340,7 @@ void TsCellWin::clearCells(int r0, int r1, int c0, int c1) {
   c0 = std::max(c0, 0);
   c1 = std::min(c1, nColumns - 1);
   if (r0 > r1 || c0 > c1) return;
-  for (int r = r0; r <= r1; ++r)
-    std::fill(rows_[r].cells + c0, rows_[r].cells + c1 + 1, blank());
+  for (int r = r0; r <= r1; ++r) std::fill(rows_[r].cells + c0, rows_[r].cells + c1 + 1, blank());
   markChanged(r0, r1, c0, c1);
 }
 
@@ -439,8 +437,7 @@ void TsCellWin::backspace() {
     curColumn = nColumns - 1;
     if (--curRow < 0) aboveFirstRow();
   }
-  if (const TsCell* c = at(curRow, curColumn);
-      c && curColumn > 0 && c->widthMark == kTsCellTrail)
+  if (const TsCell* c = at(curRow, curColumn); c && curColumn > 0 && c->widthMark == kTsCellTrail)
     --curColumn;
 }
 
@@ -563,14 +560,29 @@ void TsCellWin::writeText(const char* text, std::size_t length) {
     }
     if (b < 0x20 && b != 0x1F) {
       switch (b) {
-        case 0x08: backspace(); break;
-        case 0x09: tab(); break;
-        case 0x0A: lineFeed(); break;
-        case 0x0B: cursorUp(); break;
-        case 0x0C: advance(); break;
-        case 0x0D: curColumn = 0; break;
-        case 0x1E: curRow = curColumn = 0; break;
-        default: break;
+        case 0x08:
+          backspace();
+          break;
+        case 0x09:
+          tab();
+          break;
+        case 0x0A:
+          lineFeed();
+          break;
+        case 0x0B:
+          cursorUp();
+          break;
+        case 0x0C:
+          advance();
+          break;
+        case 0x0D:
+          curColumn = 0;
+          break;
+        case 0x1E:
+          curRow = curColumn = 0;
+          break;
+        default:
+          break;
       }
       ++i;
       continue;
@@ -616,7 +628,8 @@ void TsCellWin::putStringAt(int r, int c, const char* text, int value) {
   const std::uint16_t keepWord = attr;
   curRow = r;
   curColumn = c;
-  attr = static_cast<std::uint16_t>((attr & 0xFF00u) | ((static_cast<unsigned>(value) >> 8) & 0xFF));
+  attr =
+      static_cast<std::uint16_t>((attr & 0xFF00u) | ((static_cast<unsigned>(value) >> 8) & 0xFF));
   writeText(text, text ? std::strlen(text) : 0);
   curRow = keepRow;
   curColumn = keepColumn;
@@ -664,7 +677,8 @@ void TsCellWin::drawBox(int c, int r, int width, int height, int style) {
   if (width > 0 && height > 0) {
     if (style % 2 != 0) eraseCells(r, lastRow, c, lastColumn);
     const bool lines = style >= -9 && style <= 9;
-    const unsigned nibble = (style >= 2 && style <= 9) ? 1u : static_cast<unsigned>(style / 10) & 0xF;
+    const unsigned nibble =
+        (style >= 2 && style <= 9) ? 1u : static_cast<unsigned>(style / 10) & 0xF;
     const auto word = static_cast<std::uint16_t>((attr & ~0xFu) | nibble);
     const int kind = lines ? 3 : 0;
     auto put = [&](int rr, int cc, int code) { putCell(rr, cc, lines ? code : ' ', word, kind); };
@@ -732,8 +746,8 @@ void TsCellWin::modifyCellAttributes(int r, int c, int count, int operation, int
   if (r < 0 || r >= nRows || count <= 0) return;
   const unsigned b = (static_cast<unsigned>(value) >> 8) & 0xFF;
   const int first = std::max(c, 0);
-  const int last = static_cast<int>(std::min<long long>(static_cast<long long>(c) + count - 1,
-                                                        nColumns - 1));
+  const int last =
+      static_cast<int>(std::min<long long>(static_cast<long long>(c) + count - 1, nColumns - 1));
   for (int x = first; x <= last; ++x) {
     unsigned word = cell(r, x).attributes;
     if (operation == 1)

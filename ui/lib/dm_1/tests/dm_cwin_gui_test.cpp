@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "dm_callback.h"
 #include "dm_compound.h"
 #include "dm_harness.h"
 #include "dm_mwin.h"
@@ -14,7 +15,6 @@
 #include "dm_rsrc.h"
 #include "dm_test_windows.h"
 #include "dm_winobj.h"
-#include "dm_callback.h"
 #include "ds_vocab.h"
 #include "qortest.h"
 #include "qv_core.h"
@@ -31,8 +31,8 @@ namespace {
 const bool g_unmanaged = [] {
   HKEY key;
   if (RegCreateKeyExW(HKEY_CURRENT_USER,
-                      L"Software\\Wine\\AppDefaults\\dm_cwin_gui_test.exe\\X11 Driver", 0,
-                      nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+                      L"Software\\Wine\\AppDefaults\\dm_cwin_gui_test.exe\\X11 Driver", 0, nullptr,
+                      0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
     return false;
   const wchar_t no[] = L"N";
   RegSetValueExW(key, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(no), sizeof no);
@@ -90,9 +90,16 @@ TEST_F(DmCWinGuiTest, AFormPaintedAndAClickBackAsAnEvent) {
            .integer(DsNrow, 1)
            .integer(DsNcolumn, 2));
   send(Request(24, kP, 10).integer(DsNsetState, 11));
-  const std::string form = "\x1b\x09\x03\x1b\x0b\x02" "Name: \x8d" "Smith\x8b\x0d\x0a\x0a  "
-                           "\x1b\x32" "Total\x1b\x37 42";
-  send(Request(7, kP, 10).integer(DsNtype, 20).integer(DsNattribute, 1).integer(DsNcodeFeature, 0x7000));
+  const std::string form =
+      "\x1b\x09\x03\x1b\x0b\x02"
+      "Name: \x8d"
+      "Smith\x8b\x0d\x0a\x0a  "
+      "\x1b\x32"
+      "Total\x1b\x37 42";
+  send(Request(7, kP, 10)
+           .integer(DsNtype, 20)
+           .integer(DsNattribute, 1)
+           .integer(DsNcodeFeature, 0x7000));
   send(Request(15, kP, 10).data(DsNdata, Bytes(form.begin(), form.end())));
   // Written cells reach the screen when the window is shown again.
   send(Request(24, kP, 10).integer(DsNsetState, 11));
@@ -115,7 +122,9 @@ TEST_F(DmCWinGuiTest, AFormPaintedAndAClickBackAsAnEvent) {
   char dump[8192];
   int rows = 0, columns = 0;
   tsToolkit->cwinReadCells(base, nullptr, dump, sizeof dump, &rows, &columns);
-  EXPECT_NE(std::string(dump).find("Name: \x8d" "Smith"), std::string::npos);
+  EXPECT_NE(std::string(dump).find("Name: \x8d"
+                                   "Smith"),
+            std::string::npos);
   auto lit = [&](int row, int column, int count) {
     HDC dc = GetDC(h);
     int n = 0;

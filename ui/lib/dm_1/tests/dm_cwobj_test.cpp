@@ -127,25 +127,44 @@ TEST_F(DmCWObjTest, CreateChecksItsValues) {
 }
 
 TEST_F(DmCWObjTest, TextEscapesBoxesAndBorder) {
-  send({create(10, 4, 8, 1, 2), create(11, 2, 4, 1, 2).integer(DsNtype, 2).integer(DsNcontext, 10)});
+  send(
+      {create(10, 4, 8, 1, 2), create(11, 2, 4, 1, 2).integer(DsNtype, 2).integer(DsNcontext, 10)});
   ASSERT_TRUE(reports().empty()) << testing::PrintToString(reports());
   show(10);
   // A border, then text with an attribute code, a colour escape and a
   // cursor address inside it.
-  send(Request(7, kP, 10).integer(DsNtype, 20).integer(DsNattribute, 1).integer(DsNcodeFeature,
-                                                                                 0x100));
-  send(print(10, "\x1b\x09\x02\x1b\x0b\x02" "ab\x8d" "c\x1b\x33" "d"));
-  send(Request(13, kP, 10).integer(DsNx, 1).integer(DsNy, 2).text(DsNstring, "xyz").integer(
-      DsNattribute, 0));
-  send(Request(7, kP, 11).integer(DsNtype, 5).integer(DsNx, 0).integer(DsNy, 0).integer(
-      DsNwidth, 2).integer(DsNheight, 1).integer(DsNattribute, 0));
+  send(Request(7, kP, 10)
+           .integer(DsNtype, 20)
+           .integer(DsNattribute, 1)
+           .integer(DsNcodeFeature, 0x100));
+  send(print(10,
+             "\x1b\x09\x02\x1b\x0b\x02"
+             "ab\x8d"
+             "c\x1b\x33"
+             "d"));
+  send(Request(13, kP, 10)
+           .integer(DsNx, 1)
+           .integer(DsNy, 2)
+           .text(DsNstring, "xyz")
+           .integer(DsNattribute, 0));
+  send(Request(7, kP, 11)
+           .integer(DsNtype, 5)
+           .integer(DsNx, 0)
+           .integer(DsNy, 0)
+           .integer(DsNwidth, 2)
+           .integer(DsNheight, 1)
+           .integer(DsNattribute, 0));
   send(Request(7, kP, 10).integer(DsNtype, 3));
   EXPECT_EQ(reports(), std::vector<std::string>{"DmDrawCPrim: internal error\n/3"});
   const std::string want =
       "\x8c\x80\x88\x88\x88\x88\x88\x88\x81\x8b\r\n"
       // The sub-window's one-row box lies over the b and the c.
-      "\x8c\x89\x8b" "a\x82\x83\x8d\x1b" "3d\x8b\x1b" "0  \x8c\x89\x8b\r\n"
-      "\x8c\x89\x8b" "xyz   \x8c\x89\x8b\r\n"
+      "\x8c\x89\x8b"
+      "a\x82\x83\x8d\x1b"
+      "3d\x8b\x1b"
+      "0  \x8c\x89\x8b\r\n"
+      "\x8c\x89\x8b"
+      "xyz   \x8c\x89\x8b\r\n"
       "\x8c\x82\x88\x88\x88\x88\x88\x88\x83\x8b\r\n";
   EXPECT_EQ(cells(10), want);
   // The same bytes on the wire, NUL-ended, in the largest buffer the
@@ -186,10 +205,9 @@ TEST_F(DmCWObjTest, QueriesAndReplyError) {
   send({Request(18, kP, 99).integer(DsNtype, 11), Request(18, kP, 40).integer(DsNtype, 30)});
   EXPECT_EQ(frames(), (std::vector<std::string>{"fatal p=7", "reply-error 18 p=7 o=99", "fatal p=7",
                                                 "reply-error 18 p=7 o=40"}));
-  EXPECT_EQ(reports(),
-            (std::vector<std::string>{
-                "DmGetCWindowData: object 99 in process 7 not found\n/4",
-                "DmGetCWindowData: object 40 in process 7 is not of type cwindow\n/4"}));
+  EXPECT_EQ(reports(), (std::vector<std::string>{
+                           "DmGetCWindowData: object 99 in process 7 not found\n/4",
+                           "DmGetCWindowData: object 40 in process 7 is not of type cwindow\n/4"}));
 }
 
 TEST_F(DmCWObjTest, ChangesAndCursorStyles) {
@@ -201,17 +219,29 @@ TEST_F(DmCWObjTest, ChangesAndCursorStyles) {
     std::string cells;
   } cases[] = {
       // Block cursor on the first cell: drawn reverse.
-      {{change(10, 8)}, "\x8f" "a\x8b" "bcd\r\n"},
+      {{change(10, 8)},
+       "\x8f"
+       "a\x8b"
+       "bcd\r\n"},
       // The underline style.
-      {{change(10, 47).integer(DsNmode, 2)}, "\x93" "a\x8b" "bcd\r\n"},
-      {{change(10, 47).integer(DsNmode, 1)}, "\x8f" "a\x8b" "bcd\r\n"},
+      {{change(10, 47).integer(DsNmode, 2)},
+       "\x93"
+       "a\x8b"
+       "bcd\r\n"},
+      {{change(10, 47).integer(DsNmode, 1)},
+       "\x8f"
+       "a\x8b"
+       "bcd\r\n"},
       {{change(10, 7)}, "abcd\r\n"},
       // Type 10 changes nothing that shows.
       {{change(10, 10)}, "abcd\r\n"},
       {{change(10, 9).integer(DsNcolumn, 2), change(10, 13)}, "ab  \r\n"},
       {{change(10, 20).integer(DsNcolumns, 2).integer(DsNmode, 1).integer(DsNattribute, 0x800)},
-       "\x93" "ab\x8b  \r\n"},
-      {{change(10, 25).integer(DsNrows, 1).integer(DsNcolumns, 2)}, "\x93" "ab\x8b\r\n"},
+       "\x93"
+       "ab\x8b  \r\n"},
+      {{change(10, 25).integer(DsNrows, 1).integer(DsNcolumns, 2)},
+       "\x93"
+       "ab\x8b\r\n"},
   };
   for (const Case& c : cases) {
     send(c.requests);
@@ -234,8 +264,8 @@ TEST_F(DmCWObjTest, PointerAndKeysComeBackAsEvents) {
     auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
     for (std::size_t at = mark; at + 14 <= b.size(); ++at)
       if (b[at] == 0x9A && b[at + 1] == 0xEA && b[at + 2] == 0 && b[at + 3] == 4)
-        out.push_back("event " + std::to_string(u16(at + 4)) + " p=" +
-                      std::to_string(u32(at + 6)) + " o=" + std::to_string(u32(at + 10)));
+        out.push_back("event " + std::to_string(u16(at + 4)) + " p=" + std::to_string(u32(at + 6)) +
+                      " o=" + std::to_string(u32(at + 10)));
     mark = b.size();
     return out;
   };

@@ -26,8 +26,8 @@ void check(const TsCellBase& base, const std::vector<std::unique_ptr<TsCellWin>>
     if (base.shown(r, 0).widthMark == kTsCellTrail) __builtin_trap();
     if (base.shown(r, base.columns() - 1).widthMark == kTsCellLead) __builtin_trap();
     const TsCell& sentinel = base.shown(r, base.columns());
-    if (!tsSameCell(sentinel, tsBlankCell()) || !tsSameCell(base.composed(r, base.columns()),
-                                                            tsBlankCell()))
+    if (!tsSameCell(sentinel, tsBlankCell()) ||
+        !tsSameCell(base.composed(r, base.columns()), tsBlankCell()))
       __builtin_trap();
   }
   std::size_t listed = 0;
@@ -53,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int steps = 0;
   while (in.n && ++steps < 400) {
     const int op = in.byte() % 20;
-    TsCellWin* w = windows.empty() ? nullptr
-                                   : windows[static_cast<std::size_t>(in.byte()) % windows.size()].get();
+    TsCellWin* w = windows.empty()
+                       ? nullptr
+                       : windows[static_cast<std::size_t>(in.byte()) % windows.size()].get();
     if (op == 0 || !w) {
       if (windows.size() >= 8) continue;
       TsCellWin* context = (w && (in.byte() & 1)) ? w : nullptr;
@@ -64,20 +65,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     switch (op) {
-      case 1: w->putStringAt(in.small(), in.small(), texts[in.byte() % 5], in.byte() << 8); break;
-      case 2: w->fillArea(in.small(), in.small(), in.small(), in.small(), 0x80 + in.byte() % 12); break;
-      case 3: w->drawBox(in.small(), in.small(), in.small(), in.small(), in.small()); break;
-      case 4: w->drawBorder(in.byte()); break;
-      case 5: w->eraseCells(in.small(), in.small(), in.small(), in.small()); break;
-      case 6: w->modifyCellAttributes(in.small(), in.small(), in.small(), in.byte() % 5, in.byte() << 8); break;
-      case 7: w->setBorderAttributes(in.byte()); break;
-      case 8: w->copyOverlap(windows[static_cast<std::size_t>(in.byte()) % windows.size()].get()); break;
+      case 1:
+        w->putStringAt(in.small(), in.small(), texts[in.byte() % 5], in.byte() << 8);
+        break;
+      case 2:
+        w->fillArea(in.small(), in.small(), in.small(), in.small(), 0x80 + in.byte() % 12);
+        break;
+      case 3:
+        w->drawBox(in.small(), in.small(), in.small(), in.small(), in.small());
+        break;
+      case 4:
+        w->drawBorder(in.byte());
+        break;
+      case 5:
+        w->eraseCells(in.small(), in.small(), in.small(), in.small());
+        break;
+      case 6:
+        w->modifyCellAttributes(in.small(), in.small(), in.small(), in.byte() % 5, in.byte() << 8);
+        break;
+      case 7:
+        w->setBorderAttributes(in.byte());
+        break;
+      case 8:
+        w->copyOverlap(windows[static_cast<std::size_t>(in.byte()) % windows.size()].get());
+        break;
       case 9: {
         const int r = w->row, c = w->column;
         if (w->moveTo(in.small(), in.small()) && w->base()) w->base()->redrawMovedWindow(w, r, c);
         break;
       }
-      case 10: w->resizeWindow(in.small(), in.small()); break;
+      case 10:
+        w->resizeWindow(in.small(), in.small());
+        break;
       case 11: {
         // Destroying a window (a context too) leaves its sub-windows whole.
         for (auto it = windows.begin(); it != windows.end(); ++it)
@@ -87,13 +106,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           }
         break;
       }
-      case 12: w->setColor(in.byte()); break;
-      case 13: base.raiseWindow(w); break;
-      case 14: base.moveToBottom(w); break;
-      case 15: w->displayed = true, w->map(); break;
-      case 16: w->unmap(); break;
-      case 17: base.redrawAll(in.byte() % 3); break;
-      case 18: base.setSize(1 + in.byte() % 20, 1 + in.byte() % 140); break;
+      case 12:
+        w->setColor(in.byte());
+        break;
+      case 13:
+        base.raiseWindow(w);
+        break;
+      case 14:
+        base.moveToBottom(w);
+        break;
+      case 15:
+        w->displayed = true, w->map();
+        break;
+      case 16:
+        w->unmap();
+        break;
+      case 17:
+        base.redrawAll(in.byte() % 3);
+        break;
+      case 18:
+        base.setSize(1 + in.byte() % 20, 1 + in.byte() % 140);
+        break;
       case 19: {
         std::string t(reinterpret_cast<const char*>(in.p), std::min<std::size_t>(in.n, 8));
         in.p += t.size(), in.n -= t.size();
@@ -108,11 +141,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const TsCellWin* w : dumped) {
     int rows = 0, columns = 0;
     base.dumpCells(w, nullptr, 0, &rows, &columns);
-    const std::size_t full = static_cast<std::size_t>(rows) * (static_cast<std::size_t>(columns) * 15 + 5) + 1;
+    const std::size_t full =
+        static_cast<std::size_t>(rows) * (static_cast<std::size_t>(columns) * 15 + 5) + 1;
     for (std::size_t n = 0; n <= full; n += 1 + n / 16) {
       buffer.assign(n + 1, '\x55');
       base.dumpCells(w, buffer.data(), n, nullptr, nullptr);
-      if (buffer[n] != '\x55' || (n && std::memchr(buffer.data(), 0, n) == nullptr)) __builtin_trap();
+      if (buffer[n] != '\x55' || (n && std::memchr(buffer.data(), 0, n) == nullptr))
+        __builtin_trap();
     }
   }
   return 0;

@@ -43,8 +43,8 @@ class Recorder : public TsCellPainter {
     std::vector<std::string> out;
     for (const Op& o : ops)
       if (o.kind == "text" && o.opaque)
-        out.push_back(std::to_string(o.x / kW) + "," + std::to_string((o.y - kAscent) / kH) +
-                      ":" + o.text);
+        out.push_back(std::to_string(o.x / kW) + "," + std::to_string((o.y - kAscent) / kH) + ":" +
+                      o.text);
     return out;
   }
   std::vector<Op> ops;
@@ -64,7 +64,9 @@ class Host : public TsCellHost {
     *h = height;
     return window;
   }
-  void requestSize(int w, int h) override { requested = std::to_string(w) + "x" + std::to_string(h); }
+  void requestSize(int w, int h) override {
+    requested = std::to_string(w) + "x" + std::to_string(h);
+  }
   void sizeHints(int a, int b, int c, int d) override {
     hints = std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + "," +
             std::to_string(d);
@@ -221,10 +223,10 @@ TEST(CellScreen, LineCodeTable) {
     int code;
     int count;
     bool left, right;
-  } cases[] = {{0x80, 3, false, true}, {0x81, 3, true, false}, {0x82, 3, false, true},
-               {0x83, 3, true, false}, {0x84, 5, true, true},  {0x85, 4, true, false},
-               {0x86, 4, false, true}, {0x87, 5, true, true},  {0x88, 2, true, true},
-               {0x89, 2, false, false}, {0x8A, 6, true, true}, {0x7F, 0, false, false},
+  } cases[] = {{0x80, 3, false, true},  {0x81, 3, true, false}, {0x82, 3, false, true},
+               {0x83, 3, true, false},  {0x84, 5, true, true},  {0x85, 4, true, false},
+               {0x86, 4, false, true},  {0x87, 5, true, true},  {0x88, 2, true, true},
+               {0x89, 2, false, false}, {0x8A, 6, true, true},  {0x7F, 0, false, false},
                {0x8B, 0, false, false}};
   for (const Case& c : cases) {
     TsCellPoint p[6];
@@ -300,20 +302,22 @@ TEST(CellWindow, ControlBytesMoveTheCursor) {
     std::string text;
     int row, column;
   } cases[] = {
-      {"\x08", 4, 9},                   // backspace at (0, 0) wraps to the end
-      {"abcde\x09", 0, 8},              // tab from 5 to 8
-      {"\x1b\x14\x21\x2a\x09", 0, 9},   // from the last stop to the last column
-      {"\x0a\x0a", 2, 0},               // line feeds
-      {"\x0b", 4, 0},                   // up from the first row to the last
-      {"abc\x0d", 0, 0},                // carriage return
-      {"\x0a" "ab\x1e", 0, 0},          // home
-      {"\x0c\x0c", 0, 2},               // cursor right
-      {"\x01\x07\x0e\x1d", 0, 0},       // ignored
+      {"\x08", 4, 9},                  // backspace at (0, 0) wraps to the end
+      {"abcde\x09", 0, 8},             // tab from 5 to 8
+      {"\x1b\x14\x21\x2a\x09", 0, 9},  // from the last stop to the last column
+      {"\x0a\x0a", 2, 0},              // line feeds
+      {"\x0b", 4, 0},                  // up from the first row to the last
+      {"abc\x0d", 0, 0},               // carriage return
+      {"\x0a"
+       "ab\x1e",
+       0, 0},                              // home
+      {"\x0c\x0c", 0, 2},                  // cursor right
+      {"\x01\x07\x0e\x1d", 0, 0},          // ignored
       {"\x1b\x09\x05\x1b\x0b\x03", 2, 4},  // cursor addressing
-      {"\x1b\x09\x05\x1b\x0b", 0, 0},   // addressing cut short: only the escape
-      {"\x1b\x14\x21\x23", 0, 1},       // escape 20: 64 * 33 + 35 - 2146
-      {"\x1b\x14\x21\x63", 0, 0},       // escape 20 outside the window
-      {"\x1b", 0, 0},                   // an escape at the end
+      {"\x1b\x09\x05\x1b\x0b", 0, 0},      // addressing cut short: only the escape
+      {"\x1b\x14\x21\x23", 0, 1},          // escape 20: 64 * 33 + 35 - 2146
+      {"\x1b\x14\x21\x63", 0, 0},          // escape 20 outside the window
+      {"\x1b", 0, 0},                      // an escape at the end
   };
   for (const Case& c : cases) {
     Screen s(5, 10);
@@ -329,7 +333,9 @@ TEST(CellWindow, WrapAndScrollAtTheLastCell) {
     Screen s(3, 4);
     TsCellWin w(&s.base, nullptr, 0, 0, 3, 4);
     w.scrollMode = scroll;
-    write(w, "top\x1b\x09\x04\x1b\x0b\x03" "AB");
+    write(w,
+          "top\x1b\x09\x04\x1b\x0b\x03"
+          "AB");
     if (!scroll) {
       EXPECT_EQ(s.row(2, &w), "   A");
       EXPECT_EQ(s.row(0, &w), "Bop ");
@@ -350,26 +356,47 @@ TEST(CellWindow, Escapes) {
     std::uint16_t attr;
     int columns;
   } cases[] = {
-      {"ab\x1b\x02" "c", "c   ", 0, 4},
+      {"ab\x1b\x02"
+       "c",
+       "c   ", 0, 4},
       {"ab\x1b\x03", "    ", 0, 4},
       {"ab\x1b\x04", std::string(80, ' '), 0, 80},
       {"ab\x1b\x05", std::string(132, ' '), 0, 132},
       {"ab\x1b\x06", "ab" + std::string(78, ' '), 0, 80},
       {"ab\x1b\x07", "ab" + std::string(130, ' '), 0, 132},
-      {"\x1b\x13x" "a", "a   ", 0, 4},   // 19 skips one byte
-      {"\x1b\x15x" "a", "a   ", 0, 4},   // 21 too
-      {"\x1b\x16\x01\x01\x22" "xya", "a   ", 0, 4},  // 22: two data bytes
-      {"\x1b\x16\x01\x01\x05" "a", "a   ", 0, 4},    // 22 shorter than its header
-      {"\x1b\x16\x01\x01\xff", "    ", 0, 4},        // 22 past the end
-      {"abcd\x1e\x1b\x18", "    ", 0, 4},            // 24 inserts a line
-      {"abcd\x1e\x0c\x1b\x1e", "a   ", 0, 4},        // 30 erases to the end of row
-      {"abcd\x1e\x1b\x1a\x02", "cd  ", 0, 4},        // 26: delete two
-      {"abc\x1e\x1b\x1b" "X\x1b\x1c" "Y", "XYbc", 0, 4},  // 27 insert on, 28 off
-      {"abcd\x1e\x0c\x1b\x1d", "a   ", 0, 4},        // 29 clear to end
-      {"\x1b\x32" "a", "a   ", 0x20, 4},             // foreground 2
-      {"\x1b\x3a" "a", "a   ", 0x200, 4},            // background 2 of the window
-      {"\x8d" "x", "x   ", 0x2, 4},                  // attribute nibble 2
-      {"\x1b\x7f" "a", "a   ", 0, 4},                // unknown: nothing
+      {"\x1b\x13x"
+       "a",
+       "a   ", 0, 4},  // 19 skips one byte
+      {"\x1b\x15x"
+       "a",
+       "a   ", 0, 4},  // 21 too
+      {"\x1b\x16\x01\x01\x22"
+       "xya",
+       "a   ", 0, 4},  // 22: two data bytes
+      {"\x1b\x16\x01\x01\x05"
+       "a",
+       "a   ", 0, 4},                          // 22 shorter than its header
+      {"\x1b\x16\x01\x01\xff", "    ", 0, 4},  // 22 past the end
+      {"abcd\x1e\x1b\x18", "    ", 0, 4},      // 24 inserts a line
+      {"abcd\x1e\x0c\x1b\x1e", "a   ", 0, 4},  // 30 erases to the end of row
+      {"abcd\x1e\x1b\x1a\x02", "cd  ", 0, 4},  // 26: delete two
+      {"abc\x1e\x1b\x1b"
+       "X\x1b\x1c"
+       "Y",
+       "XYbc", 0, 4},                          // 27 insert on, 28 off
+      {"abcd\x1e\x0c\x1b\x1d", "a   ", 0, 4},  // 29 clear to end
+      {"\x1b\x32"
+       "a",
+       "a   ", 0x20, 4},  // foreground 2
+      {"\x1b\x3a"
+       "a",
+       "a   ", 0x200, 4},  // background 2 of the window
+      {"\x8d"
+       "x",
+       "x   ", 0x2, 4},  // attribute nibble 2
+      {"\x1b\x7f"
+       "a",
+       "a   ", 0, 4},  // unknown: nothing
   };
   for (const Case& c : cases) {
     Screen s(2, 4);
@@ -398,10 +425,15 @@ TEST(CellWindow, ZeroWidthAndTruncatedCharacters) {
   EXPECT_STREQ(w.cell(0, 0).text, "e\x7f");
   EXPECT_EQ(w.curColumn, 1);
   // At most 12 bytes in a cell.
-  write(w, "\x1e" "x" + std::string(20, '\x7f'));
+  write(w,
+        "\x1e"
+        "x" +
+            std::string(20, '\x7f'));
   EXPECT_EQ(std::string(w.cell(0, 0).text).size(), 12u);
   // A four-byte character cut by the end drops the rest; written cells stay.
-  write(w, "\x1e" "ab\x9b\x80");
+  write(w,
+        "\x1e"
+        "ab\x9b\x80");
   EXPECT_EQ(s.row(0, &w).substr(0, 2), "ab");
   EXPECT_EQ(w.curColumn, 2);
 }
@@ -451,13 +483,14 @@ TEST(CellWindow, DrawBoxStyles) {
     int style;
     bool lines, erases;
     unsigned nibble;
-  } cases[] = {{0, true, false, 0}, {1, true, true, 0}, {2, true, false, 1},
-               {9, true, true, 1},  {-3, true, true, 0}, {23, false, true, 2},
-               {40, false, false, 4}};
+  } cases[] = {{0, true, false, 0}, {1, true, true, 0},   {2, true, false, 1},  {9, true, true, 1},
+               {-3, true, true, 0}, {23, false, true, 2}, {40, false, false, 4}};
   for (const Case& c : cases) {
     Screen s(4, 5);
     TsCellWin w(&s.base, nullptr, 0, 0, 4, 5);
-    write(w, "\x8e" "xxxxxxxxxxxxxxxxxxxx");
+    write(w,
+          "\x8e"
+          "xxxxxxxxxxxxxxxxxxxx");
     w.drawBox(0, 0, 5, 4, c.style);
     const TsCell& corner = w.cell(0, 0);
     EXPECT_EQ(corner.widthMark, c.lines ? kTsCellLine : kTsCellPlain) << c.style;
@@ -499,8 +532,12 @@ TEST(CellWindow, SubWindowsFollowTheirContext) {
   // Destroying the context leaves the sub-windows their own cells.
   delete top;
   EXPECT_EQ(sub.context(), nullptr);
-  write(sub, "\x1e" "k");
-  write(subsub, "\x1e" "m");
+  write(sub,
+        "\x1e"
+        "k");
+  write(subsub,
+        "\x1e"
+        "m");
   EXPECT_STREQ(sub.cell(0, 0).text, "k");
 }
 
@@ -513,8 +550,7 @@ TEST(CellScreen, PointerRoutingAndGrab) {
   s.base.buttonEvent(1, 1, 3 * kW + 1, 2 * kH + 1);  // (row 2, column 3)
   s.base.motionEvent(0x100, 9 * kW, 4 * kH);         // outside every window
   s.base.buttonEvent(2, 1, 100 * kW, 100 * kH);      // far right and below
-  EXPECT_EQ(s.host.events,
-            (std::vector<std::string>{"focus", "7:1 2,2 4,3", "7:2 3,2 5,3"}));
+  EXPECT_EQ(s.host.events, (std::vector<std::string>{"focus", "7:1 2,2 4,3", "7:2 3,2 5,3"}));
   EXPECT_EQ(TsCellBase::pointerGrab, nullptr);
   // A release with no grab and no window hit goes nowhere.
   s.host.events.clear();
@@ -527,9 +563,17 @@ TEST(CellScreen, DumpBytes) {
   Screen s(2, 3);
   TsCellWin w(&s.base, nullptr, 0, 0, 2, 3);
   w.displayed = true;
-  write(w, "\x8d\x1b\x33" "abc" "\x8b\x1b\x30" "d" "\x8a");
+  write(w,
+        "\x8d\x1b\x33"
+        "abc"
+        "\x8b\x1b\x30"
+        "d"
+        "\x8a");
   s.base.raiseWindow(&w);
-  const std::string want = "\x8d\x1b" "3abc\x8b\x1b" "0\r\nd\x8a \r\n";
+  const std::string want =
+      "\x8d\x1b"
+      "3abc\x8b\x1b"
+      "0\r\nd\x8a \r\n";
   EXPECT_EQ(s.dump(), want);
   EXPECT_EQ(s.dump(&w), want);
   // Every buffer size: NUL-ended, never past the buffer, a prefix of the
