@@ -302,9 +302,13 @@ void TsBaseWidgetClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgL
   if (!table) table = &TsColorTable::instance();
   for (int i = 0; i < 16; ++i) b->grid->colorTable[i] = table->allocPixel(kColors[i]);
   auto limit = [](std::uint32_t v) { return static_cast<int>(std::min<std::uint32_t>(v, 10000)); };
+  const int askedWidth = b->fontWidth, askedHeight = b->fontHeight;
   b->grid->initialize(limit(b->rows), limit(b->columns), limit(b->minRows), limit(b->minColumns),
                       limit(b->maxRows), limit(b->maxColumns),
                       static_cast<std::uint32_t>(b->flags));
+  // A cell size given at creation stands over the font set's.
+  if (askedWidth > 0) b->grid->fontWidth = askedWidth;
+  if (askedHeight > 0) b->grid->fontHeight = askedHeight;
   b->pushWindows();
 }
 
