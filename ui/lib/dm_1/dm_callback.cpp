@@ -3,6 +3,7 @@
 
 #include "dm_accel.h"
 #include "dm_class.h"
+#include "dm_cwobj.h"
 #include "dm_messages.h"
 #include "dm_object.h"
 #include "dm_proc.h"
@@ -521,7 +522,7 @@ void DmInstallClassCallbacks() {
       {DsColeServer, DmOleCallback},
       {DsColeAutomation, DmOleCallback},
       {DsCnavigator, DmNavigatorCallback},
-      {DsCcwindow, DmWindowCallback},
+      {DsCcwindow, DmCWindowCallback},
       {DsCgwindow, DmWindowCallback},
       {DsCgraph, DmWindowCallback},
   };

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "dm_class.h"
+#include "dm_cwobj.h"
 #include "dm_fsobj.h"
 #include "dm_gcobj.h"
 #include "dm_object.h"
@@ -978,6 +979,7 @@ DmObjectClassRec DmObjectClassTable[DM_CLASS_ROWS] = {
      .resources = kCwindowResources,
      .resource_count = std::size(kCwindowResources),
      .callback_name = "callback",
+     .dump = DmDumpCWindowProc,
      .extension = &g_cwindow_extension},
     {.type = DsCgwindow,
      .widget_class = &tsGWinWidgetClassRec,

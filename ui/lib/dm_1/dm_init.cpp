@@ -12,6 +12,7 @@
 #include "dm_cmap.h"
 #include "dm_client.h"
 #include "dm_compound.h"
+#include "dm_cwobj.h"
 #include "dm_gpobj.h"
 #include "dm_messages.h"
 #include "dm_mwin.h"
@@ -124,23 +125,23 @@ bool dispatch(int type, std::int32_t process, std::int32_t object) {
 DmRequestRow DmRequestTable[DM_REQUEST_ROWS] = {
     {0, DmInitServer},
     {1, DmCreateProcess},
-    {2, nullptr},  // CreateCWindow: character windows are not built yet
+    {2, DmCreateCWindow},
     {3, DmChangeProcess},
     {4, nullptr},
     {5, nullptr},
     {6, nullptr},
-    {7, nullptr},  // DrawCPrim: character windows
+    {7, DmDrawCPrim},
     {8, DmDestroyProcess},
     {9, DmLinkWinObject},
     {10, DmCloseServer},
     {11, DmSetStatusField},
     {12, DmGetServer},
-    {13, nullptr},  // PrintString: character windows
-    {14, nullptr},  // ChangeCWindow: character windows
-    {15, nullptr},  // PrintPrimitive: character windows
+    {13, DmPrintString},
+    {14, DmChangeCWindow},
+    {15, DmPrintPrimitive},
     {16, nullptr},
     {17, nullptr},
-    {18, nullptr},  // GetCWindow: character windows
+    {18, DmGetCWindowData},
     {19, DmChangeServer},
     {20, DmSendMessage},
     {21, nullptr},

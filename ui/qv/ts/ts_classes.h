@@ -119,6 +119,13 @@ class TsCWinWidgetRec : public TsObjectRec {
 class TsCWinWidgetClassRec : public TsClassRecOf<TsCWinWidgetRec, TsObjectClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  // Character windows over the cell model (ts_cellwidgets.h).
+  TsObjectRec* createInstance(const char* name, TsObjectRec* parent) override;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsCWinWidgetClassRec tsCWinWidgetClassRec;
 
@@ -377,6 +384,13 @@ class TsBaseWidgetRec : public TsCompositeRec {
 class TsBaseWidgetClassRec : public TsClassRecOf<TsBaseWidgetRec, TsCompositeClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  // The base grid over the cell model (ts_cellwidgets.h).
+  TsObjectRec* createInstance(const char* name, TsObjectRec* parent) override;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsBaseWidgetClassRec tsBaseWidgetClassRec;
 

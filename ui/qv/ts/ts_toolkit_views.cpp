@@ -114,7 +114,7 @@ void TsToolkit::cwinReadCells(TsObjectRec* object, TsObjectRec* window, char* bu
   if (window) {
     CWin w = cwin(window);
     if (!w) return;
-    if (buffer && size > 0) w.view->serializeCells(buffer, size);
+    if (buffer && size > 0) w.view->dumpCells(buffer, size);
     r = w.rec->rows;
     c = w.rec->columns;
   } else {
@@ -266,7 +266,7 @@ void TsToolkit::cwinMove(TsObjectRec* object, int row, int column) {
     w.view->base->redrawMovedWindow(w.view, oldRow, oldColumn);
 }
 void TsToolkit::cwinResize(TsObjectRec* object, int rows, int columns) {
-  if (CWin w = cwin(object)) w.view->resize(rows, columns);
+  if (CWin w = cwin(object)) w.view->resizeWindow(rows, columns);
 }
 void TsToolkit::cwinCursorPosition(TsObjectRec* object, int* row, int* column) {
   TsCWinWidgetRec* r = cwinRec(object);

@@ -107,9 +107,9 @@ class TsCWinView {
   virtual void modifyCellAttributes(int row, int column, int count, int operation, int value) = 0;
   virtual void copyOverlap(TsCWinView* other) = 0;
   virtual bool moveTo(int row, int column) = 0;
-  virtual void resize(int rows, int columns) = 0;
+  virtual void resizeWindow(int rows, int columns) = 0;
   // Writes the cell rows as text into BUFFER (SIZE bytes, never past it).
-  virtual void serializeCells(char* buffer, int size) = 0;
+  virtual void dumpCells(char* buffer, int size) = 0;
 
   TsBaseView* base = nullptr;
   bool mapped = false;
@@ -117,7 +117,7 @@ class TsCWinView {
   bool cursorOn = false;
   bool scrollMode = false;
   bool mark = false;
-  int cursorStyle = 0;  // non-zero: block cursor, else underline
+  int cursorStyle = 0;  // 0: block cursor (reverse), else underline
 };
 
 class TsBaseView {
@@ -134,7 +134,7 @@ class TsBaseView {
   virtual void raiseWindow(TsCWinView* window) = 0;
   virtual void redrawMovedWindow(TsCWinView* window, int oldRow, int oldColumn) = 0;
   virtual void redrawAll(int mode) = 0;
-  // The whole grid as text (the format of serializeCells); its size is in
+  // The whole grid as text (the format of dumpCells); its size is in
   // the record's rows and columns (TsBaseWidgetRec).
   virtual void serializeGrid(char* buffer, int size) = 0;
 

@@ -166,7 +166,7 @@ TEST_F(DmCWinTest, ObjectDataIsBoundedByTheWindowsCells) {
   get(0, 1u << 30);  // the whole base of 24 x 80 cells
   get(10, 0);
   EXPECT_EQ(log(),
-            (std::vector<std::string>{"serializeCells 101", "serializeCells 40",
+            (std::vector<std::string>{"dumpCells 101", "dumpCells 40",
                                       "serializeGrid " + std::to_string(24 * (80 * 15 + 5) + 1)}));
   EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
   // The reply: the top window, the base's size, then the rows, columns and

@@ -3,6 +3,7 @@
 #include "al_alloc.h"
 #include "dm_class.h"
 #include "dm_client.h"
+#include "dm_cwobj.h"
 #include "dm_init.h"
 #include "dm_messages.h"
 #include "dm_mwin.h"
@@ -346,6 +347,25 @@ void DmHarness::handle(int type, std::int32_t process, std::int32_t object) {
       if (const DmObjectClassRec* row = DmClassOf(e->type); row->link) row->link(pe, e, other);
       break;
     }
+    // The character-window requests go to their own handlers.
+    case 2:
+      DmCreateCWindow(process, object);
+      break;
+    case 7:
+      DmDrawCPrim(process, object);
+      break;
+    case 13:
+      DmPrintString(process, object);
+      break;
+    case 14:
+      DmChangeCWindow(process, object);
+      break;
+    case 15:
+      DmPrintPrimitive(process, object);
+      break;
+    case 18:
+      DmGetCWindowData(process, object);
+      break;
     default:
       // The rest as the client's request table has them.
       if (type >= 0 && type < DM_REQUEST_ROWS && DmRequestTable[type].handler)

@@ -485,7 +485,7 @@ TEST_F(DmLoopTest, RequestsWithoutHandlerAreReportedAndDropped) {
   } cases[] = {
       {4, "ChangeWindow"},          {21, "GetWindow"},
       {33, "FieldInput"},           {42, "YloReply"},
-      {2, "CreateCWindow"},         {13, "PrintString"},
+      {5, "DestroyWindow"},         {16, "ChangeMainWindow"},
       {43, "unknown message type"}, {0xFFFF, "unknown message type"},
   };
   for (const Case& c : cases) {

@@ -48,9 +48,9 @@ class TestCWinRec : public TsCWinWidgetRec, public TsCWinView {
   void modifyCellAttributes(int, int, int, int, int) override {}
   void copyOverlap(TsCWinView*) override {}
   bool moveTo(int, int) override { return false; }
-  void resize(int, int) override {}
-  void serializeCells(char* buffer, int size) override {
-    view_note("serializeCells " + std::to_string(size));
+  void resizeWindow(int, int) override {}
+  void dumpCells(char* buffer, int size) override {
+    view_note("dumpCells " + std::to_string(size));
     fill_cells(buffer, size, 'c');
   }
 };

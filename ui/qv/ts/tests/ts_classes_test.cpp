@@ -311,6 +311,11 @@ bool derivedAtInitialize(const TsObjectRec* o, const std::string& name) {
   static const std::set<std::string> names = {"width", "height", "borderWidth", "justification",
                                               "label"};
   static const std::set<std::string> shellNames = {"width", "height", "title", "iconName"};
+  // The character-cell base sizes its grid (at least one cell) and takes
+  // its cell size from the font set, and asks for the pixel size they make.
+  static const std::set<std::string> baseNames = {"rows", "columns", "fontWidth", "fontHeight",
+                                                  "width", "height"};
+  if (baseNames.count(name) && o->isSubclassOf(&tsBaseWidgetClassRec)) return true;
   return (names.count(name) &&
           (o->isSubclassOf(&tsLabelClassRec) || o->isSubclassOf(&tsRowColClassRec) ||
            o->isSubclassOf(&tsDAreaClassRec) || o->isSubclassOf(&tsFrameClassRec) ||

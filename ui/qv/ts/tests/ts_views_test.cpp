@@ -62,9 +62,9 @@ class TestCWinRec : public TsCWinWidgetRec, public TsCWinView {
     column = c;
     return moved;
   }
-  void resize(int r, int c) override { note("resize " + rect(r, c, 0, 0)); }
-  void serializeCells(char* buffer, int size) override {
-    note("serializeCells " + std::to_string(size));
+  void resizeWindow(int r, int c) override { note("resizeWindow " + rect(r, c, 0, 0)); }
+  void dumpCells(char* buffer, int size) override {
+    note("dumpCells " + std::to_string(size));
     buffer[0] = 0;
   }
 };
@@ -299,7 +299,7 @@ TEST_F(TsViewsTest, BaseWindowReadsItsTopWindowAndCells) {
   EXPECT_EQ(columns, 10);
   tsToolkit->baseRedraw(base_, 1);
   EXPECT_EQ(g_log,
-            (std::vector<std::string>{"serializeGrid 16", "serializeCells 16", "redrawAll 1"}));
+            (std::vector<std::string>{"serializeGrid 16", "dumpCells 16", "redrawAll 1"}));
 }
 
 // ---- Graphics window ----
