@@ -220,3 +220,21 @@ int tsDibToIndexed(const std::uint8_t* bits, std::size_t bitsLength, int width, 
 inline constexpr std::uint64_t kTsGifFixedBytes = 1024;
 bool tsGifBufferSize(std::uint64_t pixels, std::uint64_t colours, std::uint64_t maxBytes,
                      std::size_t* bytes);
+
+// ---- What the objects ask of the platform ----
+// The runtime's reference values: the environment root, the temporary
+// directory, the user's desktop folder and the environment.
+TsPathLookup tsRuntimePathLookup();
+
+// The help engines, replaceable for tests (null: the system's). WINDOW is
+// the application's main window; the answers are the engines' own.
+struct TsHelpEngineCalls {
+  int (*winHelp)(void* window, const char16_t* file, std::uint32_t command, std::uintptr_t data);
+  void* (*htmlHelp)(void* window, const char16_t* file, std::uint32_t command, std::uintptr_t data);
+};
+void tsSetHelpEngineCalls(const TsHelpEngineCalls* calls);
+const TsHelpEngineCalls* tsSystemHelpEngineCalls();
+// The help object that last used WinHelp with a finder, context or
+// set-contents command, or null.
+class TsHelpObjectRec;
+TsHelpObjectRec* tsCurrentWinHelpUser();

@@ -173,10 +173,18 @@ class TsHelpObjectRec : public TsObjectRec {
   char* fileName = nullptr;
   Cardinal context = 0;
   Cardinal helpType = 0;
+
+  // Shows the help the resources describe (ts_helpobj.cpp).
+  void startHelpViewer();
 };
 class TsHelpObjectClassRec : public TsClassRecOf<TsHelpObjectRec, TsObjectClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsHelpObjectClassRec tsHelpObjectClassRec;
 

@@ -1,6 +1,6 @@
 # The application objects' portable logic (both builds), with the GIF codec
 # to read pictures back.
-qor_add_gtest(NAME ts_appobj_test SOURCES ts_appobj_test.cpp LIBS ts ds_1)
+qor_add_gtest(NAME ts_appobj_test SOURCES ts_appobj_test.cpp ts_capture.cpp LIBS ts ds_1)
 ts_with_converters(ts_appobj_test)
 # Path references, command lines, dialog results and pictures on any bytes.
 qor_add_fuzzer(NAME fuzz_ts_appobj SOURCES fuzz_ts_appobj.cpp LIBS ts ds_1)

@@ -12,6 +12,10 @@
 
 #include "ds_gif.h"
 #include "ts_appobj.h"
+#include "ts_capture.h"
+#include "ts_classes.h"
+#include "ts_eventsrc.h"
+#include "ts_names.h"
 
 namespace {
 
@@ -223,7 +227,9 @@ TEST(TsApplet, PathsAndWebDocuments) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tsIsWebDocument(c.program), c.web) << ascii(c.program);
-    if (c.web) EXPECT_EQ(tsWebParameter(c.program), c.parameter);
+    if (c.web) {
+      EXPECT_EQ(tsWebParameter(c.program), c.parameter);
+    }
   }
   EXPECT_EQ(tsDirectCommandLine(u"C:\\a b\\h.exe", u"first second"),
             u"\"C:\\a b\\h.exe\" first second");
@@ -262,7 +268,9 @@ TEST(TsApplet, DocumentCommandLines) {
     std::u16string line;
     EXPECT_EQ(tsDocumentCommandLine(u"", c.program, c.parameters, a, &line), c.ok)
         << ascii(c.program);
-    if (c.ok) EXPECT_EQ(line, c.line) << ascii(c.program);
+    if (c.ok) {
+      EXPECT_EQ(line, c.line) << ascii(c.program);
+    }
   }
 }
 
@@ -437,5 +445,136 @@ TEST(TsClipboardPicture, BadPictures) {
   EXPECT_TRUE(tsGifBufferSize(10, 2, 1u << 30, &bytes));
   EXPECT_EQ(bytes, 36u + kTsGifFixedBytes);
 }
+
+// ---- The help object through recorded engine calls ----
+namespace help {
+
+struct Call {
+  bool html;
+  std::u16string file;  // "(none)" for a null file
+  std::uint32_t command;
+  std::uintptr_t data;
+};
+std::vector<Call> calls;
+bool htmlAnswers = true;
+
+int winHelp(void*, const char16_t* file, std::uint32_t command, std::uintptr_t data) {
+  calls.push_back({false, file ? file : u"(none)", command, data});
+  return 1;
+}
+void* htmlHelp(void*, const char16_t* file, std::uint32_t command, std::uintptr_t data) {
+  calls.push_back({true, file ? file : u"(none)", command, data});
+  return htmlAnswers ? reinterpret_cast<void*>(1) : nullptr;
+}
+const TsHelpEngineCalls kRecorded = {winHelp, htmlHelp};
+
+class TsHelpObject : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    calls.clear();
+    htmlAnswers = true;
+    oldWindow_ = TsThreadSynchronizer::mainWindow();
+    TsThreadSynchronizer::setMainWindow(reinterpret_cast<void*>(0x1234));
+    tsSetHelpEngineCalls(&kRecorded);
+  }
+  void TearDown() override {
+    tsSetHelpEngineCalls(nullptr);
+    TsThreadSynchronizer::setMainWindow(oldWindow_);
+  }
+  static TsObjectRec* make(const char* file, Cardinal type, Cardinal context) {
+    TsArg args[] = {{TsN_fileName, reinterpret_cast<TsArgVal>(file)},
+                    {TsN_helpType, TsArgVal(type)},
+                    {TsN_context, TsArgVal(context)}};
+    return tsCreateObject("help", &tsHelpObjectClassRec, nullptr, args, 3);
+  }
+  void* oldWindow_ = nullptr;
+};
+
+TEST_F(TsHelpObject, ShowsQuitsAndTracksTheWinHelpUser) {
+  // A context opens the topic; destroying the object quits WinHelp.
+  TsObjectRec* a = make("${QOR_TMP}/a.hlp", 1, 42);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_FALSE(calls[0].html);
+  EXPECT_EQ(calls[0].command, 1u);
+  EXPECT_EQ(calls[0].data, 42u);
+  EXPECT_EQ(calls[0].file.find(u"${"), std::u16string::npos);      // expanded
+  EXPECT_NE(calls[0].file.find(u"/a.hlp"), std::u16string::npos);  // slashes kept
+  EXPECT_EQ(tsCurrentWinHelpUser(), static_cast<void*>(a));
+  a->destroy();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].command, 2u);
+  EXPECT_EQ(calls[1].file, u"(none)");
+  EXPECT_EQ(tsCurrentWinHelpUser(), nullptr);
+
+  // A quit clears the user, so destroy sends no second quit.
+  calls.clear();
+  TsObjectRec* b = make("b.hlp", 0, 0);
+  TsArg quit[] = {{TsN_helpType, 3}};
+  b->setValues(quit, 1);
+  EXPECT_EQ(tsCurrentWinHelpUser(), nullptr);
+  b->destroy();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].command, 0x0Bu);
+  EXPECT_EQ(calls[1].command, 2u);
+
+  // Another object's use takes the user over: the first one's destroy
+  // leaves WinHelp alone.
+  calls.clear();
+  TsObjectRec* c = make("c.hlp", 4, 0);
+  TsObjectRec* d = make("d.hlp", 1, 7);
+  c->destroy();
+  EXPECT_EQ(calls.size(), 2u);
+  d->destroy();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[2].command, 2u);
+
+  // An unchanged set shows nothing again; a new context does.
+  calls.clear();
+  TsObjectRec* e = make("e.hlp", 2, 1);
+  TsArg same[] = {{TsN_context, 1}};
+  e->setValues(same, 1);
+  EXPECT_EQ(calls.size(), 1u);
+  TsArg next[] = {{TsN_context, 9}};
+  e->setValues(next, 1);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].command, 8u);
+  EXPECT_EQ(calls[1].data, 9u);
+  e->destroy();  // a popup does not make it the user
+  EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST_F(TsHelpObject, EmptyNamesAndHtmlHelpFailures) {
+  // No file, or no main window: nothing is shown, whatever else is set.
+  TsObjectRec* none = make(nullptr, 1, 5);
+  TsObjectRec* empty = make("", 129, 5);
+  EXPECT_TRUE(calls.empty());
+  TsThreadSynchronizer::setMainWindow(nullptr);
+  TsObjectRec* windowless = make("x.hlp", 1, 5);
+  EXPECT_TRUE(calls.empty());
+  TsThreadSynchronizer::setMainWindow(reinterpret_cast<void*>(0x1234));
+  for (TsObjectRec* o : {none, empty, windowless}) o->destroy();
+
+  // HTML Help that answers 0 reports the held, unexpanded name.
+  htmlAnswers = false;
+  TsLogCapture capture;
+  TsObjectRec* h = make("${QOR}\\h.chm", 200, 3);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_TRUE(calls[0].html);
+  EXPECT_EQ(calls[0].command, 0u);
+  TsArg context[] = {{TsN_helpType, 129}};
+  h->setValues(context, 1);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].command, 0x0Fu);
+  const std::vector<std::string> texts = TsLogCapture::texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0].find("Filename: \"${QOR}\\h.chm\". Command: HH_DISPLAY_TOPIC. Context: 3."),
+            std::string::npos)
+      << texts[0];
+  EXPECT_NE(texts[1].find("Command: HH_HELP_CONTEXT."), std::string::npos) << texts[1];
+  h->destroy();  // HTML Help never makes a WinHelp user
+  EXPECT_EQ(calls.size(), 2u);
+}
+
+}  // namespace help
 
 }  // namespace
