@@ -238,3 +238,7 @@ const TsHelpEngineCalls* tsSystemHelpEngineCalls();
 // set-contents command, or null.
 class TsHelpObjectRec;
 TsHelpObjectRec* tsCurrentWinHelpUser();
+
+// The clipboard object's blocks (the runtime's allocator, its tag).
+void* tsClipboardAllocate(std::size_t n);
+void tsClipboardFree(void* block);

@@ -4,3 +4,8 @@ qor_add_gtest(NAME ts_appobj_test SOURCES ts_appobj_test.cpp ts_capture.cpp LIBS
 ts_with_converters(ts_appobj_test)
 # Path references, command lines, dialog results and pictures on any bytes.
 qor_add_fuzzer(NAME fuzz_ts_appobj SOURCES fuzz_ts_appobj.cpp LIBS ts ds_1)
+# The clipboard object on Wine's clipboard.
+if(QOR_BUILD STREQUAL "win32")
+  qor_add_gtest(NAME ts_clipobj_test GUI SOURCES ts_clipobj_test.cpp LIBS ts ds_1)
+  ts_with_converters(ts_clipobj_test)
+endif()

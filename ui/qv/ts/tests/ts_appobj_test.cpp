@@ -446,6 +446,62 @@ TEST(TsClipboardPicture, BadPictures) {
   EXPECT_EQ(bytes, 36u + kTsGifFixedBytes);
 }
 
+// ---- The clipboard object's held text and commands ----
+TsClipboardObjectRec* makeClipboard() {
+  return static_cast<TsClipboardObjectRec*>(
+      tsCreateObject("clip", &tsClipboardObjectClassRec, nullptr, nullptr, 0));
+}
+void setData(TsObjectRec* o, const char* name, TsCountedData value) {
+  TsArg args[] = {{name, reinterpret_cast<TsArgVal>(&value)}};
+  o->setValues(args, 1);
+}
+void setInt(TsObjectRec* o, const char* name, std::int32_t value) {
+  TsArg args[] = {{name, TsArgVal(value)}};
+  o->setValues(args, 1);
+}
+
+TEST(TsClipboardObject, TextPiecesDiscardsAndAPutWithoutText) {
+  TsClipboardObjectRec* c = makeClipboard();
+  EXPECT_EQ(c->error, kTsClipNone);
+  // Two pieces are held as one text of the summed length; the caller's
+  // bytes stay the caller's.
+  char first[] = {'H', 'e', 'l'}, second[] = {'l', 'o', '!', '!'};
+  setData(c, TsN_fieldData, {3, first});
+  EXPECT_NE(c->fieldData.data, static_cast<void*>(first));
+  setData(c, TsN_fieldData, {4, second});
+  ASSERT_EQ(c->fieldData.count, 7u);
+  EXPECT_STREQ(static_cast<const char*>(c->fieldData.data), "Hello!!");
+  EXPECT_EQ(c->size, 7u);
+  EXPECT_EQ(c->error, kTsClipOk);
+  TsCountedData read = {};
+  TsArg get[] = {{TsN_fieldData, reinterpret_cast<TsArgVal>(&read)}};
+  c->getValues(get, 1);
+  EXPECT_EQ(read.count, 7u);
+  EXPECT_EQ(read.data, c->fieldData.data);
+  // An empty value drops the text.
+  setData(c, TsN_fieldData, {0, nullptr});
+  EXPECT_EQ(c->fieldData.data, nullptr);
+  // Action 4 discards text and picture.
+  setData(c, TsN_fieldData, {3, first});
+  setInt(c, TsN_action, 4);
+  EXPECT_EQ(c->fieldData.data, nullptr);
+  EXPECT_EQ(c->size, 0u);
+  EXPECT_EQ(c->error, kTsClipNone);
+  // A put without text reports and ends with action and format 0.
+  TsLogCapture capture;
+  TsArg put[] = {{TsN_format, 3}, {TsN_action, 5}};
+  c->setValues(put, 2);
+  EXPECT_EQ(c->action, 0);
+  EXPECT_EQ(c->format, 0);
+  EXPECT_EQ(TsLogCapture::texts(),
+            std::vector<std::string>{"Attribute DsNfieldData must contain a value"});
+  // Discarding the picture is a one-shot command.
+  setInt(c, TsN_clipDataType, 2);
+  EXPECT_EQ(c->clipDataType, 0u);
+  EXPECT_EQ(c->data.data, nullptr);
+  c->destroy();
+}
+
 // ---- The help object through recorded engine calls ----
 namespace help {
 
