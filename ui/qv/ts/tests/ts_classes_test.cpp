@@ -354,6 +354,14 @@ bool hasTextBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsTextClassRec) && names.count(name) != 0;
 }
 
+// The clipboard object's: its own copy of the text, the picture only it
+// sets, and the one-shot commands; the help object's copy of its file.
+bool hasClipboardBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {"fieldData", "data", "clipDataType", "action"};
+  return (o->isSubclassOf(&tsClipboardObjectClassRec) && names.count(name) != 0) ||
+         (o->isSubclassOf(&tsHelpObjectClassRec) && name == "fileName");
+}
+
 }  // namespace
 
 TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
@@ -400,7 +408,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
     for (const MergedEntry& m : merged)
       if (!hasBehaviour(m.name.c_str()) && !hasListBoxBehaviour(o, m.name) &&
           !hasStatusBarBehaviour(o, m.name) && !hasHeaderBarBehaviour(o, m.name) &&
-          !hasShellBehaviour(o, m.name) && !hasTextBehaviour(o, m.name))
+          !hasShellBehaviour(o, m.name) && !hasTextBehaviour(o, m.name) &&
+          !hasClipboardBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);
