@@ -9,3 +9,8 @@ if(QOR_BUILD STREQUAL "win32")
   qor_add_gtest(NAME ts_clipobj_test GUI SOURCES ts_clipobj_test.cpp LIBS ts ds_1)
   ts_with_converters(ts_clipobj_test)
 endif()
+# The help object on Wine's HTML Help.
+if(QOR_BUILD STREQUAL "win32")
+  qor_add_gtest(NAME ts_helpobj_test GUI SOURCES ts_helpobj_test.cpp ts_capture.cpp LIBS ts)
+  ts_with_converters(ts_helpobj_test)
+endif()
