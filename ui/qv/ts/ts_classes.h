@@ -129,11 +129,28 @@ class TsCWinWidgetClassRec : public TsClassRecOf<TsCWinWidgetRec, TsObjectClassR
 };
 extern TsCWinWidgetClassRec tsCWinWidgetClassRec;
 
-class TsClipboardObjectRec : public TsObjectRec {
+class TsClipboardObjectRec : public TsObjectRec, public TsClipboardObjectOps {
  public:
   using TsObjectRec::TsObjectRec;
   TsClipboardObjectRec(const TsClipboardObjectRec&) = default;
   TS_OBJECT_CLONE(TsClipboardObjectRec)
+
+  // ---- Transfers (ts_clipobj.cpp; the clipboard in ts_clipobj_win32.cpp) ----
+  // Reads the clipboard in "format"; sets "error" and answers it.
+  int transferFromWinClipboard() override;
+  // Puts the held text on the clipboard when "format" is 3.
+  void transferToWinClipboard();
+  // Reads the clipboard's picture into "data" as GIF (opening the
+  // clipboard itself when OPEN).
+  void readPicture(bool open);
+  // Runs the one-shot "clipDataType" command and resets it.
+  void runClipDataType();
+  // Frees the held picture ("size" 0, "error" -1) or the held text.
+  void discardPicture();
+  void discardText();
+  // Replaces the held text by a copy of the LENGTH bytes at TEXT (with a
+  // NUL after them); false when the memory is refused.
+  bool holdText(const char* text, std::size_t length);
 
   Cardinal clipDataType = 0;
   TsCountedData data = {};
@@ -146,6 +163,12 @@ class TsClipboardObjectRec : public TsObjectRec {
 class TsClipboardObjectClassRec : public TsClassRecOf<TsClipboardObjectRec, TsObjectClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
+  void getValuesHook(TsObjectRec* object, ArgList args, Cardinal count) override;
 };
 extern TsClipboardObjectClassRec tsClipboardObjectClassRec;
 
@@ -189,10 +212,18 @@ class TsHelpObjectRec : public TsObjectRec {
   char* fileName = nullptr;
   Cardinal context = 0;
   Cardinal helpType = 0;
+
+  // Shows the help the resources describe (ts_helpobj.cpp).
+  void startHelpViewer();
 };
 class TsHelpObjectClassRec : public TsClassRecOf<TsHelpObjectRec, TsObjectClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsHelpObjectClassRec tsHelpObjectClassRec;
 

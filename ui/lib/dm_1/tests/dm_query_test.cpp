@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "dm_accel.h"
 #include "dm_cgobj.h"
 #include "dm_class.h"
@@ -792,6 +796,43 @@ TEST_F(DmQueryTest, ClipboardQueryAnswersItsListInOrder) {
   EXPECT_EQ(f.find(DsNerror)->number, 3);
   EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
 }
+
+#ifdef _WIN32
+// Text through the clipboard object and its query on the real clipboard:
+// a change request puts the server's text there; after another program's
+// text arrives, the query reads it and a get answers it.
+TEST_F(DmQueryTest, ClipboardTextBothWaysThroughTheRequests) {
+  ask(create(121, DsCclipboard, 0));
+  ASSERT_NE(widget_of(kP, 121), nullptr);
+  const std::string server = "from the server";
+  ask(Request(24, kP, 121)
+          .data(DsNfieldData, Bytes(server.begin(), server.end()))
+          .integer(DsNformat, 3)
+          .integer(DsNaction, 5));
+  std::u16string held;
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+    held = static_cast<const char16_t*>(GlobalLock(h));
+    GlobalUnlock(h);
+  }
+  EmptyClipboard();
+  const char16_t desktop[] = u"from the desktop";
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof desktop);
+  std::memcpy(GlobalLock(block), desktop, sizeof desktop);
+  GlobalUnlock(block);
+  SetClipboardData(CF_UNICODETEXT, block);
+  CloseClipboard();
+  EXPECT_EQ(held, u"from the server");
+  Frame f = ask_one(Request(26, kP, 121).integer(DsNformat, 3).integer(DsNaction, 6));
+  ASSERT_NE(f.find(DsNerror), nullptr);
+  EXPECT_EQ(f.find(DsNerror)->number, 0);
+  EXPECT_EQ(f.find(DsNsize)->number, 16);
+  f = ask_one(Request(25, kP, 121).integer(DsNfieldData, 0));
+  ASSERT_NE(f.find(DsNfieldData), nullptr);
+  EXPECT_EQ(f.find(DsNfieldData)->text.substr(0, 16), "from the desktop");
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+}
+#endif
 
 TEST_F(DmQueryTest, GridQueryPositionsBeforeItReads) {
   ask(create(130, DsCgrid));

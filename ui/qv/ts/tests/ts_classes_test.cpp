@@ -409,6 +409,14 @@ bool hasGraphBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsGraphWidgetClassRec) && names.count(name) != 0;
 }
 
+// The clipboard object's: its own copy of the text, the picture only it
+// sets, and the one-shot commands; the help object's copy of its file.
+bool hasClipboardBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {"fieldData", "data", "clipDataType", "action"};
+  return (o->isSubclassOf(&tsClipboardObjectClassRec) && names.count(name) != 0) ||
+         (o->isSubclassOf(&tsHelpObjectClassRec) && name == "fileName");
+}
+
 }  // namespace
 
 TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
@@ -468,7 +476,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
           !hasScrollbarBehaviour(o, m.name) && !hasTabFrameBehaviour(o, m.name) &&
           !hasScrollWinBehaviour(o, m.name) && !hasSConstraintBehaviour(o, m.name) &&
           !hasMessageBoxBehaviour(o, m.name) &&
-          !hasGraphBehaviour(o, m.name))
+          !hasGraphBehaviour(o, m.name) &&
+          !hasClipboardBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);

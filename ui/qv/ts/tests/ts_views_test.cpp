@@ -475,7 +475,7 @@ struct TestToolBar : TsToolBarWidgetRec, TsToolBarOps {
 TsClassRecOf<TestToolBar, TsToolBarClassRec> testToolBarClass(&tsToolBarClassRec,
                                                               "TestToolBarClassRec", nullptr, 0);
 
-struct TestClipboard : TsClipboardObjectRec, TsClipboardObjectOps {
+struct TestClipboard : TsClipboardObjectRec {
   using TsClipboardObjectRec::TsClipboardObjectRec;
   TestClipboard(const TestClipboard&) = default;
   TS_OBJECT_CLONE(TestClipboard)

@@ -1,0 +1,16 @@
+# The application objects' portable logic (both builds), with the GIF codec
+# to read pictures back.
+qor_add_gtest(NAME ts_appobj_test SOURCES ts_appobj_test.cpp ts_capture.cpp LIBS ts ds_1)
+ts_with_converters(ts_appobj_test)
+# Path references, command lines, dialog results and pictures on any bytes.
+qor_add_fuzzer(NAME fuzz_ts_appobj SOURCES fuzz_ts_appobj.cpp LIBS ts ds_1)
+# The clipboard object on Wine's clipboard.
+if(QOR_BUILD STREQUAL "win32")
+  qor_add_gtest(NAME ts_clipobj_test GUI SOURCES ts_clipobj_test.cpp LIBS ts ds_1)
+  ts_with_converters(ts_clipobj_test)
+endif()
+# The help object on Wine's HTML Help.
+if(QOR_BUILD STREQUAL "win32")
+  qor_add_gtest(NAME ts_helpobj_test GUI SOURCES ts_helpobj_test.cpp ts_capture.cpp LIBS ts)
+  ts_with_converters(ts_helpobj_test)
+endif()
