@@ -157,7 +157,9 @@ void run(const Bytes& input) {
     std::int32_t process = 0, object = 0;
     g_input_ended = false;
     if (!DsNextRequest(&type, &process, &object)) {
-      if (g_input_ended) break;
+      // The end of the input, reported, or a frame that waits for bytes
+      // that never come.
+      if (g_input_ended || (in->flags & SF_EOF)) break;
       continue;
     }
     // Every request speaks for the fuzzed process.
