@@ -15,9 +15,11 @@ the shell's acknowledgement. Then the shell says "O.K.", reads the
 client's "O.K.", sends InitServer and reads its reply.
 
 demo: creates process 2 with a main window holding two labelled text
-fields, two push buttons, a list box and the window's status line, shows
-it and answers the user: "Fill in" fills both fields, "Clear" empties
-them, a list selection shows in the status line. Closing the window (the
+fields, two push buttons, a list box, a labelled date field ("Born") and
+the window's status line, shows it and answers the user: "Fill in" fills
+the fields, "Clear" empties them, a list selection shows in the status
+line; Tab in "Born" moves the focus on to the name field, and the date
+entered there is asked for and printed ("demo: Born YYYY:MM:DD:hh:mm:ss"). Closing the window (the
 client's close key event) sends CloseServer; so does the end of
 --duration (default 600 s). The session then waits for the client to
 close the connection.
@@ -66,13 +68,16 @@ MASK_MAIN = 0x20000828  # key press (the close), resize, set focus
 MASK_FIELD = 0x200008C8  # field select, set focus
 MASK_BUTTON = 0x20008808  # button select, set focus
 MASK_LIST = 0x20100848  # list box select, set focus
+MASK_DATE = MASK_FIELD | 0x1000  # and change focus: the shell moves it on from the date
 
 # Object ids of the demonstration form.
 MAIN, NAME_LABEL, NAME_FIELD, CITY_LABEL, CITY_FIELD = 100, 101, 102, 103, 104
 FILL_BUTTON, CLEAR_BUTTON, LIST_LABEL, LIST = 105, 106, 107, 108
+BORN_LABEL, BORN_FIELD = 109, 110
 FILL_VALUE, CLEAR_VALUE = 1, 2  # the push buttons' return values
 COLOURS = [(1, "Red"), (2, "Green"), (3, "Blue"), (4, "Yellow"), (5, "Violet")]
-FILLED = {NAME_FIELD: "Ada Lovelace", CITY_FIELD: "London"}
+FILLED = {NAME_FIELD: "Ada Lovelace", CITY_FIELD: "London", BORN_FIELD: "1815:12:10:00:00:00"}
+BORN_FORMAT = "yyyy-MM-dd"
 
 TITLE = "QV demonstration"
 STATUS_READY = "Ready"
@@ -139,10 +144,11 @@ def demo_form():
     field = 18
     button = 12
     listbox = 32
+    date_time = 64
     return [
         create_process(DEMO_PROCESS, "demo"),
         create(MAIN, 2, 0, ["DsNtitle", TITLE], ["DsNprocessGroup", DEMO_PROCESS],
-               ["DsNeventMask", MASK_MAIN], ["DsNflags", 0xA02], *geometry(120, 80, 460, 300)),
+               ["DsNeventMask", MASK_MAIN], ["DsNflags", 0xA02], *geometry(120, 80, 460, 330)),
         create(NAME_LABEL, label, MAIN, ["DsNstring", "Name:"], *geometry(16, 16, 90, 22)),
         create(NAME_FIELD, field, MAIN, ["DsNstring", ""], ["DsNmaxLength", 64],
                ["DsNeventMask", MASK_FIELD], *geometry(110, 16, 220, 22)),
@@ -156,6 +162,9 @@ def demo_form():
         create(LIST_LABEL, label, MAIN, ["DsNstring", "Colour:"], *geometry(16, 128, 90, 22)),
         create(LIST, listbox, MAIN, ["DsNstringArray", string_array(COLOURS).hex()],
                ["DsNeventMask", MASK_LIST], *geometry(110, 128, 220, 110)),
+        create(BORN_LABEL, label, MAIN, ["DsNstring", "Born:"], *geometry(16, 246, 90, 22)),
+        create(BORN_FIELD, date_time, MAIN, ["DsNstring", ""], ["DsNdateTimeFormat", BORN_FORMAT],
+               ["DsNeventMask", MASK_DATE], *geometry(110, 246, 220, 24)),
         status(STATUS_READY),
         show(),
     ]
@@ -286,6 +295,11 @@ class Demo:
         if kind == ds_codec.KIND_MUL_FATAL:
             raise ds_script.ScriptFailure("the client reported a fatal error for process %s"
                                           % frame.get("process"))
+        if kind == ds_codec.KIND_REPLY and obj == BORN_FIELD:
+            born = dict((a, v) for a, v in frame.get("attrs") or []).get(self.voc.attribute("DsNstring"))
+            if isinstance(born, str) and all(c.isdigit() or c == ":" for c in born):
+                print("demo: Born %s" % born, flush=True)
+            return False
         if kind != ds_codec.KIND_EVENT:
             return False  # extended field values, late replies: nothing to do
         fields = frame.get("fields") or {}
@@ -299,6 +313,12 @@ class Demo:
                 for field in FILLED:
                     self.send(set_text(field, ""))
                 self.send(status(STATUS_CLEARED))
+        elif type_ == self.voc.event("DsNchangeFocus") and obj == BORN_FIELD:
+            # Tab in the date field: the focus goes on to the name field.
+            self.send(request("ChangeObject", DEMO_PROCESS, NAME_FIELD, [["DsNsetState", 6]]))
+        elif type_ == self.voc.event("DsNfieldSelect") and obj == BORN_FIELD:
+            # The date the user entered: asked for, and told when it comes.
+            self.send(request("GetObject", DEMO_PROCESS, BORN_FIELD, [["DsNstring", ""]]))
         elif type_ == self.voc.event("DsNlistBoxSelect") and obj == LIST:
             name = self.colour(fields.get("item_id"))
             # Only the demo's own texts go back to the client.

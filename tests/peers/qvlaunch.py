@@ -16,8 +16,9 @@ demo: starts "demopeer.py demo" on loopback and qv.exe pointed at it; with
 path. It ends when the session ends (the window closed, or --duration
 passed, after which the shell sends CloseServer). With --drive, the
 end-to-end check: the driver program EXE (in the same Wine session) clicks
-"Fill in" with SendInput, the shell must report that button's event, the
-screenshot (when asked) shows the answer, the driver closes the window,
+"Fill in" with SendInput, the shell must report that button's event, it
+types a date into "Born" and leaves it with Tab, the shell must get that
+value, the screenshot (when asked) shows the answer, the driver closes the window,
 and the shell and qv.exe must both end well with the window's close.
 
 bench: runs the native comparison program (EXE), then the client against
@@ -234,6 +235,12 @@ def _run_demo(options, qv, root):
             problems.append("the click was not sent")
         elif not peer.wait_line(r"^demo: DsNbuttonSelect from 105$", 30, client):
             problems.append("the shell did not get the click's event")
+        # A date typed into "Born" and the field left: the shell gets its
+        # select event and then its value.
+        if not drive(options, "date"):
+            problems.append("the date was not typed")
+        elif not peer.wait_line(r"^demo: Born 1990:03:04:00:00:00$", 30, client):
+            problems.append("the shell did not get the typed date")
     if options.screenshot:
         screenshot(env, options.screenshot)
     if options.drive and not drive(options, "close"):

@@ -210,19 +210,21 @@ class DemoTest(unittest.TestCase):
             c.event(6, 2, 100, struct.pack(">HHHH", 0, 0, 460, 300))
 
         form = self.read_form(client, first_events)
-        # CreateProcess, the main window and its eight children, the status
+        # CreateProcess, the main window and its ten children, the status
         # line, the show; every object in the demo's process.
         self.assertEqual([(f["type"], f["object"]) for f in form],
                          [(1, 0), (23, 100), (23, 101), (23, 102), (23, 103), (23, 104), (23, 105),
-                          (23, 106), (23, 107), (23, 108), (11, 100), (24, 100)])
+                          (23, 106), (23, 107), (23, 108), (23, 109), (23, 110), (11, 100),
+                          (24, 100)])
         self.assertTrue(all(f["process"] == 2 for f in form))
-        types = [attrs_of(f).get(67) for f in form[1:10]]
-        self.assertEqual(types, [2, 15, 18, 15, 18, 12, 12, 15, 32])
+        types = [attrs_of(f).get(67) for f in form[1:12]]
+        self.assertEqual(types, [2, 15, 18, 15, 18, 12, 12, 15, 32, 15, 64])
+        self.assertEqual(attrs_of(form[11])[363], "yyyy-MM-dd")
         window = attrs_of(form[1])
         self.assertEqual((window[7], window[55], window[15]), (0, 2, "QV demonstration"))
         self.assertEqual(bytes.fromhex(attrs_of(form[9])[328]),
                          b"Red\x001\x00Green\x002\x00Blue\x003\x00Yellow\x004\x00Violet\x005\x00")
-        self.assertEqual(attrs_of(form[11]), {69: 3})
+        self.assertEqual(attrs_of(form[13]), {69: 3})
 
         # A typed value arrives ahead of the button's event; neither it
         # nor a focus event is answered, and no text of the user's returns.
@@ -230,10 +232,17 @@ class DemoTest(unittest.TestCase):
         client.event(12, 2, 102)
         client.button_select(2, 105, 1)
         self.expect_requests(client, [(24, 102, {11: "Ada Lovelace"}), (24, 104, {11: "London"}),
+                                      (24, 110, {11: "1815:12:10:00:00:00"}),
                                       (11, 100, {27: 0, 11: "Fields filled in"})])
         client.button_select(2, 106, 2)
-        self.expect_requests(client, [(24, 102, {11: ""}), (24, 104, {11: ""}),
+        self.expect_requests(client, [(24, 102, {11: ""}), (24, 104, {11: ""}), (24, 110, {11: ""}),
                                       (11, 100, {11: "Fields cleared"})])
+        # Tab in the date field moves the focus on; its select event asks
+        # for its value.
+        client.event(20, 2, 110, struct.pack(">I", 9))
+        self.expect_requests(client, [(24, 102, {69: 6})])
+        client.event(8, 2, 110)
+        self.expect_requests(client, [(25, 110, {})])
         for item, text in [(3, "Selected: Blue"), (99, "Nothing selected"), (-1, "Nothing selected")]:
             client.list_select(2, 108, item & 0xFFFFFFFF)
             self.expect_requests(client, [(11, 100, {11: text})])

@@ -348,9 +348,13 @@ bool TsDateTimeWidgetRec::acceptsTraversal(std::uint32_t code) {
 }
 
 bool TsDateTimeWidgetRec::handleKeyEvent(TsEventRec* event) {
-  // While the user types every key stays with the picker, and F2 and F4
-  // (the calendar) always.
-  if (isRealized() && windows().typedEntry(nativeWindow)) return false;
+  // While the user types every key stays with the picker but Tab (the
+  // picker types whenever it has the focus: without Tab the focus could
+  // not leave it by the keyboard), and F2 and F4 (the calendar) always.
+  constexpr std::uint32_t kTabKey = 0x09;
+  if (isRealized() && windows().typedEntry(nativeWindow) &&
+      !(event->kind == kTsKeyPressed && event->keyCode() == kTabKey))
+    return false;
   if (event->kind == kTsKeyPressed && (event->keyCode() == 0x71 || event->keyCode() == 0x73))
     return false;
   return TsWidgetRec::handleKeyEvent(event);
