@@ -989,6 +989,8 @@ class TsDateTimeWidgetRec : public TsWidgetRec {
   void createWindow(void* parentWindow) override;
   void windowCreated() override;
   std::u16string getLinkText(int mode) override;
+  // Nothing while the user types or the calendar is open.
+  void setKeyboardFocus(bool showFocus) override;
 
   // The picture shown: "dateTimeFormat", else the locale's of the style.
   std::u16string effectivePicture() const;

@@ -322,6 +322,13 @@ std::u16string TsDateTimeWidgetRec::getLinkText(int mode) {
 
 // ---- Keys, focus and reports ----
 
+void TsDateTimeWidgetRec::setKeyboardFocus(bool showFocus) {
+  if (isRealized() &&
+      (windows().typedEntry(nativeWindow) || windows().droppedDown(nativeWindow)))
+    return;
+  TsWidgetRec::setKeyboardFocus(showFocus);
+}
+
 bool TsDateTimeWidgetRec::acceptsKeypress(TsEventRec* event) {
   constexpr std::uint32_t kShift = 1, kCtrl = 4, kAlt = 8;
   std::uint32_t mods = event->state() & (kShift | kCtrl | kAlt);

@@ -354,6 +354,16 @@ bool hasTextBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsTextClassRec) && names.count(name) != 0;
 }
 
+// The date-time field's: owned copies (an empty text for none), the
+// time-zone outputs it sets itself, the value read back and its computed
+// size.
+bool hasDateTimeBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {
+      "dateTimeFormat", "string", "today", "label", "offset", "dragNames", "dbFieldValue",
+      "width", "height"};
+  return o->isSubclassOf(&tsDateTimeClassRec) && names.count(name) != 0;
+}
+
 }  // namespace
 
 TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
@@ -390,6 +400,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
       } else if (hasTextBehaviour(o, m.name) && m.name != "offset" && m.name != "menu" &&
                  m.name != "size") {
         // Owned copies (an empty text for none) and the computed size.
+      } else if (hasDateTimeBehaviour(o, m.name)) {
+        // Owned copies, the time-zone outputs and the computed size.
       } else if (!derivedAtInitialize(o, m.name)) {
         EXPECT_EQ(got, defaultBytes(*r, *m.row)) << m.name << " (" << m.declaredBy << ")";
       }
@@ -400,7 +412,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
     for (const MergedEntry& m : merged)
       if (!hasBehaviour(m.name.c_str()) && !hasListBoxBehaviour(o, m.name) &&
           !hasStatusBarBehaviour(o, m.name) && !hasHeaderBarBehaviour(o, m.name) &&
-          !hasShellBehaviour(o, m.name) && !hasTextBehaviour(o, m.name))
+          !hasShellBehaviour(o, m.name) && !hasTextBehaviour(o, m.name) &&
+          !hasDateTimeBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);
