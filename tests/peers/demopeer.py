@@ -73,11 +73,13 @@ MASK_DATE = MASK_FIELD | 0x1000  # and change focus: the shell moves it on from 
 # Object ids of the demonstration form.
 MAIN, NAME_LABEL, NAME_FIELD, CITY_LABEL, CITY_FIELD = 100, 101, 102, 103, 104
 FILL_BUTTON, CLEAR_BUTTON, LIST_LABEL, LIST = 105, 106, 107, 108
-BORN_LABEL, BORN_FIELD = 109, 110
+BORN_LABEL, BORN_FIELD, BORN_TIME, BORN_STAMP = 109, 110, 111, 112
 FILL_VALUE, CLEAR_VALUE = 1, 2  # the push buttons' return values
 COLOURS = [(1, "Red"), (2, "Green"), (3, "Blue"), (4, "Yellow"), (5, "Violet")]
 FILLED = {NAME_FIELD: "Ada Lovelace", CITY_FIELD: "London", BORN_FIELD: "1815:12:10:00:00:00"}
 BORN_FORMAT = "yyyy-MM-dd"
+# Beside the date a time field and a date-time field, shown with values.
+BORN_VALUE = "1815:12:10:09:30:00"
 
 TITLE = "QV demonstration"
 STATUS_READY = "Ready"
@@ -164,7 +166,11 @@ def demo_form():
                ["DsNeventMask", MASK_LIST], *geometry(110, 128, 220, 110)),
         create(BORN_LABEL, label, MAIN, ["DsNstring", "Born:"], *geometry(16, 246, 90, 22)),
         create(BORN_FIELD, date_time, MAIN, ["DsNstring", ""], ["DsNdateTimeFormat", BORN_FORMAT],
-               ["DsNeventMask", MASK_DATE], *geometry(110, 246, 220, 24)),
+               ["DsNeventMask", MASK_DATE], *geometry(110, 246, 110, 24)),
+        create(BORN_TIME, date_time, MAIN, ["DsNstring", BORN_VALUE], ["DsNdateTimeStyle", 0],
+               ["DsNdateTimeFormat", "HH:mm"], *geometry(226, 246, 70, 24)),
+        create(BORN_STAMP, date_time, MAIN, ["DsNstring", BORN_VALUE],
+               ["DsNdateTimeFormat", "yyyy-MM-dd HH:mm"], *geometry(302, 246, 140, 24)),
         status(STATUS_READY),
         show(),
     ]

@@ -210,21 +210,25 @@ class DemoTest(unittest.TestCase):
             c.event(6, 2, 100, struct.pack(">HHHH", 0, 0, 460, 300))
 
         form = self.read_form(client, first_events)
-        # CreateProcess, the main window and its ten children, the status
+        # CreateProcess, the main window and its twelve children, the status
         # line, the show; every object in the demo's process.
         self.assertEqual([(f["type"], f["object"]) for f in form],
                          [(1, 0), (23, 100), (23, 101), (23, 102), (23, 103), (23, 104), (23, 105),
-                          (23, 106), (23, 107), (23, 108), (23, 109), (23, 110), (11, 100),
-                          (24, 100)])
+                          (23, 106), (23, 107), (23, 108), (23, 109), (23, 110), (23, 111),
+                          (23, 112), (11, 100), (24, 100)])
         self.assertTrue(all(f["process"] == 2 for f in form))
-        types = [attrs_of(f).get(67) for f in form[1:12]]
-        self.assertEqual(types, [2, 15, 18, 15, 18, 12, 12, 15, 32, 15, 64])
-        self.assertEqual(attrs_of(form[11])[363], "yyyy-MM-dd")
+        types = [attrs_of(f).get(67) for f in form[1:14]]
+        self.assertEqual(types, [2, 15, 18, 15, 18, 12, 12, 15, 32, 15, 64, 64, 64])
+        # A date, a time and a date-time field, the last two with values.
+        self.assertEqual([(attrs_of(f)[363], attrs_of(f)[11]) for f in form[11:14]],
+                         [("yyyy-MM-dd", ""), ("HH:mm", "1815:12:10:09:30:00"),
+                          ("yyyy-MM-dd HH:mm", "1815:12:10:09:30:00")])
+        self.assertEqual(attrs_of(form[12])[361], 0)
         window = attrs_of(form[1])
         self.assertEqual((window[7], window[55], window[15]), (0, 2, "QV demonstration"))
         self.assertEqual(bytes.fromhex(attrs_of(form[9])[328]),
                          b"Red\x001\x00Green\x002\x00Blue\x003\x00Yellow\x004\x00Violet\x005\x00")
-        self.assertEqual(attrs_of(form[13]), {69: 3})
+        self.assertEqual(attrs_of(form[15]), {69: 3})
 
         # A typed value arrives ahead of the button's event; neither it
         # nor a focus event is answered, and no text of the user's returns.
