@@ -16,13 +16,17 @@ client's "O.K.", sends InitServer and reads its reply.
 
 demo: creates process 2 with a main window holding a menu bar (File: Fill
 in, Clear, a separator, Close; Help), two labelled text fields, two push
-buttons, a list box, a bar chart with a legend and the window's status
-line, shows it and answers the user: "Fill in" fills both fields, "Clear"
-empties them (as buttons or menu commands), Help shows a hint in the
-status line, a list selection and a click on a bar ("North, Feb: 55") show
-there too. Closing the window (the client's close key event) or the menu's
-Close sends CloseServer; so does the end of --duration (default 600 s).
-The session then waits for the client to close the connection.
+buttons, a list box, a labelled date field ("Born") with a time and a
+date-time field beside it, a bar chart with a legend and the window's
+status line, shows it and answers the user: "Fill in" fills the fields,
+"Clear" empties them (as buttons or menu commands), Help shows a hint in
+the status line, a list selection and a click on a bar ("North, Feb: 55")
+show there too; Tab in "Born" moves the focus on to the name field, and
+the date entered there is asked for and printed ("demo: Born
+YYYY:MM:DD:hh:mm:ss"). Closing the window (the client's close key event)
+or the menu's Close sends CloseServer; so does the end of --duration
+(default 600 s). The session then waits for the client to close the
+connection.
 
 bench: sends a form of --fields fields (default 500: labels, text fields
 and push buttons, 20 to a row/column container) and a GetObject of the
@@ -68,16 +72,21 @@ MASK_MAIN = 0x20000828  # key press (the close), resize, set focus
 MASK_FIELD = 0x200008C8  # field select, set focus
 MASK_BUTTON = 0x20008808  # button select, set focus
 MASK_LIST = 0x20100848  # list box select, set focus
+MASK_DATE = MASK_FIELD | 0x1000  # and change focus: the shell moves it on from the date
 
 # Object ids of the demonstration form.
 MAIN, NAME_LABEL, NAME_FIELD, CITY_LABEL, CITY_FIELD = 100, 101, 102, 103, 104
 FILL_BUTTON, CLEAR_BUTTON, LIST_LABEL, LIST = 105, 106, 107, 108
 MENU_BAR = 109
+BORN_LABEL, BORN_FIELD, BORN_TIME, BORN_STAMP = 130, 131, 132, 133
 FILL_VALUE, CLEAR_VALUE = 1, 2  # the push buttons' return values
 # The menu bar's command values: the buttons' values, then Close and Help.
 MENU_FILL, MENU_CLEAR, MENU_CLOSE, MENU_HELP = FILL_VALUE, CLEAR_VALUE, 3, 4
 COLOURS = [(1, "Red"), (2, "Green"), (3, "Blue"), (4, "Yellow"), (5, "Violet")]
-FILLED = {NAME_FIELD: "Ada Lovelace", CITY_FIELD: "London"}
+FILLED = {NAME_FIELD: "Ada Lovelace", CITY_FIELD: "London", BORN_FIELD: "1815:12:10:00:00:00"}
+BORN_FORMAT = "yyyy-MM-dd"
+# Beside the date a time field and a date-time field, shown with values.
+BORN_VALUE = "1815:12:10:09:30:00"
 
 TITLE = "QV demonstration"
 STATUS_READY = "Ready"
@@ -173,10 +182,11 @@ def demo_form():
     button = 12
     listbox = 32
     bar_menu = 6
+    date_time = 64
     return [
         create_process(DEMO_PROCESS, "demo"),
         create(MAIN, 2, 0, ["DsNtitle", TITLE], ["DsNprocessGroup", DEMO_PROCESS],
-               ["DsNeventMask", MASK_MAIN], ["DsNflags", 0xA02], *geometry(120, 80, 690, 300)),
+               ["DsNeventMask", MASK_MAIN], ["DsNflags", 0xA02], *geometry(120, 80, 690, 330)),
         create(MENU_BAR, bar_menu, MAIN, ["DsNmenuData", menu_data(DEMO_MENU).hex()]),
         request("ChangeObject", DEMO_PROCESS, MAIN, [["DsNbarMenu", MENU_BAR]]),
         create(NAME_LABEL, label, MAIN, ["DsNstring", "Name:"], *geometry(16, 16, 90, 22)),
@@ -192,6 +202,13 @@ def demo_form():
         create(LIST_LABEL, label, MAIN, ["DsNstring", "Colour:"], *geometry(16, 128, 90, 22)),
         create(LIST, listbox, MAIN, ["DsNstringArray", string_array(COLOURS).hex()],
                ["DsNeventMask", MASK_LIST], *geometry(110, 128, 220, 110)),
+        create(BORN_LABEL, label, MAIN, ["DsNstring", "Born:"], *geometry(16, 246, 90, 22)),
+        create(BORN_FIELD, date_time, MAIN, ["DsNstring", ""], ["DsNdateTimeFormat", BORN_FORMAT],
+               ["DsNeventMask", MASK_DATE], *geometry(110, 246, 110, 24)),
+        create(BORN_TIME, date_time, MAIN, ["DsNstring", BORN_VALUE], ["DsNdateTimeStyle", 0],
+               ["DsNdateTimeFormat", "HH:mm"], *geometry(226, 246, 70, 24)),
+        create(BORN_STAMP, date_time, MAIN, ["DsNstring", BORN_VALUE],
+               ["DsNdateTimeFormat", "yyyy-MM-dd HH:mm"], *geometry(302, 246, 140, 24)),
         chart_request(),
         status(STATUS_READY),
         show(),
@@ -359,6 +376,11 @@ class Demo:
         if kind == ds_codec.KIND_MUL_FATAL:
             raise ds_script.ScriptFailure("the client reported a fatal error for process %s"
                                           % frame.get("process"))
+        if kind == ds_codec.KIND_REPLY and obj == BORN_FIELD:
+            born = dict((a, v) for a, v in frame.get("attrs") or []).get(self.voc.attribute("DsNstring"))
+            if isinstance(born, str) and all(c.isdigit() or c == ":" for c in born):
+                print("demo: Born %s" % born, flush=True)
+            return False
         if kind != ds_codec.KIND_EVENT:
             return False  # extended field values, late replies: nothing to do
         fields = frame.get("fields") or {}
@@ -384,6 +406,12 @@ class Demo:
             elif value == MENU_CLOSE:
                 self.closed_by = "menu"
                 return True
+        elif type_ == self.voc.event("DsNchangeFocus") and obj == BORN_FIELD:
+            # Tab in the date field: the focus goes on to the name field.
+            self.send(request("ChangeObject", DEMO_PROCESS, NAME_FIELD, [["DsNsetState", 6]]))
+        elif type_ == self.voc.event("DsNfieldSelect") and obj == BORN_FIELD:
+            # The date the user entered: asked for, and told when it comes.
+            self.send(request("GetObject", DEMO_PROCESS, BORN_FIELD, [["DsNstring", ""]]))
         elif type_ == self.voc.event("DsNlistBoxSelect") and obj == LIST:
             name = self.colour(fields.get("item_id"))
             # Only the demo's own texts go back to the client.

@@ -18,7 +18,9 @@ passed, after which the shell sends CloseServer). With --drive, the
 end-to-end check: the driver program EXE (in the same Wine session) clicks
 "Fill in" with SendInput, the shell must report that button's event, the
 driver chooses File, Clear in the menu bar with the keyboard and the shell
-must report that menu command, the
+must report that menu command, it clicks a bar of the chart and the shell
+must report it, it types a date into "Born" and leaves it with Tab, the
+shell must get that value, the
 screenshot (when asked) shows the answer, the driver closes the window,
 and the shell and qv.exe must both end well with the window's close.
 
@@ -249,6 +251,14 @@ def _run_demo(options, qv, root):
             problems.append("the chart's bar was not clicked or not answered")
         elif not peer.wait_line(r"^demo: DsNbuttonRelease from 120 serie 1 point [1-3] button 3$", 30, client):
             problems.append("the shell did not get the bar's event")
+        # A date typed into "Born" and the field left: the shell gets its
+        # select event and then its value.
+        if problems:
+            pass  # an earlier step failed: the date is not tried
+        elif not drive(options, "date"):
+            problems.append("the date was not typed")
+        elif not peer.wait_line(r"^demo: Born 1990:03:04:00:00:00$", 30, client):
+            problems.append("the shell did not get the typed date")
     if options.screenshot:
         screenshot(env, options.screenshot)
     if options.drive and not drive(options, "close"):

@@ -508,7 +508,7 @@ void DmInstallWidgetProcs() {
       DsCtrackbar,     DsCgraph,           DsCclipboard,  DsCtree,          DsCmessageBox,
       DsCbrowseButton, DsCnavigator,       DsCgwindow,    DsCbarMenu,       DsCpopupMenu,
       DsCheaderBar};
-  for (std::int32_t t : kStandard) {
+  auto install = [](std::int32_t t) {
     DmObjectClassRec& r = DmObjectClassTable[t];
     if (!r.create) r.create = DmCreateWidgetProc;
     if (!r.change) r.change = DmChangeWidgetProc;
@@ -516,5 +516,8 @@ void DmInstallWidgetProcs() {
     if (!r.destroy) r.destroy = DmDestroyWidgetProc;
     const bool no_args = is_one_of(t, {DsClistBox, DsCcomBox, DsCdDComBox, DsCdDListBox});
     if (!r.add_args && !no_args) r.add_args = DmAddWidgetArgsProc;
-  }
+  };
+  for (std::int32_t t : kStandard) install(t);
+  // The date-time field: a plain widget with its value in "string".
+  install(DsCdateTime);
 }

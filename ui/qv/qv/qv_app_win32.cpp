@@ -24,6 +24,7 @@
 #include "ds_vocab.h"
 #include "ds_wire.h"
 #include "nw_ipc.h"
+#include "qv_datefield.h"
 #include "qv_edit.h"
 #include "qv_error.h"
 #include "qv_links.h"
@@ -288,6 +289,7 @@ bool QvCWinApp::OnServerStartupInfo(const char* data, std::size_t length) {
   SetReadingOrder(info.lang.c_str());
   qvSetTextFieldFlags(rightToLeft_, zeroWidth_ > 0 ? static_cast<std::uint32_t>(zeroWidth_) : 0u);
   serverDate_ = info.serverDate;
+  qvSetServerDate(serverDate_);
   return true;
 }
 

@@ -2,6 +2,7 @@
 // layer's, reached through their cores.
 #include "qv_controls.h"
 #include "qv_core.h"
+#include "qv_datefield.h"
 #include "qv_drawn.h"
 #include "qv_edit.h"
 #include "qv_frame.h"
@@ -214,6 +215,7 @@ void qvInstallWindowSystem() {
   TsWindowSystem::install(&system);
   qvInstallControlWindows();
   qvInstallEditWindows();
+  qvInstallDateTimeWindows();
   qvInstallHeaderBarWindows();
   qvInstallGraphWindows();
   qvInstallShellWindows();

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "ts_cmdstrings.h"
+#include "ts_datetext.h"
 #include "ts_textcalc.h"
 #include "ts_composite.h"
 #include "ts_layout.h"
@@ -1303,10 +1304,53 @@ class TsDateTimeWidgetRec : public TsWidgetRec {
   TsLongArray dbFieldValue = {};
   char* label = nullptr;
   Cardinal offset = 0;
+
+  // ---- Operations with their date-time field behaviour (ts_datetime.cpp) ----
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  void reportChange(bool isLast) override;
+  bool acceptsKeypress(TsEventRec* event) override;
+  bool acceptsTraversal(std::uint32_t serverKeyCode) override;
+  void focusChanged(int kind) override;
+  bool handleKeyEvent(TsEventRec* event) override;
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  std::u16string getLinkText(int mode) override;
+  // Nothing while the user types or the calendar is open.
+  void setKeyboardFocus(bool showFocus) override;
+
+  // The picture shown: "dateTimeFormat", else the locale's of the style.
+  std::u16string effectivePicture() const;
+  std::string getDateOrder() const;
+  // The picker tells every change by the user; while ready the field's
+  // focus-list entry is marked changed.
+  void markFocusEntryChanged();
+  // Whether the user changed the value since it was last set or read
+  // (typed entry ended first).
+  bool valueChanged();
+  // The value text the picker holds ("il:legal" once after an illegal
+  // entry); the field's "string" becomes it.
+  std::string readValue();
+  void applyFormat();
+  void applyValue();
+  void applyToday();
+  void computeSize();
+
+  std::int32_t preferredWidth = 0, preferredHeight = 0;
+  Boolean ready = 1;
+  bool hasToday = false;
+  TsDateTime todayValue;
+  TsDateTime lastValue;
+  bool lastNull = true;
 };
 class TsDateTimeClassRec : public TsClassRecOf<TsDateTimeWidgetRec, TsWidgetClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
+  void getValuesHook(TsObjectRec* object, ArgList args, Cardinal count) override;
 };
 extern TsDateTimeClassRec tsDateTimeClassRec;
 

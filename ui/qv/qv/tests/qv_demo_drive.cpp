@@ -12,6 +12,9 @@
 //                         by its colour in the chart window's pixels) and
 //                         waits until the shell's answer shows in the
 //                         status line
+//   qv_demo_drive date    clicks into the "Born" date field, types a date
+//                         with SendInput and leaves the field with Tab (the
+//                         shell prints the value it then gets)
 //   qv_demo_drive close   closes the main window as its close box does
 //
 // Exit status 0 when the step was done, 1 when the window, the button or
@@ -152,6 +155,44 @@ bool findColour(HWND window, COLORREF colour, POINT* at) {
   return found;
 }
 
+void typeText(const wchar_t* text) {
+  for (const wchar_t* p = text; *p; ++p) {
+    INPUT in[2]{};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wScan = in[1].ki.wScan = *p;
+    in[0].ki.dwFlags = KEYEVENTF_UNICODE;
+    in[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof(INPUT));
+  }
+}
+
+void pressKey(WORD vk) {
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[1].ki.wVk = vk;
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, in, sizeof(INPUT));
+}
+
+// Clicks W near its left end (a date field's drop-down button is at the
+// right).
+void clickLeft(HWND w) {
+  RECT r;
+  GetWindowRect(w, &r);
+  const int x = r.left + 12, y = (r.top + r.bottom) / 2;
+  const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  INPUT in[3]{};
+  for (INPUT& i : in) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = x * 65535 / (cx - 1);
+    i.mi.dy = y * 65535 / (cy - 1);
+  }
+  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+  SendInput(3, in, sizeof(INPUT));
+}
+
 int fail(const char* what) {
   std::fprintf(stderr, "qv_demo_drive: %s\n", what);
   return 1;
@@ -161,8 +202,8 @@ int fail(const char* what) {
 
 int main(int argc, char** argv) {
   const std::string step = argc > 1 ? argv[1] : "";
-  if (step != "click" && step != "menu" && step != "close" && step != "chart")
-    return fail("usage: qv_demo_drive click|menu|chart|close");
+  if (step != "click" && step != "menu" && step != "close" && step != "chart" && step != "date")
+    return fail("usage: qv_demo_drive click|menu|chart|date|close");
   HWND main = waitFor(kWindowWaitMs, nullptr, kTitle, nullptr);
   if (!main) return fail("no visible window \"QV demonstration\"");
   if (step == "close") {
@@ -227,6 +268,26 @@ int main(int argc, char** argv) {
       Sleep(50);
     }
     std::printf("qv_demo_drive: the status line says %ls\n", textOf(status).c_str());
+  }
+  if (step == "date") {
+    HWND born = waitFor(kWindowWaitMs, main, nullptr, L"SysDateTimePick32");
+    if (!born) return fail("no date field");
+    clickLeft(born);
+    SetCursorPos(0, 0);
+    // The click gives the field the focus and its typed entry begins.
+    const ULONGLONG end = GetTickCount64() + kAnswerWaitMs;
+    for (;;) {
+      GUITHREADINFO info{};
+      info.cbSize = sizeof info;
+      if (GetGUIThreadInfo(GetWindowThreadProcessId(born, nullptr), &info) && info.hwndFocus &&
+          GetParent(info.hwndFocus) == born)
+        break;
+      if (GetTickCount64() > end) return fail("the date field did not take the focus");
+      Sleep(50);
+    }
+    typeText(L"1990-03-04");
+    pressKey(VK_TAB);
+    std::printf("qv_demo_drive: date typed\n");
     return 0;
   }
   HWND button = waitFor(kWindowWaitMs, main, L"Fill in", L"Button");

@@ -417,6 +417,16 @@ bool hasClipboardBehaviour(const TsObjectRec* o, const std::string& name) {
          (o->isSubclassOf(&tsHelpObjectClassRec) && name == "fileName");
 }
 
+// The date-time field's: owned copies (an empty text for none), the
+// time-zone outputs it sets itself, the value read back and its computed
+// size.
+bool hasDateTimeBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {
+      "dateTimeFormat", "string", "today", "label", "offset", "dragNames", "dbFieldValue",
+      "width", "height"};
+  return o->isSubclassOf(&tsDateTimeClassRec) && names.count(name) != 0;
+}
+
 }  // namespace
 
 TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
@@ -461,6 +471,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
         // The length from "size", the thickness from the system or 42.
       } else if (hasMessageBoxBehaviour(o, m.name)) {
         // Normalised by the widget (ts_msgbox_test).
+      } else if (hasDateTimeBehaviour(o, m.name)) {
+        // Owned copies, the time-zone outputs and the computed size.
       } else if (!derivedAtInitialize(o, m.name)) {
         EXPECT_EQ(got, defaultBytes(*r, *m.row)) << m.name << " (" << m.declaredBy << ")";
       }
@@ -477,7 +489,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
           !hasScrollWinBehaviour(o, m.name) && !hasSConstraintBehaviour(o, m.name) &&
           !hasMessageBoxBehaviour(o, m.name) &&
           !hasGraphBehaviour(o, m.name) &&
-          !hasClipboardBehaviour(o, m.name))
+          !hasClipboardBehaviour(o, m.name) &&
+          !hasDateTimeBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);
