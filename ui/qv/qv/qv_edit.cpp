@@ -57,6 +57,7 @@ const fw::MessageMap* QvCEdit::staticMap() {
       fw::onMessage<&QvCEdit::onFocus>(WM_KILLFOCUS),
       fw::onMessage<&QvCEdit::onSetCursor>(WM_SETCURSOR),
       fw::onMessage<&QvCEdit::onHelp>(WM_HELP),
+      fw::onMessage<&QvCEdit::onContextMenu>(WM_CONTEXTMENU),
       fw::onCommandRange<&QvCEdit::onCommand>(0x8000, 0xAFFE),
   };
   static constexpr fw::MessageMap map{&fw::Edit::staticMap, entries};
@@ -150,10 +151,71 @@ bool QvCEdit::onHelp(fw::Message& m) {
   return true;
 }
 
-bool QvCEdit::onCommand(fw::Message& m) {
-  if (TsTextWidgetRec* f = field())
-    f->callPopupCallback(static_cast<std::int32_t>(LOWORD(m.wParam)) - 0x8000);
+// A field with a popup menu shows that menu instead of the control's own,
+// its edit commands enabled by the control's state; without one the
+// control's own menu stays.
+bool QvCEdit::onContextMenu(fw::Message& m) {
+  TsTextWidgetRec* f = field();
+  HMENU menu = f ? QvFieldPopupMenu(f) : nullptr;
+  if (!menu) {
+    m.result = callDefault(m);
+    return true;
+  }
+  HWND self = fw::Window::handle();
+  POINT p{static_cast<short>(LOWORD(m.lParam)), static_cast<short>(HIWORD(m.lParam))};
+  if (p.x == -1 && p.y == -1) {  // from the keyboard: at the field's corner
+    p = POINT{0, 0};
+    ClientToScreen(self, &p);
+  }
+  SetFocus(self);
+  DWORD start = 0, end = 0;
+  SendMessageW(self, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const bool empty = start == end;
+  const auto length = static_cast<DWORD>(GetWindowTextLengthW(self));
+  const bool secret = f->passwordField != 0;  // a password never leaves the field
+  auto state = [&](UINT id, bool grey) {
+    EnableMenuItem(menu, id, MF_BYCOMMAND | (grey ? MF_DISABLED | MF_GRAYED : MF_ENABLED));
+  };
+  state(kQvCmdSelectAll, start == 0 && end >= length);
+  state(kQvCmdCut, empty || secret);
+  state(kQvCmdCopy, empty || secret);
+  state(kQvCmdClear, empty);
+  state(kQvCmdPaste, !IsClipboardFormatAvailable(CF_UNICODETEXT));
+  state(kQvCmdUndo, SendMessageW(self, EM_CANUNDO, 0, 0) == 0);
+  TrackPopupMenu(menu, TPM_RIGHTBUTTON, p.x, p.y, 0, self, nullptr);
   m.result = 0;
+  return true;
+}
+
+bool QvCEdit::onCommand(fw::Message& m) {
+  m.result = 0;
+  TsTextWidgetRec* f = field();
+  if (!f) return true;
+  HWND self = fw::Window::handle();
+  const UINT id = LOWORD(m.wParam);
+  const bool secret = f->passwordField != 0;
+  switch (id) {
+    case kQvCmdUndo:
+      SendMessageW(self, EM_UNDO, 0, 0);
+      break;
+    case kQvCmdCut:
+      if (!secret) SendMessageW(self, WM_CUT, 0, 0);
+      break;
+    case kQvCmdCopy:
+      if (!secret) SendMessageW(self, WM_COPY, 0, 0);
+      break;
+    case kQvCmdPaste:
+      SendMessageW(self, WM_PASTE, 0, 0);
+      break;
+    case kQvCmdSelectAll:
+      SendMessageW(self, EM_SETSEL, 0, -1);
+      break;
+    case kQvCmdClear:
+      SendMessageW(self, WM_CLEAR, 0, 0);
+      break;
+    default:
+      f->callPopupCallback(static_cast<std::int32_t>(id) - 0x8000);
+  }
   return true;
 }
 

@@ -54,6 +54,7 @@ class QvCEdit : public fw::Edit, public QvCCore {
   bool onFocus(fw::Message& m);
   bool onSetCursor(fw::Message& m);
   bool onHelp(fw::Message& m);
+  bool onContextMenu(fw::Message& m);
   bool onCommand(fw::Message& m);
   void applyFont();
 

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Runs qv.exe under Wine against one of widgetpeer.py's sessions and
+drives its widgets with qv_widgets_drive.exe (SendInput in the same Wine
+session), checking that each input comes back to the shell as its event.
+
+    qvwidgets.py scrolling|menus --build DIR --state DIR --drive EXE
+                                 [--screenshot FILE]
+
+scrolling: a click on the scroll bar's far arrow must come back as the
+scroll bar's select event with reason 2 (a step forward) and the value one
+step up; text typed into the first page's field, then a click on the
+second tab, must come back as the field's report and after it the tab
+frame's select event for page 2. The screenshot shows the second page.
+
+menus: the text field's popup menu opened with a right click (the
+screenshot shows it open) and its first command chosen with the keyboard
+must come back as a menu select event with that item's value; the same
+for the menu button's menu.
+
+Both end with the window's close. Exit status: 0 all came back and both
+sides ended well, 1 otherwise, 2 bad arguments, 77 no qv.exe in the
+build. Every wait is bounded.
+"""
+
+import argparse
+import os
+import queue
+import re
+import subprocess
+import sys
+import tempfile
+import threading
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import qvlaunch  # noqa: E402
+
+# (driver step, the peer line it must bring, a line that must come first,
+# screenshot after the step)
+SCROLLING = [
+    ("scroll", r'^widgets: event DsNscrollbarSelect object 110 \{"action": 2, "value": 15\}$', None,
+     False),
+    ("type", None, None, False),
+    ("tab", r'^widgets: event DsNtabSelect object 114 \{"button": 2\}$',
+     r"^widgets: event DsNfieldSelect object 115 ", True),
+]
+MENUS = [
+    ("popup-open", None, None, True),
+    ("choose", r'^widgets: event DsNmenuSelect object 12[01] \{"button": 31\}$', None, False),
+    ("button-open", None, None, False),
+    ("choose", r'^widgets: event DsNmenuSelect object 12[23] \{"button": 41\}$', None, False),
+]
+STEPS = {"scrolling": SCROLLING, "menus": MENUS}
+
+
+def wait_in_order(peer, expect, first, client):
+    """Waits for EXPECT; with FIRST, a line matching it must come before."""
+    seen_first = first is None
+    while True:
+        line = peer.wait_line(r".", 30, client)
+        if line is None:
+            return "the shell did not get %s" % expect
+        text = line.string
+        if first and re.search(first, text):
+            seen_first = True
+        if re.search(expect, text):
+            return None if seen_first else "%s came without %s before it" % (expect, first)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(prog="qvwidgets.py")
+    parser.add_argument("form", choices=sorted(STEPS))
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--state", required=True)
+    parser.add_argument("--drive", required=True)
+    parser.add_argument("--screenshot")
+    try:
+        options = parser.parse_args(argv)
+    except SystemExit as e:
+        return 0 if e.code == 0 else 2
+    qv = qvlaunch.find_qv(options.build)
+    if qv is None:
+        print("qvwidgets: skipped: the build has no qv.exe yet", flush=True)
+        return qvlaunch.SKIP
+    with tempfile.TemporaryDirectory(prefix="qv-widgets-") as root:
+        return session(options, qv, root)
+
+
+class WidgetPeer(qvlaunch.Peer):
+    """widgetpeer.py in a process of its own, its output lines in a queue."""
+
+    def __init__(self, *args):  # noqa: the same pumps as qvlaunch.Peer's
+        self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "widgetpeer.py"), *args],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.lines = queue.Queue()
+        self.errors = []
+        self.pumps = [threading.Thread(target=self._pump, args=(self.proc.stdout, self.lines.put, True)),
+                      threading.Thread(target=self._pump, args=(self.proc.stderr, self.errors.append, False))]
+        for pump in self.pumps:
+            pump.daemon = True
+            pump.start()
+
+
+def session(options, qv, root):
+    qvlaunch.make_root(root)
+    peer = WidgetPeer(options.form, "--timeout", "30", "--duration", "120")
+    listening = peer.wait_line(r"^listening on (\d+)$", 20)
+    if not listening:
+        return qvlaunch.report(peer, peer.finish(5), "not started")
+    env = qvlaunch.qv_env(qvlaunch.wine_env(options.state), int(listening.group(1)), root)
+    client = qvlaunch.start_qv(qv, env)
+    if peer.wait_line(r"^widgets: the window is up$", 90, client) is None:
+        print("qvwidgets: the window did not come up", file=sys.stderr)
+        client.kill()
+        return qvlaunch.report(peer, peer.finish(5), qvlaunch.finish(client, 10))
+    problems = []
+    for step, expect, first, shot in STEPS[options.form]:
+        if not qvlaunch.drive(options, step):
+            problems.append("the driver's %s failed" % step)
+            break
+        if expect:
+            problem = wait_in_order(peer, expect, first, client)
+            if problem:
+                problems.append(problem)
+                break
+        if shot and options.screenshot:
+            qvlaunch.screenshot(env, options.screenshot)
+    if not qvlaunch.drive(options, "close"):
+        problems.append("the window was not closed")
+    status = qvlaunch.report(peer, peer.finish(60), qvlaunch.finish(client, 30))
+    for problem in problems:
+        print("qvwidgets: %s" % problem, file=sys.stderr)
+    return 1 if problems else status
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""Sessions of the fake server-side shell that put single widgets in a
+main window for the client's over-the-wire checks.
+
+    widgetpeer.py scrolling [--host ADDR] [--port N] [--timeout S]
+                            [--duration S] [--record FILE] [--verbose]
+    widgetpeer.py menus     (the same options)
+
+Each prints "listening on N", logs the client in through the login
+daemon's role and the boot handshake (as demopeer.py does), sends its
+window, prints "widgets: the window is up" and then one line per frame
+from the client:
+
+    widgets: event TYPE-NAME object O FIELDS-AS-JSON
+    widgets: ext_event object O
+
+until the window is closed (the client's close key event) or --duration
+passes; then CloseServer.
+
+scrolling: a horizontal scroll bar (0..100, value 10, step 5), a slider,
+a scrolled window around a label larger than it, and a tab frame of two
+pages (a text field on the first, a label on the second).
+
+menus: a text field with a popup menu (Upper, Lower) and a menu button
+with its own popup menu (Red, Green).
+
+Exit status as demopeer.py's.
+"""
+
+import argparse
+import json
+import os
+import sys
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import demopeer  # noqa: E402
+import ds_codec  # noqa: E402
+import ds_script  # noqa: E402
+from demopeer import create, geometry, request  # noqa: E402
+
+TITLE = "QV widgets"
+P = demopeer.DEMO_PROCESS
+MAIN = 100
+
+# The scrolling session's objects.
+SCROLLBAR, SLIDER, SCROLLWIN, SCROLLED_LABEL = 110, 111, 112, 113
+TABS, PAGE1_FIELD, PAGE2_LABEL = 114, 115, 116
+
+# The menus session's objects and the items' values.
+FIELD, FIELD_MENU, MBUTTON, MBUTTON_MENU = 120, 121, 122, 123
+FIELD_ITEMS = [(1, 31, "Upper"), (1, 32, "Lower")]
+MBUTTON_ITEMS = [(1, 41, "Red"), (1, 42, "Green")]
+
+OBJECT_TYPES = {"label": 15, "field": 18, "scrollbar": 19, "scroll_window": 24, "slider": 41,
+                "tab_frame": 52, "popup_menu": 7, "menu_button": 14}
+
+
+def main_window(height):
+    return [demopeer.create_process(P, "widgets"),
+            create(MAIN, 2, 0, ["DsNtitle", TITLE], ["DsNprocessGroup", P],
+                   ["DsNeventMask", demopeer.MASK_MAIN], ["DsNflags", 0xA02],
+                   *geometry(100, 60, 520, height))]
+
+
+def scrolling_form():
+    t = OBJECT_TYPES
+    return main_window(360) + [
+        create(SCROLLBAR, t["scrollbar"], MAIN, ["DsNorientation", 1], ["DsNminimum", 0], ["DsNmaximum", 100],
+               ["DsNsliderValue", 10], ["DsNsliderSize", 10], ["DsNincrement", 5],
+               ["DsNpageIncrement", 20], *geometry(16, 16, 240, 18)),
+        create(SLIDER, t["slider"], MAIN, ["DsNminimum", 0], ["DsNmaximum", 50],
+               ["DsNsliderValue", 20], *geometry(16, 48, 240, 60)),
+        create(SCROLLWIN, t["scroll_window"], MAIN, *geometry(280, 16, 220, 120)),
+        create(SCROLLED_LABEL, t["label"], SCROLLWIN, ["DsNstring", "A label larger than its window"],
+               *geometry(0, 0, 400, 300)),
+        create(TABS, t["tab_frame"], MAIN, ["DsNstring", "First\nSecond"], ["DsNselected", 1],
+               *geometry(16, 150, 300, 160)),
+        create(PAGE1_FIELD, t["field"], TABS, ["DsNstring", "page one"], ["DsNmaxLength", 40],
+               ["DsNeventMask", demopeer.MASK_FIELD], *geometry(0, 0, 200, 24)),
+        request("ChangeObject", P, TABS, [["DsNselected", 2]]),
+        create(PAGE2_LABEL, t["label"], TABS, ["DsNstring", "The second page"],
+               *geometry(0, 0, 200, 24)),
+        request("ChangeObject", P, TABS, [["DsNselected", 1]]),
+        demopeer.show(MAIN),
+    ]
+
+
+def menus_form():
+    t = OBJECT_TYPES
+    return main_window(200) + [
+        create(FIELD_MENU, t["popup_menu"], MAIN,
+               ["DsNmenuData", demopeer.menu_data(FIELD_ITEMS).hex()]),
+        create(FIELD, t["field"], MAIN, ["DsNstring", "some text"], ["DsNmaxLength", 40],
+               ["DsNeventMask", demopeer.MASK_FIELD], ["DsNpopupMenu", FIELD_MENU],
+               *geometry(16, 16, 220, 24)),
+        create(MBUTTON_MENU, t["popup_menu"], MAIN,
+               ["DsNmenuData", demopeer.menu_data(MBUTTON_ITEMS).hex()]),
+        create(MBUTTON, t["menu_button"], MAIN, ["DsNstring", "Colour"],
+               ["DsNpopupMenu", MBUTTON_MENU], *geometry(16, 60, 120, 28)),
+        demopeer.show(MAIN),
+    ]
+
+
+FORMS = {"scrolling": scrolling_form, "menus": menus_form}
+
+
+class Widgets:
+    """Prints what the client reports and ends with the window's close."""
+
+    def __init__(self, session, record, timeout):
+        self.session, self.record, self.timeout = session, record, timeout
+        self.voc = session.voc
+        self.events = record.setdefault("events", [])
+        self.closed_by = None
+
+    def build(self, frames):
+        for frame in frames:
+            self.session.send(frame)
+        for kind in ("event", "ext_event", "mul_fatal"):
+            self.session.collect("early", kind=kind)
+        self.session.sync(timeout=self.timeout)
+        early = self.session.expect_collected("early")
+        self.session.clear_filters()
+        return any([self.handle(frame) for frame in early])
+
+    def event_name(self, type_):
+        return self.voc.event_name.get(type_, str(type_))
+
+    def handle(self, frame):
+        kind, type_, obj = frame.get("kind"), frame.get("type"), frame.get("object")
+        if kind == ds_codec.KIND_SYNC:
+            return False
+        if kind == ds_codec.KIND_MUL_FATAL:
+            raise ds_script.ScriptFailure("the client reported a fatal error for process %s"
+                                          % frame.get("process"))
+        fields = frame.get("fields") or {}
+        self.events.append({"kind": kind, "type": type_, "object": obj, "fields": fields})
+        if kind == ds_codec.KIND_EXT_EVENT:
+            print("widgets: ext_event object %s" % obj, flush=True)
+        elif kind == ds_codec.KIND_EVENT:
+            print("widgets: event %s object %s %s"
+                  % (self.event_name(type_), obj, json.dumps(fields, sort_keys=True)), flush=True)
+            if type_ == self.voc.event("DsNkeyPress") and obj == MAIN and \
+                    fields.get("key") == demopeer.CLOSE_KEY:
+                self.closed_by = "window"
+                return True
+        return False
+
+    def run(self, duration, closed=False):
+        deadline = time.monotonic() + duration
+        while not closed:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                self.closed_by = "duration"
+                break
+            frame = self.session.receive(timeout=min(left, 1.0))
+            if frame is None:
+                if self.session.eof:
+                    raise ds_script.ScriptFailure("the client closed the connection before CloseServer")
+                continue
+            if "error" in frame:
+                raise ds_script.ScriptFailure("undecodable frame: %s" % frame["error"])
+            closed = self.handle(frame)
+        self.session.send(demopeer.close_server())
+        self.session.expect_closed(timeout=self.timeout)
+        self.record["closed_by"] = self.closed_by
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(prog="widgetpeer.py", description=__doc__.split("\n")[0])
+    parser.add_argument("form", choices=sorted(FORMS))
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--timeout", type=float, default=10.0)
+    parser.add_argument("--duration", type=float, default=600.0)
+    parser.add_argument("--record")
+    parser.add_argument("--verbose", action="store_true")
+    try:
+        options = parser.parse_args(argv)
+    except SystemExit as e:
+        return 0 if e.code == 0 else 2
+    if options.timeout <= 0 or options.duration <= 0:
+        print("widgetpeer: --timeout and --duration must be positive", file=sys.stderr)
+        return 2
+    record = {"mode": options.form}
+    try:
+        transport = ds_script.TcpListen(options.host, options.port, timeout=options.timeout)
+        transport.bind()
+    except (OSError, OverflowError) as e:
+        print("widgetpeer: cannot listen: %s" % e, file=sys.stderr)
+        return 2
+    print("listening on %d" % transport.port, flush=True)
+    session = ds_script.Session(transport, roles=[demopeer.login_role(record)],
+                                timeout=options.timeout)
+    status_code = 0
+    try:
+        demopeer.handshake(session, record, options.timeout)
+        widgets = Widgets(session, record, options.timeout)
+        closed = widgets.build(FORMS[options.form]())
+        print("widgets: the window is up", flush=True)
+        widgets.run(options.duration, closed)
+    except ds_script.ScriptFailure as e:
+        print("widgetpeer: %s" % e, file=sys.stderr)
+        sys.stderr.write(session.transcript())
+        record["failure"] = str(e)
+        status_code = 1
+    finally:
+        session.close()
+    if options.verbose and status_code == 0:
+        sys.stderr.write(session.transcript())
+    if options.record:
+        with open(options.record, "w") as f:
+            json.dump(record, f)
+    return status_code
+
+
+if __name__ == "__main__":
+    sys.exit(main())

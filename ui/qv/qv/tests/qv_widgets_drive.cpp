@@ -1,0 +1,211 @@
+// Drives the widgets of a running qv.exe's "QV widgets" window (the fake
+// shell's widgetpeer.py sessions) as a user would, from a second program in
+// the same Wine session:
+//
+//   qv_widgets_drive scroll        clicks the far arrow of the scroll bar
+//   qv_widgets_drive type          clicks into the first text field and types X
+//   qv_widgets_drive tab           clicks the tab control's second tab
+//   qv_widgets_drive popup-open    right-clicks the text field; waits for a menu
+//   qv_widgets_drive button-open   clicks the button "Colour"; waits for a menu
+//   qv_widgets_drive choose        Down, Enter in the open menu; waits until it closes
+//   qv_widgets_drive close         closes the window as its close box does
+//
+// All input goes through SendInput. Exit status 0 when the step was done,
+// 1 when a window did not come within its bound. Every wait is bounded.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+constexpr wchar_t kTitle[] = L"QV widgets";
+constexpr DWORD kWindowWaitMs = 30000;
+constexpr DWORD kMenuWaitMs = 10000;
+
+std::wstring textOf(HWND w) {
+  wchar_t buffer[256] = L"";
+  DWORD_PTR got = 0;
+  if (!SendMessageTimeoutW(w, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
+                           2000, &got))
+    return L"";
+  buffer[255] = 0;
+  return buffer;
+}
+
+struct Find {
+  const wchar_t* text;
+  const wchar_t* className;
+  HWND found;
+};
+
+bool classIs(HWND w, const wchar_t* name) {
+  wchar_t cls[64] = L"";
+  GetClassNameW(w, cls, 64);
+  return _wcsicmp(cls, name) == 0;
+}
+
+BOOL CALLBACK findChild(HWND w, LPARAM p) {
+  Find* f = reinterpret_cast<Find*>(p);
+  if (!IsWindowVisible(w)) return TRUE;
+  if (f->className && !classIs(w, f->className)) return TRUE;
+  if (f->text && textOf(w) != f->text) return TRUE;
+  f->found = w;
+  return FALSE;
+}
+
+BOOL CALLBACK findTop(HWND w, LPARAM p) {
+  Find* f = reinterpret_cast<Find*>(p);
+  if (!IsWindowVisible(w)) return TRUE;
+  if (f->className && !classIs(w, f->className)) return TRUE;
+  if (f->text && textOf(w) != f->text) return TRUE;
+  f->found = w;
+  return FALSE;
+}
+
+HWND find(HWND parent, const wchar_t* text, const wchar_t* className) {
+  Find f{text, className, nullptr};
+  if (parent)
+    EnumChildWindows(parent, findChild, reinterpret_cast<LPARAM>(&f));
+  else
+    EnumWindows(findTop, reinterpret_cast<LPARAM>(&f));
+  return f.found;
+}
+
+HWND waitFor(DWORD ms, HWND parent, const wchar_t* text, const wchar_t* className) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  for (;;) {
+    if (HWND w = find(parent, text, className)) return w;
+    if (GetTickCount64() > end) return nullptr;
+    Sleep(50);
+  }
+}
+
+// The menu window of an open menu (class "#32768").
+HWND openMenu() { return find(nullptr, nullptr, L"#32768"); }
+
+void clickAt(int x, int y, bool right = false) {
+  const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  INPUT in[3]{};
+  for (INPUT& i : in) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = x * 65535 / (cx - 1);
+    i.mi.dy = y * 65535 / (cy - 1);
+  }
+  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = (right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN) | MOUSEEVENTF_ABSOLUTE;
+  in[2].mi.dwFlags = (right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP) | MOUSEEVENTF_ABSOLUTE;
+  SendInput(3, in, sizeof(INPUT));
+}
+
+void clickCentre(HWND w, bool right = false) {
+  RECT r;
+  GetWindowRect(w, &r);
+  clickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2, right);
+}
+
+void key(WORD vk) {
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[1].ki.wVk = vk;
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, in, sizeof(INPUT));
+}
+
+int fail(const char* what) {
+  std::fprintf(stderr, "qv_widgets_drive: %s\n", what);
+  return 1;
+}
+
+// The screen rectangle of tab INDEX: the tab control answers into memory
+// of its own process.
+bool tabRect(HWND tabs, int index, RECT* out) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(tabs, &pid);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (!process) return false;
+  void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+  bool ok = false;
+  if (remote) {
+    DWORD_PTR got = 0;
+    SIZE_T read = 0;
+    ok = SendMessageTimeoutW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index),
+                             reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 2000, &got) &&
+         got != 0 && ReadProcessMemory(process, remote, out, sizeof(RECT), &read) &&
+         read == sizeof(RECT);
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  }
+  CloseHandle(process);
+  if (ok) MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(out), 2);
+  return ok;
+}
+
+bool waitMenu(bool open) {
+  const ULONGLONG end = GetTickCount64() + kMenuWaitMs;
+  while ((openMenu() != nullptr) != open) {
+    if (GetTickCount64() > end) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string step = argc > 1 ? argv[1] : "";
+  HWND main = waitFor(kWindowWaitMs, nullptr, kTitle, nullptr);
+  if (!main) return fail("no visible window \"QV widgets\"");
+  SetForegroundWindow(main);
+  if (step == "close") {
+    PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    std::printf("qv_widgets_drive: close sent\n");
+    return 0;
+  }
+  if (step == "scroll") {
+    HWND bar = waitFor(kWindowWaitMs, main, nullptr, L"ScrollBar");
+    if (!bar) return fail("no scroll bar");
+    RECT r;
+    GetWindowRect(bar, &r);
+    std::printf("qv_widgets_drive: scroll bar at %ld,%ld to %ld,%ld\n", r.left, r.top, r.right,
+                r.bottom);
+    // The far arrow: a step towards the maximum.
+    if (r.right - r.left >= r.bottom - r.top)
+      clickAt(r.right - GetSystemMetrics(SM_CXHSCROLL) / 2, (r.top + r.bottom) / 2);
+    else
+      clickAt((r.left + r.right) / 2, r.bottom - GetSystemMetrics(SM_CYVSCROLL) / 2);
+  } else if (step == "type") {
+    HWND field = waitFor(kWindowWaitMs, main, nullptr, L"Edit");
+    if (!field) return fail("no text field");
+    clickCentre(field);
+    Sleep(200);
+    key(VK_END);
+    key('X');
+  } else if (step == "tab") {
+    HWND tabs = waitFor(kWindowWaitMs, main, nullptr, WC_TABCONTROLW);
+    if (!tabs) return fail("no tab control");
+    RECT r;
+    if (!tabRect(tabs, 1, &r)) return fail("no rectangle for the second tab");
+    clickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  } else if (step == "popup-open" || step == "button-open") {
+    HWND target = step == "popup-open" ? waitFor(kWindowWaitMs, main, nullptr, L"Edit")
+                                       : waitFor(kWindowWaitMs, main, L"Colour", nullptr);
+    if (!target) return fail("no text field or menu button");
+    clickCentre(target, step == "popup-open");
+    if (!waitMenu(true)) return fail("no menu opened");
+    std::printf("qv_widgets_drive: menu open\n");
+    return 0;
+  } else if (step == "choose") {
+    if (!openMenu()) return fail("no open menu");
+    key(VK_DOWN);
+    Sleep(200);
+    key(VK_RETURN);
+    if (!waitMenu(false)) return fail("the menu did not close");
+  } else {
+    return fail("usage: qv_widgets_drive scroll|type|tab|popup-open|button-open|choose|close");
+  }
+  SetCursorPos(0, 0);
+  std::printf("qv_widgets_drive: %s sent\n", step.c_str());
+  return 0;
+}
