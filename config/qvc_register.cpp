@@ -146,9 +146,25 @@ bool qvcClientCommandLine(const QvcCommandSources& src, const std::string& file,
   return true;
 }
 
+bool qvcIsRegistryClsid(const std::string& clsid) {
+  static const char kForm[] = "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}";
+  if (clsid.size() != sizeof kForm - 1) return false;
+  for (std::size_t i = 0; i < clsid.size(); ++i) {
+    const char c = clsid[i];
+    if (kForm[i] != 'x') {
+      if (c != kForm[i]) return false;
+    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool qvcMayUnregisterClientClass(QvcClassRegistry& reg, const std::string& className,
                                  const std::string& clsid, const std::string& file) {
-  if (!qvcIsClientClassName(className)) return false;
+  if (!qvcIsClientClassName(className) || !qvcIsRegistryClsid(clsid) ||
+      className.find('\\') != std::string::npos)
+    return false;
   std::string registered;
   if (!reg.ProgIdClsid(className, &registered) || !sameNoCase(registered, clsid)) return false;
   return qvcFindClassServerFile(reg, clsid, file) == kQvcServerThisFile;

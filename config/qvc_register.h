@@ -93,6 +93,11 @@ struct QvcCommandSources {
 bool qvcClientCommandLine(const QvcCommandSources& src, const std::string& file,
                           std::string* command);
 
+// True for a CLSID in registry form ("{" 8-4-4-4-12 hexadecimal digits
+// "}"): the only form put into a key path, so a file's text never walks
+// into or removes another key.
+bool qvcIsRegistryClsid(const std::string& clsid);
+
 // Whether Delete may remove the class CLASSNAME: only a per-file class
 // whose local server names this file.
 bool qvcMayUnregisterClientClass(QvcClassRegistry& reg, const std::string& className,

@@ -225,7 +225,9 @@ TEST(QvcClientCommandLine, ProgramChoiceAndQuoting) {
     const char* command;  // nullptr: none
   } cases[] = {
       {kFirst, "\"C:\\qor\\bin\\qv.exe\" /Automation \"C:\\qor\\lib\\user\\My Config-2.qvc\""},
-      {"C:\\QOR\\LIB\\USER\\a.qvc", nullptr},  // C:\QOR\bin\qv.exe is not there: next steps
+      // C:\QOR\bin\qv.exe is not there: the host program serves.
+      {"C:\\QOR\\LIB\\USER\\a.qvc",
+       "\"C:\\Program Files\\Q\\QV.EXE\" /Automation \"C:\\QOR\\LIB\\USER\\a.qvc\""},
       {"E:\\cfg\\a.qvc", "\"E:\\env\\bin\\qv.exe\" /Automation \"E:\\cfg\\a.qvc\""},
       {"F:\\a.qvc", "\"C:\\Program Files\\Q\\QV.EXE\" /Automation \"F:\\a.qvc\""},
       {"F:\\a\".qvc", nullptr},
@@ -233,14 +235,10 @@ TEST(QvcClientCommandLine, ProgramChoiceAndQuoting) {
   for (const Case& c : cases) {
     std::string command;
     const bool made = qvcClientCommandLine(src, c.file, &command);
-    if (std::string(c.file) == "C:\\QOR\\LIB\\USER\\a.qvc") {
-      // Falls through to the host program.
-      EXPECT_TRUE(made);
-      EXPECT_EQ(command, "\"C:\\Program Files\\Q\\QV.EXE\" /Automation \"C:\\QOR\\LIB\\USER\\a.qvc\"");
-      continue;
-    }
     EXPECT_EQ(made, c.command != nullptr) << c.file;
-    if (made && c.command) EXPECT_EQ(command, c.command) << c.file;
+    if (made && c.command) {
+      EXPECT_EQ(command, c.command) << c.file;
+    }
   }
   // Any other host program gives no command line; the command reads back.
   src.hostProgram = "C:\\x\\qvother.exe";
@@ -252,10 +250,15 @@ TEST(QvcClientCommandLine, ProgramChoiceAndQuoting) {
   EXPECT_EQ(file, kFirst);
 }
 
+const char kA[] = "{6C0FA3D6-A9F4-11D2-9B80-00805F612F14}";
+const char kB[] = "{7dcb111b-aa2d-11d2-9b80-00805f612f14}";
+
 TEST(QvcDelete, UnregistersOnlyTheClassOfThisFile) {
   MapRegistry reg;
-  reg.Register("Tolm.Application.MyConfig2", "{A}", kFirst);
-  reg.Register("Tolm.Application.Other", "{B}", kSecond);
+  reg.Register("Tolm.Application.MyConfig2", kA, kFirst);
+  reg.Register("Tolm.Application.Other", kB, kSecond);
+  reg.Register("Tolm.Application.Odd", "{A}", kFirst);
+  reg.Register("Tolm.Application.x\\y", kA, kFirst);
   reg.progIds["Tolm.Configuration"] = "{CFG}";
   reg.commands["{CFG}"] = std::string("\"x\" \"") + kFirst + "\"";
   struct Case {
@@ -263,13 +266,15 @@ TEST(QvcDelete, UnregistersOnlyTheClassOfThisFile) {
     const char* clsid;
     bool may;
   } cases[] = {
-      {"Tolm.Application.MyConfig2", "{A}", true},
-      {"Tolm.Application.MyConfig2", "{B}", false},  // another class's CLSID
-      {"Tolm.Application.Other", "{B}", false},      // names another file
-      {"Tolm.Configuration", "{CFG}", false},        // no per-file class
-      {"Tolm.Application", "{A}", false},
-      {"Tolm.Application.", "{A}", false},
-      {"Tolm.Application.Gone", "{A}", false},  // not registered
+      {"Tolm.Application.MyConfig2", kA, true},
+      {"Tolm.Application.MyConfig2", kB, false},  // another class's CLSID
+      {"Tolm.Application.Other", kB, false},      // names another file
+      {"Tolm.Configuration", "{CFG}", false},     // no per-file class
+      {"Tolm.Application", kA, false},
+      {"Tolm.Application.", kA, false},
+      {"Tolm.Application.Gone", kA, false},  // not registered
+      {"Tolm.Application.Odd", "{A}", false},  // no CLSID form: never a key path
+      {"Tolm.Application.x\\y", kA, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(qvcMayUnregisterClientClass(reg, c.className, c.clsid, kFirst), c.may)
