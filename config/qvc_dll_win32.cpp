@@ -1,11 +1,14 @@
 // qvc.dll: the library entry and the exports of the configuration object.
 #include "qvc_object.h"
+#include "qvc_selfreg.h"
 
 namespace {
 
 const ck::ClassEntry kObjects[] = {
     {&CLSID_QvConfiguration, &CQvConfig::Create},
 };
+
+HRESULT register_machine_wide() { return qvc_register_server(true, false); }
 
 }  // namespace
 
@@ -22,6 +25,30 @@ extern "C" HRESULT WINAPI DllCanUnloadNow() { return ck::Module::can_unload_now(
 extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   try {
     return ck::get_class_object(kObjects, sizeof kObjects / sizeof kObjects[0], clsid, iid, out);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+extern "C" HRESULT WINAPI DllRegisterServer() {
+  try {
+    return register_machine_wide();
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+extern "C" HRESULT WINAPI DllRegisterServerForCurrentUser() {
+  try {
+    return qvc_register_server_for_current_user(&register_machine_wide);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+extern "C" HRESULT WINAPI DllUnregisterServer() {
+  try {
+    return qvc_register_server(false, false);
   } catch (...) {
     return E_OUTOFMEMORY;
   }

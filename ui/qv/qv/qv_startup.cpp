@@ -174,6 +174,25 @@ bool qvTakeSwitch(char* command, std::size_t size, const char* switchText) {
   return true;
 }
 
+// ---- Where the configuration file is ---------------------------------------------------------
+
+std::string qvResolveConfigurationFile(const std::string& name, const std::string& storagePath,
+                                       const std::string& qorU) {
+  if (name.size() < 2) return std::string();
+  if (name[0] == '\\' || name[1] == ':') return name;
+  if (!storagePath.empty()) return storagePath + "\\" + name;
+  return qorU + "\\config\\" + name;
+}
+
+std::string qvDefaultConfigurationFile(const std::string* registry, const std::string* ini) {
+  std::string name;
+  if (registry)
+    name = *registry;
+  else if (ini)
+    name = *ini;
+  return name.empty() ? std::string("default.qvc") : name;
+}
+
 // ---- The mode without configuration file ---------------------------------------------------
 
 int qvFontHeightPixels(int points, int ppi) {

@@ -81,6 +81,19 @@ int qvParseArguments(std::string& command, QvCommandLine* out);
 bool qvTakeSwitch(char* command, std::size_t size, const char* switchText);
 bool qvTakeSwitch(std::string& command, const char* switchText);
 
+// ---- Where the configuration file is ---------------------------------------------------------
+// The full path of the file NAME of the command line: empty for a name
+// shorter than 2 characters; a name beginning with a backslash or holding
+// ":" as its second character unchanged; else STORAGEPATH and a backslash,
+// or, without one, QORU (QOR_U) and "\config\", before the name.
+std::string qvResolveConfigurationFile(const std::string& name, const std::string& storagePath,
+                                       const std::string& qorU);
+// The default file: the registry's "Default" value when it could be read
+// (REGISTRY non-null, even when empty), else qv.ini's Defaults/Dconfiguration
+// (INI; null when unreadable); "default.qvc" when that is empty. Never
+// combined with the storage path.
+std::string qvDefaultConfigurationFile(const std::string* registry, const std::string* ini);
+
 // ---- The mode without configuration file ---------------------------------------------------
 using QvGetenv = const char* (*)(const char* name);
 

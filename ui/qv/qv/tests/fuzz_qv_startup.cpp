@@ -96,5 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string line(reinterpret_cast<const char*>(data), n);
   QvCommandLine parsed;
   qvParseArguments(line, &parsed);
+  const std::string resolved = qvResolveConfigurationFile(parsed.configFile, "C:\\s", "C:\\u");
+  if (parsed.configFile.size() >= 2 && resolved.find(parsed.configFile) == std::string::npos)
+    __builtin_trap();
   return 0;
 }

@@ -139,6 +139,11 @@ TEST(QvCommandLine, Switches) {
       {"-user", 1003, "", "", "", false, ""},
       // Only whole words go: the user "a" leaves the other words alone.
       {"-user a xab a", 1003, "", "a", "", false, "  xab "},
+      // An unbalanced quote runs to the end of the text.
+      {"-user \"j d x.qvc", 1003, "", "j d x.qvc", "", false, " "},
+      {"\"c:\\a b.qvc -config", 1003, "c:\\a b.qvc -config", "", "", false, ""},
+      // The dotted word is the file; the switch words before it stay read.
+      {"-config KEY=1.5 rest", 1002, "KEY=1.5", "", "", false, "  rest"},
   };
   for (const Case& c : cases) {
     std::string command = c.command;
@@ -628,4 +633,36 @@ TEST(QvStartupMachine, SaveFailureAndAutomation) {
   EXPECT_TRUE(qvRunStartup(1002, &s, host));
   EXPECT_EQ(host.log, "properties apply ask183 save error184 args connect release");
   EXPECT_STREQ(s.userName, "kept");
+}
+
+TEST(QvConfigurationFile, ResolvedAgainstStorageOrQorU) {
+  struct Case {
+    const char* name;
+    const char* storage;
+    const char* path;
+  } cases[] = {
+      {"x.qvc", "C:\\store", "C:\\store\\x.qvc"},
+      {"x.qvc", "", "C:\\qor\\u\\config\\x.qvc"},
+      {"sub\\x.qvc", "C:\\store", "C:\\store\\sub\\x.qvc"},
+      {"\\\\srv\\share\\x.qvc", "C:\\store", "\\\\srv\\share\\x.qvc"},
+      {"\\x.qvc", "C:\\store", "\\x.qvc"},
+      {"d:x.qvc", "C:\\store", "d:x.qvc"},
+      {"D:\\a\\x.qvc", "", "D:\\a\\x.qvc"},
+      {"x", "C:\\store", ""},
+      {"", "C:\\store", ""},
+      {"ab", "", "C:\\qor\\u\\config\\ab"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(qvResolveConfigurationFile(c.name, c.storage, "C:\\qor\\u"), c.path) << c.name;
+}
+
+TEST(QvConfigurationFile, DefaultFileChain) {
+  const std::string reg = "reg.qvc", empty, ini = "ini.qvc";
+  EXPECT_EQ(qvDefaultConfigurationFile(&reg, &ini), "reg.qvc");
+  // A registry value that exists but is empty ends at the built-in name
+  // without the qv.ini entry.
+  EXPECT_EQ(qvDefaultConfigurationFile(&empty, &ini), "default.qvc");
+  EXPECT_EQ(qvDefaultConfigurationFile(nullptr, &ini), "ini.qvc");
+  EXPECT_EQ(qvDefaultConfigurationFile(nullptr, &empty), "default.qvc");
+  EXPECT_EQ(qvDefaultConfigurationFile(nullptr, nullptr), "default.qvc");
 }
