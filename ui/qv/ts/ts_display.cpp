@@ -77,7 +77,7 @@ TsFontSetRec* fixedSet(const char* face, const char* width, const char* height, 
                        const char* weight) {
   TsFontSpecRec spec;
   tsMakeFontSpec(face, width, height, italic, weight, "fixed", &spec);
-  return new TsFontSetRec(&spec);
+  return new TsFontSetRec(&spec, face);
 }
 }  // namespace
 

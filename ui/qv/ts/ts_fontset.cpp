@@ -145,23 +145,23 @@ void tsSetApplicationFontSettings(const TsApplicationFontSettings* settings) {
   g_settings = settings;
 }
 
-TsFontSetRec::TsFontSetRec(const TsFontSpecRec* spec) {
+TsFontSetRec::TsFontSetRec(const TsFontSpecRec* spec, const char* face) {
   const TsApplicationFontSettings& s = g_settings ? *g_settings : kBuiltinSettings;
   TsFontSpecRec made;
   if (std::strcmp(spec->face, "DefaultFixed") == 0) {
     tsMakeFontSpec(s.face80, s.width80, s.height80, s.italic80, s.weight80, "fixed", &made);
-    createFromSpec(made);
+    createFromSpec(made, s.face80);
   } else if (std::strcmp(spec->face, "DefaultVariable") == 0) {
     if (*orEmpty(s.variableFace)) {
       tsMakeFontSpec(s.variableFace, s.variableWidth, s.variableHeight, s.variableItalic,
                      s.variableWeight, "variable", &made);
-      createFromSpec(made);
+      createFromSpec(made, s.variableFace);
     } else if (!createFromMenuFont()) {
       made = TsFontSpecRec{-11, 0, 400, 0, kTsPitchVariable, kTsFamilySwiss, -1, "MS Sans Serif"};
-      createFromSpec(made);
+      createFromSpec(made, nullptr);
     }
   } else {
-    createFromSpec(*spec);
+    createFromSpec(*spec, face);
   }
 }
 

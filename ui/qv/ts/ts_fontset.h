@@ -99,7 +99,10 @@ struct tagLOGFONTW;
 struct TsFontSetRec : public TsRegisterable {
   // From SPEC, or the default fixed or variable font when its face names
   // one of them. A set whose font could not be made has zero metrics.
-  explicit TsFontSetRec(const TsFontSpecRec* spec);
+  // FACE, when given, is the whole XCS face in place of the spec's field,
+  // which holds at most 31 bytes of it: a face of four-byte characters
+  // outgrows the field long before it outgrows a Windows face name.
+  explicit TsFontSetRec(const TsFontSpecRec* spec, const char* face = nullptr);
   // From a Windows font description, in the current code page's set.
   explicit TsFontSetRec(const tagLOGFONTW* font);
   ~TsFontSetRec() override;
@@ -119,7 +122,7 @@ struct TsFontSetRec : public TsRegisterable {
   static TsFontSetRec* defaultFixed();
 
  private:
-  void createFromSpec(const TsFontSpecRec& spec);
+  void createFromSpec(const TsFontSpecRec& spec, const char* face);
   void createFromLogFont(tagLOGFONTW* font, const char* method);
   // The Windows menu font; false when Windows gives no non-client metrics.
   bool createFromMenuFont();

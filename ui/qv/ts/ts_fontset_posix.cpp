@@ -9,7 +9,7 @@ TsFontSetRec::TsFontSetRec(const tagLOGFONTW*) {
 
 TsFontSetRec::~TsFontSetRec() = default;
 
-void TsFontSetRec::createFromSpec(const TsFontSpecRec&) {
+void TsFontSetRec::createFromSpec(const TsFontSpecRec&, const char*) {
   tsReport(0, "TsFontSetRec", "TsFontSetRec(TsFontSpecRec * )", "fontset", __LINE__,
            "Failed to create a font");
 }

@@ -62,14 +62,14 @@ TsFontSetRec::~TsFontSetRec() {
   if (font_) DeleteObject(static_cast<HFONT>(font_));
 }
 
-void TsFontSetRec::createFromSpec(const TsFontSpecRec& spec) {
+void TsFontSetRec::createFromSpec(const TsFontSpecRec& spec, const char* wholeFace) {
   int charset = spec.charset == -1 ? tsCurrentCharset() : spec.charset;
   BYTE pitchFamily = spec.pitch == kTsPitchFixed      ? FIXED_PITCH | FF_MODERN
                      : spec.pitch == kTsPitchVariable ? VARIABLE_PITCH
                                                       : DEFAULT_PITCH;
   if (spec.family == kTsFamilyRoman) pitchFamily |= FF_ROMAN;
   if (spec.family == kTsFamilySwiss) pitchFamily |= FF_SWISS;
-  std::u16string face = wideOf(spec.face);
+  std::u16string face = wideOf(wholeFace ? wholeFace : spec.face);
   auto make = [&](const wchar_t* name) {
     return CreateFontW(spec.height, spec.width, 0, 0, spec.weight, spec.italic ? TRUE : FALSE,
                        FALSE, FALSE, static_cast<DWORD>(charset), OUT_DEFAULT_PRECIS,

@@ -178,7 +178,10 @@ inline constexpr const char* kTsColorNames[] = {"tsdefaultbackground",
                                                 "gray"};
 inline constexpr int kTsColorNameCount = 13;
 
-// The default converters (registered by the type base).
+// The default converters (registered by the type base). Each writes exactly
+// the width of its type (Boolean 1, Dimension 4 or, for a value two bytes
+// hold, 2, Color 4, FontSet a pointer) and refuses a field of any other
+// width with its "Cannot convert" report, writing nothing.
 Boolean TsStringToBoolean(void*, const TsrmValue*, const Cardinal*, const TsrmValue* from,
                           TsrmValue* to, TsPointer*);
 Boolean TsStringToDimension(void*, const TsrmValue*, const Cardinal*, const TsrmValue* from,

@@ -46,6 +46,11 @@ void lowerCopy(char* out, const char* text, std::size_t most) {
   out[i] = '\0';
 }
 
+// Whether TO is a field of exactly WIDTH bytes. A converter writes the
+// width of its type and nothing else: a field of another width would take
+// bytes past its end or keep stale ones.
+bool isField(const TsrmValue* to, Cardinal width) { return to && to->addr && to->size == width; }
+
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -59,7 +64,7 @@ Boolean TsStringToBoolean(void*, const TsrmValue*, const Cardinal*, const TsrmVa
   char head[6];
   lowerCopy(head, text, 5);
   int value = std::strcmp(head, "false") == 0 ? 0 : std::strcmp(head, "true") == 0 ? 1 : -1;
-  if (value < 0) {
+  if (value < 0 || !isField(to, 1)) {
     report("StringToBoolean", "Cannot convert ", text, " from String to Boolean");
     return false;
   }
@@ -74,16 +79,23 @@ Boolean TsStringToDimension(void*, const TsrmValue*, const Cardinal*, const Tsrm
   const char* text = textOf(from);
   const char* p = text;
   while (isBlank(*p)) ++p;
+  // One resource keeps its Dimension in two bytes: it takes a value that
+  // two bytes hold, signed or not, and refuses any other.
   const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
-  if (!isDigit(*digits)) {
+  bool ok = isDigit(*digits) && (isField(to, 4) || isField(to, 2));
+  long long v = 0;
+  if (ok) {
+    errno = 0;
+    v = std::strtoll(p, nullptr, 10);
+    if (v > INT32_MAX) v = INT32_MAX;
+    if (v < INT32_MIN) v = INT32_MIN;
+    if (to->size == 2 && (v < INT16_MIN || v > UINT16_MAX)) ok = false;
+  }
+  if (!ok) {
     report("StringToDimension", "Cannot convert ", text, " from String to Dimension");
     return false;
   }
-  errno = 0;
-  long long v = std::strtoll(p, nullptr, 10);
-  if (v > INT32_MAX) v = INT32_MAX;
-  if (v < INT32_MIN) v = INT32_MIN;
-  tsStoreValue(to->addr, 4, static_cast<TsArgVal>(static_cast<std::int32_t>(v)));
+  tsStoreValue(to->addr, to->size, static_cast<TsArgVal>(static_cast<std::int32_t>(v)));
   return true;
 }
 
@@ -91,6 +103,10 @@ Boolean TsStringToColor(void*, const TsrmValue*, const Cardinal*, const TsrmValu
                         TsrmValue* to, TsPointer*) {
   const char* text = textOf(from);
   TsPixel pixel = 0;
+  if (!isField(to, sizeof pixel)) {
+    report("StringToColor", "Cannot convert ", text, " from String to TsPixel");
+    return false;
+  }
   if (text[0] == '#') {
     // "#" and exactly six characters, read as hexadecimal up to the first
     // character that is not a hexadecimal digit.
@@ -136,7 +152,7 @@ Boolean TsStringToFontSet(void*, const TsrmValue*, const Cardinal*, const TsrmVa
   bool variable = std::strcmp(text, "TsDefaultFontSet") == 0;
   bool fixed = std::strcmp(text, "TsDefaultFontSetFixed") == 0;
   TsFontSetRec* set = nullptr;
-  if ((variable || fixed) && g_hooks && g_hooks->defaultFontSet)
+  if ((variable || fixed) && isField(to, sizeof set) && g_hooks && g_hooks->defaultFontSet)
     set = g_hooks->defaultFontSet(fixed);
   if (!set) {
     report("StringToFontSet", "Cannot convert ", text, " from String to FontSet");

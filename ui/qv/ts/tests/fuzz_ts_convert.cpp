@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "al_log.h"
@@ -30,14 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)once;
   std::string text(reinterpret_cast<const char*>(data), size);
   const TsQuark types[] = {TsN_Boolean, TsN_Dimension, TsN_Color, TsN_FontSet};
+  // Each type into fields of every width a resource can have, each a heap
+  // block of exactly that width, so a converter that writes past its field
+  // is caught.
   for (TsQuark type : types) {
-    std::uint64_t field = 0;
-    TsrmValue from{static_cast<Cardinal>(std::strlen(text.c_str())), text.data()};
-    Cardinal width = static_cast<Cardinal>(type == TsN_Boolean   ? 1
-                                           : type == TsN_FontSet ? sizeof(void*)
-                                                                 : 4);
-    TsrmValue to{width, &field};
-    typeBase().convert(TsN_String, type, &from, &to, nullptr);
+    for (Cardinal width : {1u, 2u, 4u, 8u, 16u}) {
+      std::unique_ptr<unsigned char[]> field(new unsigned char[width]());
+      TsrmValue from{static_cast<Cardinal>(std::strlen(text.c_str())), text.data()};
+      TsrmValue to{width, field.get()};
+      typeBase().convert(TsN_String, type, &from, &to, nullptr);
+    }
   }
   return 0;
 }

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "mbxlate.h"
 #include "ts_capture.h"
 #include "ts_display.h"
 #include "ts_fontset.h"
 #include "ts_gc.h"
 #include "ts_image.h"
 #include "ts_resource.h"
+#include "xcscstring.h"
 
 namespace {
 class ScreenDc {
@@ -206,6 +208,47 @@ TEST_F(TsGdiTest, FontSetsFromRequestsAndDescriptions) {
   ASSERT_NE(fromDescription.font(), nullptr);
   EXPECT_GE(fromDescription.description().weight, 600);
   EXPECT_TRUE(capture.lines().empty());
+}
+
+// A face of four-byte XCS characters fills far more than the 31 bytes of a
+// font request's face field while it still fits a Windows face name: the
+// font made from the settings or the display's database names it whole.
+TEST_F(TsGdiTest, FontSetsAskForTheWholeFaceOfTheirSettings) {
+  const std::u16string wide = u"\u6587\u5b57\u7b49\u5e45\u660e\u671d\u4f53\u5b57 Mono";
+  // The character-set layer in Unicode mode, so that every one of them
+  // has its four-byte form both ways.
+  struct UnicodeMode {
+    decltype(XcsSetUtftModeHandler(nullptr)) previous = XcsSetUtftModeHandler([] { return 1; });
+    ~UnicodeMode() { XcsSetUtftModeHandler(previous); }
+  } unicode;
+  char xcs[128] = {};
+  ASSERT_GE(XcsCString(wide).GetXcsString(xcs, sizeof xcs), 0);
+  ASSERT_GT(std::strlen(xcs), 31u);
+  auto askedFace = [](const TsFontSetRec& set) {
+    LOGFONTW font{};
+    if (!set.font() || !GetObjectW(static_cast<HFONT>(set.font()), sizeof font, &font))
+      return std::u16string(u"(no font)");
+    return std::u16string(reinterpret_cast<const char16_t*>(font.lfFaceName));
+  };
+  TsApplicationFontSettings settings{xcs, "0", "-13", "NO", "normal",
+                                     xcs, "0", "-13", "NO", "normal"};
+  tsSetApplicationFontSettings(&settings);
+  TsFontSpecRec spec{};
+  for (const char* which : {"DefaultFixed", "DefaultVariable"}) {
+    std::strcpy(spec.face, which);
+    TsFontSetRec set(&spec);
+    EXPECT_EQ(askedFace(set), wide) << which;
+  }
+  tsSetApplicationFontSettings(nullptr);
+  // The display's font sets, from the resource database's entry.
+  TsrmDataBase::instance().set(TsN_fontName80, xcs);
+  TsDisplay::resetInstance();
+  TsDisplay::instance().initialize();
+  ASSERT_NE(TsDisplay::instance().values().fixedFontSet80, nullptr);
+  EXPECT_EQ(askedFace(*TsDisplay::instance().values().fixedFontSet80), wide);
+  TsrmDataBase::instance().set(TsN_fontName80, "Fixedsys");
+  TsDisplay::resetInstance();
+  TsDisplay::instance().initialize();
 }
 
 // A 3 x 2 image (rows top first) in four colours; index 1 in two places.

@@ -113,6 +113,61 @@ TEST_F(TsResourceTest, DefaultConvertersTable) {
   }
 }
 
+// A converter writes exactly the width of the field it is given: a field
+// of another width (a 2-byte Dimension holding a value beyond 16 bits, a
+// Boolean text aimed at a wider field) fails with the converter's message
+// and nothing is written, so no byte past the field is ever touched.
+TEST_F(TsResourceTest, ConvertersKeepToTheFieldWidth) {
+  struct Case {
+    TsQuark type;
+    const char* text;
+    Cardinal width;
+    bool ok;
+    std::uint64_t value;  // of the field's bytes
+    const char* message;  // the report, or null
+  } cases[] = {
+      {TsN_Dimension, "120", 2, true, 120, nullptr},
+      {TsN_Dimension, "65535", 2, true, 0xFFFF, nullptr},
+      {TsN_Dimension, "-7", 2, true, 0xFFF9, nullptr},
+      {TsN_Dimension, "65536", 2, false, 0, "Cannot convert 65536 from String to Dimension"},
+      {TsN_Dimension, "-32769", 2, false, 0, "Cannot convert -32769 from String to Dimension"},
+      {TsN_Dimension, "5", 1, false, 0, "Cannot convert 5 from String to Dimension"},
+      {TsN_Dimension, "5", 8, false, 0, "Cannot convert 5 from String to Dimension"},
+      {TsN_Dimension, "5", 0, false, 0, "Cannot convert 5 from String to Dimension"},
+      {TsN_Boolean, "true", 4, false, 0, "Cannot convert true from String to Boolean"},
+      {TsN_Boolean, "true", 0, false, 0, "Cannot convert true from String to Boolean"},
+      {TsN_Color, "black", 2, false, 0, "Cannot convert black from String to TsPixel"},
+      {TsN_Color, "#FF0000", 1, false, 0, "Cannot convert #FF0000 from String to TsPixel"},
+      {TsN_Color, "white", 8, false, 0, "Cannot convert white from String to TsPixel"},
+      {TsN_FontSet, "TsDefaultFontSet", 2, false, 0,
+       "Cannot convert TsDefaultFontSet from String to FontSet"},
+      {TsN_FontSet, "TsDefaultFontSet", sizeof(void*) * 2, false, 0,
+       "Cannot convert TsDefaultFontSet from String to FontSet"},
+  };
+  for (const Case& c : cases) {
+    TsLogCapture capture;
+    unsigned char field[16];
+    std::memset(field, 0x5A, sizeof field);
+    const char* text = c.text;
+    TsrmValue from{static_cast<Cardinal>(std::strlen(text)), const_cast<char*>(text)};
+    TsrmValue to{c.width, field};
+    EXPECT_EQ(typeBase().convert(TsN_String, c.type, &from, &to, nullptr), c.ok)
+        << c.type << " " << c.text << " width " << c.width;
+    Cardinal written = c.ok ? c.width : 0;
+    if (c.ok) {
+      std::uint64_t value = 0;
+      std::memcpy(&value, field, c.width);
+      EXPECT_EQ(value, c.value) << c.text;
+      EXPECT_TRUE(TsLogCapture::lines().empty()) << c.text;
+    } else {
+      ASSERT_EQ(TsLogCapture::lines().size(), 1u) << c.text << " width " << c.width;
+      EXPECT_EQ(TsLogCapture::lines()[0].text, c.message);
+    }
+    for (Cardinal i = written; i < sizeof field; ++i)
+      ASSERT_EQ(field[i], 0x5A) << c.type << " " << c.text << " width " << c.width << " byte " << i;
+  }
+}
+
 TEST_F(TsResourceTest, ConverterMethodText) {
   TsLogCapture capture;
   std::uint64_t field;
