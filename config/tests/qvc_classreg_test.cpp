@@ -5,13 +5,15 @@
 // (HKEY_CURRENT_USER "Software\Classes"), and readers look at
 // HKEY_CLASSES_ROOT, which on Windows shows the user's classes over the
 // machine's. Wine's HKEY_CLASSES_ROOT is the machine's classes alone, so a
-// class written for the user is not seen there: the object lifecycle cases
-// point the readers at the user's classes with CQvConfig::SetClassReadRoot.
+// class written for the user is not seen there: where a probe shows that,
+// the object lifecycle cases point the readers at the user's classes with
+// CQvConfig::SetClassReadRoot and say so.
 // The local server codes are read through HKEY_CLASSES_ROOT itself.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -126,7 +128,15 @@ class PerFileClass : public ::testing::Test {
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Classes", 0, nullptr, 0,
                               KEY_ALL_ACCESS, nullptr, &user_, nullptr),
               ERROR_SUCCESS);
-    previous_ = CQvConfig::SetClassReadRoot(user_);
+    // Where the classes root shows the user's classes (Windows), the
+    // readers stay on it; where it does not (Wine), they read the user's.
+    setSz(user_, "QvcMergeProbe", nullptr, "probe");
+    const bool merged = sz(HKEY_CLASSES_ROOT, "QvcMergeProbe") == "probe";
+    removeTree(user_, "QvcMergeProbe");
+    if (!merged)
+      fprintf(stderr, "note: this host's HKEY_CLASSES_ROOT does not show the user's classes; "
+                      "the per-file class is read from HKEY_CURRENT_USER\\Software\\Classes\n");
+    previous_ = CQvConfig::SetClassReadRoot(merged ? nullptr : user_);
   }
   void TearDown() override {
     for (const std::string& n : made_) {
