@@ -33,13 +33,21 @@ class CQvConfig : public ck::ObjectRoot,
   // The five pages in the frame's order.
   static const CLSID kPages[5];
 
-  // The per-file automation class (registered with the library's own
-  // registration; until then none is registered and CheckClientClass
-  // answers false).
+  // The per-file automation class "Tolm.Application.<name>" whose local
+  // server starts the client with the file (qvc_classreg_win32.cpp).
   static bool CheckClientClass(QvcConfig* c, const std::string& file);
   static void RegisterClientClass(QvcConfig* c, const std::string& file);
   static void UnregisterClientClass(const std::string& clsid, const std::string& class_name,
                                     const std::string& file);
+  // The code of the class's local server for FILE (kQvcServerThisFile and
+  // the others of qvc_register.h).
+  static int FindClassServerFile(const std::string& clsid, const std::string& file);
+  // The root the per-file class is read and removed under; null puts back
+  // HKEY_CLASSES_ROOT, which merges the user's classes over the machine's
+  // as the system keeps them. Returns the previous root. For a host whose
+  // classes root shows only the machine's classes (Wine), so a test can
+  // read what was written under the user's classes.
+  static HKEY SetClassReadRoot(HKEY root);
 
   CK_DELEGATING_UNKNOWN
 

@@ -179,9 +179,6 @@ CQvConfig::PropertyFrameFn CQvConfig::SetPropertyFrame(PropertyFrameFn fn) {
   return old;
 }
 
-bool CQvConfig::CheckClientClass(QvcConfig*, const std::string&) { return false; }
-void CQvConfig::RegisterClientClass(QvcConfig*, const std::string&) {}
-void CQvConfig::UnregisterClientClass(const std::string&, const std::string&, const std::string&) {}
 
 CQvConfig::CQvConfig(IUnknown* outer) : ck::ObjectRoot(outer) {
   qvc_construct(&config_, read_policy(HKEY_LOCAL_MACHINE, "Option1"),

@@ -93,6 +93,13 @@ std::string qvResolveConfigurationFile(const std::string& name, const std::strin
 // (INI; null when unreadable); "default.qvc" when that is empty. Never
 // combined with the storage path.
 std::string qvDefaultConfigurationFile(const std::string* registry, const std::string* ini);
+#ifdef _WIN32
+// The default file of the environment ENV whose root is ROOT: its user
+// "Default" value (SOFTWARE\Tolm\<ENV>\Configuration, at most 260
+// characters), else "Dconfiguration" of section "Defaults" of
+// <ROOT>\lib\qv.ini, by qvDefaultConfigurationFile's rule.
+std::string qvGetDefaultConfigurationFile(const std::string& env, const std::string& root);
+#endif
 
 // ---- The mode without configuration file ---------------------------------------------------
 using QvGetenv = const char* (*)(const char* name);

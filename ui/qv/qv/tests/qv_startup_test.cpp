@@ -12,6 +12,12 @@
 #include "al_str.h"
 #include "qv_startup.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "qortest.h"
+#endif
+
 namespace {
 
 std::string joined(const QvServerArguments& a) {
@@ -666,3 +672,50 @@ TEST(QvConfigurationFile, DefaultFileChain) {
   EXPECT_EQ(qvDefaultConfigurationFile(nullptr, &empty), "default.qvc");
   EXPECT_EQ(qvDefaultConfigurationFile(nullptr, nullptr), "default.qvc");
 }
+
+#ifdef _WIN32
+// The chain on the user's registry and a qv.ini under Wine.
+TEST(QvConfigurationFile, DefaultFileChainOnTheRegistry) {
+  const std::string env = "QvDefaultFileTest";
+  const std::string key = "SOFTWARE\\Tolm\\" + env;
+  qortest::TempDir dir;
+  std::string root = dir.path().string();
+  for (char& ch : root)
+    if (ch == '/') ch = '\\';
+  CreateDirectoryA((root + "\\lib").c_str(), nullptr);
+  const std::string ini = root + "\\lib\\qv.ini";
+  struct Case {
+    const char* what;
+    const char* registry;  // null: no "Default" value
+    const char* ini;       // null: no qv.ini
+    std::string file;
+  } cases[] = {
+      {"registry first", "reg.qvc", "ini.qvc", "reg.qvc"},
+      {"an empty registry value skips qv.ini", "", "ini.qvc", "default.qvc"},
+      {"qv.ini without a registry value", nullptr, "ini.qvc", "ini.qvc"},
+      {"an empty qv.ini entry", nullptr, "", "default.qvc"},
+      {"neither", nullptr, nullptr, "default.qvc"},
+      {"a registry value over 260 characters counts as unreadable",
+       "C:\\x\\yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy"
+       "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy"
+       "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy.qvc",
+       "ini.qvc", "ini.qvc"},
+      {"kept as written, not joined with a path", "Sub\\My File.qvc", nullptr,
+       "Sub\\My File.qvc"},
+  };
+  for (const Case& c : cases) {
+    RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
+    DeleteFileA(ini.c_str());
+    if (c.registry) {
+      ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, (key + "\\Configuration").c_str(), "Default",
+                                REG_SZ, c.registry, static_cast<DWORD>(strlen(c.registry) + 1)),
+                ERROR_SUCCESS);
+    }
+    if (c.ini) WritePrivateProfileStringA("Defaults", "Dconfiguration", c.ini, ini.c_str());
+    EXPECT_EQ(qvGetDefaultConfigurationFile(env, root), c.file) << c.what;
+  }
+  RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
+  RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
+}
+#endif
