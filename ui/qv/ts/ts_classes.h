@@ -1818,10 +1818,29 @@ class TsCheckBoxWidgetRec : public TsLabelWidgetRec {
   Boolean editable = 0;
   Boolean isRadioButton = 0;
   Boolean synchronized = 0;
+  // The value the server last heard ("boxIsChecked" when it was told).
+  Boolean lastReported = 0;
+
+  // ---- Check box and radio button behaviour (ts_checkbox.cpp) ----
+  bool takesTabFocus() override {
+    return sensitive && ancestorSensitive && editable && visible;
+  }
+  void reportChange(bool isLast) override;
+  void focusChanged(int kind) override;
+  // The user clicked the box: VALUE 1 now checked, 2 now unchecked, 0
+  // indeterminate. A radio button lets its "selectCallback" decide.
+  void buttonClicked(std::int32_t value);
+  // The radio box sets or clears this radio button: the server is taken to
+  // know the value and the focus-list mark goes.
+  void setRadioState(bool checked);
 };
 class TsCheckBoxClassRec : public TsClassRecOf<TsCheckBoxWidgetRec, TsLabelClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsCheckBoxClassRec tsCheckBoxClassRec;
 

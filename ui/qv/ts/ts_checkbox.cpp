@@ -1,0 +1,77 @@
+// The check box and radio button: what a click, the radio box and the
+// shell's new values do to the box's value and to what the server hears.
+#include <typeinfo>
+
+#include "ts_buttons.h"
+#include "ts_callback.h"
+#include "ts_classes.h"
+#include "ts_focus.h"
+#include "ts_notify.h"
+
+void TsCheckBoxClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgList, Cardinal) {
+  if (!tsDefinesOperation(this, typeid(TsCheckBoxClassRec))) return;
+  auto* w = static_cast<TsCheckBoxWidgetRec*>(newObject);
+  w->lastReported = w->boxIsChecked ? 1 : 0;
+}
+
+Boolean TsCheckBoxClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObjectRec* newObject,
+                                      ArgList, Cardinal) {
+  if (!tsDefinesOperation(this, typeid(TsCheckBoxClassRec))) return 0;
+  auto* cur = static_cast<TsCheckBoxWidgetRec*>(current);
+  auto* w = static_cast<TsCheckBoxWidgetRec*>(newObject);
+  if ((cur->boxIsChecked != 0) != (w->boxIsChecked != 0)) {
+    // The shell set the value: the server knows it.
+    w->lastReported = w->boxIsChecked ? 1 : 0;
+    if (w->isRadioButton) {
+      TsNotifyData data{w->boxIsChecked ? 1 : 2, 0};
+      tsCallAll(w->selectCallback, &data);
+    }
+  }
+  return cur->justification != w->justification;
+}
+
+void TsCheckBoxWidgetRec::buttonClicked(std::int32_t value) {
+  if (isRadioButton) {
+    // The callbacks may veto the check by changing the value.
+    TsNotifyData data{1, 0};
+    tsCallAll(selectCallback, &data);
+    value = data.value;
+  }
+  boxIsChecked = value == 1 ? 1 : 0;
+  bool checked = boxIsChecked != 0;
+  switch (tsCheckBoxClick(inActiveFocusList(), synchronized != 0, checked, lastReported != 0)) {
+    case TsCheckClick::Report:
+      reportChange(true);
+      break;
+    case TsCheckClick::CommitAndReport:
+      flushChanges(false);
+      reportChange(true);
+      break;
+    case TsCheckClick::Nothing:
+      break;
+    case TsCheckClick::Mark:
+      if (TsFocusList* list = focusList()) list->markChanged(this, true);
+      break;
+    case TsCheckClick::Unmark:
+      if (TsFocusList* list = focusList()) list->markChanged(this, false);
+      break;
+  }
+}
+
+void TsCheckBoxWidgetRec::reportChange(bool isLast) {
+  if (inActiveFocusList()) tsCallAll(setFocusCallback, nullptr);
+  lastReported = boxIsChecked ? 1 : 0;
+  TsNotifyData data{tsCheckValue(boxIsChecked != 0), isLast ? 1u : 0u};
+  tsCallAll(callback, &data);
+}
+
+void TsCheckBoxWidgetRec::focusChanged(int kind) {
+  if (kind == 9 && synchronized && inActiveFocusList()) flushChanges(true);
+  TsWidgetRec::focusChanged(kind);
+}
+
+void TsCheckBoxWidgetRec::setRadioState(bool checked) {
+  boxIsChecked = checked ? 1 : 0;
+  lastReported = boxIsChecked;
+  if (TsFocusList* list = focusList()) list->markChanged(this, false);
+}
