@@ -75,3 +75,45 @@ void TsCheckBoxWidgetRec::setRadioState(bool checked) {
   lastReported = boxIsChecked;
   if (TsFocusList* list = focusList()) list->markChanged(this, false);
 }
+
+// ---- The radio box ----
+
+namespace {
+TsCheckBoxWidgetRec* asCheckBox(TsObjectRec* object) {
+  return object && object->isSubclassOf(&tsCheckBoxClassRec)
+             ? static_cast<TsCheckBoxWidgetRec*>(object)
+             : nullptr;
+}
+}  // namespace
+
+void TsRadioBoxWidgetRec::insertChild(TsObjectRec* child) {
+  if (TsCheckBoxWidgetRec* box = asCheckBox(child)) {
+    if (box->isRadioButton) {
+      // First, so that the selection moves before the shell's callbacks
+      // see the click.
+      TsCallback* node =
+          new TsMemberCallbackWithChild(this, child, &TsRadioBoxWidgetRec::selectChild);
+      node->next = box->selectCallback;
+      box->selectCallback = node;
+    }
+    if (box->boxIsChecked) {
+      TsNotifyData data{1, 0};
+      selectChild(child, &data);
+    }
+  }
+  TsRowColWidgetRec::insertChild(child);
+}
+
+void TsRadioBoxWidgetRec::deleteChild(TsObjectRec* child) {
+  if (child == selectedChild) selectedChild = nullptr;
+  TsRowColWidgetRec::deleteChild(child);
+}
+
+int TsRadioBoxWidgetRec::selectChild(TsObjectRec* child, TsPointer callData) {
+  const auto* data = static_cast<const TsNotifyData*>(callData);
+  if (!data || data->value != 1 || child == selectedChild) return 0;
+  if (TsCheckBoxWidgetRec* previous = asCheckBox(selectedChild)) previous->setRadioState(false);
+  selectedChild = child;
+  if (TsCheckBoxWidgetRec* box = asCheckBox(child)) box->boxIsChecked = 1;
+  return 0;
+}

@@ -1071,6 +1071,18 @@ class TsRadioBoxWidgetRec : public TsRowColWidgetRec {
   using TsRowColWidgetRec::TsRowColWidgetRec;
   TsRadioBoxWidgetRec(const TsRadioBoxWidgetRec&) = default;
   TS_OBJECT_CLONE(TsRadioBoxWidgetRec)
+
+  // ---- The single selection among the radio buttons (ts_checkbox.cpp) ----
+  // A radio button child gets a node first in its "selectCallback" that
+  // selects it; a checked check box child becomes the selection.
+  void insertChild(TsObjectRec* child) override;
+  // Deleting the selected child leaves no selection.
+  void deleteChild(TsObjectRec* child) override;
+  // CALLDATA's first integer 1 makes CHILD the selection and clears the
+  // previous one; any other value does nothing.
+  int selectChild(TsObjectRec* child, TsPointer callData);
+
+  TsObjectRec* selectedChild = nullptr;
 };
 class TsRadioBoxClassRec : public TsClassRecOf<TsRadioBoxWidgetRec, TsRowColClassRec> {
  public:

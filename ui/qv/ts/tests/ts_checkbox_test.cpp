@@ -44,11 +44,13 @@ class TsCheckBoxTest : public testing::Test {
   ~TsCheckBoxTest() override {
     if (tsObjectIsLive(shell)) shell->destroy();
   }
-  TsCheckBoxWidgetRec* box(const char* name, std::vector<TsArg> args = {}) {
+  TsCheckBoxWidgetRec* box(const char* name, std::vector<TsArg> args = {},
+                           TsObjectRec* parent = nullptr) {
     args.push_back({TsN_width, 100});
     args.push_back({TsN_height, 20});
-    auto* b = static_cast<TsCheckBoxWidgetRec*>(tsCreateObject(
-        name, &tsCheckBoxClassRec, shell, args.data(), static_cast<Cardinal>(args.size())));
+    auto* b = static_cast<TsCheckBoxWidgetRec*>(
+        tsCreateObject(name, &tsCheckBoxClassRec, parent ? parent : shell, args.data(),
+                       static_cast<Cardinal>(args.size())));
     b->manageChild();
     return b;
   }
@@ -191,6 +193,67 @@ TEST_F(TsCheckBoxTest, ShellValuesAndTheRadioBox) {
   c->setValues(&readOnly, 1);
   EXPECT_FALSE(c->takesTabFocus());
   shell->currentList = nullptr;
+}
+
+// The checked radio buttons of the radio box, by name.
+std::string checkedOf(const std::vector<TsCheckBoxWidgetRec*>& buttons) {
+  std::string names;
+  for (const TsCheckBoxWidgetRec* b : buttons)
+    if (b->boxIsChecked) names += b->name;
+  return names;
+}
+
+TEST_F(TsCheckBoxTest, RadioBoxKeepsOneSelection) {
+  // Checked children inserted in any order: the last one stays checked.
+  struct Row {
+    std::vector<bool> checked;  // a, b, c as created
+    std::string left;
+  };
+  const Row rows[] = {{{false, false, false}, ""},
+                      {{true, false, false}, "a"},
+                      {{false, true, true}, "c"},
+                      {{true, true, true}, "c"}};
+  for (const Row& row : rows) {
+    auto* group = static_cast<TsRadioBoxWidgetRec*>(
+        tsCreateObject("group", &tsRadioBoxClassRec, shell, nullptr, 0));
+    std::vector<TsCheckBoxWidgetRec*> buttons;
+    const char* names[] = {"a", "b", "c"};
+    for (int i = 0; i < 3; ++i)
+      buttons.push_back(box(names[i], {{TsN_isRadioButton, 1}, {TsN_boxIsChecked, row.checked[i]}},
+                            group));
+    EXPECT_EQ(checkedOf(buttons), row.left);
+    group->destroy();
+  }
+
+  auto* group = static_cast<TsRadioBoxWidgetRec*>(
+      tsCreateObject("group", &tsRadioBoxClassRec, shell, nullptr, 0));
+  std::vector<TsCheckBoxWidgetRec*> buttons = {box("a", {{TsN_isRadioButton, 1}}, group),
+                                               box("b", {{TsN_isRadioButton, 1}}, group),
+                                               box("c", {{TsN_isRadioButton, 1}}, group)};
+  calls.attach(buttons[1], TsN_callback, TsCallbackRecorder::notify);
+  // The user's clicks and the shell's values move the one selection.
+  buttons[0]->buttonClicked(1);
+  EXPECT_EQ(checkedOf(buttons), "a");
+  buttons[1]->buttonClicked(1);
+  EXPECT_EQ(checkedOf(buttons), "b");
+  EXPECT_EQ(buttons[0]->lastReported, 0) << "cleared by the radio box, not reported";
+  EXPECT_EQ(calls.entries, (std::vector<std::string>{"b callback {1,1}"}));
+  TsArg on{TsN_boxIsChecked, 1};
+  buttons[2]->setValues(&on, 1);
+  EXPECT_EQ(checkedOf(buttons), "c");
+  // A second click on the selection keeps it.
+  buttons[2]->buttonClicked(1);
+  EXPECT_EQ(checkedOf(buttons), "c");
+
+  // Deleting the selected button leaves none; the next click selects.
+  buttons[2]->destroy();
+  buttons.pop_back();
+  EXPECT_EQ(group->selectedChild, nullptr);
+  EXPECT_EQ(checkedOf(buttons), "");
+  buttons[0]->buttonClicked(1);
+  EXPECT_EQ(checkedOf(buttons), "a");
+  EXPECT_EQ(group->selectedChild, buttons[0]);
+  group->destroy();
 }
 
 }  // namespace
