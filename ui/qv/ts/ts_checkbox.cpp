@@ -70,6 +70,16 @@ void TsCheckBoxWidgetRec::focusChanged(int kind) {
   TsWidgetRec::focusChanged(kind);
 }
 
+void TsCheckBoxWidgetRec::setKeyboardFocus(bool showFocus) {
+  if (isRadioButton && !boxIsChecked) {
+    boxIsChecked = 1;
+    lastReported = 1;
+    TsNotifyData data{1, 0};
+    tsCallAll(selectCallback, &data);
+  }
+  TsLabelWidgetRec::setKeyboardFocus(showFocus);
+}
+
 void TsCheckBoxWidgetRec::setRadioState(bool checked) {
   boxIsChecked = checked ? 1 : 0;
   lastReported = boxIsChecked;

@@ -1839,6 +1839,9 @@ class TsCheckBoxWidgetRec : public TsLabelWidgetRec {
   }
   void reportChange(bool isLast) override;
   void focusChanged(int kind) override;
+  // An unchecked radio button given the focus becomes checked: the server
+  // is taken to know it, its "selectCallback" hears {1, 0}.
+  void setKeyboardFocus(bool showFocus) override;
   // The user clicked the box: VALUE 1 now checked, 2 now unchecked, 0
   // indeterminate. A radio button lets its "selectCallback" decide.
   void buttonClicked(std::int32_t value);

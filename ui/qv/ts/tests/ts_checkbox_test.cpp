@@ -244,6 +244,13 @@ TEST_F(TsCheckBoxTest, RadioBoxKeepsOneSelection) {
   // A second click on the selection keeps it.
   buttons[2]->buttonClicked(1);
   EXPECT_EQ(checkedOf(buttons), "c");
+  // The focus moving to an unchecked radio button selects it, unreported.
+  buttons[1]->setKeyboardFocus(false);
+  EXPECT_EQ(checkedOf(buttons), "b");
+  EXPECT_EQ(buttons[1]->lastReported, 1);
+  EXPECT_EQ(calls.entries, (std::vector<std::string>{"b callback {1,1}"}));
+  buttons[2]->setValues(&on, 1);
+  EXPECT_EQ(checkedOf(buttons), "c");
 
   // Deleting the selected button leaves none; the next click selects.
   buttons[2]->destroy();
