@@ -1071,6 +1071,18 @@ class TsRadioBoxWidgetRec : public TsRowColWidgetRec {
   using TsRowColWidgetRec::TsRowColWidgetRec;
   TsRadioBoxWidgetRec(const TsRadioBoxWidgetRec&) = default;
   TS_OBJECT_CLONE(TsRadioBoxWidgetRec)
+
+  // ---- The single selection among the radio buttons (ts_checkbox.cpp) ----
+  // A radio button child gets a node first in its "selectCallback" that
+  // selects it; a checked check box child becomes the selection.
+  void insertChild(TsObjectRec* child) override;
+  // Deleting the selected child leaves no selection.
+  void deleteChild(TsObjectRec* child) override;
+  // CALLDATA's first integer 1 makes CHILD the selection and clears the
+  // previous one; any other value does nothing.
+  int selectChild(TsObjectRec* child, TsPointer callData);
+
+  TsObjectRec* selectedChild = nullptr;
 };
 class TsRadioBoxClassRec : public TsClassRecOf<TsRadioBoxWidgetRec, TsRowColClassRec> {
  public:
@@ -1818,10 +1830,32 @@ class TsCheckBoxWidgetRec : public TsLabelWidgetRec {
   Boolean editable = 0;
   Boolean isRadioButton = 0;
   Boolean synchronized = 0;
+  // The value the server last heard ("boxIsChecked" when it was told).
+  Boolean lastReported = 0;
+
+  // ---- Check box and radio button behaviour (ts_checkbox.cpp) ----
+  bool takesTabFocus() override {
+    return sensitive && ancestorSensitive && editable && visible;
+  }
+  void reportChange(bool isLast) override;
+  void focusChanged(int kind) override;
+  // An unchecked radio button given the focus becomes checked: the server
+  // is taken to know it, its "selectCallback" hears {1, 0}.
+  void setKeyboardFocus(bool showFocus) override;
+  // The user clicked the box: VALUE 1 now checked, 2 now unchecked, 0
+  // indeterminate. A radio button lets its "selectCallback" decide.
+  void buttonClicked(std::int32_t value);
+  // The radio box sets or clears this radio button: the server is taken to
+  // know the value and the focus-list mark goes.
+  void setRadioState(bool checked);
 };
 class TsCheckBoxClassRec : public TsClassRecOf<TsCheckBoxWidgetRec, TsLabelClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsCheckBoxClassRec tsCheckBoxClassRec;
 

@@ -1,0 +1,129 @@
+// The check box and radio button: what a click, the radio box and the
+// shell's new values do to the box's value and to what the server hears.
+#include <typeinfo>
+
+#include "ts_buttons.h"
+#include "ts_callback.h"
+#include "ts_classes.h"
+#include "ts_focus.h"
+#include "ts_notify.h"
+
+void TsCheckBoxClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgList, Cardinal) {
+  if (!tsDefinesOperation(this, typeid(TsCheckBoxClassRec))) return;
+  auto* w = static_cast<TsCheckBoxWidgetRec*>(newObject);
+  w->lastReported = w->boxIsChecked ? 1 : 0;
+}
+
+Boolean TsCheckBoxClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObjectRec* newObject,
+                                      ArgList, Cardinal) {
+  if (!tsDefinesOperation(this, typeid(TsCheckBoxClassRec))) return 0;
+  auto* cur = static_cast<TsCheckBoxWidgetRec*>(current);
+  auto* w = static_cast<TsCheckBoxWidgetRec*>(newObject);
+  if ((cur->boxIsChecked != 0) != (w->boxIsChecked != 0)) {
+    // The shell set the value: the server knows it.
+    w->lastReported = w->boxIsChecked ? 1 : 0;
+    if (w->isRadioButton) {
+      TsNotifyData data{w->boxIsChecked ? 1 : 2, 0};
+      tsCallAll(w->selectCallback, &data);
+    }
+  }
+  return cur->justification != w->justification;
+}
+
+void TsCheckBoxWidgetRec::buttonClicked(std::int32_t value) {
+  if (isRadioButton) {
+    // The callbacks may veto the check by changing the value.
+    TsNotifyData data{1, 0};
+    tsCallAll(selectCallback, &data);
+    value = data.value;
+  }
+  boxIsChecked = value == 1 ? 1 : 0;
+  bool checked = boxIsChecked != 0;
+  switch (tsCheckBoxClick(inActiveFocusList(), synchronized != 0, checked, lastReported != 0)) {
+    case TsCheckClick::Report:
+      reportChange(true);
+      break;
+    case TsCheckClick::CommitAndReport:
+      flushChanges(false);
+      reportChange(true);
+      break;
+    case TsCheckClick::Nothing:
+      break;
+    case TsCheckClick::Mark:
+      if (TsFocusList* list = focusList()) list->markChanged(this, true);
+      break;
+    case TsCheckClick::Unmark:
+      if (TsFocusList* list = focusList()) list->markChanged(this, false);
+      break;
+  }
+}
+
+void TsCheckBoxWidgetRec::reportChange(bool isLast) {
+  if (inActiveFocusList()) tsCallAll(setFocusCallback, nullptr);
+  lastReported = boxIsChecked ? 1 : 0;
+  TsNotifyData data{tsCheckValue(boxIsChecked != 0), isLast ? 1u : 0u};
+  tsCallAll(callback, &data);
+}
+
+void TsCheckBoxWidgetRec::focusChanged(int kind) {
+  if (kind == 9 && synchronized && inActiveFocusList()) flushChanges(true);
+  TsWidgetRec::focusChanged(kind);
+}
+
+void TsCheckBoxWidgetRec::setKeyboardFocus(bool showFocus) {
+  if (isRadioButton && !boxIsChecked) {
+    boxIsChecked = 1;
+    lastReported = 1;
+    TsNotifyData data{1, 0};
+    tsCallAll(selectCallback, &data);
+  }
+  TsLabelWidgetRec::setKeyboardFocus(showFocus);
+}
+
+void TsCheckBoxWidgetRec::setRadioState(bool checked) {
+  boxIsChecked = checked ? 1 : 0;
+  lastReported = boxIsChecked;
+  if (TsFocusList* list = focusList()) list->markChanged(this, false);
+}
+
+// ---- The radio box ----
+
+namespace {
+TsCheckBoxWidgetRec* asCheckBox(TsObjectRec* object) {
+  return object && object->isSubclassOf(&tsCheckBoxClassRec)
+             ? static_cast<TsCheckBoxWidgetRec*>(object)
+             : nullptr;
+}
+}  // namespace
+
+void TsRadioBoxWidgetRec::insertChild(TsObjectRec* child) {
+  if (TsCheckBoxWidgetRec* box = asCheckBox(child)) {
+    if (box->isRadioButton) {
+      // First, so that the selection moves before the shell's callbacks
+      // see the click.
+      TsCallback* node =
+          new TsMemberCallbackWithChild(this, child, &TsRadioBoxWidgetRec::selectChild);
+      node->next = box->selectCallback;
+      box->selectCallback = node;
+    }
+    if (box->boxIsChecked) {
+      TsNotifyData data{1, 0};
+      selectChild(child, &data);
+    }
+  }
+  TsRowColWidgetRec::insertChild(child);
+}
+
+void TsRadioBoxWidgetRec::deleteChild(TsObjectRec* child) {
+  if (child == selectedChild) selectedChild = nullptr;
+  TsRowColWidgetRec::deleteChild(child);
+}
+
+int TsRadioBoxWidgetRec::selectChild(TsObjectRec* child, TsPointer callData) {
+  const auto* data = static_cast<const TsNotifyData*>(callData);
+  if (!data || data->value != 1 || child == selectedChild) return 0;
+  if (TsCheckBoxWidgetRec* previous = asCheckBox(selectedChild)) previous->setRadioState(false);
+  selectedChild = child;
+  if (TsCheckBoxWidgetRec* box = asCheckBox(child)) box->boxIsChecked = 1;
+  return 0;
+}
