@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+"""Runs qv.exe under Wine against cwinpeer.py's session and drives its
+character window with qv_cwin_drive.exe (SendInput in the same Wine
+session).
+
+    qvcwin.py --build DIR --state DIR --drive EXE [--screenshot FILE]
+
+It checks that the client refuses the three windows of bad size, reporting
+the bounds; that GetCWindow answers the cursor and the size; that the
+GetObject dump holds the form's text; that a click on a cell comes back as
+the character window's button press with the cell in the window and on
+the base (1-based, the base's 2 columns and 1 row further on), and a typed
+key as the base's key press (on the main window that owns the base); then it closes the window. The screenshot shows the
+form.
+
+Exit status: 0 all came back and both sides ended well, 1 otherwise, 2
+bad arguments, 77 no qv.exe in the build. Every wait is bounded.
+"""
+
+import argparse
+import json
+import os
+import queue
+import re
+import subprocess
+import sys
+import tempfile
+import threading
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import cwinpeer  # noqa: E402
+import qvlaunch  # noqa: E402
+
+# The client's reports of the refused windows.
+BOUNDS = [r"DsNrows=0 out of range \(1,500\)", r"DsNrows=501 out of range \(1,500\)",
+          r"DsNcolumns=1001 out of range \(1,1000\)"]
+# Texts of the form the dump must hold.
+FORM_TEXTS = ["Customer", "Name: ", "Smith", "Total", "42", "In a box"]
+CLICK = (100, 100)  # a pixel of the base inside the window for any usual cell size
+
+
+class Peer(qvlaunch.Peer):
+    """cwinpeer.py in a process of its own, its output lines in a queue."""
+
+    def __init__(self, *args):  # noqa: the same pumps as qvlaunch.Peer's
+        self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "cwinpeer.py"), *args],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.lines = queue.Queue()
+        self.errors = []
+        self.pumps = [threading.Thread(target=self._pump, args=(self.proc.stdout, self.lines.put, True)),
+                      threading.Thread(target=self._pump, args=(self.proc.stderr, self.errors.append, False))]
+        for pump in self.pumps:
+            pump.daemon = True
+            pump.start()
+
+
+class Client:
+    """qv.exe with its output kept, for the reports it writes."""
+
+    def __init__(self, qv, env):
+        self.proc = subprocess.Popen(["wine", qv, "-noqvc"], env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                     errors="replace")
+        self.output = []
+        self.pump = threading.Thread(target=self._pump, daemon=True)
+        self.pump.start()
+
+    def _pump(self):
+        for line in self.proc.stdout:
+            self.output.append(line.rstrip("\n"))
+            print("qv: %s" % line.rstrip("\n"), flush=True)
+
+    def poll(self):
+        return self.proc.poll()
+
+    def kill(self):
+        self.proc.kill()
+
+
+def drive(options, *step):
+    try:
+        run = subprocess.run([os.path.join(qvlaunch.ROOT, "tools", "winerun"), options.state,
+                              options.drive, *step], capture_output=True, text=True, timeout=90)
+    except subprocess.TimeoutExpired:
+        print("the driver's %s did not end in time" % step[0], file=sys.stderr)
+        return False
+    sys.stdout.write(run.stdout)
+    if run.returncode != 0:
+        print("the driver's %s failed (%s): %s" % (step[0], run.returncode, run.stderr.strip()),
+              file=sys.stderr)
+    return run.returncode == 0
+
+
+def event_fields(peer, name, client, obj=cwinpeer.CWIN):
+    line = peer.wait_line(r"^widgets: event %s object %d (\{.*\})$" % (name, obj), 30, client)
+    return json.loads(line.group(1)) if line else None
+
+
+def check_click(fields):
+    if fields is None:
+        return "the shell did not get the button press"
+    x, y = fields.get("x", 0), fields.get("y", 0)
+    if not (1 <= x <= cwinpeer.COLUMNS and 1 <= y <= cwinpeer.ROWS):
+        return "the press's cell %d,%d is not a cell of the window" % (x, y)
+    if (fields.get("root_x"), fields.get("root_y")) != (x + cwinpeer.AT_COLUMN, y + cwinpeer.AT_ROW):
+        return "the press's base cell %s,%s is not the window's cell %d,%d moved by the window's place" \
+            % (fields.get("root_x"), fields.get("root_y"), x, y)
+    if fields.get("button") != 1:
+        return "the press names button %s" % fields.get("button")
+    return None
+
+
+def session(options, qv, root):
+    qvlaunch.make_root(root)
+    peer = Peer("--timeout", "30", "--duration", "120")
+    listening = peer.wait_line(r"^listening on (\d+)$", 20)
+    if not listening:
+        return qvlaunch.report(peer, peer.finish(5), "not started")
+    env = qvlaunch.qv_env(qvlaunch.wine_env(options.state), int(listening.group(1)), root)
+    client = Client(qv, env)
+    problems = []
+    for obj, _rows, _columns in cwinpeer.REFUSED:
+        if peer.wait_line(r"^cwin: refused %d$" % obj, 90, client) is None:
+            problems.append("window %d was not refused" % obj)
+            break
+    answers = {}
+    for _ in range(2 if not problems else 0):
+        line = peer.wait_line(r"^cwin: reply GetCWindow (\d+) (\{.*\})$", 30, client)
+        if line:
+            answers[int(line.group(1))] = json.loads(line.group(2))
+    want = {11: {"DsNrow": 10, "DsNcolumn": 5}, 30: {"DsNrows": 20, "DsNcolumns": 60}}
+    if not problems and answers != want:
+        problems.append("GetCWindow answered %s, not %s" % (answers, want))
+    cells = None if problems else peer.wait_line(r"^cwin: cells (\".*\")$", 30, client)
+    text = json.loads(cells.group(1)) if cells else ""
+    for piece in FORM_TEXTS:
+        if piece not in text:
+            problems.append("the dump lacks %r" % piece)
+    if problems or peer.wait_line(r"^cwin: the window is up$", 30, client) is None:
+        print("qvcwin: the window did not come up", file=sys.stderr)
+        client.kill()
+        qvlaunch.report(peer, peer.finish(5), qvlaunch.finish(client.proc, 10))
+        for problem in problems:
+            print("qvcwin: %s" % problem, file=sys.stderr)
+        return 1
+    output = "\n".join(client.output)
+    for bound in BOUNDS:
+        if not re.search(bound, output):
+            problems.append("the client did not report %s" % bound.replace("\\", ""))
+    if options.screenshot:
+        qvlaunch.screenshot(env, options.screenshot)
+    if drive(options, "click", *map(str, CLICK)):
+        problem = check_click(event_fields(peer, "DsNbuttonPress", client))
+        if problem:
+            problems.append(problem)
+    else:
+        problems.append("the driver's click failed")
+    if drive(options, "key"):
+        # The base holds the focus after the click; its key press goes out
+        # on the main window that owns it, with the character typed.
+        if event_fields(peer, "DsNkeyPress", client, cwinpeer.MAIN) != {"key": ord("a"), "state": 0}:
+            problems.append("the shell did not get the base's key press of a")
+    else:
+        problems.append("the driver's key failed")
+    if not drive(options, "close"):
+        problems.append("the window was not closed")
+    status = qvlaunch.report(peer, peer.finish(60), qvlaunch.finish(client.proc, 30))
+    for problem in problems:
+        print("qvcwin: %s" % problem, file=sys.stderr)
+    return 1 if problems else status
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(prog="qvcwin.py")
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--state", required=True)
+    parser.add_argument("--drive", required=True)
+    parser.add_argument("--screenshot")
+    try:
+        options = parser.parse_args(argv)
+    except SystemExit as e:
+        return 0 if e.code == 0 else 2
+    qv = qvlaunch.find_qv(options.build)
+    if qv is None:
+        print("qvcwin: skipped: the build has no qv.exe yet", flush=True)
+        return qvlaunch.SKIP
+    with tempfile.TemporaryDirectory(prefix="qv-cwin-") as root:
+        return session(options, qv, root)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

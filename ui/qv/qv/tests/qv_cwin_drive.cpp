@@ -1,0 +1,124 @@
+// Drives the character screen of a running qv.exe's "QV character screen"
+// window (the fake shell's cwinpeer.py session) as a user would, from a
+// second program in the same Wine session:
+//
+//   qv_cwin_drive click X Y   clicks the base's drawing window at client pixel (X, Y)
+//   qv_cwin_drive key         types the letter A (the base has the focus after a click)
+//   qv_cwin_drive close       closes the window as its close box does
+//
+// The base is the largest window inside the main window that holds no
+// window of its own (QV_CWIN_LIST set: each window looked at is listed). All
+// input goes through SendInput. Exit status 0 when the step was done, 1
+// when a window did not come within its bound. Every wait is bounded.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+constexpr wchar_t kTitle[] = L"QV character screen";
+constexpr DWORD kWindowWaitMs = 30000;
+
+BOOL CALLBACK findTop(HWND w, LPARAM p) {
+  if (!IsWindowVisible(w)) return TRUE;
+  wchar_t text[128] = L"";
+  GetWindowTextW(w, text, 128);
+  if (std::wcscmp(text, kTitle) != 0) return TRUE;
+  *reinterpret_cast<HWND*>(p) = w;
+  return FALSE;
+}
+
+struct Largest {
+  HWND found = nullptr;
+  long area = 0;
+};
+
+BOOL CALLBACK largestChild(HWND w, LPARAM p) {
+  auto* l = reinterpret_cast<Largest*>(p);
+  if (!IsWindowVisible(w)) return TRUE;
+  if (std::getenv("QV_CWIN_LIST")) {
+    wchar_t cls[64] = L"";
+    GetClassNameW(w, cls, 64);
+    RECT s;
+    GetWindowRect(w, &s);
+    std::printf("child %p parent %p %ls %ld,%ld-%ld,%ld\n", static_cast<void*>(w),
+                static_cast<void*>(GetParent(w)), cls, s.left, s.top, s.right, s.bottom);
+  }
+  if (GetWindow(w, GW_CHILD)) return TRUE;  // a frame around the base
+  RECT r;
+  GetClientRect(w, &r);
+  const long area = static_cast<long>(r.right) * r.bottom;
+  if (area > l->area) {
+    l->area = area;
+    l->found = w;
+  }
+  return TRUE;
+}
+
+template <typename F>
+HWND waitFor(F find) {
+  const ULONGLONG end = GetTickCount64() + kWindowWaitMs;
+  for (;;) {
+    if (HWND w = find()) return w;
+    if (GetTickCount64() > end) return nullptr;
+    Sleep(50);
+  }
+}
+
+int fail(const char* what) {
+  std::fprintf(stderr, "qv_cwin_drive: %s\n", what);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string step = argc > 1 ? argv[1] : "";
+  HWND main = waitFor([] {
+    HWND w = nullptr;
+    EnumWindows(findTop, reinterpret_cast<LPARAM>(&w));
+    return w;
+  });
+  if (!main) return fail("no visible window \"QV character screen\"");
+  SetForegroundWindow(main);
+  if (step == "close") {
+    PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    std::printf("qv_cwin_drive: close sent\n");
+    return 0;
+  }
+  HWND base = waitFor([main] {
+    Largest l;
+    EnumChildWindows(main, largestChild, reinterpret_cast<LPARAM>(&l));
+    return l.found;
+  });
+  if (!base) return fail("no window inside the main window");
+  if (step == "click" && argc == 4) {
+    RECT r;
+    GetClientRect(base, &r);
+    POINT p{std::atoi(argv[2]), std::atoi(argv[3])};
+    if (p.x < 0 || p.y < 0 || p.x >= r.right || p.y >= r.bottom) return fail("outside the base");
+    wchar_t cls[64] = L"";
+    GetClassNameW(base, cls, 64);
+    std::printf("qv_cwin_drive: base %ls of %ld x %ld\n", cls, r.right, r.bottom);
+    ClientToScreen(base, &p);
+    SetCursorPos(p.x, p.y);
+    INPUT in[2]{};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    if (SendInput(2, in, sizeof(INPUT)) != 2) return fail("SendInput refused the click");
+  } else if (step == "key") {
+    INPUT in[2]{};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wVk = in[1].ki.wVk = 'A';
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    if (SendInput(2, in, sizeof(INPUT)) != 2) return fail("SendInput refused the key");
+  } else {
+    return fail("usage: qv_cwin_drive click X Y|key|close");
+  }
+  std::printf("qv_cwin_drive: %s sent\n", step.c_str());
+  return 0;
+}
