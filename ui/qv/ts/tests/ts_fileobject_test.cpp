@@ -178,6 +178,33 @@ TEST(TsFileObjectWine, AppendModePositionsAtTheEnd) {
   removeFile(path);
 }
 
+// A write after a read goes where the read stopped, though the buffered
+// stream has read ahead; in text mode a written "\n" is "\r\n" on disk.
+TEST(TsFileObjectWine, WriteAfterReadContinuesAtThePosition) {
+  const std::string path = tmpPath("qor_fobj_rw.txt");
+  struct Case {
+    Cardinal mode;
+    const char* written;
+    const char* onDisk;
+  };
+  const Case cases[] = {
+      {0x0002, "AB", "012AB56789"},
+      {0x8002, "AB", "012AB56789"},
+      {0x4002, "A\n", "012A\r\n6789"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    writeFile(path, "0123456789");
+    TsFileObjectRec* f = makeFile(path.c_str(), c.mode, 3);
+    EXPECT_EQ(getData(f), "012");
+    putData(f, c.written);
+    EXPECT_EQ(sizeOf(f), std::strlen(c.onDisk) > 10 ? std::strlen(c.onDisk) : 10u);
+    f->destroy();
+    EXPECT_EQ(readFile(path), c.onDisk);
+  }
+  removeFile(path);
+}
+
 // Delete-on-close deletes the file that was opened, not a name set later
 // that never opened.
 TEST(TsFileObjectWine, DeleteOnCloseDeletesTheOpenedFile) {
