@@ -14,6 +14,7 @@
 #include "ts_appobj.h"
 #include "ts_classes.h"
 #include "ts_names.h"
+#include "ts_toolkit.h"
 
 namespace {
 
@@ -382,8 +383,9 @@ struct DialogDriver {
 };
 
 Boolean showWith(TsFileObjectRec* f, DialogDriver* driver) {
+  if (!TsToolkitExists()) TsToolkitStart();
   HANDLE thread = CreateThread(nullptr, 0, DialogDriver::run, driver, 0, nullptr);
-  const Boolean answer = f->showFileDialog();
+  const Boolean answer = tsToolkit->showFileDialog(f);
   WaitForSingleObject(thread, 15000);
   CloseHandle(thread);
   return answer;
