@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,6 +113,59 @@ bool tsParseDialogResult(const char16_t* buffer, std::size_t capacity, std::size
 bool tsBuildStringArray(const TsDialogResult& result,
                         const std::function<std::string(const std::u16string&)>& toInternal,
                         std::string* out);
+
+// A file over a system handle. Plain files read and write straight
+// through; buffered ones (text or binary mode) go through a buffer of their
+// own, and in text mode "\r\n" reads as "\n" and "\n" is written as
+// "\r\n". Every operation answers 0 or the system's error code.
+class TsFileHandle {
+ public:
+  virtual ~TsFileHandle() = default;
+  virtual unsigned long open(const std::u16string& path, const TsOpenParams& params) = 0;
+  virtual bool isOpen() const = 0;
+  virtual unsigned long close() = 0;
+  virtual unsigned long read(void* buffer, std::size_t length, std::size_t* got) = 0;
+  virtual unsigned long write(const void* bytes, std::size_t length) = 0;
+  virtual unsigned long flush() = 0;
+  // Positions at the start, or at the end answering the position there.
+  virtual unsigned long toStart() = 0;
+  virtual unsigned long toEnd(std::uint64_t* position) = 0;
+  // The file's length on disk.
+  virtual unsigned long length(std::uint64_t* bytes) = 0;
+};
+
+// The system's raw file: open, read, write, seek and length over a handle.
+class TsRawFile {
+ public:
+  virtual ~TsRawFile() = default;
+  virtual unsigned long open(const std::u16string& path, const TsOpenParams& params) = 0;
+  virtual bool isOpen() const = 0;
+  virtual unsigned long close() = 0;
+  virtual unsigned long read(void* buffer, std::size_t length, std::size_t* got) = 0;
+  virtual unsigned long write(const void* bytes, std::size_t length) = 0;
+  // Moves to OFFSET from the start (FROM 0), the current position (1) or
+  // the end (2); answers the new position.
+  virtual unsigned long seek(std::int64_t offset, int from, std::uint64_t* position) = 0;
+  virtual unsigned long length(std::uint64_t* bytes) = 0;
+};
+std::unique_ptr<TsRawFile> tsSystemRawFile();
+
+// The file object's file: plain over RAW, or buffered (text mode when
+// TEXT) with a buffer of kTsFileBufferBytes.
+inline constexpr std::size_t kTsFileBufferBytes = 4096;
+std::unique_ptr<TsFileHandle> tsMakeFileHandle(std::unique_ptr<TsRawFile> raw, bool buffered);
+
+// The file system's other calls of the file object; 0 or the error code.
+unsigned long tsMakeDirectory(const std::u16string& path);
+unsigned long tsRemoveDirectory(const std::u16string& path);
+unsigned long tsDeleteFile(const std::u16string& path);
+// Clears the read-only and hidden attributes of an existing file and sets
+// the ones asked for, its times unchanged.
+unsigned long tsSetCloseAttributes(const std::u16string& path, bool readOnly, bool hidden);
+
+// The file object's blocks ("stringArray"), in the runtime's allocator.
+void* tsFileObjectAllocate(std::size_t n);
+void tsFileObjectFree(void* block);
 
 // ---- The launcher ----
 // Removes a leading "file://" (any letter case).

@@ -173,7 +173,8 @@ class TsClipboardObjectClassRec : public TsClassRecOf<TsClipboardObjectRec, TsOb
 };
 extern TsClipboardObjectClassRec tsClipboardObjectClassRec;
 
-class TsFileObjectRec : public TsObjectRec {
+class TsFileHandle;
+class TsFileObjectRec : public TsObjectRec, public TsFileObjectOps {
  public:
   using TsObjectRec::TsObjectRec;
   TsFileObjectRec(const TsFileObjectRec&) = default;
@@ -197,10 +198,37 @@ class TsFileObjectRec : public TsObjectRec {
   TsCountedData stringArray = {};
   std::int32_t reason = 0;
   std::int32_t fileFilterIndex = 0;
+
+  // Behaviour (ts_fileobject.cpp; the dialogs in ts_fileobj_win32.cpp).
+  Boolean showDirectoryDialog() override;
+  Boolean showFileDialog() override;
+  // Opens expandPath("fileName") by "createMode" and positions.
+  void openFile();
+  void reopenFile();
+  void position();
+  // The "size" a get computes.
+  Cardinal computeSize();
+  // Sets "error" to the negation of a system error code (0 keeps it).
+  void failWith(unsigned long code);
+
+  char* readBuffer = nullptr;
+  Boolean deleteOnClose = 0;
+  Boolean isOpen = 0;
+  std::vector<std::u16string>* selection = nullptr;
+  TsObjectRec* ownerShell = nullptr;
+  TsFileHandle* file = nullptr;
+  // The path opened with delete-on-close: the one deleted at destroy.
+  std::u16string* deletePath = nullptr;
 };
 class TsFileObjectClassRec : public TsClassRecOf<TsFileObjectRec, TsObjectClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
+  void getValuesHook(TsObjectRec* object, ArgList args, Cardinal count) override;
 };
 extern TsFileObjectClassRec tsFileObjectClassRec;
 

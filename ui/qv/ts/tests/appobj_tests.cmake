@@ -14,3 +14,8 @@ if(QOR_BUILD STREQUAL "win32")
   qor_add_gtest(NAME ts_helpobj_test GUI SOURCES ts_helpobj_test.cpp ts_capture.cpp LIBS ts)
   ts_with_converters(ts_helpobj_test)
 endif()
+# The file object on Wine's file system and its dialogs.
+if(QOR_BUILD STREQUAL "win32")
+  qor_add_gtest(NAME ts_fileobject_test GUI SOURCES ts_fileobject_test.cpp LIBS ts)
+  ts_with_converters(ts_fileobject_test)
+endif()

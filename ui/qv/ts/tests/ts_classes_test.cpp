@@ -417,6 +417,17 @@ bool hasClipboardBehaviour(const TsObjectRec* o, const std::string& name) {
          (o->isSubclassOf(&tsHelpObjectClassRec) && name == "fileName");
 }
 
+// The file object's: owned copies of its texts, the file it opens, reads
+// and writes, the size and error that reading computes, the flags read
+// back masked.
+bool hasFileObjectBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {
+      "fileName",  "createMode", "data",      "size",  "readSize",  "error",
+      "appendMode", "defaultFileExtension", "dialogTitle", "directory", "fileFilter",
+      "fileIndex", "flags",      "stringArray"};
+  return o->isSubclassOf(&tsFileObjectClassRec) && names.count(name) != 0;
+}
+
 // The date-time field's: owned copies (an empty text for none), the
 // time-zone outputs it sets itself, the value read back and its computed
 // size.
@@ -473,6 +484,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
         // Normalised by the widget (ts_msgbox_test).
       } else if (hasDateTimeBehaviour(o, m.name)) {
         // Owned copies, the time-zone outputs and the computed size.
+      } else if (hasFileObjectBehaviour(o, m.name) && m.name == "error") {
+        // Reading "size" without an open file sets it.
       } else if (!derivedAtInitialize(o, m.name)) {
         EXPECT_EQ(got, defaultBytes(*r, *m.row)) << m.name << " (" << m.declaredBy << ")";
       }
@@ -490,6 +503,7 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
           !hasMessageBoxBehaviour(o, m.name) &&
           !hasGraphBehaviour(o, m.name) &&
           !hasClipboardBehaviour(o, m.name) &&
+          !hasFileObjectBehaviour(o, m.name) &&
           !hasDateTimeBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {

@@ -525,8 +525,12 @@ TEST(TsWidgetKinds, ServicesReachTheirKinds) {
   TsObjectRec* file = tsCreateObject("file", &tsFileObjectClassRec, nullptr, nullptr, 0);
   static_cast<TsFileObjectRec*>(file)->dialogType = 3;
   EXPECT_TRUE(tsToolkit->showFileDialog(file));
+#ifndef _WIN32
+  // Natively no dialog is behind it; under Wine the real dialogs are shown
+  // through this service by ts_fileobject_test.
   static_cast<TsFileObjectRec*>(file)->dialogType = 0;
-  EXPECT_FALSE(tsToolkit->showFileDialog(file));  // no dialog behind it yet
+  EXPECT_FALSE(tsToolkit->showFileDialog(file));
+#endif
 
   TsObjectRec* text = tsCreateObject("text", &tsTextClassRec, nullptr, nullptr, 0);
   EXPECT_FALSE(tsToolkit->textIsMultiLine(text));
