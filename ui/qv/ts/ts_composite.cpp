@@ -348,3 +348,45 @@ int tsAutoSizeGeometryManager(TsRectObjRec* self, bool autoSized, TsRectObjRec* 
   if (queryOnly) restore();
   return kTsGeometryYes;
 }
+
+int tsFixedPlaceGeometryManager(TsRectObjRec* self, TsRectObjRec* child,
+                                const TsWidgetGeometry* request, int placeX, int placeY,
+                                bool takePosition, const std::function<TsLayoutSize()>& preferred,
+                                const std::function<void()>& layout) {
+  constexpr std::uint32_t kBoth = TsWidgetGeometry::kWidth | TsWidgetGeometry::kHeight;
+  const std::int32_t kx = child->x, ky = child->y;
+  const std::uint32_t kw = child->width, kh = child->height, kb = child->borderWidth;
+  auto restore = [&] {
+    child->x = kx;
+    child->y = ky;
+    child->width = kw;
+    child->height = kh;
+    child->borderWidth = kb;
+  };
+  std::uint32_t m = request->requestMode;
+  if ((m & TsWidgetGeometry::kX) && request->x != placeX) return kTsGeometryNo;
+  if ((m & TsWidgetGeometry::kY) && request->y != placeY) return kTsGeometryNo;
+  if (takePosition && (m & TsWidgetGeometry::kX)) child->x = request->x;
+  if (takePosition && (m & TsWidgetGeometry::kY)) child->y = request->y;
+  if (m & TsWidgetGeometry::kWidth) child->width = request->width;
+  if (m & TsWidgetGeometry::kHeight) child->height = request->height;
+  if (m & TsWidgetGeometry::kBorderWidth) child->borderWidth = request->borderWidth;
+  bool queryOnly = (m & TsWidgetGeometry::kQueryOnly) != 0;
+  TsLayoutSize s = preferred();
+  if (s.width != static_cast<std::int32_t>(self->width) ||
+      s.height != static_cast<std::int32_t>(self->height)) {
+    TsWidgetGeometry ask;
+    ask.requestMode = kBoth | (queryOnly ? TsWidgetGeometry::kQueryOnly : 0u);
+    ask.width = static_cast<std::uint32_t>(s.width);
+    ask.height = static_cast<std::uint32_t>(s.height);
+    int answer = self->makeGeometryRequest(&ask, nullptr);
+    if (answer != kTsGeometryYes || queryOnly) {
+      restore();
+      return answer == kTsGeometryAlmost ? kTsGeometryNo : answer;
+    }
+    layout();
+    return kTsGeometryYes;
+  }
+  if (queryOnly) restore();
+  return kTsGeometryYes;
+}

@@ -130,3 +130,16 @@ extern TsConstraintClassRec tsConstraintClassRec;
 int tsAutoSizeGeometryManager(TsRectObjRec* self, bool autoSized, TsRectObjRec* child,
                               const TsWidgetGeometry* request, TsWidgetGeometry* reply,
                               const std::function<TsLayoutSize()>& preferred);
+
+// The geometry manager of a composite that keeps its one child at a fixed
+// place (PLACE_X, PLACE_Y) and sizes itself around it. A request to move
+// the child elsewhere is refused (No); TAKE_POSITION says whether a
+// request naming the fixed place also sets the child's position. The
+// child takes the requested size, PREFERRED answers SELF's size around
+// it, and SELF asks its own parent for that: refused or only a
+// compromise, or a query only, puts the child's values back (a compromise
+// answers No); granted, LAYOUT places the child again.
+int tsFixedPlaceGeometryManager(TsRectObjRec* self, TsRectObjRec* child,
+                                const TsWidgetGeometry* request, int placeX, int placeY,
+                                bool takePosition, const std::function<TsLayoutSize()>& preferred,
+                                const std::function<void()>& layout);
