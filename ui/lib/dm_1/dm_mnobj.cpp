@@ -231,39 +231,51 @@ int DmCreateMenuItem(DmProcessEntry*, DmObjectEntry*, std::int32_t item) {
   return 0;
 }
 
-int DmChangeMenuItem(DmProcessEntry* p, DmObjectEntry* menu, std::int32_t id) {
-  DmObjectEntry* item = served_item(menu, id);
-  TsObjectRec* widget = widget_of(item);
-  const DmObjectClassRec* row = item ? DmClassOf(item->type) : nullptr;
-  if (!widget || !row) return 0;
+namespace {
+// The resources of a served item's request, read into widget arguments.
+struct ItemArgs {
+  DmObjectEntry* item = nullptr;
+  TsObjectRec* widget = nullptr;
+  const DmObjectClassRec* row = nullptr;
   TsArg args[kItemArgs];
   int count = 0;
   DmReleaseSlot slots[kSlots] = {};
-  int used = DmProcessSubObjectArgs(1, p, item, row->resources, row->resource_count, args, &count,
-                                    kItemArgs, slots, kSlots);
-  if (count > 0) widget->setValues(args, static_cast<Cardinal>(count));
-  release(slots, used);
+  int used = 0;
+};
+
+// Reads the request's arguments for item ID of MENU in MODE (1: change,
+// 2: get); false when the menu serves no such item with a widget.
+bool read_item_args(ItemArgs& a, int mode, DmProcessEntry* p, DmObjectEntry* menu,
+                    std::int32_t id) {
+  a.item = served_item(menu, id);
+  a.widget = widget_of(a.item);
+  a.row = a.item ? DmClassOf(a.item->type) : nullptr;
+  if (!a.widget || !a.row) return false;
+  a.used = DmProcessSubObjectArgs(mode, p, a.item, a.row->resources, a.row->resource_count, a.args,
+                                  &a.count, kItemArgs, a.slots, kSlots);
+  return true;
+}
+}  // namespace
+
+int DmChangeMenuItem(DmProcessEntry* p, DmObjectEntry* menu, std::int32_t id) {
+  ItemArgs a;
+  if (!read_item_args(a, 1, p, menu, id)) return 0;
+  if (a.count > 0) a.widget->setValues(a.args, static_cast<Cardinal>(a.count));
+  release(a.slots, a.used);
   return 1;
 }
 
 int DmGetMenuItem(DmProcessEntry* p, DmObjectEntry* menu, std::int32_t id) {
-  DmObjectEntry* item = served_item(menu, id);
-  TsObjectRec* widget = widget_of(item);
-  const DmObjectClassRec* row = item ? DmClassOf(item->type) : nullptr;
-  if (!widget || !row) return 0;
-  TsArg args[kItemArgs];
-  int count = 0;
-  DmReleaseSlot slots[kSlots] = {};
-  int used = DmProcessSubObjectArgs(2, p, item, row->resources, row->resource_count, args, &count,
-                                    kItemArgs, slots, kSlots);
-  if (count > 0) widget->getValues(args, static_cast<Cardinal>(count));
+  ItemArgs a;
+  if (!read_item_args(a, 2, p, menu, id)) return 0;
+  if (a.count > 0) a.widget->getValues(a.args, static_cast<Cardinal>(a.count));
   DsBeginReply(30, pid(p), id);
   int answered = 0;
-  DmProcessSubObjectArgs(3, p, item, row->resources, row->resource_count, args, &answered,
-                         kItemArgs, slots, kSlots);
+  DmProcessSubObjectArgs(3, p, a.item, a.row->resources, a.row->resource_count, a.args, &answered,
+                         kItemArgs, a.slots, kSlots);
   DsSendReply();
   if (STREAM* out = DsServerOutputStream()) sflush(out);
-  release(slots, used);
+  release(a.slots, a.used);
   return 1;
 }
 

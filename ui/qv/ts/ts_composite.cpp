@@ -3,6 +3,7 @@
 // constraint protocol with its chained class operations.
 #include "ts_composite.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -292,4 +293,100 @@ void TsConstraintRec::topGetConstraintValuesHook(TsObjectRec* child, ArgList arg
   }
   TsChainedGetConstraintValuesHook op(child, args, count);
   tsChainSuperclassFirst(this, op);
+}
+
+int tsAutoSizeGeometryManager(TsRectObjRec* self, bool autoSized, TsRectObjRec* child,
+                              const TsWidgetGeometry* request, TsWidgetGeometry* reply,
+                              const std::function<TsLayoutSize()>& preferred) {
+  constexpr std::uint32_t kBoth = TsWidgetGeometry::kWidth | TsWidgetGeometry::kHeight;
+  const std::int32_t keptX = child->x, keptY = child->y;
+  const std::uint32_t keptW = child->width, keptH = child->height, keptB = child->borderWidth;
+  std::uint32_t m = request->requestMode;
+  if (m & TsWidgetGeometry::kX) child->x = request->x;
+  if (m & TsWidgetGeometry::kY) child->y = request->y;
+  if (m & TsWidgetGeometry::kWidth) child->width = request->width;
+  if (m & TsWidgetGeometry::kHeight) child->height = request->height;
+  if (m & TsWidgetGeometry::kBorderWidth) child->borderWidth = request->borderWidth;
+  if (!autoSized) return kTsGeometryYes;
+  bool queryOnly = (m & TsWidgetGeometry::kQueryOnly) != 0;
+  auto restore = [&] {
+    child->x = keptX;
+    child->y = keptY;
+    child->width = keptW;
+    child->height = keptH;
+    child->borderWidth = keptB;
+  };
+  TsLayoutSize s = preferred();
+  bool almost = false;
+  if (s.width != static_cast<int>(self->width) || s.height != static_cast<int>(self->height)) {
+    TsWidgetGeometry ask, answer;
+    ask.requestMode = kBoth | (queryOnly ? TsWidgetGeometry::kQueryOnly : 0u);
+    ask.width = static_cast<std::uint32_t>(s.width);
+    ask.height = static_cast<std::uint32_t>(s.height);
+    int result = self->makeGeometryRequest(&ask, &answer);
+    for (int round = 1; result == kTsGeometryAlmost; ++round) {
+      almost = true;
+      if (round >= kTsGeometryMaxRounds) break;
+      ask = answer;
+      result = self->makeGeometryRequest(&ask, &answer);
+    }
+  }
+  if (almost) {
+    if (reply) {
+      reply->requestMode = kBoth;
+      int rx = tsLayoutClamp((m & TsWidgetGeometry::kX) ? request->x : keptX);
+      int ry = tsLayoutClamp((m & TsWidgetGeometry::kY) ? request->y : keptY);
+      int availableW = tsLayoutClamp(self->width) - rx;
+      int availableH = tsLayoutClamp(self->height) - ry;
+      int rw = tsLayoutClamp(request->width), rh = tsLayoutClamp(request->height);
+      reply->width = static_cast<std::uint32_t>(std::max(1, std::min(rw, availableW)));
+      reply->height = static_cast<std::uint32_t>(std::max(1, std::min(rh, availableH)));
+    }
+    restore();
+    return kTsGeometryAlmost;
+  }
+  if (queryOnly) restore();
+  return kTsGeometryYes;
+}
+
+int tsFixedPlaceGeometryManager(TsRectObjRec* self, TsRectObjRec* child,
+                                const TsWidgetGeometry* request, int placeX, int placeY,
+                                bool takePosition, const std::function<TsLayoutSize()>& preferred,
+                                const std::function<void()>& layout) {
+  constexpr std::uint32_t kBoth = TsWidgetGeometry::kWidth | TsWidgetGeometry::kHeight;
+  const std::int32_t kx = child->x, ky = child->y;
+  const std::uint32_t kw = child->width, kh = child->height, kb = child->borderWidth;
+  auto restore = [&] {
+    child->x = kx;
+    child->y = ky;
+    child->width = kw;
+    child->height = kh;
+    child->borderWidth = kb;
+  };
+  std::uint32_t m = request->requestMode;
+  if ((m & TsWidgetGeometry::kX) && request->x != placeX) return kTsGeometryNo;
+  if ((m & TsWidgetGeometry::kY) && request->y != placeY) return kTsGeometryNo;
+  if (takePosition && (m & TsWidgetGeometry::kX)) child->x = request->x;
+  if (takePosition && (m & TsWidgetGeometry::kY)) child->y = request->y;
+  if (m & TsWidgetGeometry::kWidth) child->width = request->width;
+  if (m & TsWidgetGeometry::kHeight) child->height = request->height;
+  if (m & TsWidgetGeometry::kBorderWidth) child->borderWidth = request->borderWidth;
+  bool queryOnly = (m & TsWidgetGeometry::kQueryOnly) != 0;
+  TsLayoutSize s = preferred();
+  if (s.width != static_cast<std::int32_t>(self->width) ||
+      s.height != static_cast<std::int32_t>(self->height)) {
+    TsWidgetGeometry ask;
+    ask.requestMode = kBoth | (queryOnly ? TsWidgetGeometry::kQueryOnly : 0u);
+    ask.width = static_cast<std::uint32_t>(s.width);
+    ask.height = static_cast<std::uint32_t>(s.height);
+    int answer = self->makeGeometryRequest(&ask, nullptr);
+    if (answer != kTsGeometryYes || queryOnly) {
+      restore();
+      return answer == kTsGeometryAlmost ? kTsGeometryNo : answer;
+    }
+    layout();
+    return kTsGeometryYes;
+  }
+  if (queryOnly) restore();
+  return kTsGeometryYes;
 }

@@ -9,6 +9,9 @@
 // copyConstraints) and declare their fields as constraint resources.
 #pragma once
 
+#include <functional>
+
+#include "ts_layout.h"
 #include "ts_widget.h"
 
 // Answers the index at which CHILD goes into its parent's children array.
@@ -113,3 +116,30 @@ class TsConstraintClassRec : public TsCompositeClassRec {
 
 // "TsConstraintClassRec", subclass of "TsCompositeClassRec".
 extern TsConstraintClassRec tsConstraintClassRec;
+
+// The geometry manager of a composite that sizes itself to its children.
+// CHILD takes what REQUEST asks; a SELF that does not size itself
+// (AUTO_SIZED false) answers Yes there. Otherwise SELF asks its own parent
+// for the size PREFERRED answers with the child's new values, re-asking
+// with the parent's compromise while it answers Almost, a bounded number
+// of times (a parent whose compromise keeps changing cannot hold the GUI
+// thread). A parent that answered Almost: the child's values go back,
+// REPLY (when given) holds the requested size cut to what fits inside
+// SELF from the child's position, and the answer is Almost. A query-only
+// request puts the child's values back in any case.
+int tsAutoSizeGeometryManager(TsRectObjRec* self, bool autoSized, TsRectObjRec* child,
+                              const TsWidgetGeometry* request, TsWidgetGeometry* reply,
+                              const std::function<TsLayoutSize()>& preferred);
+
+// The geometry manager of a composite that keeps its one child at a fixed
+// place (PLACE_X, PLACE_Y) and sizes itself around it. A request to move
+// the child elsewhere is refused (No); TAKE_POSITION says whether a
+// request naming the fixed place also sets the child's position. The
+// child takes the requested size, PREFERRED answers SELF's size around
+// it, and SELF asks its own parent for that: refused or only a
+// compromise, or a query only, puts the child's values back (a compromise
+// answers No); granted, LAYOUT places the child again.
+int tsFixedPlaceGeometryManager(TsRectObjRec* self, TsRectObjRec* child,
+                                const TsWidgetGeometry* request, int placeX, int placeY,
+                                bool takePosition, const std::function<TsLayoutSize()>& preferred,
+                                const std::function<void()>& layout);

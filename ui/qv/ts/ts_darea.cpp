@@ -119,56 +119,8 @@ void TsDAreaWidgetRec::changeManaged() {
 
 int TsDAreaWidgetRec::geometryManager(TsRectObjRec* child, const TsWidgetGeometry* request,
                                       TsWidgetGeometry* reply) {
-  const std::int32_t keptX = child->x, keptY = child->y;
-  const std::uint32_t keptW = child->width, keptH = child->height, keptB = child->borderWidth;
-  std::uint32_t m = request->requestMode;
-  if (m & TsWidgetGeometry::kX) child->x = request->x;
-  if (m & TsWidgetGeometry::kY) child->y = request->y;
-  if (m & TsWidgetGeometry::kWidth) child->width = request->width;
-  if (m & TsWidgetGeometry::kHeight) child->height = request->height;
-  if (m & TsWidgetGeometry::kBorderWidth) child->borderWidth = request->borderWidth;
-  if (!autoWidth && !autoHeight) return kTsGeometryYes;
-  bool queryOnly = (m & TsWidgetGeometry::kQueryOnly) != 0;
-  auto restore = [&] {
-    child->x = keptX;
-    child->y = keptY;
-    child->width = keptW;
-    child->height = keptH;
-    child->borderWidth = keptB;
-  };
-  TsLayoutSize s = preferredSize(child);
-  bool almost = false;
-  if (s.width != static_cast<int>(width) || s.height != static_cast<int>(height)) {
-    TsWidgetGeometry ask, answer;
-    ask.requestMode = kBoth | (queryOnly ? TsWidgetGeometry::kQueryOnly : 0u);
-    ask.width = static_cast<std::uint32_t>(s.width);
-    ask.height = static_cast<std::uint32_t>(s.height);
-    // The parent's compromise goes back to it while it answers Almost, a
-    // bounded number of times: a parent whose compromise keeps changing
-    // cannot hold the GUI thread.
-    int result = makeGeometryRequest(&ask, &answer);
-    for (int round = 1; result == kTsGeometryAlmost; ++round) {
-      almost = true;
-      if (round >= kTsGeometryMaxRounds) break;
-      ask = answer;
-      result = makeGeometryRequest(&ask, &answer);
-    }
-  }
-  if (almost) {
-    if (reply) {
-      reply->requestMode = kBoth;
-      int rx = tsLayoutClamp((m & TsWidgetGeometry::kX) ? request->x : keptX);
-      int ry = tsLayoutClamp((m & TsWidgetGeometry::kY) ? request->y : keptY);
-      int availableW = tsLayoutClamp(width) - rx, availableH = tsLayoutClamp(height) - ry;
-      int rw = tsLayoutClamp(request->width), rh = tsLayoutClamp(request->height);
-      reply->width = static_cast<std::uint32_t>(std::max(1, std::min(rw, availableW)));
-      reply->height = static_cast<std::uint32_t>(std::max(1, std::min(rh, availableH)));
-    }
-    restore();
-    return kTsGeometryAlmost;
-  }
-  if (queryOnly) restore();
-  return kTsGeometryYes;
+  return tsAutoSizeGeometryManager(this, autoWidth || autoHeight, child, request, reply,
+                                   [&] { return preferredSize(child); });
 }
 
 int TsDAreaWidgetRec::queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) {

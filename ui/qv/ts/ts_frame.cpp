@@ -177,43 +177,15 @@ int TsFrameWidgetRec::queryGeometry(const TsWidgetGeometry* intended, TsWidgetGe
 
 int TsFrameWidgetRec::geometryManager(TsRectObjRec* child, const TsWidgetGeometry* request,
                                       TsWidgetGeometry*) {
-  const std::int32_t kx = child->x, ky = child->y;
-  const std::uint32_t kw = child->width, kh = child->height, kb = child->borderWidth;
-  auto restore = [&] {
-    child->x = kx;
-    child->y = ky;
-    child->width = kw;
-    child->height = kh;
-    child->borderWidth = kb;
-  };
-  std::uint32_t m = request->requestMode;
-  int top = kTsFrameMargin + (isGroupBox() ? labelHeight : 0);
-  if ((m & TsWidgetGeometry::kX) && request->x != kTsFrameMargin) return kTsGeometryNo;
-  if ((m & TsWidgetGeometry::kY) && request->y != top) return kTsGeometryNo;
-  if (m & TsWidgetGeometry::kX) child->x = request->x;
-  if (m & TsWidgetGeometry::kY) child->y = request->y;
-  if (m & TsWidgetGeometry::kWidth) child->width = request->width;
-  if (m & TsWidgetGeometry::kHeight) child->height = request->height;
-  if (m & TsWidgetGeometry::kBorderWidth) child->borderWidth = request->borderWidth;
-  bool queryOnly = (m & TsWidgetGeometry::kQueryOnly) != 0;
-  preferredSize();
-  if (preferredWidth != static_cast<std::int32_t>(width) ||
-      preferredHeight != static_cast<std::int32_t>(height)) {
-    TsWidgetGeometry ask;
-    ask.requestMode = kBoth | (queryOnly ? TsWidgetGeometry::kQueryOnly : 0u);
-    ask.width = static_cast<std::uint32_t>(preferredWidth);
-    ask.height = static_cast<std::uint32_t>(preferredHeight);
-    int answer = makeGeometryRequest(&ask, nullptr);
-    if (answer != kTsGeometryYes || queryOnly) {
-      restore();
-      if (answer == kTsGeometryAlmost) return kTsGeometryNo;
-      return answer;
-    }
-    layoutChild();
-    return kTsGeometryYes;
-  }
-  if (queryOnly) restore();
-  return kTsGeometryYes;
+  // The child stays at the margin, below the caption of a group box.
+  return tsFixedPlaceGeometryManager(
+      this, child, request, kTsFrameMargin, kTsFrameMargin + (isGroupBox() ? labelHeight : 0),
+      true,
+      [&] {
+        preferredSize();
+        return TsLayoutSize{preferredWidth, preferredHeight};
+      },
+      [&] { layoutChild(); });
 }
 
 void TsFrameWidgetRec::createWindow(void* parentWindow) {

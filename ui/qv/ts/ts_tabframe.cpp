@@ -136,36 +136,14 @@ void TsTabFrameWidgetRec::changeManaged() {
 
 int TsTabFrameWidgetRec::geometryManager(TsRectObjRec* child, const TsWidgetGeometry* request,
                                          TsWidgetGeometry*) {
-  const std::int32_t kx = child->x, ky = child->y;
-  const std::uint32_t kw = child->width, kh = child->height, kb = child->borderWidth;
-  auto restore = [&] {
-    child->x = kx, child->y = ky, child->width = kw, child->height = kh, child->borderWidth = kb;
-  };
-  std::uint32_t m = request->requestMode;
-  if (((m & TsWidgetGeometry::kX) && request->x != pageX) ||
-      ((m & TsWidgetGeometry::kY) && request->y != pageY))
-    return kTsGeometryNo;
-  if (m & TsWidgetGeometry::kWidth) child->width = request->width;
-  if (m & TsWidgetGeometry::kHeight) child->height = request->height;
-  if (m & TsWidgetGeometry::kBorderWidth) child->borderWidth = request->borderWidth;
-  bool queryOnly = (m & TsWidgetGeometry::kQueryOnly) != 0;
-  computePreferredSize();
-  if (preferredWidth != static_cast<std::int32_t>(width) ||
-      preferredHeight != static_cast<std::int32_t>(height)) {
-    TsWidgetGeometry ask;
-    ask.requestMode = kBoth | (queryOnly ? TsWidgetGeometry::kQueryOnly : 0u);
-    ask.width = static_cast<std::uint32_t>(preferredWidth);
-    ask.height = static_cast<std::uint32_t>(preferredHeight);
-    int answer = makeGeometryRequest(&ask, nullptr);
-    if (answer != kTsGeometryYes || queryOnly) {
-      restore();
-      return answer == kTsGeometryAlmost ? kTsGeometryNo : answer;
-    }
-    layoutPages();
-    return kTsGeometryYes;
-  }
-  if (queryOnly) restore();
-  return kTsGeometryYes;
+  // The child stays where the pages show it.
+  return tsFixedPlaceGeometryManager(
+      this, child, request, pageX, pageY, false,
+      [&] {
+        computePreferredSize();
+        return TsLayoutSize{preferredWidth, preferredHeight};
+      },
+      [&] { layoutPages(); });
 }
 
 int TsTabFrameWidgetRec::queryGeometry(const TsWidgetGeometry* intended,
