@@ -99,7 +99,7 @@ struct tagLOGFONTW;
 struct TsFontSetRec : public TsRegisterable {
   // From SPEC, or the default fixed or variable font when its face names
   // one of them. A set whose font could not be made has zero metrics.
-  // FACE, when given, is the whole XCS face in place of the spec's field,
+  // FACE, when given, is the whole XCS face in place of SPEC's face field,
   // which holds at most 31 bytes of it: a face of four-byte characters
   // outgrows the field long before it outgrows a Windows face name.
   explicit TsFontSetRec(const TsFontSpecRec* spec, const char* face = nullptr);
