@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "al_explode.h"
 #include "al_log.h"
 #include "al_path.h"
 #include "al_stream.h"
 #include "qpack_sys.h"
-#include "qpk_arg.h"
+#include "al_arg.h"
 #include "qpk_format.h"
 #include "xcs.h"
 
@@ -362,7 +363,7 @@ int unpack_or_list(STREAM* archive, const std::string& name, std::uint64_t archi
     std::string target = native_path(outdir + qpack_separator() + written);
     if (selecting) {
       std::string parent = path_dirname(target.c_str(), nullptr);
-      if (saccess_exists(parent) != 0 && smkdir(parent.c_str()) < 0) {
+      if (saccess_exists(parent) != 0 && al_mkdirs(parent.c_str()) < 0) {
         result =
             sys_error(QPACK_ACCESS, "%s: Failed to create intermediate directory '%s'\n", parent);
         break;
@@ -370,7 +371,7 @@ int unpack_or_list(STREAM* archive, const std::string& name, std::uint64_t archi
     }
     if (e.type == QPK_DIR) {
       if (saccess_exists(target) != 0 &&
-          (target.size() > static_cast<std::size_t>(QPK_PATH_MAX) || smkdir(target.c_str()) < 0)) {
+          (target.size() > static_cast<std::size_t>(QPK_PATH_MAX) || al_mkdirs(target.c_str()) < 0)) {
         std::printf("\n");
         result = sys_error(QPACK_ACCESS, "%s: Failed to create directory '%s'\n", target);
         break;

@@ -1,8 +1,6 @@
 // What qpack needs of the platform beyond the runtime.
 #pragma once
 
-// Sets NAME to VALUE in the process environment; 0 on success.
-int qpack_setenv(const char* name, const char* value);
 // 1 when PATH is a symbolic link (never on Windows, whose walk shows none).
 int qpack_is_link(const char* path);
 // The working directory into BUFFER (SIZE bytes); false when unknown or too long.

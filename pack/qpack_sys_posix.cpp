@@ -5,8 +5,6 @@
 
 #include "qpack_sys.h"
 
-int qpack_setenv(const char* name, const char* value) { return ::setenv(name, value, 1); }
-
 int qpack_is_link(const char* path) {
   struct stat st;
   return ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode) ? 1 : 0;

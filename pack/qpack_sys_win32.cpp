@@ -6,12 +6,6 @@
 
 #include "qpack_sys.h"
 
-int qpack_setenv(const char* name, const char* value) {
-  // Both the run-time library's copy and the block that children inherit.
-  if (_putenv_s(name, value) != 0) return -1;
-  return SetEnvironmentVariableA(name, *value ? value : nullptr) ? 0 : -1;
-}
-
 int qpack_is_link(const char* path) {
   DWORD a = GetFileAttributesA(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) ? 1 : 0;

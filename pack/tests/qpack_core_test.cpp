@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "qortest.h"
-#include "qpk_arg.h"
+#include "al_arg.h"
 #include "qpk_format.h"
 
 namespace {
