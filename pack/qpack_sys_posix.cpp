@@ -1,7 +1,5 @@
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include "al_stream.h"
 #include "qpack_sys.h"
 
@@ -9,10 +7,6 @@ int qpack_is_link(const char* path) {
   // The runtime's status of the name itself, not of what it points to.
   al_stat_t st;
   return stream_stat(path, &st, 1) == 0 && S_ISLNK(st.st_mode) ? 1 : 0;
-}
-
-bool qpack_getcwd(char* buffer, int size) {
-  return ::getcwd(buffer, static_cast<size_t>(size)) != nullptr;
 }
 
 char qpack_separator() { return '/'; }
