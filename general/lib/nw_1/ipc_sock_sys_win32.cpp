@@ -106,8 +106,8 @@ struct SockListenerState {
 };
 
 SockListenerState* sock_sys_listener_state() {
-  auto* st = static_cast<SockListenerState*>(mal_malloc(
-      sizeof(SockListenerState), kTag, MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
+  auto* st = static_cast<SockListenerState*>(
+      mal_malloc(sizeof(SockListenerState), kTag, MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
   if (st) {
     st->event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     st->accepted = INVALID_SOCKET;
