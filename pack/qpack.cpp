@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "al_arg.h"
+#include "al_explode.h"
 #include "al_log.h"
 #include "al_path.h"
+#include "al_porting.h"
 #include "al_stream.h"
 #include "qpack_sys.h"
-#include "qpk_arg.h"
 #include "qpk_format.h"
 #include "xcs.h"
 
@@ -362,15 +364,15 @@ int unpack_or_list(STREAM* archive, const std::string& name, std::uint64_t archi
     std::string target = native_path(outdir + qpack_separator() + written);
     if (selecting) {
       std::string parent = path_dirname(target.c_str(), nullptr);
-      if (saccess_exists(parent) != 0 && smkdir(parent.c_str()) < 0) {
+      if (saccess_exists(parent) != 0 && al_mkdirs(parent.c_str()) < 0) {
         result =
             sys_error(QPACK_ACCESS, "%s: Failed to create intermediate directory '%s'\n", parent);
         break;
       }
     }
     if (e.type == QPK_DIR) {
-      if (saccess_exists(target) != 0 &&
-          (target.size() > static_cast<std::size_t>(QPK_PATH_MAX) || smkdir(target.c_str()) < 0)) {
+      if (saccess_exists(target) != 0 && (target.size() > static_cast<std::size_t>(QPK_PATH_MAX) ||
+                                          al_mkdirs(target.c_str()) < 0)) {
         std::printf("\n");
         result = sys_error(QPACK_ACCESS, "%s: Failed to create directory '%s'\n", target);
         break;
@@ -442,7 +444,7 @@ int qpack_main(int argc, char** argv) {
       outdir = g_output;
     } else {
       char cwd[PATH_TEXT_MAX];
-      if (!qpack_getcwd(cwd, sizeof cwd)) {
+      if (!*al_current_directory(cwd, sizeof cwd)) {
         std::fprintf(stderr, "Error: Unable to get current working directory\n");
         return QPACK_CWD;
       }

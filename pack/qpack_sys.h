@@ -1,12 +1,8 @@
 // What qpack needs of the platform beyond the runtime.
 #pragma once
 
-// Sets NAME to VALUE in the process environment; 0 on success.
-int qpack_setenv(const char* name, const char* value);
-// 1 when PATH is a symbolic link (never on Windows, whose walk shows none).
+// 1 when PATH is a symbolic link (on Windows a reparse point).
 int qpack_is_link(const char* path);
-// The working directory into BUFFER (SIZE bytes); false when unknown or too long.
-bool qpack_getcwd(char* buffer, int size);
 // The separator of paths written to the file system.
 char qpack_separator();
 // This process's id, for names of temporary files.

@@ -1,19 +1,12 @@
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
+#include "al_stream.h"
 #include "qpack_sys.h"
 
-int qpack_setenv(const char* name, const char* value) { return ::setenv(name, value, 1); }
-
 int qpack_is_link(const char* path) {
-  struct stat st;
-  return ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode) ? 1 : 0;
-}
-
-bool qpack_getcwd(char* buffer, int size) {
-  return ::getcwd(buffer, static_cast<size_t>(size)) != nullptr;
+  // The runtime's status of the name itself, not of what it points to.
+  al_stat_t st;
+  return stream_stat(path, &st, 1) == 0 && S_ISLNK(st.st_mode) ? 1 : 0;
 }
 
 char qpack_separator() { return '/'; }

@@ -1,23 +1,13 @@
-#include <direct.h>
 #include <windows.h>
-
-#include <cstdlib>
-#include <string>
 
 #include "qpack_sys.h"
 
-int qpack_setenv(const char* name, const char* value) {
-  // Both the run-time library's copy and the block that children inherit.
-  if (_putenv_s(name, value) != 0) return -1;
-  return SetEnvironmentVariableA(name, *value ? value : nullptr) ? 0 : -1;
-}
-
+// The runtime's status knows no links on Windows; the name's own
+// attributes tell a reparse point (a symbolic link or a junction).
 int qpack_is_link(const char* path) {
   DWORD a = GetFileAttributesA(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) ? 1 : 0;
 }
-
-bool qpack_getcwd(char* buffer, int size) { return _getcwd(buffer, size) != nullptr; }
 
 char qpack_separator() { return '\\'; }
 unsigned long qpack_pid() { return GetCurrentProcessId(); }

@@ -333,7 +333,8 @@ int process_file(const char* given) {
       REPORT("%s: already has .Z suffix -- no change\n", name.c_str());
       return COMPRESS_HAS_SUFFIX;
     }
-    unsigned long long links = compress_link_count(name.c_str());
+    // The runtime's status of the file counts its names on both systems.
+    unsigned long long links = st.st_nlink > 0 ? static_cast<unsigned long long>(st.st_nlink) : 1;
     if (links > 1 && !g_opt.force) {
       REPORT("%s has %llu other links: unchanged\n", name.c_str(), links - 1);
       return COMPRESS_LINKS;

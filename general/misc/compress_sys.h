@@ -1,10 +1,8 @@
-// What the compress tool needs of the platform beyond the runtime: the link
-// count of a file, whether standard input is a terminal, binary standard
-// streams and the directory separator of working names.
+// What the compress tool needs of the platform beyond the runtime: whether
+// standard input is a terminal, binary standard streams and the directory
+// separator of working names.
 #pragma once
 
-// The number of names of the file NAME; 1 when it cannot be told.
-unsigned long long compress_link_count(const char* name);
 // 1 when standard input is a terminal.
 int compress_stdin_is_tty();
 // Puts standard input and output into binary mode where the platform has

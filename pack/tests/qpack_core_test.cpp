@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "al_arg.h"
 #include "qortest.h"
-#include "qpk_arg.h"
 #include "qpk_format.h"
 
 namespace {

@@ -23,11 +23,19 @@ bool correct_stat_timestamps(HANDLE h, al_stat_t* st) {
                    static_cast<void*>(h), GetLastError());
     return false;
   }
-  // The run-time library leaves the inode 0 on Windows; the file index
-  // stands in for it (its low 16 bits, the width of the field), so that
-  // files can be told apart by identity.
+  // The run-time library leaves the inode 0 and the link count 1 on
+  // Windows; the file index stands in for the inode (its low 16 bits, the
+  // width of the field), so that files can be told apart by identity, and
+  // the file system's count of names gives the links.
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(h, &info)) st->st_ino = static_cast<_ino_t>(info.nFileIndexLow);
+  if (GetFileInformationByHandle(h, &info)) {
+    st->st_ino = static_cast<_ino_t>(info.nFileIndexLow);
+    // The field is a short; a count beyond it (a directory with very many
+    // subdirectories) stays at the field's largest value.
+    if (info.nNumberOfLinks > 0)
+      st->st_nlink =
+          static_cast<short>(info.nNumberOfLinks > 0x7FFF ? 0x7FFF : info.nNumberOfLinks);
+  }
   st->st_atime = al_filetime_to_unix(as_u64(accessed));
   st->st_mtime = al_filetime_to_unix(as_u64(written));
   st->st_ctime = al_filetime_to_unix(as_u64(created));

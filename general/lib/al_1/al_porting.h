@@ -2,7 +2,8 @@
 // the Development Tools version with the compatibility flags derived from
 // it, the choice between the platform's local time and the zone code, the
 // porting identity, the variables of event messages, the event
-// configuration file and the login name of the process.
+// configuration file, the login name and the working directory of the
+// process.
 #pragma once
 
 #include <cstddef>
@@ -107,3 +108,8 @@ const char* evconf_path(char* buffer, size_t size);
 // ---- the login name -----------------------------------------------------------------------
 // The user name of the process into BUFFER (321 bytes), or null.
 char* al_get_login_name(char* buffer);
+
+// ---- the working directory ----------------------------------------------------------------
+// The current directory into BUFFER (SIZE bytes; "" when unknown or longer);
+// BUFFER.
+const char* al_current_directory(char* buffer, size_t size);

@@ -5,5 +5,3 @@
 
 long al_last_system_error();
 long al_last_socket_error();
-// The current directory into BUFFER ("" when unknown); BUFFER.
-const char* al_current_directory(char* buffer, size_t size);

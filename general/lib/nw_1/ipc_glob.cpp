@@ -13,6 +13,7 @@
 #include "al_init.h"
 #include "al_log.h"
 #include "al_logenv.h"
+#include "al_porting.h"
 #include "al_rf.h"
 #include "al_stream.h"
 #include "al_syslib.h"
@@ -191,7 +192,9 @@ const char* ipc_get_message() { return g_message; }
 const char* ipc_login_name() {
   static char name[IPC_USER_SIZE];
   if (g_login_seam) return g_login_seam->c_str();
-  if (!ipc_sys_login_name(name, sizeof name)) name[0] = '\0';
+  // The runtime owns the system's user lookup; the buffer is its size.
+  static_assert(sizeof name >= 321);
+  if (!al_get_login_name(name)) name[0] = '\0';
   return name;
 }
 

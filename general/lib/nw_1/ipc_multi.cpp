@@ -147,6 +147,31 @@ void ipc_serve_entry(int index) {
   if (e.callback) e.callback(e.object, e.user_data);
 }
 
+int ipc_collect_prepared(int* ready, int nready, int capacity) {
+  for (int i = 0; i < g_size && nready < capacity; ++i) {
+    IpcEntry& e = g_entries[i];
+    if (e.kind == IPC_ENTRY_OBJECT && e.prepare && e.prepare(e.object, e.user_data))
+      ready[nready++] = i;
+  }
+  return nready;
+}
+
+int ipc_serve_ready(const int* ready, int nready) {
+  for (int k = 0; k < nready; ++k) ipc_serve_entry(ready[k]);
+  return nready;
+}
+
+int ipc_serve_signalled(int index, int position) {
+  if (g_entries[index].kind == IPC_ENTRY_STREAM)
+    ipc_set_last_signalled(reinterpret_cast<STREAM*>(g_entries[index].object));
+  ipc_serve_entry(index);
+  return position + 1;
+}
+
+long long ipc_wait_ms(std::int32_t timeout_us) {
+  return timeout_us < 0 ? -1 : (static_cast<long long>(timeout_us) + 999) / 1000;
+}
+
 void ipc_table_forget_stream(STREAM* stream) {
   if (!stream) return;
   if (g_last_signalled == stream) g_last_signalled = nullptr;

@@ -51,19 +51,11 @@ void IpcCloseEvent(std::intptr_t) {}
 bool ipc_select_was_interrupted() { return errno == EINTR; }
 
 int ipc_handle_wait(std::int32_t timeout_us) {
+  int ready[IPC_TABLE_MAX];
+  int nready = ipc_collect_prepared(ready, 0, IPC_TABLE_MAX);
+  if (nready) return ipc_serve_ready(ready, nready);
   IpcEntry* entries = ipc_table_entries();
   int size = ipc_table_size();
-  int ready[IPC_TABLE_MAX];
-  int nready = 0;
-  for (int i = 0; i < size; ++i) {
-    IpcEntry& e = entries[i];
-    if (e.kind == IPC_ENTRY_OBJECT && e.prepare && e.prepare(e.object, e.user_data))
-      ready[nready++] = i;
-  }
-  if (nready) {
-    for (int k = 0; k < nready; ++k) ipc_serve_entry(ready[k]);
-    return nready;
-  }
   pollfd fds[IPC_TABLE_MAX];
   int owners[IPC_TABLE_MAX];
   int n = 0;
@@ -86,16 +78,11 @@ int ipc_handle_wait(std::int32_t timeout_us) {
              IPC_MAX_WAIT_HANDLES, n);
     return -1;
   }
-  int ms =
-      timeout_us < 0 ? -1 : static_cast<int>((static_cast<long long>(timeout_us) + 999) / 1000);
+  int ms = static_cast<int>(ipc_wait_ms(timeout_us));
   int r = ::poll(fds, static_cast<nfds_t>(n), ms);
   if (r <= 0) return 0;
   for (int k = 0; k < n; ++k) {
-    if (!fds[k].revents) continue;
-    if (entries[owners[k]].kind == IPC_ENTRY_STREAM)
-      ipc_set_last_signalled(reinterpret_cast<STREAM*>(entries[owners[k]].object));
-    ipc_serve_entry(owners[k]);
-    return k + 1;
+    if (fds[k].revents) return ipc_serve_signalled(owners[k], k);
   }
   return 0;
 }

@@ -237,17 +237,10 @@ int ipc_handle_wait(std::int32_t timeout_us) {
       ready[nready++] = i;
     }
   }
+  nready = ipc_collect_prepared(ready, nready, 2 * IPC_TABLE_MAX);
+  if (nready) return ipc_serve_ready(ready, nready);
   entries = ipc_table_entries();
   size = ipc_table_size();
-  for (int i = 0; i < size; ++i) {
-    IpcEntry& e = entries[i];
-    if (e.kind == IPC_ENTRY_OBJECT && e.prepare && e.prepare(e.object, e.user_data))
-      ready[nready++] = i;
-  }
-  if (nready) {
-    for (int k = 0; k < nready; ++k) ipc_serve_entry(ready[k]);
-    return nready;
-  }
 
   HANDLE handles[IPC_TABLE_MAX];
   int owners[IPC_TABLE_MAX];
@@ -272,8 +265,8 @@ int ipc_handle_wait(std::int32_t timeout_us) {
         MAXIMUM_WAIT_OBJECTS, n);
     return -1;
   }
-  DWORD ms = timeout_us < 0 ? INFINITE
-                            : static_cast<DWORD>((static_cast<long long>(timeout_us) + 999) / 1000);
+  long long wait_ms = ipc_wait_ms(timeout_us);
+  DWORD ms = wait_ms < 0 ? INFINITE : static_cast<DWORD>(wait_ms);
   if (n == 0) {
     Sleep(ms);
     return 0;
@@ -290,8 +283,5 @@ int ipc_handle_wait(std::int32_t timeout_us) {
   }
   int k = static_cast<int>(r - WAIT_OBJECT_0);
   if (k < 0 || k >= n) return -1;
-  if (entries[owners[k]].kind == IPC_ENTRY_STREAM)
-    ipc_set_last_signalled(reinterpret_cast<STREAM*>(entries[owners[k]].object));
-  ipc_serve_entry(owners[k]);
-  return k + 1;
+  return ipc_serve_signalled(owners[k], k);
 }

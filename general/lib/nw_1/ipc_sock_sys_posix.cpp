@@ -1,6 +1,6 @@
 // The socket layer's platform part in the native build: errors from errno,
-// descriptors, and the listener and connection records waited for as
-// descriptors.
+// descriptors, and listeners and connections waited for as descriptors in
+// the handle-waiting mode of the IO table.
 #include "nw_sockapi.h"
 //
 #include <fcntl.h>
@@ -11,14 +11,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "al_alloc.h"
 #include "al_log.h"
 #include "ipc_sock_sys.h"
+#include "nw_iotable.h"
 #include "nw_sock.h"
-
-namespace {
-constexpr const char* kTag = "general/lib/nw_1/ipc_sock_sys";
-}
 
 int sock_sys_error() { return errno; }
 void sock_sys_set_error(int error) { errno = error; }
@@ -76,107 +72,29 @@ long sock_sys_send(const void* data, std::intptr_t socket, long count, int secon
   return static_cast<long>(n);
 }
 
-// ---- Listener and connection records ------------------------------------------------------
+// ---- The handle-waiting mode: listeners and connections are waited for as descriptors -------
 
-SockListener* SockServerCreate(int* port, const char* service, int flags, int* error_out) {
-  std::intptr_t s = SockListen(service, port, flags, 10, error_out);
-  if (s == -1) return nullptr;
-  auto* l = static_cast<SockListener*>(
-      mal_malloc(sizeof(SockListener), kTag, MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
-  if (!l) {
-    close(static_cast<int>(s));
-    return nullptr;
-  }
-  l->socket = s;
-  return l;
-}
-
-void SockListenerFree(SockListener* listener) {
-  if (!listener) return;
-  IpcSockAcceptStop(listener);
-  if (listener->socket != -1) close(static_cast<int>(listener->socket));
-  mal_free(listener, kTag);
-}
+SockListenerState* sock_sys_listener_state() { return nullptr; }
 
 bool IpcSockAcceptStart(SockListener* listener) {
   pollfd p{static_cast<int>(listener->socket), POLLIN, 0};
   return poll(&p, 1, 0) > 0;
 }
 
-void IpcSockAcceptStop(SockListener* listener) {
-  if (IpcSelectEnabled())
-    IpcRemoveInputFd(listener->socket);
-  else
-    IpcRemoveObject(listener->socket);
-}
-
-std::intptr_t IpcSockAccept(int flags, SockListener* listener, int seconds) {
+std::intptr_t sock_sys_accept_pending(int flags, SockListener* listener, int seconds) {
   return SockAcceptTimeout(listener->socket, flags, seconds);
 }
 
-namespace {
-void listener_ready(std::intptr_t, void* user_data) {
-  auto* l = static_cast<SockListener*>(user_data);
-  if (l->callback) l->callback(l, l->user_data);
-}
-void connection_ready(std::intptr_t, void* user_data) {
-  auto* c = static_cast<SockConnection*>(user_data);
-  if ((c->callback_flags & SOCK_WATCH_READ) && c->read_callback) c->read_callback(c, c->user_data);
-}
-void connection_writable(SockConnection* c) {
-  if (c && (c->callback_flags & SOCK_WATCH_WRITE) && c->write_callback)
-    c->write_callback(c, c->user_data);
-}
-}  // namespace
+void sock_sys_accept_stop(SockListener* listener) { IpcRemoveObject(listener->socket); }
 
-int SockListenerWatch(SockListener* listener, SockAcceptCallback callback, void* user_data) {
-  listener->callback = callback;
-  listener->user_data = user_data;
-  if (IpcSelectEnabled()) return IpcAddInputFd(listener->socket, listener_ready, listener);
-  return IpcAddObject(listener->socket, nullptr, listener_ready, listener);
+int sock_sys_listener_watch(SockListener* listener, IpcCallback ready) {
+  return IpcAddObject(listener->socket, nullptr, ready, listener);
 }
 
-SockConnection* SockConnectionNew(std::intptr_t socket) {
-  auto* c = static_cast<SockConnection*>(
-      mal_malloc(sizeof(SockConnection), kTag, MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
-  if (c) c->socket = socket;
-  return c;
+int sock_sys_connection_watch(SockConnection* c, IpcCallback readable) {
+  return IpcAddObject(c->socket, nullptr, readable, c);
 }
 
-int SockConnectionWatch(int flags, SockConnection* c, SockReadCallback read,
-                        SockWriteCallback write, void* user_data) {
-  c->read_callback = read;
-  c->write_callback = write;
-  c->user_data = user_data;
-  c->callback_flags = flags;
-  ipc_set_output_dispatch(connection_writable);
-  if (IpcSelectEnabled()) {
-    if ((flags & SOCK_WATCH_READ) && IpcAddInputFd(c->socket, connection_ready, c) != 0) return -1;
-    if ((flags & SOCK_WATCH_WRITE) && IpcAddOutputFd(c->socket, c) != 0) return -1;
-    return 0;
-  }
-  return IpcAddObject(c->socket, nullptr, connection_ready, c);
-}
+void sock_sys_connection_unwatch(SockConnection* c) { IpcRemoveObject(c->socket); }
 
-void SockConnectionUnwatch(SockConnection* c) {
-  if (IpcSelectEnabled()) {
-    IpcRemoveInputFd(c->socket);
-    IpcRemoveOutputFd(c->socket);
-  } else {
-    IpcRemoveObject(c->socket);
-  }
-}
-
-void SockConnectionClose(SockConnection* c, bool drain) {
-  SockConnectionUnwatch(c);
-  if (drain)
-    SockDrainClose(c->socket);
-  else
-    SockClose(c->socket);
-  c->socket = -1;
-  SockConnectionFree(c);
-}
-
-void SockConnectionFree(SockConnection* c) {
-  if (c) mal_free(c, kTag);
-}
+void sock_sys_connection_release(SockConnection*) {}

@@ -105,26 +105,14 @@ struct SockListenerState {
   bool watched;
 };
 
-SockListener* SockServerCreate(int* port, const char* service, int flags, int* error_out) {
-  std::intptr_t s = SockListen(service, port, flags, 10, error_out);
-  if (s == -1) return nullptr;
-  auto* l = static_cast<SockListener*>(
-      mal_malloc(sizeof(SockListener), kTag, MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
-  if (!l) {
-    closesocket(as_socket(s));
-    return nullptr;
+SockListenerState* sock_sys_listener_state() {
+  auto* st = static_cast<SockListenerState*>(
+      mal_malloc(sizeof(SockListenerState), kTag, MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
+  if (st) {
+    st->event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    st->accepted = INVALID_SOCKET;
   }
-  l->socket = s;
-  if (!IpcSelectEnabled()) {
-    auto* st = static_cast<SockListenerState*>(mal_malloc(
-        sizeof(SockListenerState), kTag, MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
-    if (st) {
-      st->event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-      st->accepted = INVALID_SOCKET;
-    }
-    l->state = st;
-  }
-  return l;
+  return st;
 }
 
 bool IpcSockAcceptStart(SockListener* listener) {
@@ -160,9 +148,8 @@ bool IpcSockAcceptStart(SockListener* listener) {
   return false;
 }
 
-std::intptr_t IpcSockAccept(int flags, SockListener* listener, int seconds) {
+std::intptr_t sock_sys_accept_pending(int flags, SockListener* listener, int seconds) {
   SockListenerState* st = listener->state;
-  if (!st || IpcSelectEnabled()) return SockAcceptTimeout(listener->socket, flags, seconds);
   IpcSockAcceptStart(listener);
   if (st->pending == 0) return -1;
   if (st->pending == 1) {
@@ -198,12 +185,8 @@ std::intptr_t IpcSockAccept(int flags, SockListener* listener, int seconds) {
   return s;
 }
 
-void IpcSockAcceptStop(SockListener* listener) {
+void sock_sys_accept_stop(SockListener* listener) {
   SockListenerState* st = listener->state;
-  if (IpcSelectEnabled()) {
-    IpcRemoveInputFd(listener->socket);
-    return;
-  }
   if (!st) return;
   IpcRemoveObject(reinterpret_cast<std::intptr_t>(st->event));
   if (st->pending == 1) {
@@ -219,33 +202,18 @@ void IpcSockAcceptStop(SockListener* listener) {
   listener->state = nullptr;
 }
 
-void SockListenerFree(SockListener* listener) {
-  if (!listener) return;
-  IpcSockAcceptStop(listener);
-  if (listener->socket != -1) closesocket(as_socket(listener->socket));
-  mal_free(listener, kTag);
-}
-
 namespace {
 
 bool listener_prepare(std::intptr_t, void* user_data) {
   return IpcSockAcceptStart(static_cast<SockListener*>(user_data));
 }
 
-void listener_ready(std::intptr_t, void* user_data) {
-  auto* l = static_cast<SockListener*>(user_data);
-  if (l->callback) l->callback(l, l->user_data);
-}
-
 }  // namespace
 
-int SockListenerWatch(SockListener* listener, SockAcceptCallback callback, void* user_data) {
-  listener->callback = callback;
-  listener->user_data = user_data;
-  if (IpcSelectEnabled()) return IpcAddInputFd(listener->socket, listener_ready, listener);
+int sock_sys_listener_watch(SockListener* listener, IpcCallback ready) {
   if (!listener->state) return -1;
   return IpcAddObject(reinterpret_cast<std::intptr_t>(listener->state->event), listener_prepare,
-                      listener_ready, listener);
+                      ready, listener);
 }
 
 // ---- Connections --------------------------------------------------------------------------------
@@ -270,38 +238,10 @@ void connection_event(std::intptr_t, void* user_data) {
     c->write_callback(c, c->user_data);
 }
 
-void connection_writable(SockConnection* c) {
-  if (c && (c->callback_flags & SOCK_WATCH_WRITE) && c->write_callback)
-    c->write_callback(c, c->user_data);
-}
-
-void connection_readable(std::intptr_t, void* user_data) {
-  auto* c = static_cast<SockConnection*>(user_data);
-  if ((c->callback_flags & SOCK_WATCH_READ) && c->read_callback) c->read_callback(c, c->user_data);
-}
-
 }  // namespace
 
-SockConnection* SockConnectionNew(std::intptr_t socket) {
-  auto* c = static_cast<SockConnection*>(
-      mal_malloc(sizeof(SockConnection), kTag, MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
-  if (c) c->socket = socket;
-  return c;
-}
-
-int SockConnectionWatch(int flags, SockConnection* c, SockReadCallback read,
-                        SockWriteCallback write, void* user_data) {
-  c->read_callback = read;
-  c->write_callback = write;
-  c->user_data = user_data;
-  c->callback_flags = flags;
-  if (IpcSelectEnabled()) {
-    ipc_set_output_dispatch(connection_writable);
-    if ((flags & SOCK_WATCH_READ) && IpcAddInputFd(c->socket, connection_readable, c) != 0)
-      return -1;
-    if ((flags & SOCK_WATCH_WRITE) && IpcAddOutputFd(c->socket, c) != 0) return -1;
-    return 0;
-  }
+int sock_sys_connection_watch(SockConnection* c, IpcCallback) {
+  int flags = c->callback_flags;
   if (!c->state) {
     c->state = static_cast<SockConnectionState*>(mal_malloc(
         sizeof(SockConnectionState), kTag, MAL_BASE1 | MAL_FREEABLE | MAL_ZERO, 0, nullptr));
@@ -317,37 +257,15 @@ int SockConnectionWatch(int flags, SockConnection* c, SockReadCallback read,
                       c);
 }
 
-void SockConnectionUnwatch(SockConnection* c) {
-  if (IpcSelectEnabled()) {
-    IpcRemoveInputFd(c->socket);
-    IpcRemoveOutputFd(c->socket);
-    return;
-  }
+void sock_sys_connection_unwatch(SockConnection* c) {
   if (!c->state) return;
   IpcRemoveObject(reinterpret_cast<std::intptr_t>(c->state->event));
   WSAEventSelect(as_socket(c->socket), nullptr, 0);
 }
 
-void SockConnectionClose(SockConnection* c, bool drain) {
-  SockConnectionUnwatch(c);
-  if (c->state) {
-    WSACloseEvent(c->state->event);
-    mal_free(c->state, kTag);
-    c->state = nullptr;
-  }
-  if (drain)
-    SockDrainClose(c->socket);
-  else
-    SockClose(c->socket);
-  c->socket = -1;
-  SockConnectionFree(c);
-}
-
-void SockConnectionFree(SockConnection* c) {
-  if (!c) return;
-  if (c->state) {
-    WSACloseEvent(c->state->event);
-    mal_free(c->state, kTag);
-  }
-  mal_free(c, kTag);
+void sock_sys_connection_release(SockConnection* c) {
+  if (!c->state) return;
+  WSACloseEvent(c->state->event);
+  mal_free(c->state, kTag);
+  c->state = nullptr;
 }

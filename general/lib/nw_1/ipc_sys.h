@@ -9,9 +9,6 @@ struct IpcChannel;
 
 // This process's id.
 int ipc_sys_pid();
-// The operating system's name of the user running the process into
-// BUFFER; false when there is none.
-bool ipc_sys_login_name(char* buffer, std::size_t size);
 // Whether PATH exists.
 bool ipc_sys_path_exists(const char* path);
 // Clears the file-creation mask.

@@ -1,5 +1,4 @@
 // The channel layer's platform steps on POSIX systems.
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,14 +7,6 @@
 #include "ipc_sys.h"
 
 int ipc_sys_pid() { return static_cast<int>(getpid()); }
-
-bool ipc_sys_login_name(char* buffer, std::size_t size) {
-  const passwd* pw = getpwuid(geteuid());
-  const char* name = pw ? pw->pw_name : nullptr;
-  if (!name || !*name || std::strlen(name) >= size) return false;
-  std::strcpy(buffer, name);
-  return true;
-}
 
 bool ipc_sys_path_exists(const char* path) { return path && *path && access(path, F_OK) == 0; }
 

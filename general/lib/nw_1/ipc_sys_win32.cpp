@@ -10,14 +10,6 @@
 
 int ipc_sys_pid() { return static_cast<int>(GetCurrentProcessId()); }
 
-bool ipc_sys_login_name(char* buffer, std::size_t size) {
-  char name[257];
-  DWORD n = sizeof name;
-  if (!GetUserNameA(name, &n) || !name[0] || std::strlen(name) >= size) return false;
-  std::strcpy(buffer, name);
-  return true;
-}
-
 bool ipc_sys_path_exists(const char* path) { return path && *path && _access(path, 0) == 0; }
 
 void ipc_sys_clear_umask() { _umask(0); }

@@ -178,6 +178,23 @@ TEST_F(PathOps, TimesAndModeRoundTrip) {
   EXPECT_EQ(saccess_write(at("f").c_str()), 0);
 }
 
+// The status counts every name of a file, by name and through an open
+// stream alike (Windows' run-time library alone always says one).
+TEST_F(PathOps, StatusCountsTheNamesOfAFile) {
+  spit(at("f"), "12345");
+  al_stat_t st;
+  ASSERT_EQ(stream_stat(at("f").c_str(), &st, 0), 0);
+  EXPECT_EQ(static_cast<long long>(st.st_nlink), 1);
+  fs::create_hard_link(at("f"), at("g"));
+  ASSERT_EQ(stream_stat(at("f").c_str(), &st, 0), 0);
+  EXPECT_EQ(static_cast<long long>(st.st_nlink), 2);
+  STREAM* s = sopen(at("g").c_str(), "rb", 0);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(stream_fstat(s, &st), 0);
+  EXPECT_EQ(static_cast<long long>(st.st_nlink), 2);
+  sclose(s);
+}
+
 #ifndef _WIN32
 TEST_F(PathOps, LinkFlagDescribesTheLinkItself) {
   spit(at("f"), "12345");

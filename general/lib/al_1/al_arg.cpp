@@ -1,7 +1,6 @@
-// The option-table parser. Errors go to the runtime reporter.
-#include "qpk_arg.h"
+// The option-table parser of the console tools. Errors go to the reporter.
+#include "al_arg.h"
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -9,8 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "al_envpath.h"
 #include "al_log.h"
-#include "qpack_sys.h"
+#include "al_user.h"
 
 namespace {
 
@@ -25,14 +25,6 @@ const ArgRow* find(const ArgRow* table, const char* name) {
   for (; table && table->name; ++table)
     if (std::strcmp(table->name, name) == 0) return table;
   return nullptr;
-}
-
-bool equal_without_case(const char* a, const char* b, std::size_t n) {
-  for (std::size_t k = 0; k < n; ++k)
-    if (std::tolower(static_cast<unsigned char>(a[k])) !=
-        std::tolower(static_cast<unsigned char>(b[k])))
-      return false;
-  return true;
 }
 
 // The number after OPTION in TEXT within [LOW, HIGH]; false (reported)
@@ -93,7 +85,7 @@ int set_variable(int argc, char** argv, int* i, const char* option) {
     ARG_REPORT("Not allowed to set variable '%s'", name.c_str());
     return ARG_PROTECTED;
   }
-  if (qpack_setenv(name.c_str(), value.c_str()) != 0) {
+  if (al_setenv(name.c_str(), value.c_str(), true) != 0) {
     ARG_REPORT("'%s': VAR=VALUE expected", text);
     return ARG_ERROR;
   }
@@ -177,13 +169,8 @@ int apply(const ArgRow* row, int argc, char** argv, int* i) {
 }  // namespace
 
 int arg_is_protected_var(const char* text) {
-  static const char* const kProtected[] = {"QOR_USER_SSO_CONTEXT_LOGIN", "IPC_BOOT_USER"};
-  if (!text) return 0;
-  const char* eq = std::strchr(text, '=');
-  std::size_t n = eq ? static_cast<std::size_t>(eq - text) : std::strlen(text);
-  for (const char* name : kProtected)
-    if (std::strlen(name) == n && equal_without_case(text, name, n)) return 1;
-  return 0;
+  // The runtime's own list of the variables a child must not inherit.
+  return al_env_is_protected_var(text, false) ? 1 : 0;
 }
 
 int arg_parse(int argc, char** argv, const ArgRow* table) {
