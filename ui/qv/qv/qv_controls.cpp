@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "qv_animate.h"
-#include "ts_classes.h"
+#include "ts_classes_buttons.h"
+#include "ts_classes_lists.h"
 #include "ts_controls.h"
 #include "ts_linktext.h"
 

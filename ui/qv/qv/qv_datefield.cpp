@@ -6,7 +6,7 @@
 #include "qv_datetime.h"
 #include "qv_datevalue.h"
 #include "qv_links.h"
-#include "ts_classes.h"
+#include "ts_classes_views.h"
 #include "ts_datenames.h"
 #include "ts_datewin.h"
 #include "ts_linktext.h"

@@ -4,7 +4,8 @@
 
 #include "qv_frame.h"
 #include "qv_scrollstep.h"
-#include "ts_classes.h"
+#include "ts_classes_boxes.h"
+#include "ts_classes_shells.h"
 #include "ts_display.h"
 #include "ts_views.h"
 

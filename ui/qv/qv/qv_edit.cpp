@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ts_classes.h"
+#include "ts_classes_views.h"
 #include "ts_editwin.h"
 #include "ts_event.h"
 #include "ts_screendc_win32.h"

@@ -4,7 +4,7 @@
 #include "qv_frame.h"
 #include "qv_mbuttongeom.h"
 #include "qv_theme.h"
-#include "ts_classes.h"
+#include "ts_classes_buttons.h"
 #include "ts_menu.h"
 
 namespace {

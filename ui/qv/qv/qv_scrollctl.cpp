@@ -8,7 +8,8 @@
 
 #include "qv_tabsearch.h"
 #include "qv_theme.h"
-#include "ts_classes.h"
+#include "ts_classes_boxes.h"
+#include "ts_classes_buttons.h"
 #include "ts_scrollctl.h"
 
 namespace {

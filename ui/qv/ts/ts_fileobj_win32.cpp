@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ts_appobj.h"
-#include "ts_classes.h"
+#include "ts_classes_objects.h"
 #include "ts_error.h"
 #include "ts_eventsrc.h"
 #include "ts_widgets.h"

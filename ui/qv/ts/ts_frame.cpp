@@ -2,6 +2,7 @@
 // sized to that child.
 #include <cstring>
 
+#include "ts_classes_boxes.h"
 #include "ts_error.h"
 #include "ts_fontset.h"
 #include "ts_widgets.h"

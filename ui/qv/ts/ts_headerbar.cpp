@@ -6,6 +6,8 @@
 
 #include <typeinfo>
 
+#include "ts_classes_shells.h"
+#include "ts_classes_views.h"
 #include "ts_fontset.h"
 #include "ts_widgets.h"
 #include "xcscstring.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "al_alloc.h"
+#include "ts_classes_buttons.h"
 #include "ts_error.h"
 #include "ts_event.h"
 #include "ts_fontset.h"

@@ -7,7 +7,8 @@
 #include <typeinfo>
 
 #include "ts_callback.h"
-#include "ts_classes.h"
+#include "ts_classes_boxes.h"
+#include "ts_classes_shells.h"
 #include "ts_error.h"
 #include "ts_focus.h"
 #include "ts_fontset.h"

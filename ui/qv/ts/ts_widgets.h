@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ts_classes.h"
+#include "ts_widget.h"
 #include "ts_notify.h"
 
 // An owned copy of XCS TEXT (null: the empty text), from the runtime's
