@@ -377,7 +377,7 @@ int DmCreateWidgetProc(DmProcessEntry* p, std::int32_t object, const DmObjectCla
     return 0;
   }
   const int bound =
-      subitem ? _DmUpdateWObject(e, widget, widget) : DmUpdateObjectEntry(ref, widget, widget);
+      subitem ? DmUpdateWObject(e, widget, widget) : DmUpdateObjectEntry(ref, widget, widget);
   if (!bound) {
     widget->destroy();
     if (subitem) DmDestroyObject(e);
