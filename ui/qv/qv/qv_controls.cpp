@@ -36,7 +36,7 @@ const fw::MessageMap* QvCButton::staticMap() {
 }
 
 LRESULT QvCButton::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::Button::windowProc(m);
 }
 
@@ -118,7 +118,7 @@ const fw::MessageMap* QvCListBox::staticMap() {
 }
 
 LRESULT QvCListBox::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::ListBox::windowProc(m);
 }
 
@@ -242,7 +242,7 @@ const fw::MessageMap* QvCStatusBar::staticMap() {
 }
 
 LRESULT QvCStatusBar::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::StatusBar::windowProc(m);
 }
 

@@ -15,15 +15,6 @@
 #include "ts_screendc_win32.h"
 
 namespace {
-// Holds the toolkit's destroy phase for a scope: a callback may destroy
-// the widget while its window is still handling the message.
-struct DestroyHold {
-  DestroyHold() { tsHoldDestroy(); }
-  ~DestroyHold() { tsReleaseDestroy(); }
-  DestroyHold(const DestroyHold&) = delete;
-  DestroyHold& operator=(const DestroyHold&) = delete;
-};
-
 QvRichEditMaker g_richMaker = nullptr;
 bool g_rightToLeft = false;
 std::uint32_t g_zeroWidth = 0;
@@ -65,7 +56,7 @@ const fw::MessageMap* QvCEdit::staticMap() {
 }
 
 LRESULT QvCEdit::windowProc(fw::Message& m) {
-  DestroyHold hold;
+  TsDestroyHold hold;
   return fw::Edit::windowProc(m);
 }
 

@@ -78,7 +78,7 @@ bool QvCFrameWnd::preCreateWindow(CREATESTRUCTW& cs) {
 }
 
 LRESULT QvCFrameWnd::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::FrameWindow::windowProc(m);
 }
 

@@ -5,7 +5,7 @@
 #include "ts_widgets.h"
 
 LRESULT QvCGraph::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::Window::windowProc(m);
 }
 

@@ -55,7 +55,7 @@ const fw::MessageMap* QvCMenuButton::staticMap() {
 }
 
 LRESULT QvCMenuButton::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::Button::windowProc(m);
 }
 

@@ -297,7 +297,7 @@ const fw::MessageMap* QvCRichEdit::staticMap() {
 }
 
 LRESULT QvCRichEdit::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::RichEdit::windowProc(m);
 }
 

@@ -64,7 +64,7 @@ const fw::MessageMap* QvCScrollBar::staticMap() {
 }
 
 LRESULT QvCScrollBar::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::ScrollBar::windowProc(m);
 }
 
@@ -107,7 +107,7 @@ const fw::MessageMap* QvCSliderCtrl::staticMap() {
 }
 
 LRESULT QvCSliderCtrl::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::Slider::windowProc(m);
 }
 
@@ -183,7 +183,7 @@ const fw::MessageMap* QvCTabCtrl::staticMap() {
 }
 
 LRESULT QvCTabCtrl::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::TabControl::windowProc(m);
 }
 
