@@ -258,6 +258,15 @@ QvCCore* qvMakeRichEdit(TsTextWidgetRec* widget, HWND parent, DWORD style, DWORD
   return window ? static_cast<QvCCore*>(window) : nullptr;
 }
 
+namespace {
+// The field asks only about windows that qvMakeRichEdit made.
+bool richLinkText(QvCCore* window, int mode, std::u16string* text) {
+  return window && static_cast<QvCRichEdit*>(window)->GetLinkText(mode, text, false);
+}
+}  // namespace
+
+void qvInstallRichEditWindows() { qvSetRichEditMaker(&qvMakeRichEdit, &richLinkText); }
+
 QvCRichEdit* QvCRichEdit::Create(TsWidgetRec* widget, HWND parent, DWORD style, DWORD exStyle,
                                  const RECT& rect, UINT id) {
   static HMODULE lib = LoadLibraryExW(L"riched20.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);

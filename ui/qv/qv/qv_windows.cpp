@@ -9,6 +9,7 @@
 #include "qv_graph.h"
 #include "qv_headerbar.h"
 #include "qv_mbutton.h"
+#include "qv_richedit.h"
 #include "qv_scrollctl.h"
 
 namespace {
@@ -215,6 +216,7 @@ void qvInstallWindowSystem() {
   TsWindowSystem::install(&system);
   qvInstallControlWindows();
   qvInstallEditWindows();
+  qvInstallRichEditWindows();
   qvInstallDateTimeWindows();
   qvInstallHeaderBarWindows();
   qvInstallGraphWindows();
