@@ -76,7 +76,7 @@ std::u16string expanded(const char* text) {
 char* internal(const std::u16string& text) {
   XcsCString s(text);
   char* bytes = s.newMultiByte();
-  char* out = tsDupString(bytes);
+  char* out = tsDupString(bytes ? bytes : "");
   delete[] bytes;
   return out;
 }
