@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fw_gdi.h"
 #include "qv_frame.h"
 #include "qv_scrollstep.h"
 #include "ts_classes_boxes.h"
@@ -178,12 +179,11 @@ bool QvCGWnd::onNcPaint(fw::Message& m) {
   ClientToScreen(h, &origin);
   OffsetRect(&client, origin.x - window.left, origin.y - window.top);
   OffsetRect(&window, -window.left, -window.top);
-  HDC dc = GetWindowDC(h);
+  fw::WindowDc dc(h);
   if (!dc) return true;
-  QvSelectSharedPalette(dc);
-  ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
-  fill(dc, window, widget->borderColor);
-  ReleaseDC(h, dc);
+  QvSelectSharedPalette(dc.handle());
+  ExcludeClipRect(dc.handle(), client.left, client.top, client.right, client.bottom);
+  fill(dc.handle(), window, widget->borderColor);
   return true;
 }
 
