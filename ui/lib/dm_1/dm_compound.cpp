@@ -17,7 +17,7 @@
 #include "ds_send.h"
 #include "ds_vocab.h"
 #include "ts_callback.h"
-#include "ts_classes.h"
+#include "ts_classes_shells.h"
 #include "ts_object.h"
 #include "ts_quark.h"
 

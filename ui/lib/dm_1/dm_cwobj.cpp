@@ -15,7 +15,7 @@
 #include "ds_vocab.h"
 #include "ds_wire.h"
 #include "ts_calldata.h"
-#include "ts_classes.h"
+#include "ts_classes_objects.h"
 #include "ts_event.h"
 #include "ts_toolkit.h"
 

@@ -26,7 +26,7 @@
 #include "ds_wire.h"
 #include "qv_attributes.h"
 #include "ts_callback.h"
-#include "ts_classes.h"
+#include "ts_classes_shells.h"
 #include "ts_display.h"
 #include "ts_object.h"
 #include "ts_quark.h"

@@ -220,7 +220,7 @@ int DmUpdateObjectEntry(DmObjectRef* ref, TsObjectRec* widget, TsObjectRec* root
   return 1;
 }
 
-int _DmUpdateWObject(DmObjectEntry* entry, TsObjectRec* widget, TsObjectRec* root_widget) {
+int DmUpdateWObject(DmObjectEntry* entry, TsObjectRec* widget, TsObjectRec* root_widget) {
   DmWindowEntry* w = DmWindow(entry);
   if (!w || w->links != 1 || !w->widget.empty() || !w->root_widget.empty()) {
     DmReportMessage(kSource, __LINE__, "_DmUpdateWObject", 3, DM_INTERR);

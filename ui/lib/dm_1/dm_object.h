@@ -133,7 +133,9 @@ DmObjectRef* DmLinkObjectRef(DmProcessEntry* process, DmObjectEntry* entry);
 // each slot must be empty or hold the same widget. 1, or 0 after a report.
 int DmUpdateObjectEntry(DmObjectRef* ref, TsObjectRec* widget, TsObjectRec* root_widget);
 // The same for an entry without reference (sub-items): no destroy callback.
-int _DmUpdateWObject(DmObjectEntry* entry, TsObjectRec* widget, TsObjectRec* root_widget);
+// Its reports keep the name "_DmUpdateWObject" that the logs have always
+// shown.
+int DmUpdateWObject(DmObjectEntry* entry, TsObjectRec* widget, TsObjectRec* root_widget);
 
 // The DestroyObject path of PROCESS's reference REF.
 void DmDestroyObjectRef(DmProcessEntry* process, DmObjectRef* ref);

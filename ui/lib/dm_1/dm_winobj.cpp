@@ -17,7 +17,7 @@
 #include "ds_send.h"
 #include "ds_vocab.h"
 #include "ts_callback.h"
-#include "ts_classes.h"
+#include "ts_classes_shells.h"
 #include "ts_display.h"
 #include "ts_object.h"
 #include "ts_quark.h"
@@ -377,7 +377,7 @@ int DmCreateWidgetProc(DmProcessEntry* p, std::int32_t object, const DmObjectCla
     return 0;
   }
   const int bound =
-      subitem ? _DmUpdateWObject(e, widget, widget) : DmUpdateObjectEntry(ref, widget, widget);
+      subitem ? DmUpdateWObject(e, widget, widget) : DmUpdateObjectEntry(ref, widget, widget);
   if (!bound) {
     widget->destroy();
     if (subitem) DmDestroyObject(e);

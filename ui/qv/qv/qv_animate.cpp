@@ -1,6 +1,8 @@
 // The status bar's busy animation window.
 #include "qv_animate.h"
 
+#include "fw_gdi.h"
+
 namespace {
 UINT_PTR setTimer(HWND window, UINT_PTR id, UINT ms) { return SetTimer(window, id, ms, nullptr); }
 void killTimer(HWND window, UINT_PTR id) { KillTimer(window, id); }
@@ -63,11 +65,8 @@ bool CXWndAnimate::onTimer(fw::Message& m) {
   if (m.wParam != kTimerId) return true;
   ++frame_;
   {
-    HDC dc = GetDC(handle());
-    if (dc) {
-      draw(dc);
-      ReleaseDC(handle(), dc);
-    }
+    fw::ClientDc dc(handle());
+    if (dc) draw(dc.handle());
   }
   if (frame_ >= imageCount()) {
     // The end of a cycle: the background alone was drawn.

@@ -23,6 +23,7 @@
 #include "ds_trace.h"
 #include "ds_vocab.h"
 #include "ds_wire.h"
+#include "fw_gdi.h"
 #include "nw_ipc.h"
 #include "qv_datefield.h"
 #include "qv_edit.h"
@@ -176,9 +177,10 @@ bool QvCWinApp::Initialize(const std::string& command) {
   if (reg_find_env_for_root(env, qor, al_reg_view())) al_set_env_name(env);
 
   QvStartupSettings& s = qvStartupSettings();
-  HDC screen = GetDC(nullptr);
-  const int ppi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
+  const int ppi = [] {
+    fw::ClientDc screen(nullptr);
+    return screen ? GetDeviceCaps(screen.handle(), LOGPIXELSY) : 96;
+  }();
   std::string problem;
   if (!qvApplyDefaultConfiguration(
           &s, line, state, cmd, ppi, [](const char* n) -> const char* { return std::getenv(n); },

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "fw_gdi.h"
 #include "qv_animate.h"
-#include "ts_classes.h"
+#include "ts_classes_buttons.h"
+#include "ts_classes_lists.h"
 #include "ts_controls.h"
 #include "ts_linktext.h"
 
@@ -35,7 +37,7 @@ const fw::MessageMap* QvCButton::staticMap() {
 }
 
 LRESULT QvCButton::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::Button::windowProc(m);
 }
 
@@ -117,7 +119,7 @@ const fw::MessageMap* QvCListBox::staticMap() {
 }
 
 LRESULT QvCListBox::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::ListBox::windowProc(m);
 }
 
@@ -241,7 +243,7 @@ const fw::MessageMap* QvCStatusBar::staticMap() {
 }
 
 LRESULT QvCStatusBar::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::StatusBar::windowProc(m);
 }
 
@@ -260,22 +262,25 @@ bool QvCStatusBar::CreateBar(fw::FrameWindow* frame, std::uint32_t flags, std::u
     if (flags & bit) ids.push_back(id);
   if (!setIndicators(ids.data(), static_cast<int>(ids.size()))) return false;
   setPaneInfo(0, 0, kMessagePaneStyle, 0);
-  HDC dc = GetDC(nullptr);
-  HFONT f = fw::StatusBar::font();
-  HGDIOBJ old = f ? SelectObject(dc, f) : nullptr;
-  // Without a font of its own the bar draws with the device context's
-  // font, which is measured then.
-  static const wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  SIZE size{};
-  GetTextExtentPoint32W(dc, kLetters, 52, &size);
-  characterWidth_ = size.cx / 53;
-  if (animationPane_) {
-    SIZE spaces{};
-    GetTextExtentPoint32W(dc, L"     ", 5, &spaces);
-    setPaneInfo(1, kAnimationIndicator, fw::kPaneNormal, spaces.cx);
+  {
+    fw::ClientDc screen(nullptr);
+    HDC dc = screen.handle();
+    HFONT f = fw::StatusBar::font();
+    HGDIOBJ old = f && dc ? SelectObject(dc, f) : nullptr;
+    // Without a font of its own the bar draws with the device context's
+    // font, which is measured then. Without a context nothing is measured:
+    // the panes keep their widths of 0.
+    static const wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    SIZE size{};
+    if (dc) GetTextExtentPoint32W(dc, kLetters, 52, &size);
+    characterWidth_ = size.cx / 53;
+    if (animationPane_) {
+      SIZE spaces{};
+      if (dc) GetTextExtentPoint32W(dc, L"     ", 5, &spaces);
+      setPaneInfo(1, kAnimationIndicator, fw::kPaneNormal, spaces.cx);
+    }
+    if (old) SelectObject(dc, old);
   }
-  if (old) SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
   // Widths come from the server: a negative one is 0, and none grows past
   // the widest window coordinate (nor overflows on the way).
   constexpr std::int64_t kWidestPane = 0x7FFF;

@@ -315,7 +315,7 @@ bool QvCWnd::preCreateWindow(CREATESTRUCTW& cs) {
 }
 
 LRESULT QvCWnd::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::Window::windowProc(m);
 }
 

@@ -26,15 +26,6 @@
 #include "ts_fontset.h"
 #include "ts_widget.h"
 
-// Holds the toolkit's destroy phase for a scope: window message handling
-// uses records that a destroy from a callback would delete.
-struct QvDestroyHold {
-  QvDestroyHold() { tsHoldDestroy(); }
-  ~QvDestroyHold() { tsReleaseDestroy(); }
-  QvDestroyHold(const QvDestroyHold&) = delete;
-  QvDestroyHold& operator=(const QvDestroyHold&) = delete;
-};
-
 class QvCCore {
  public:
   QvCCore(TsWidgetRec* widget, bool inheritCursor);
@@ -216,7 +207,7 @@ class QvCGroupBox : public fw::Button, public QvCCore {
   explicit QvCGroupBox(TsWidgetRec* widget) : QvCCore(widget, true) {}
   void postNcDestroy() override { delete this; }
   LRESULT windowProc(fw::Message& m) override {
-    QvDestroyHold hold;
+    TsDestroyHold hold;
     return fw::Button::windowProc(m);
   }
 };

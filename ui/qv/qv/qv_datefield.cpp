@@ -6,10 +6,11 @@
 #include "qv_datetime.h"
 #include "qv_datevalue.h"
 #include "qv_links.h"
-#include "ts_classes.h"
+#include "ts_classes_views.h"
 #include "ts_datenames.h"
 #include "ts_datewin.h"
 #include "ts_linktext.h"
+#include "ts_screendc_win32.h"
 #include "xcscstring.h"
 
 namespace {
@@ -137,11 +138,11 @@ class QvDateTimeWindows : public TsDateTimeWindows {
   int smallIconWidth() override { return GetSystemMetrics(SM_CXSMSIZE); }
   bool fontReorders(void* font) override {
     if (!font) return false;
-    HDC dc = GetDC(nullptr);
+    HDC dc = tsMeasuringDc();
+    if (!dc) return false;
     HGDIOBJ old = SelectObject(dc, static_cast<HFONT>(font));
     DWORD flags = GetFontLanguageInfo(dc);
     SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
     return flags != GCP_ERROR && (flags & GCP_REORDER);
   }
   bool timeZone(std::u16string* keyName, std::int32_t* daylightBias) override {

@@ -32,7 +32,7 @@ bool modifierHeld() {
 // ---- the typed-entry edit field ----------------------------------------------------------
 
 LRESULT QvCDateTimeEdit::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   QvCDateTime* p = picker_;
   if (!p || !GetParent(handle())) return fw::Edit::windowProc(m);
   switch (m.msg) {
@@ -128,7 +128,7 @@ bool QvCDateTime::onCreate(fw::Message& m) {
 }
 
 LRESULT QvCDateTime::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   switch (m.msg) {
     case WM_CREATE:
       onCreate(m);

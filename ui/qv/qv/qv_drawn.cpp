@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "fw_gdi.h"
 #include "qv_frame.h"
 #include "qv_scrollstep.h"
-#include "ts_classes.h"
+#include "ts_classes_boxes.h"
+#include "ts_classes_shells.h"
 #include "ts_display.h"
 #include "ts_views.h"
 
@@ -177,12 +179,11 @@ bool QvCGWnd::onNcPaint(fw::Message& m) {
   ClientToScreen(h, &origin);
   OffsetRect(&client, origin.x - window.left, origin.y - window.top);
   OffsetRect(&window, -window.left, -window.top);
-  HDC dc = GetWindowDC(h);
+  fw::WindowDc dc(h);
   if (!dc) return true;
-  QvSelectSharedPalette(dc);
-  ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
-  fill(dc, window, widget->borderColor);
-  ReleaseDC(h, dc);
+  QvSelectSharedPalette(dc.handle());
+  ExcludeClipRect(dc.handle(), client.left, client.top, client.right, client.bottom);
+  fill(dc.handle(), window, widget->borderColor);
   return true;
 }
 

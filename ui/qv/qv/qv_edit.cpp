@@ -9,22 +9,14 @@
 #include <cstring>
 #include <vector>
 
-#include "ts_classes.h"
+#include "ts_classes_views.h"
 #include "ts_editwin.h"
 #include "ts_event.h"
 #include "ts_screendc_win32.h"
 
 namespace {
-// Holds the toolkit's destroy phase for a scope: a callback may destroy
-// the widget while its window is still handling the message.
-struct DestroyHold {
-  DestroyHold() { tsHoldDestroy(); }
-  ~DestroyHold() { tsReleaseDestroy(); }
-  DestroyHold(const DestroyHold&) = delete;
-  DestroyHold& operator=(const DestroyHold&) = delete;
-};
-
 QvRichEditMaker g_richMaker = nullptr;
+QvRichLinkText g_richLinkText = nullptr;
 bool g_rightToLeft = false;
 std::uint32_t g_zeroWidth = 0;
 
@@ -32,7 +24,10 @@ std::wstring wide(const std::u16string& s) { return std::wstring(s.begin(), s.en
 std::u16string u16(const wchar_t* s, std::size_t n) { return std::u16string(s, s + n); }
 }  // namespace
 
-void qvSetRichEditMaker(QvRichEditMaker make) { g_richMaker = make; }
+void qvSetRichEditMaker(QvRichEditMaker make, QvRichLinkText linkText) {
+  g_richMaker = make;
+  g_richLinkText = linkText;
+}
 void qvSetTextFieldFlags(bool rightToLeft, std::uint32_t zeroWidthAllowance) {
   g_rightToLeft = rightToLeft;
   g_zeroWidth = zeroWidthAllowance;
@@ -65,7 +60,7 @@ const fw::MessageMap* QvCEdit::staticMap() {
 }
 
 LRESULT QvCEdit::windowProc(fw::Message& m) {
-  DestroyHold hold;
+  TsDestroyHold hold;
   return fw::Edit::windowProc(m);
 }
 
@@ -334,8 +329,8 @@ class QvEditWindows : public TsEditWindows {
     SendMessageW(h, EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&es));
   }
   bool richLinkText(void* window, int mode, std::u16string* text) override {
-    auto* rich = window ? dynamic_cast<QvCRichEdit*>(coreOf(window)) : nullptr;
-    return rich && rich->GetLinkText(mode, text, false);
+    return window && isRich(window) && g_richLinkText &&
+           g_richLinkText(coreOf(window), mode, text);
   }
   std::u16string text(void* window) override {
     HWND h = hwndOf(window);
@@ -521,5 +516,4 @@ class QvEditWindows : public TsEditWindows {
 void qvInstallEditWindows() {
   static QvEditWindows edits;
   TsEditWindows::install(&edits);
-  qvSetRichEditMaker(&qvMakeRichEdit);
 }

@@ -1,9 +1,9 @@
 // The edit windows of the text field: the plain edit control of single-
 // and multi-line fields (QvCEdit) and the edit windows the field reaches
 // through TsEditWindows. A field with rich text asks for a rich edit
-// window: qvInstallEditWindows plugs in the rich-text field's window
-// (QvCRichEdit) with qvSetRichEditMaker; without a maker the field gets
-// the plain edit window.
+// window: the rich-text layer plugs in its window with qvSetRichEditMaker
+// (qvInstallRichEditWindows); without a maker the field gets the plain
+// edit window.
 //
 // Every edit window carries a QvCCore as its second base and tells its
 // text field (TsTextWidgetRec):
@@ -72,7 +72,10 @@ class QvCEdit : public fw::Edit, public QvCCore {
 // points to WIDGET; null on failure.
 using QvRichEditMaker = QvCCore* (*)(TsTextWidgetRec* widget, HWND parent, DWORD style,
                                      DWORD exStyle, const RECT& r, UINT id);
-void qvSetRichEditMaker(QvRichEditMaker make);
+// The same layer's link text of WINDOW, one its maker made (mode and
+// answer as the toolkit's richLinkText); false when there is none.
+using QvRichLinkText = bool (*)(QvCCore* window, int mode, std::u16string* text);
+void qvSetRichEditMaker(QvRichEditMaker make, QvRichLinkText linkText);
 
 // What the application tells the fields: it runs right-to-left; the
 // characters a field may hold beyond maxLength, per character.

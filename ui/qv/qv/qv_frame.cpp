@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "ts_classes.h"
+#include "ts_classes_shells.h"
 #include "ts_display.h"
 #include "ts_views.h"
 
@@ -78,7 +78,7 @@ bool QvCFrameWnd::preCreateWindow(CREATESTRUCTW& cs) {
 }
 
 LRESULT QvCFrameWnd::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::FrameWindow::windowProc(m);
 }
 

@@ -1,11 +1,13 @@
 // The graph window and the chart windows it gives the graph widget.
 #include "qv_graph.h"
 
+#include "fw_gdi.h"
+#include "ts_classes_views.h"
 #include "ts_graph.h"
 #include "ts_widgets.h"
 
 LRESULT QvCGraph::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::Window::windowProc(m);
 }
 
@@ -14,8 +16,9 @@ void QvCGraph::CopyToClipboard() {
   if (!window) return;
   RECT r{};
   GetClientRect(window, &r);
-  HDC dc = GetDC(window);
-  if (!dc) return;
+  fw::ClientDc client(window);
+  if (!client) return;
+  HDC dc = client.handle();
   HDC mem = CreateCompatibleDC(dc);
   HBITMAP bmp = mem ? CreateCompatibleBitmap(dc, r.right, r.bottom) : nullptr;
   if (bmp) {
@@ -31,7 +34,6 @@ void QvCGraph::CopyToClipboard() {
     if (!taken) DeleteObject(bmp);  // the clipboard owns it only when it took it
   }
   if (mem) DeleteDC(mem);
-  ReleaseDC(window, dc);
 }
 
 LRESULT QvCGraph::SendButtonEvent(int kind, int x, int y, int rootX, int rootY, std::uint32_t state,

@@ -87,7 +87,7 @@ QvCHeaderBar::~QvCHeaderBar() {
 }
 
 LRESULT QvCHeaderBar::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::ToolBar::windowProc(m);
 }
 

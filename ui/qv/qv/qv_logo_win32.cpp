@@ -11,6 +11,7 @@
 #include "ds_send.h"
 #include "ds_trace.h"
 #include "ds_vocab_ids.h"
+#include "fw_gdi.h"
 #include "qv_app.h"
 #include "qv_error.h"
 #include "qv_frame.h"
@@ -142,12 +143,11 @@ void QvCStartupLogo::usePicture(QvCDib& picture) {
   fw::Palette copy;
   HPALETTE old = SetPalette(picture.CopyPalette(copy) ? copy.detach() : nullptr);
   if (old) DeleteObject(old);
-  HDC dc = GetDC(handle());
-  if (palette_) {
-    SelectPalette(dc, palette_, FALSE);
-    RealizePalette(dc);
+  fw::ClientDc dc(handle());
+  if (palette_ && dc) {
+    SelectPalette(dc.handle(), palette_, FALSE);
+    RealizePalette(dc.handle());
   }
-  ReleaseDC(handle(), dc);
 }
 
 HPALETTE QvCStartupLogo::SetPalette(HPALETTE palette) {
@@ -400,10 +400,10 @@ bool QvCStartupLogo::onMenu(fw::Message& m) {
 
 bool QvCStartupLogo::onQueryNewPalette(fw::Message& m) {
   if (!palette_) return false;
-  HDC dc = GetDC(handle());
-  SelectPalette(dc, palette_, FALSE);
-  const UINT changed = RealizePalette(dc);
-  ReleaseDC(handle(), dc);
+  fw::ClientDc dc(handle());
+  if (!dc) return false;
+  SelectPalette(dc.handle(), palette_, FALSE);
+  const UINT changed = RealizePalette(dc.handle());
   if (changed) invalidate();
   m.result = changed ? TRUE : FALSE;
   return true;

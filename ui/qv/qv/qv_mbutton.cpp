@@ -4,7 +4,7 @@
 #include "qv_frame.h"
 #include "qv_mbuttongeom.h"
 #include "qv_theme.h"
-#include "ts_classes.h"
+#include "ts_classes_buttons.h"
 #include "ts_menu.h"
 
 namespace {
@@ -55,7 +55,7 @@ const fw::MessageMap* QvCMenuButton::staticMap() {
 }
 
 LRESULT QvCMenuButton::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::Button::windowProc(m);
 }
 

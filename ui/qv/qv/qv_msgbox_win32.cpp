@@ -1,6 +1,7 @@
 // The server message box.
 #include "qv_msgbox.h"
 
+#include "fw_gdi.h"
 #include "qv_text.h"
 #include "ts_error.h"
 
@@ -118,8 +119,10 @@ void QvCMessageBox::CreateButtons(int count, const int* kinds,
                                   const std::vector<std::u16string>& labels) {
   std::vector<std::string> shown;
   for (const std::u16string& l : labels) shown.emplace_back(l.begin(), l.end());
-  HDC dc = GetDC(handle());
-  HGDIOBJ previous = font_ ? SelectObject(dc, font_) : nullptr;
+  // Without a device context the labels measure 0.
+  fw::ClientDc client(handle());
+  HDC dc = client.handle();
+  HGDIOBJ previous = font_ && dc ? SelectObject(dc, font_) : nullptr;
   labelSizes_.clear();
   layout_ = QvMessageBoxLayout{};
   for (int i = 0; i < count; ++i) {
@@ -135,10 +138,9 @@ void QvCMessageBox::CreateButtons(int count, const int* kinds,
     if (font_) SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     ShowWindow(b, SW_SHOWNA);
     buttons_[kind - 1] = b;
-    labelSizes_.push_back(measure(dc, label));
+    labelSizes_.push_back(dc ? measure(dc, label) : QvBoxSize{0, 0});
   }
   if (previous) SelectObject(dc, previous);
-  ReleaseDC(handle(), dc);
 }
 
 void QvCMessageBox::CalculateLayout() {
@@ -147,15 +149,18 @@ void QvCMessageBox::CalculateLayout() {
   if (GetWindowTextW(handle(), caption, 256) > 0) {
     NONCLIENTMETRICSW ncm{};
     ncm.cbSize = sizeof ncm;
-    HDC dc = GetDC(handle());
-    HFONT captionFont = nullptr;
-    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0))
-      captionFont = CreateFontIndirectW(&ncm.lfCaptionFont);
-    HGDIOBJ previous = captionFont ? SelectObject(dc, captionFont) : nullptr;
-    m.captionWidth = measure(dc, caption).cx;
-    if (previous) SelectObject(dc, previous);
-    if (captionFont) DeleteObject(captionFont);
-    ReleaseDC(handle(), dc);
+    // Without a device context the caption measures 0.
+    m.captionWidth = 0;
+    fw::ClientDc dc(handle());
+    if (dc) {
+      HFONT captionFont = nullptr;
+      if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0))
+        captionFont = CreateFontIndirectW(&ncm.lfCaptionFont);
+      HGDIOBJ previous = captionFont ? SelectObject(dc.handle(), captionFont) : nullptr;
+      m.captionWidth = measure(dc.handle(), caption).cx;
+      if (previous) SelectObject(dc.handle(), previous);
+      if (captionFont) DeleteObject(captionFont);
+    }
   }
   if (symbol_) {
     RECT r;
@@ -164,12 +169,13 @@ void QvCMessageBox::CalculateLayout() {
   }
   const std::u16string text = owner_ ? owner_->messageText() : u"";
   if (!text.empty()) {
-    HDC dc = GetDC(handle());
-    HGDIOBJ previous = font_ ? SelectObject(dc, font_) : nullptr;
+    // Without a device context every line measures 0.
+    fw::ClientDc client(handle());
+    HDC dc = client.handle();
+    HGDIOBJ previous = font_ && dc ? SelectObject(dc, font_) : nullptr;
     for (const std::wstring& line : splitLines(wide(text)))
-      m.lines.push_back(measureShown(dc, line));
+      m.lines.push_back(dc ? measureShown(dc, line) : QvBoxSize{0, 0});
     if (previous) SelectObject(dc, previous);
-    ReleaseDC(handle(), dc);
   }
   m.labels = labelSizes_;
   layout_ = qvMessageBoxLayout(m);

@@ -7,6 +7,7 @@
 
 #include "al_log.h"
 #include "al_reg.h"
+#include "fw_gdi.h"
 #include "qv_msgtext.h"
 #include "qv_startup.h"
 #include "xcscstring.h"
@@ -60,22 +61,25 @@ void draw(QvMessageWindow* w) {
   if (w->left > hRange) w->left = hRange;
   if (w->left < 0) w->left = 0;
 
-  HDC dc = GetDC(w->hwnd);
-  RECT client;
-  GetClientRect(w->hwnd, &client);
-  FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  HGDIOBJ previous = SelectObject(dc, w->font);
-  SetBkColor(dc, RGB(255, 255, 255));
-  for (int row = 0; row <= w->visibleLines && w->top + row < lines; ++row) {
-    const std::string& l = w->lines.line(w->top + row);
-    // Sideways by characters, never from inside one.
-    const std::size_t from = qvLineOffsetOfColumn(l, w->left);
-    if (from >= l.size()) continue;
-    const std::wstring t = wide(l.c_str() + from);
-    TextOutW(dc, 0, row * w->lineHeight, t.c_str(), static_cast<int>(t.size()));
+  // Without a device context nothing is painted now; the scroll positions
+  // still follow.
+  if (fw::ClientDc paint(w->hwnd); paint) {
+    HDC dc = paint.handle();
+    RECT client;
+    GetClientRect(w->hwnd, &client);
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HGDIOBJ previous = SelectObject(dc, w->font);
+    SetBkColor(dc, RGB(255, 255, 255));
+    for (int row = 0; row <= w->visibleLines && w->top + row < lines; ++row) {
+      const std::string& l = w->lines.line(w->top + row);
+      // Sideways by characters, never from inside one.
+      const std::size_t from = qvLineOffsetOfColumn(l, w->left);
+      if (from >= l.size()) continue;
+      const std::wstring t = wide(l.c_str() + from);
+      TextOutW(dc, 0, row * w->lineHeight, t.c_str(), static_cast<int>(t.size()));
+    }
+    SelectObject(dc, previous);
   }
-  SelectObject(dc, previous);
-  ReleaseDC(w->hwnd, dc);
   SetScrollPos(w->hwnd, SB_VERT, w->top, TRUE);
   SetScrollPos(w->hwnd, SB_HORZ, w->left, TRUE);
 }

@@ -17,7 +17,9 @@
 #include "qv_links.h"
 #include "qv_richtext.h"
 #include "ts_callback.h"
-#include "ts_classes.h"
+#include "ts_classes_menus.h"
+#include "ts_classes_shells.h"
+#include "ts_classes_views.h"
 #include "ts_error.h"
 #include "ts_event.h"
 #include "ts_gc.h"
@@ -256,6 +258,15 @@ QvCCore* qvMakeRichEdit(TsTextWidgetRec* widget, HWND parent, DWORD style, DWORD
   return window ? static_cast<QvCCore*>(window) : nullptr;
 }
 
+namespace {
+// The field asks only about windows that qvMakeRichEdit made.
+bool richLinkText(QvCCore* window, int mode, std::u16string* text) {
+  return window && static_cast<QvCRichEdit*>(window)->GetLinkText(mode, text, false);
+}
+}  // namespace
+
+void qvInstallRichEditWindows() { qvSetRichEditMaker(&qvMakeRichEdit, &richLinkText); }
+
 QvCRichEdit* QvCRichEdit::Create(TsWidgetRec* widget, HWND parent, DWORD style, DWORD exStyle,
                                  const RECT& rect, UINT id) {
   static HMODULE lib = LoadLibraryExW(L"riched20.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
@@ -295,7 +306,7 @@ const fw::MessageMap* QvCRichEdit::staticMap() {
 }
 
 LRESULT QvCRichEdit::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::RichEdit::windowProc(m);
 }
 

@@ -155,3 +155,5 @@ class QvCRichEdit : public fw::RichEdit, public QvCCore {
 // The text field's maker of its rich edit window (qvSetRichEditMaker).
 QvCCore* qvMakeRichEdit(TsTextWidgetRec* widget, HWND parent, DWORD style, DWORD exStyle,
                         const RECT& rect, UINT id);
+// Gives the text field this layer's maker and link text.
+void qvInstallRichEditWindows();

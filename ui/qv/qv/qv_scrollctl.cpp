@@ -8,7 +8,8 @@
 
 #include "qv_tabsearch.h"
 #include "qv_theme.h"
-#include "ts_classes.h"
+#include "ts_classes_boxes.h"
+#include "ts_classes_buttons.h"
 #include "ts_scrollctl.h"
 
 namespace {
@@ -63,7 +64,7 @@ const fw::MessageMap* QvCScrollBar::staticMap() {
 }
 
 LRESULT QvCScrollBar::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::ScrollBar::windowProc(m);
 }
 
@@ -106,7 +107,7 @@ const fw::MessageMap* QvCSliderCtrl::staticMap() {
 }
 
 LRESULT QvCSliderCtrl::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::Slider::windowProc(m);
 }
 
@@ -182,7 +183,7 @@ const fw::MessageMap* QvCTabCtrl::staticMap() {
 }
 
 LRESULT QvCTabCtrl::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::TabControl::windowProc(m);
 }
 

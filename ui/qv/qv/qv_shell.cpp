@@ -8,7 +8,7 @@
 #include <climits>
 
 #include "qv_frame.h"
-#include "ts_classes.h"
+#include "ts_classes_shells.h"
 
 namespace {
 

@@ -17,7 +17,7 @@ const fw::MessageMap* QvCStatic::staticMap() {
 }
 
 LRESULT QvCStatic::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   return fw::Static::windowProc(m);
 }
 

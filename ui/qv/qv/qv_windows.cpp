@@ -1,5 +1,6 @@
 // The window system the toolkit's widgets drive: their windows are this
 // layer's, reached through their cores.
+#include "fw_gdi.h"
 #include "qv_controls.h"
 #include "qv_core.h"
 #include "qv_datefield.h"
@@ -9,6 +10,7 @@
 #include "qv_graph.h"
 #include "qv_headerbar.h"
 #include "qv_mbutton.h"
+#include "qv_richedit.h"
 #include "qv_scrollctl.h"
 
 namespace {
@@ -193,9 +195,9 @@ class QvWindowSystem : public TsWindowSystem {
     HWND h = hwndOf(window);
     if (qvSeams().nonPaletteDisplay) return qvSeams().nonPaletteDisplay(h);
     MonitorWalk walk{GetSystemMetrics(SM_SAMEDISPLAYFORMAT) != 0};
-    HDC dc = GetDC(h);
-    EnumDisplayMonitors(dc, nullptr, &walkMonitor, reinterpret_cast<LPARAM>(&walk));
-    ReleaseDC(h, dc);
+    // Without a device context of the window every monitor is walked.
+    fw::ClientDc dc(h);
+    EnumDisplayMonitors(dc.handle(), nullptr, &walkMonitor, reinterpret_cast<LPARAM>(&walk));
     return walk.nonPalette;
   }
   int screenHeight() override {
@@ -215,6 +217,7 @@ void qvInstallWindowSystem() {
   TsWindowSystem::install(&system);
   qvInstallControlWindows();
   qvInstallEditWindows();
+  qvInstallRichEditWindows();
   qvInstallDateTimeWindows();
   qvInstallHeaderBarWindows();
   qvInstallGraphWindows();

@@ -8,6 +8,8 @@
 #include <typeinfo>
 
 #include "ts_calldata.h"
+#include "ts_classes_menus.h"
+#include "ts_classes_shells.h"
 #include "ts_error.h"
 #include "ts_menu.h"
 #include "ts_widgets.h"

@@ -7,7 +7,7 @@
 // Kept elsewhere: the simple widgets' TsNotifyData (ts_notify.h: value is
 // the button state or the tool bar's command, detail the send-now flag or
 // the tool bar button's state) and the list box's TsListSelectionData
-// (ts_classes.h: last is the send-now flag). One-value
+// (ts_classes_lists.h: last is the send-now flag). One-value
 // callbacks pass the value itself as the call-data pointer: the key of
 // "changeFocusCallback", the send-now flag of "setFocusCallback" and of a
 // field's "callback", the index of "popupCallback", the page of a tab

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "ts_calldata.h"
+#include "ts_classes_objects.h"
+#include "ts_classes_shells.h"
 #include "ts_display.h"
 #include "ts_event.h"
 #include "ts_fontset.h"

@@ -6,7 +6,8 @@
 #pragma once
 
 #include "ts_cells.h"
-#include "ts_classes.h"
+#include "ts_classes_objects.h"
+#include "ts_classes_shells.h"
 #include "ts_views.h"
 
 class TsEventRec;

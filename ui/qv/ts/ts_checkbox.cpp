@@ -4,7 +4,8 @@
 
 #include "ts_buttons.h"
 #include "ts_callback.h"
-#include "ts_classes.h"
+#include "ts_classes_boxes.h"
+#include "ts_classes_buttons.h"
 #include "ts_focus.h"
 #include "ts_notify.h"
 

@@ -6,7 +6,7 @@
 
 #include "al_alloc.h"
 #include "ts_appobj.h"
-#include "ts_classes.h"
+#include "ts_classes_objects.h"
 #include "ts_names.h"
 #include "ts_quark.h"
 

@@ -1,7 +1,7 @@
 // The clipboard object in the native build, which has no clipboard: every
 // transfer finds it unopenable.
 #include "ts_appobj.h"
-#include "ts_classes.h"
+#include "ts_classes_objects.h"
 #include "ts_error.h"
 
 void TsClipboardObjectRec::transferToWinClipboard() {

@@ -11,7 +11,7 @@
 #include "ds_gif.h"
 #include "qv_dib.h"
 #include "ts_appobj.h"
-#include "ts_classes.h"
+#include "ts_classes_objects.h"
 #include "ts_error.h"
 #include "ts_eventsrc.h"
 #include "xcscstring.h"

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "ts_calldata.h"
+#include "ts_classes_boxes.h"
+#include "ts_classes_shells.h"
 #include "ts_widgets.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <typeinfo>
 
 #include "ts_callback.h"
-#include "ts_classes.h"
+#include "ts_classes_views.h"
 #include "ts_datewin.h"
 #include "ts_focus.h"
 #include "ts_fontset.h"

@@ -46,15 +46,6 @@ std::mutex g_jobLock;
 std::atomic<TsThreadSynchronizer*> g_jobs{nullptr};
 void* g_mainWindow = nullptr;
 
-// The procedures of the event sources may destroy objects that the code
-// around them still uses: the second destroy phase waits until they return.
-struct DestroyHold {
-  DestroyHold() { tsHoldDestroy(); }
-  ~DestroyHold() { tsReleaseDestroy(); }
-  DestroyHold(const DestroyHold&) = delete;
-  DestroyHold& operator=(const DestroyHold&) = delete;
-};
-
 constexpr const char kTimeOutClass[] = "TsTimeOut";
 constexpr const char kTimeOutSource[] = "timeout";
 }  // namespace
@@ -76,7 +67,7 @@ bool TsWorkProcs::isLinked(const TsWorkProcs* id) { return id && contains(g_work
 Boolean TsRunWorkProc() {
   TsWorkProcs* head = g_workProcs;
   if (!head) return 0;
-  DestroyHold hold;
+  TsDestroyHold hold;
   if (head->procedure(head->clientData)) TsWorkProcs::remove(head);
   return 1;
 }
@@ -131,7 +122,7 @@ void tsTimeOutExpired(std::uintptr_t timer) {
   t->timerId = 0;
   unlink(g_timeOuts, t);
   {
-    DestroyHold hold;
+    TsDestroyHold hold;
     t->procedure(t->clientData, t);
   }
   delete t;
@@ -159,7 +150,7 @@ int tsDispatchInput(std::int32_t source, int kind, int code, TsPointer id) {
   if (code != 0 || kind != 1 || !TsInputIdRec::isRegistered(record) || record->condition != 1)
     return 0;
   std::int32_t value = source;
-  DestroyHold hold;
+  TsDestroyHold hold;
   record->procedure(record->clientData, &value, record);
   return 0;
 }
@@ -204,7 +195,7 @@ void TsThreadSynchronizer::runPending() {
     }
     job->previous = job->next = nullptr;
     if (job->active) {
-      DestroyHold hold;
+      TsDestroyHold hold;
       job->run();
     }
     delete job;

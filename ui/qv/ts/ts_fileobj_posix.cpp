@@ -1,7 +1,7 @@
 // The file object in the native build: no file system calls and no
 // dialogs; every open fails as not supported.
 #include "ts_appobj.h"
-#include "ts_classes.h"
+#include "ts_classes_objects.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ts_appobj.h"
-#include "ts_classes.h"
+#include "ts_classes_objects.h"
 #include "ts_error.h"
 #include "ts_eventsrc.h"
 #include "ts_widgets.h"
@@ -76,7 +76,7 @@ std::u16string expanded(const char* text) {
 char* internal(const std::u16string& text) {
   XcsCString s(text);
   char* bytes = s.newMultiByte();
-  char* out = tsDupString(bytes);
+  char* out = tsDupString(bytes ? bytes : "");
   delete[] bytes;
   return out;
 }

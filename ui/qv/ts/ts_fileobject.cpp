@@ -8,7 +8,7 @@
 
 #include "al_alloc.h"
 #include "ts_appobj.h"
-#include "ts_classes.h"
+#include "ts_classes_objects.h"
 #include "ts_names.h"
 #include "ts_quark.h"
 #include "ts_widgets.h"
@@ -174,7 +174,7 @@ std::u16string expanded(const char* text) {
 char* internal(const std::u16string& text) {
   XcsCString s(text);
   char* bytes = s.newMultiByte();
-  char* out = tsDupString(bytes);
+  char* out = tsDupString(bytes ? bytes : "");
   delete[] bytes;
   return out;
 }

@@ -6,15 +6,6 @@
 #include <vector>
 
 namespace {
-// Keeps the records that a walk reaches from being deleted while it calls
-// out to them (a focus change runs callbacks that may destroy widgets).
-struct DestroyHold {
-  DestroyHold() { tsHoldDestroy(); }
-  ~DestroyHold() { tsReleaseDestroy(); }
-  DestroyHold(const DestroyHold&) = delete;
-  DestroyHold& operator=(const DestroyHold&) = delete;
-};
-
 TsQuark classQuark(const char* name) { return tsQuark(name); }
 
 // Whether the entry's widget may take part in a walk.
@@ -157,7 +148,7 @@ void TsFocusList::traverse(std::uint32_t code) {
       return;
   }
   if (!current) return;
-  DestroyHold hold;
+  TsDestroyHold hold;
   walk(code, forward);
 }
 
@@ -205,7 +196,7 @@ void TsFocusList::select(TsFocusEntry* entry, bool forward) {
 }
 
 bool TsFocusList::focusFirst() {
-  DestroyHold hold;
+  TsDestroyHold hold;
   TsFocusEntry* found = nullptr;
   for (TsFocusEntry* e = entries; e && !found; e = e->next) {
     TsWidgetRec* w = e->live();
@@ -225,7 +216,7 @@ bool TsFocusList::focusFirst() {
 }
 
 bool TsFocusList::focusLast() {
-  DestroyHold hold;
+  TsDestroyHold hold;
   for (TsFocusEntry* e = last_; e; e = e->previous) {
     TsWidgetRec* w = e->live();
     if (!usable(w) || !w->takesTabFocus() || (!e->skip && tsIsTabFrame(w))) continue;
@@ -245,7 +236,7 @@ bool TsFocusList::focusLast() {
 
 // ---- The current entry ----
 void TsFocusList::setFocus(TsWidgetRec* widget, bool notify) {
-  DestroyHold hold;
+  TsDestroyHold hold;
   TsFocusList* list = this;
   while (list) {
     TsWidgetRec* d = list->findDefaultButton();
@@ -293,7 +284,7 @@ void TsFocusList::markChanged(TsWidgetRec* widget, bool value) {
 }
 
 void TsFocusList::flushChanged(bool markLast) {
-  DestroyHold hold;
+  TsDestroyHold hold;
   // The marked entries as they are now, by id: a report may change the
   // list (remove, add, mark) and must not leave this walk on a deleted
   // entry or report one entry twice.
@@ -311,7 +302,7 @@ void TsFocusList::flushChanged(bool markLast) {
 
 // ---- Default buttons ----
 void TsFocusList::restoreDefaultButtons() {
-  DestroyHold hold;
+  TsDestroyHold hold;
   for (TsFocusEntry* e = entries; e; e = e->next)
     if (TsWidgetRec* w = e->live(); w && tsIsPushButton(w)) w->setDefaultLook(tsShowAsDefault(w));
 }
@@ -323,7 +314,7 @@ TsWidgetRec* TsFocusList::findDefaultButton() {
 }
 
 bool TsFocusList::activateDefaultButton() {
-  DestroyHold hold;
+  TsDestroyHold hold;
   TsWidgetRec* d = findDefaultButton();
   if (!d) return false;
   d->activate();

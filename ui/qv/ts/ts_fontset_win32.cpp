@@ -24,21 +24,6 @@ std::u16string wideOf(const char* xcs) {
   return s.text();
 }
 
-// The thread's measuring context; deleted when the thread ends.
-class MeasuringDc {
- public:
-  MeasuringDc() : dc_(CreateCompatibleDC(nullptr)) {}
-  ~MeasuringDc() {
-    if (dc_) DeleteDC(dc_);
-  }
-  MeasuringDc(const MeasuringDc&) = delete;
-  MeasuringDc& operator=(const MeasuringDc&) = delete;
-  HDC get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
-
 // The character set Windows reports for FONT on DC.
 int charsetOf(HDC dc, HFONT font) {
   HGDIOBJ old = SelectObject(dc, font);
@@ -47,11 +32,6 @@ int charsetOf(HDC dc, HFONT font) {
   return charset;
 }
 }  // namespace
-
-HDC tsMeasuringDc() {
-  thread_local MeasuringDc dc;
-  return dc.get();
-}
 
 TsFontSetRec::TsFontSetRec(const tagLOGFONTW* font) {
   LOGFONTW copy = *font;

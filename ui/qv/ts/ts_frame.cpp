@@ -2,6 +2,7 @@
 // sized to that child.
 #include <cstring>
 
+#include "ts_classes_boxes.h"
 #include "ts_error.h"
 #include "ts_fontset.h"
 #include "ts_widgets.h"
@@ -36,7 +37,7 @@ void TsFrameClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgList, 
   auto* f = static_cast<TsFrameWidgetRec*>(newObject);
   f->autoWidth = f->width == 0;
   f->autoHeight = f->height == 0;
-  f->label = tsDupString(f->label);
+  f->label = tsDupString(f->label ? f->label : "");
   f->measureLabel();
   f->preferredSize();
 }
@@ -58,7 +59,7 @@ Boolean TsFrameClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObjectR
   bool fontChanged = f->fontSet != cur->fontSet;
   if (fontChanged) f->applyFont();
   if (f->label != cur->label) {
-    f->label = tsDupString(f->label);
+    f->label = tsDupString(f->label ? f->label : "");
     bool differs = std::strcmp(f->label, cur->label ? cur->label : "") != 0;
     tsFreeString(cur->label);
     cur->label = nullptr;

@@ -10,6 +10,7 @@
 
 #include "al_alloc.h"
 #include "chartkit.h"
+#include "ts_classes_views.h"
 #include "ts_error.h"
 #include "ts_event.h"
 #include "ts_graphseriemanager.h"

@@ -6,6 +6,8 @@
 
 #include <typeinfo>
 
+#include "ts_classes_shells.h"
+#include "ts_classes_views.h"
 #include "ts_fontset.h"
 #include "ts_widgets.h"
 #include "xcscstring.h"
@@ -170,7 +172,7 @@ void TsHeaderBarClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgLi
   auto* w = static_cast<TsHeaderBarWidgetRec*>(newObject);
   w->barMode = w->parent && w->parent->isSubclassOf(&tsPseudoWindowClassRec);
   if (!w->barMode) w->width = w->height = 0;  // the frame docks the bar
-  w->text = tsDupString(w->text);
+  w->text = tsDupString(w->text ? w->text : "");
 }
 
 void TsHeaderBarClassRec::destroy(TsObjectRec* object) {
@@ -186,7 +188,7 @@ Boolean TsHeaderBarClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObj
   auto* cur = static_cast<TsHeaderBarWidgetRec*>(current);
   auto* w = static_cast<TsHeaderBarWidgetRec*>(newObject);
   if (w->text != cur->text) {
-    w->text = tsDupString(w->text);
+    w->text = tsDupString(w->text ? w->text : "");
     tsFreeString(cur->text);
     cur->text = nullptr;
     w->applyText();

@@ -2,7 +2,7 @@
 // its file, context or help type is set, and quits WinHelp at destroy when
 // it was the last to use it.
 #include "ts_appobj.h"
-#include "ts_classes.h"
+#include "ts_classes_objects.h"
 #include "ts_error.h"
 #include "ts_eventsrc.h"
 #include "ts_widgets.h"

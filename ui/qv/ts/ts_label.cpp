@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "al_alloc.h"
+#include "ts_classes_buttons.h"
 #include "ts_error.h"
 #include "ts_event.h"
 #include "ts_fontset.h"
@@ -32,7 +33,7 @@ TsGCRec* makeShadowGC(TsPixel background, TsPixel shadow) {
 
 // ---- Shared ----
 char* tsDupString(const char* text) {
-  if (!text) text = "";
+  if (!text) return nullptr;
   std::size_t n = std::strlen(text) + 1;
   auto* copy = static_cast<char*>(
       mal_malloc(static_cast<long>(n), kTag, MAL_BASE1 | MAL_FREEABLE, 0, nullptr));
@@ -126,7 +127,7 @@ void TsLabelClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgList, 
   if (!tsDefinesOperation(this, typeid(TsLabelClassRec))) return;
   auto* l = static_cast<TsLabelWidgetRec*>(newObject);
   if (l->justification == 3) l->justification = 1;
-  l->label = tsDupString(l->label);
+  l->label = tsDupString(l->label ? l->label : "");
   l->computeTextExtent();
   l->autoWidth = l->width == 0;
   if (l->autoWidth)
@@ -173,7 +174,7 @@ Boolean TsLabelClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObjectR
   bool fontChanged = l->fontSet != cur->fontSet;
   if (fontChanged && l->isRealized()) ws().setFont(l->nativeWindow, l->fontSet->font());
   if (l->label != cur->label) {
-    l->label = tsDupString(l->label);
+    l->label = tsDupString(l->label ? l->label : "");
     if (l->isRealized()) ws().setText(l->nativeWindow, wideText(l->label));
     bool differs = std::strcmp(l->label, cur->label ? cur->label : "") != 0;
     tsFreeString(cur->label);

@@ -6,7 +6,7 @@
 #include <typeinfo>
 
 #include "ts_callback.h"
-#include "ts_classes.h"
+#include "ts_classes_lists.h"
 #include "ts_controls.h"
 #include "ts_display.h"
 #include "ts_error.h"

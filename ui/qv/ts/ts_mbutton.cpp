@@ -4,7 +4,8 @@
 #include <typeinfo>
 
 #include "ts_callback.h"
-#include "ts_classes.h"
+#include "ts_classes_buttons.h"
+#include "ts_classes_menus.h"
 #include "ts_controls.h"
 #include "ts_fontset.h"
 #include "ts_menu.h"

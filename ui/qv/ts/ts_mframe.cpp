@@ -6,6 +6,10 @@
 // server buffers the keys the user types meanwhile.
 #include <algorithm>
 
+#include "ts_classes_boxes.h"
+#include "ts_classes_menus.h"
+#include "ts_classes_shells.h"
+#include "ts_classes_views.h"
 #include "ts_error.h"
 #include "ts_focus.h"
 #include "ts_widgets.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <typeinfo>
 
-#include "ts_classes.h"
+#include "ts_classes_shells.h"
 #include "ts_msgbox.h"
 #include "ts_widgets.h"
 #include "xcscstring.h"

@@ -4,6 +4,9 @@
 // and carries out the focus moves the server orders.
 #include <cstring>
 
+#include "ts_classes_menus.h"
+#include "ts_classes_shells.h"
+#include "ts_classes_views.h"
 #include "ts_error.h"
 #include "ts_focus.h"
 #include "ts_widgets.h"

@@ -348,6 +348,15 @@ bool tsDestroyInProgress();
 // hold it while they use records that a destroy would delete.
 void tsHoldDestroy();
 void tsReleaseDestroy();
+// Holds the second destroy phase for a scope: event sources, focus walks
+// and window message handling use records that a destroy from a callback
+// they run would delete.
+struct TsDestroyHold {
+  TsDestroyHold() { tsHoldDestroy(); }
+  ~TsDestroyHold() { tsReleaseDestroy(); }
+  TsDestroyHold(const TsDestroyHold&) = delete;
+  TsDestroyHold& operator=(const TsDestroyHold&) = delete;
+};
 
 // ---- Live objects ----
 // A pointer to an object that its holder does not own (a menu's owner, a

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <typeinfo>
 
+#include "ts_classes_menus.h"
+#include "ts_classes_shells.h"
+#include "ts_classes_views.h"
 #include "ts_widgets.h"
 #include "xcscstring.h"
 

@@ -3,7 +3,7 @@
 #include <typeinfo>
 
 #include "ts_callback.h"
-#include "ts_classes.h"
+#include "ts_classes_buttons.h"
 #include "ts_controls.h"
 #include "ts_error.h"
 #include "ts_fontset.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ts_classes_boxes.h"
 #include "ts_widgets.h"
 
 namespace {

@@ -5,7 +5,8 @@
 #include <typeinfo>
 
 #include "ts_callback.h"
-#include "ts_classes.h"
+#include "ts_classes_boxes.h"
+#include "ts_classes_buttons.h"
 #include "ts_error.h"
 #include "ts_scrollctl.h"
 #include "ts_scrollvalue.h"

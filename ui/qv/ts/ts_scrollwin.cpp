@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <typeinfo>
 
-#include "ts_classes.h"
+#include "ts_classes_boxes.h"
 #include "ts_error.h"
 #include "ts_scrollctl.h"
 #include "ts_scrolldecide.h"

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 
+#include "ts_classes_shells.h"
 #include "ts_error.h"
 #include "ts_focus.h"
 #include "ts_widgets.h"

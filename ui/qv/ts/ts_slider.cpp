@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "ts_callback.h"
-#include "ts_classes.h"
+#include "ts_classes_boxes.h"
+#include "ts_classes_buttons.h"
 #include "ts_error.h"
 #include "ts_names.h"
 #include "ts_scrollvalue.h"

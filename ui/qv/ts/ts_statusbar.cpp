@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <typeinfo>
 
-#include "ts_classes.h"
+#include "ts_classes_shells.h"
+#include "ts_classes_views.h"
 #include "ts_controls.h"
 #include "ts_error.h"
 #include "xcscstring.h"

@@ -7,7 +7,8 @@
 #include <typeinfo>
 
 #include "ts_callback.h"
-#include "ts_classes.h"
+#include "ts_classes_boxes.h"
+#include "ts_classes_shells.h"
 #include "ts_error.h"
 #include "ts_focus.h"
 #include "ts_fontset.h"
@@ -289,7 +290,7 @@ void TsTabFrameWidgetRec::destroyPageLists() {
 void TsTabFrameClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgList, Cardinal) {
   if (!tsDefinesOperation(this, typeid(TsTabFrameClassRec))) return;
   auto* t = static_cast<TsTabFrameWidgetRec*>(newObject);
-  t->string = tsDupString(t->string);
+  t->string = tsDupString(t->string ? t->string : "");
   t->stateList = copyList(t->stateList);
   t->pages = {};
   t->currentPageList = nullptr;
@@ -321,7 +322,7 @@ Boolean TsTabFrameClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObje
   }
   bool labelsChanged = t->string != cur->string;
   if (labelsChanged) {
-    t->string = tsDupString(t->string);
+    t->string = tsDupString(t->string ? t->string : "");
     bool differs = std::strcmp(t->string, cur->string ? cur->string : "") != 0;
     if (t->isRealized()) controls().removeTabs(t->nativeWindow);
     t->resizePages();

@@ -10,7 +10,7 @@
 #include <typeinfo>
 
 #include "ts_callback.h"
-#include "ts_classes.h"
+#include "ts_classes_views.h"
 #include "ts_editwin.h"
 #include "ts_error.h"
 #include "ts_focus.h"

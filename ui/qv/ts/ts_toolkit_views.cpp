@@ -2,7 +2,8 @@
 // with stacked character windows) and of the graphics window with its
 // graphic parts: the class guard, then the view's operation or a small piece
 // of field arithmetic. A failed guard is silent.
-#include "ts_classes.h"
+#include "ts_classes_objects.h"
+#include "ts_classes_shells.h"
 #include "ts_toolkit.h"
 
 // Paints a realized graphics window now (ts_toolkit_win32.cpp; natively

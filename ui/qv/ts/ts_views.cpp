@@ -2,7 +2,10 @@
 #include "ts_views.h"
 
 #include "ts_callback.h"
-#include "ts_classes.h"
+#include "ts_classes_menus.h"
+#include "ts_classes_objects.h"
+#include "ts_classes_shells.h"
+#include "ts_classes_views.h"
 #include "ts_object.h"
 
 const TsObjectClassRec* tsGuardClass(TsGuardKind kind) {

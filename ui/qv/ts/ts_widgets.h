@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "ts_classes.h"
+#include "ts_widget.h"
 #include "ts_notify.h"
 
-// An owned copy of XCS TEXT (null: the empty text), from the runtime's
-// allocator; tsFreeString frees it (null: nothing).
+// An owned copy of XCS TEXT from the runtime's allocator (null stays null,
+// as with TsDupString); tsFreeString frees it (null: nothing).
 char* tsDupString(const char* text);
 void tsFreeString(char* text);
 

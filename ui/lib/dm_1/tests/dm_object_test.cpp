@@ -366,8 +366,8 @@ TEST_F(DmObjectTest, UpdatingTheWidgetsOfAnEntry) {
                      "DmUpdateObjectEntry: object 3 in process 1 cannot be changed\n/3"}));
   clear_reports();
   DmObjectEntry* item = DmCreateObject(4, DsCspeedBarButton, find(1, 1));
-  EXPECT_EQ(_DmUpdateWObject(item, button, nullptr), 1);
-  EXPECT_EQ(_DmUpdateWObject(item, button, nullptr), 0);
+  EXPECT_EQ(DmUpdateWObject(item, button, nullptr), 1);
+  EXPECT_EQ(DmUpdateWObject(item, button, nullptr), 0);
   EXPECT_EQ(reports(), Strings{"_DmUpdateWObject: internal error\n/3"});
   DmDestroyObject(item);
   send(destroy_object(1, 2));

@@ -12,6 +12,7 @@
 #include "chartkit_win32.h"
 #include "qv_graph.h"
 #include "qv_harness.h"
+#include "ts_classes.h"
 #include "ts_graph.h"
 #include "ts_widgets.h"
 

@@ -13,6 +13,7 @@
 #include "chartkit.h"
 #include "chartkit_record.h"
 #include "ts_capture.h"
+#include "ts_classes.h"
 #include "ts_display.h"
 #include "ts_fontset.h"
 #include "ts_graph.h"

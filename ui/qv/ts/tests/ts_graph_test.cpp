@@ -15,6 +15,7 @@
 #include "chartkit.h"
 #include "chartkit_record.h"
 #include "ts_capture.h"
+#include "ts_classes.h"
 #include "ts_display.h"
 #include "ts_event.h"
 #include "ts_fake_device.h"

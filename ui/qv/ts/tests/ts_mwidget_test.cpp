@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ts_capture.h"
+#include "ts_classes.h"
 #include "ts_display.h"
 #include "ts_fake_device.h"
 #include "ts_focus.h"

@@ -16,6 +16,7 @@
 #include "ts_names.h"
 #include "ts_test_classes.h"
 #include "ts_toolkit.h"
+#include "ts_widgets.h"
 
 using namespace tstest;
 
@@ -397,6 +398,25 @@ TEST(TsBindingValues, CopiesAndFrees) {
   EXPECT_EQ(v.size, 0u);
   EXPECT_EQ(v.data, nullptr);
   EXPECT_EQ(TsDupVoidValue({0, bytes}).data, nullptr);
+}
+
+// The flat binding's copy and the widgets' own copy (runtime allocator)
+// read a text alike: null stays null, anything else is copied as it is.
+TEST(TsBindingValues, BothStringCopiesAgree) {
+  for (const char* text : {static_cast<const char*>(nullptr), "", "text", "a\nb"}) {
+    SCOPED_TRACE(text ? text : "(null)");
+    char* flat = TsDupString(text);
+    char* own = tsDupString(text);
+    ASSERT_EQ(flat == nullptr, text == nullptr);
+    ASSERT_EQ(own == nullptr, text == nullptr);
+    if (text) {
+      EXPECT_STREQ(flat, text);
+      EXPECT_STREQ(own, text);
+      EXPECT_NE(own, text);
+    }
+    TsFreeString(flat);
+    tsFreeString(own);
+  }
 }
 
 }  // namespace
