@@ -1,7 +1,6 @@
 # Floor "io": buffered streams and file times, the object finder, clocks,
 # polled timers and the select registry, the shared-library loader and the
-# machine type of image files. The remote-file client and the explode are
-# reached through operations records that they install.
+# machine type of image files.
 list(APPEND AL1_SOURCES
   al_stream.cpp al_stream_io.cpp al_stream_text.cpp al_stream_mem.cpp al_stream_open.cpp
   al_stream_lock.cpp al_streamdesc.cpp al_filetime.cpp al_stream_path.cpp al_findobj.cpp

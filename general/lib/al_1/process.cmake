@@ -6,7 +6,7 @@
 list(APPEND AL1_SOURCES
   al_shm.cpp al_shmkey.cpp al_shmfile.cpp al_semaphore.cpp al_shmcontent.cpp al_sshm.cpp al_sds.cpp
   al_init.cpp
-  al_event.cpp al_evconf.cpp al_msgpipe.cpp al_mtlog.cpp)
+  al_event.cpp al_evconf.cpp al_msgpipe.cpp)
 list(APPEND AL1_WIN32_SOURCES
   al_shm_win32.cpp al_secattr_win32.cpp al_semaphore_win32.cpp
   al_init_win32.cpp al_fpe_win32.cpp al_crash_win32.cpp al_stacktrace_win32.cpp
