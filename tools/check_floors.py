@@ -242,6 +242,37 @@ def check_symbols(table, placed, entries):
     return sorted(set(crossings))
 
 
+KEEP_RE = re.compile(r"\bal_keep_\w+")
+
+
+def check_kept(root, table, entries):
+    """Returns [(name, problem)]: every al_keep_* symbol that the runtime's
+    CMakeLists.txt keeps in the link and no runtime object defines, and every
+    one defined that it does not keep. A module that installs its part in a
+    lower floor is linked only through its kept symbol; a name that is
+    misspelt on either side would drop the module without a link error."""
+    if table.runtime is None:
+        return []
+    try:
+        with open(os.path.join(root, table.runtime[1], "CMakeLists.txt"), encoding="utf-8") as handle:
+            text = "\n".join(l.split("#", 1)[0] for l in handle.read().splitlines())
+    except OSError:
+        text = ""
+    kept = set(KEEP_RE.findall(text))
+    defined = set()
+    for obj, symbol, kind in entries:
+        target, _ = object_owner(obj)
+        if target == table.runtime[0] and kind in STRONG_KINDS:
+            name = symbol.lstrip("_")
+            if KEEP_RE.fullmatch(name):
+                defined.add(name)
+    problems = [(n, "kept by the link but defined by no object of %s" % table.runtime[0])
+                for n in sorted(kept - defined)]
+    problems += [(n, "defined but not kept by %s/CMakeLists.txt" % table.runtime[1])
+                 for n in sorted(defined - kept)]
+    return problems
+
+
 def source_files(root):
     skip = {"build", ".git", "__pycache__"}
     for top, dirs, files in os.walk(root):
@@ -315,7 +346,11 @@ def main(argv=None):
         else:
             print("check_floors: --build or --listing is needed for the symbol check", file=sys.stderr)
             return 2
-        crossings = check_symbols(table, placed, parse_listing(lines))
+        entries = parse_listing(lines)
+        for name, problem in check_kept(args.root, table, entries):
+            print("FAIL kept symbol %s: %s" % (name, problem))
+            failures += 1
+        crossings = check_symbols(table, placed, entries)
         names = demangle(c[3] for c in crossings)
         for kind, src, dst, symbol, ok in crossings:
             print("%s %s upward: %s -> %s: %s" % ("allowed" if ok else "FAIL", kind, src, dst, names[symbol]))

@@ -103,6 +103,25 @@ class CheckFloors(unittest.TestCase):
                 self.assertEqual(rc, code, out)
                 self.assertIn(text, out)
 
+    def test_kept_symbols(self):
+        # (what, the runtime's CMakeLists.txt, extra listing lines, exit code, expected text)
+        keep = CORE + "low.cpp.o: al_keep_low T 0 1"
+        cases = [
+            ("kept and defined", "set(kept al_keep_low)\n", [keep], 0, "0 upward edge(s)"),
+            ("kept but defined nowhere", "set(kept al_keep_low al_keep_lost)\n", [keep], 1,
+             "FAIL kept symbol al_keep_lost: kept by the link but defined by no object of core"),
+            ("defined but not kept", "# al_keep_low is only a comment here\n", [keep], 1,
+             "FAIL kept symbol al_keep_low: defined but not kept"),
+            ("a Windows name with its underscore", "set(kept al_keep_low)\n",
+             [CORE + "low.cpp.obj: _al_keep_low T 0 1"], 0, "0 upward edge(s)"),
+        ]
+        for what, cmake, listing, code, text in cases:
+            with self.subTest(what):
+                root = self.make_tree(extra_files={"lib/core/CMakeLists.txt": cmake})
+                rc, out = self.run_check(root, listing, "--only", "symbols")
+                self.assertEqual(rc, code, out)
+                self.assertIn(text, out)
+
     def test_include_cases(self):
         cases = [
             ("tests may include upward", {}, "", 0, "0 upward edge(s)"),

@@ -23,6 +23,10 @@ namespace {
 LogState g_state;
 void (*g_fatal_hook)(const char*, int, const char*) = nullptr;
 void (*g_clock_seam)(LogClock*) = nullptr;
+// The local time of the record prefix and the process identity: the zone
+// chooser and the library start install them before main.
+void (*g_local_time)(LogClock*) = nullptr;
+const char* (*g_identity)() = nullptr;
 char g_user_seam[256];
 bool g_user_seam_set = false;
 
@@ -101,8 +105,8 @@ const char* log_record_prefix(int flags, char* buffer) {
   LogClock c{};
   if (g_clock_seam)
     g_clock_seam(&c);
-  else
-    log_sys_local_time(&c);
+  else if (g_local_time)
+    g_local_time(&c);
   char kind = (flags & LOG_KW_WARNING) ? 'W' : (flags & LOG_KW_INFO) ? 'I' : 'E';
   const char* user = log_user_name();
   int offset = c.utc_offset_minutes;
@@ -244,7 +248,9 @@ void Fatal(const char* file, int line, const char* format, ...) {
 }
 
 const char* log_get_progname() { return g_state.prefix; }
-const char* log_get_user_host() { return al_identity(); }
+const char* log_get_user_host() { return g_identity ? g_identity() : ""; }
+void log_set_local_time(void (*clock)(LogClock*)) { g_local_time = clock; }
+void log_set_identity(const char* (*identity)()) { g_identity = identity; }
 bool log_started() { return g_state.started; }
 
 const char* log_get_user() { return g_state.user; }
@@ -256,6 +262,16 @@ int log_set_mask(int mask) {
   if (!g_state.file_mode) evcnf_set_mode(mask & 0x3);
   return previous;
 }
+
+// The events' destination mode is kept here, beside the mask that switches
+// it, so that the reporter reaches nothing of the events to set it.
+namespace {
+int g_event_mode = 0;
+}  // namespace
+void evcnf_set_mode(int mode) {
+  if (mode >= 1 && mode <= 3) g_event_mode = mode;
+}
+int evcnf_mode() { return g_event_mode; }
 
 int log_get_mask() { return g_state.mask; }
 
