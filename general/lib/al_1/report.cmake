@@ -1,9 +1,8 @@
 # Floor "report": the message reporter and its log files, record locks,
 # the reporter's hooks, the bound on identical reports and the events'
 # destination mode that the mask switches. What it needs from higher
-# floors (event delivery, the local time, the identity) those floors
-# install in it. What it still takes from them is listed in the allow
-# section of tools/floors.txt.
+# floors (event delivery, the local time, the identity, the settings and
+# the user environment) those floors install in it.
 list(APPEND AL1_SOURCES
   al_log.cpp al_logrec.cpp al_loghook.cpp al_logenv.cpp al_lock.cpp al_record.cpp
   al_logbound.cpp)
