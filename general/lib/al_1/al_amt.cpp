@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "al_alloc_int.h"
-#include "al_explode.h"
 
 #ifdef _WIN32
 #include <process.h>
@@ -24,6 +23,13 @@
 #endif
 
 int amt_level = -1;
+
+// The directory creation of the file-name layer (al_mkdirs), which that
+// layer installs before main: the trace sits below it.
+namespace {
+int (*g_mkdirs)(const char* path) = nullptr;
+}  // namespace
+void amt_set_mkdirs(int (*mkdirs)(const char* path)) { g_mkdirs = mkdirs; }
 
 namespace {
 
@@ -509,7 +515,7 @@ void amt_init() {
   g_t.pid = std::getenv("AMT_NOPID") ? 0 : static_cast<int>(amt_getpid());
   char path[1200];
   std::snprintf(path, sizeof path, "%s/%s", g_set.dir, g_set.runid);
-  if (al_mkdirs(path) < 0) {
+  if (!g_mkdirs || g_mkdirs(path) < 0) {
     std::fprintf(stderr, "cannot create AMT trace dir %s\n", path);
     amt_level = 0;
     return;

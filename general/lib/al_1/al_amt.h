@@ -13,6 +13,9 @@
 extern int amt_level;
 
 void amt_init();
+// The directory creation the trace's directory is made with (al_mkdirs,
+// installed before main by the file-name layer).
+void amt_set_mkdirs(int (*mkdirs)(const char* path));
 // Closes the data file and the header; later calls do nothing.
 void amt_close();
 void amt_stop();

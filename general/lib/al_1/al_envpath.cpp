@@ -17,8 +17,7 @@
 #include "al_format.h"
 #include "al_log.h"
 #include "al_resource.h"
-#include "al_saas.h"
-#include "al_saas_int.h"
+#include "al_rf.h"
 #include "al_stream.h"
 #include "al_trace.h"
 #include "hal_fileio.h"
@@ -28,8 +27,12 @@ constexpr std::size_t kValueMax = 8192;  // expanded values, qor_vars lines
 constexpr std::size_t kDirMax = 1024;
 
 // ---- Modes and embedded values ----
-bool g_embedded = false;
 bool g_registry_env = false;
+
+// ---- The tenant module's answers ----
+const AlTenantLookup* g_tenant = nullptr;  // installed before main
+bool tenant_loading() { return g_tenant && g_tenant->loading(); }
+bool tenant_process() { return g_tenant && g_tenant->is_tenant(); }
 constexpr const char* kEmbeddedNames[] = {"DS_AS", "QOR_USER", "LOCALE", "RightToLeft"};
 std::string g_embedded_values[4];
 bool g_embedded_set[4] = {};
@@ -254,14 +257,14 @@ int read_vars(const char* root, bool force) {
 const char* al_getenv_ex(const char* name, bool prefer_registry, int* source) {
   if (source) *source = 0;
   if (!name || !*name) return nullptr;
-  if (g_embedded) {
+  if (al_embedded_mode()) {
     int i = embedded_index(name);
     if (i >= 0 && g_embedded_set[i]) {
       if (source) *source = AL_ENV_SRC_EMBEDDED;
       return g_embedded_values[i].c_str();
     }
   }
-  if (g_embedded || g_registry_env || prefer_registry) {
+  if (al_embedded_mode() || g_registry_env || prefer_registry) {
     std::string value(kValueMax, '\0');
     if (al_envpath_registry_value(name, value.data(), value.size())) {
       value.resize(std::strlen(value.c_str()));
@@ -288,7 +291,7 @@ const char* al_getenv_ex(const char* name, bool prefer_registry, int* source) {
   // known, so that a root set later still brings its variables.
   // A tenant's variables file is its landlord's: not read before the
   // landlord is known.
-  if (!g_vars_read && !g_vars_loading && !saas_loading_tenant() && *get_qor_landlord()) {
+  if (!g_vars_read && !g_vars_loading && !tenant_loading() && *get_qor_landlord()) {
     g_vars_read = true;
     read_vars(nullptr, false);
   }
@@ -303,10 +306,9 @@ const char* al_getenv(const char* name) { return al_getenv_ex(name, false, nullp
 const char* al_getenv_registry(const char* name) { return al_getenv_ex(name, true, nullptr); }
 
 void al_set_embedded_mode() {
-  g_embedded = true;
+  al_mark_embedded_mode();
   al_envpath_set_hosted();
 }
-int al_embedded_mode() { return g_embedded; }
 void al_set_registry_env_mode() {
   g_registry_env = true;
   al_envpath_set_hosted();
@@ -321,7 +323,9 @@ bool al_set_embedded_value(const char* name, const char* value) {
   return true;
 }
 
-bool al_tenant_mode() { return saas_is_tenant(); }
+void al_envpath_set_tenant_lookup(const AlTenantLookup* lookup) { g_tenant = lookup; }
+
+bool al_tenant_mode() { return tenant_process(); }
 
 // ---- Directories -----------------------------------------------------------------------
 
@@ -349,7 +353,10 @@ void set_qor_root(const char* path) {
 const char* get_qor_root_ref() { return al_tenant_mode() ? "${QOR}" : get_qor_root(0); }
 
 const char* get_qor_landlord() {
-  if (saas_is_tenant() && saas_tenant_record()->landlord[0]) return saas_tenant_record()->landlord;
+  if (tenant_process()) {
+    const char* landlord = g_tenant->landlord();
+    if (landlord[0]) return landlord;
+  }
   return get_qor_root(0);
 }
 
@@ -477,7 +484,7 @@ bool qor_bin_file_exists(const char* name) {
 const char* get_release() {
   static const char* release = nullptr;
   if (release) return release;
-  if (g_embedded || g_registry_env) return release = "6.2";
+  if (al_embedded_mode() || g_registry_env) return release = "6.2";
   STREAM* old = open_qor_file("lib/tabledef6.1");
   STREAM* current = open_qor_file("lib/tabledef6.2");
   if (old) sclose(old);
@@ -517,7 +524,7 @@ int qor_file_list(const char* name, int flags, char* out, std::size_t size) {
     else
       flags &= ~QOR_FILE_TENANT;
   }
-  if (g_embedded || g_registry_env) flags &= ~QOR_FILE_REMOTE;
+  if (al_embedded_mode() || g_registry_env) flags &= ~QOR_FILE_REMOTE;
   const char* prefix = al_tenant_mode() && !(flags & QOR_FILE_TENANT) ? "${QOR_LL}" : "${QOR}";
   const char* rem = get_qor_rem();
   bool remote = (flags & QOR_FILE_REMOTE) && rem && *rem;
@@ -801,3 +808,11 @@ int write_lines(const char* file, const char* (*next_line)(void* user), void* us
   if (std::fclose(out) != 0) result = -1;
   return result;
 }
+
+// The remote-file client looks its variables up here, installed before
+// main; the runtime's link keeps this file in every program
+// (al_keep_rf_variables), as the client's direct call did.
+namespace {
+[[maybe_unused]] const bool g_rf_variables_installed = (rf_set_variable_lookup(al_getenv), true);
+}  // namespace
+extern "C" void al_keep_rf_variables() {}

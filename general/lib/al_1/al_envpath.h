@@ -28,9 +28,21 @@ const char* al_getenv_registry(const char* name);  // registry first
 // first. Registry-environment mode: every name in the registry first. Both
 // are switched on once and stay on; both switch on hosted mode.
 void al_set_embedded_mode();
+// The mode's flag alone (al_modes.cpp, on the lowest floor, where the
+// reporter asks it); al_set_embedded_mode sets it with the paths' part.
+void al_mark_embedded_mode();
 int al_embedded_mode();
 void al_set_registry_env_mode();
 int al_registry_env_mode();
+// The tenant module's answers to the paths, which it installs before main
+// (al_saas.cpp): whether a tenant's record is being read, whether the
+// process runs as a tenant, and that tenant's landlord ("" for none).
+struct AlTenantLookup {
+  bool (*loading)();
+  bool (*is_tenant)();
+  const char* (*landlord)();
+};
+void al_envpath_set_tenant_lookup(const AlTenantLookup* lookup);
 // Sets the internal value of one of the four embedded-mode names; false for
 // another name.
 bool al_set_embedded_value(const char* name, const char* value);

@@ -43,3 +43,8 @@ class AlErrorKeeper {
   int errno_;
   unsigned long last_error_;
 };
+
+// The database error texts: "" for 0, "database error %d" (the number less
+// 1000) above 1000, the table's text, else "bdb_errno %d"; into BUFFER
+// (SIZE bytes; null: a static one).
+const char* al_db_error_text_of(int number, char* buffer, unsigned long size);

@@ -28,7 +28,6 @@ int g_filter_count = 0;
 int g_selected[EVCNF_MAX_FILTERS + 1];  // index into g_filters, -1 the default
 int g_selected_count = 0;
 int g_default_level = EV_LEVEL_WARNING;
-int g_mode = 0;
 EvCnfHook g_hook = nullptr;
 EvCnfReader g_reader = nullptr;
 EvCnfPrinter g_printer = nullptr;
@@ -381,10 +380,6 @@ void evcnf_print(const char* text) {
   }
 }
 
-void evcnf_set_mode(int mode) {
-  if (mode >= 1 && mode <= 3) g_mode = mode;
-}
-int evcnf_mode() { return g_mode; }
 void evcnf_set_hook(EvCnfHook hook) { g_hook = hook; }
 
 const EvCnfFilter* evcnf_default_filter() { return &g_default; }

@@ -170,6 +170,7 @@ int EvCnfCheck(int level, long code);
 // Prints the selected filters' destinations after TEXT.
 void evcnf_print(const char* text);
 // The destination mode (1 to 3; other values are ignored); 0 until set.
+// The reporter keeps it (log_set_mask switches it in event mode).
 void evcnf_set_mode(int mode);
 int evcnf_mode();
 using EvCnfHook = void (*)(const EvCnfFilter* filter);

@@ -20,6 +20,13 @@
 #include "al_stream_int.h"
 #include "al_user.h"
 
+// The file user of the user module (al_file_user), which it installs
+// before main: the explode sits below the user environment.
+namespace {
+const char* (*g_file_user)() = nullptr;
+}  // namespace
+void al_explode_set_file_user(const char* (*file_user)()) { g_file_user = file_user; }
+
 namespace {
 
 constexpr std::size_t kElementMax = 1024;
@@ -174,7 +181,7 @@ int lookup(const FnDefTable* table, const std::string& p, bool with_company, int
     keys.push_back(p.substr(0, 1));
     keys.push_back("*");
   }
-  const char* user = al_file_user();
+  const char* user = g_file_user ? g_file_user() : nullptr;
   for (const std::string& k : keys) {
     if (k.empty()) continue;
     if (user && *user) {
@@ -633,3 +640,11 @@ bool explode_candidate(const char* name, const char* context, int index, char* o
   }
   return true;
 }
+
+// The streams reach the explode through stream_explode_candidate, installed
+// here before main; the runtime's link keeps this file in every program
+// (al_keep_stream_explode), as the streams' direct call did.
+namespace {
+[[maybe_unused]] const bool g_stream_explode_installed = (stream_install_explode(explode_candidate), true);
+}  // namespace
+extern "C" void al_keep_stream_explode() {}

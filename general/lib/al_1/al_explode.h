@@ -93,6 +93,9 @@ bool expand_dynamic_path(const char* path, const char* elements, char* out, std:
 // Creates PATH with its missing levels: 0 it existed, 1 created, -1 failed
 // (errno set).
 int al_mkdirs(const char* path);
+// The file user whose entries the definition files' user keys match (the
+// user module installs al_file_user before main; null answers none).
+void al_explode_set_file_user(const char* (*file_user)());
 // al_mkdirs, then the mode (12 bits); a directory whose mode cannot be set
 // is removed again. 0 or -1.
 int al_mkdir_mode(const char* path, int mode);

@@ -1,5 +1,5 @@
-// Library start, the program's identity, the runtime modes, the time, the
-// emergency exit and the signal texts: the parts that are the same on
+// Library start, the program's identity, the runtime modes, the time
+// and the signal texts (the emergency exit is in al_emergency.cpp): the parts that are the same on
 // every system. The platform's own steps are in al_init_win32.cpp and
 // al_init_posix.cpp.
 #include "al_init.h"
@@ -28,6 +28,7 @@
 #include "al_errtext.h"
 #include "al_init_int.h"
 #include "al_log.h"
+#include "al_log_internal.h"
 #include "al_logsys.h"
 #include "al_resource.h"
 #include "al_system.h"
@@ -44,13 +45,6 @@ int g_start_result = 0;
 
 AlCanonicalLookup g_canonical_lookup = nullptr;
 int64_t (*g_clock)() = nullptr;
-
-struct EmergencySlot {
-  AlEmergencyFn function;
-  long argument;
-};
-EmergencySlot g_slots[AL_EMERGENCY_SLOTS];
-bool g_emergency_ran = false;
 
 // The address-family mode of the name lookups (socket_ipv6_mode; both
 // families until the resources say otherwise).
@@ -223,43 +217,6 @@ void al_sleep_us(long long microseconds) {
   if (microseconds > 0) al_sys_sleep_us(microseconds);
 }
 
-// ---- Emergency exit ------------------------------------------------------------------------
-
-int al_add_emergency(AlEmergencyFn function) {
-  if (!function) return 1;
-  for (EmergencySlot& slot : g_slots) {
-    if (!slot.function) {
-      slot = EmergencySlot{function, 0};
-      return 0;
-    }
-  }
-  return 1;
-}
-
-int al_remove_emergency(AlEmergencyFn function) {
-  for (EmergencySlot& slot : g_slots) {
-    if (function && slot.function == function) {
-      slot = EmergencySlot{nullptr, 0};
-      return 0;
-    }
-  }
-  return 1;
-}
-
-// The allocation trace is closed here after the functions have run.
-void do_emergency() {
-  if (g_emergency_ran) return;
-  g_emergency_ran = true;
-  for (const EmergencySlot& slot : g_slots)
-    if (slot.function) slot.function(slot.argument);
-  amt_close();
-}
-
-void al_seam_reset_emergency() {
-  for (EmergencySlot& slot : g_slots) slot = EmergencySlot{nullptr, 0};
-  g_emergency_ran = false;
-}
-
 // ---- Signals ----------------------------------------------------------------------------------
 
 namespace {
@@ -376,3 +333,11 @@ std::jmp_buf* al_fpe_jump_buffer() {
 }
 bool al_fpe_jump_is_armed() { return g_fpe_jump_armed; }
 AlFpeHandler al_fpe_program_handler() { return g_fpe_handler; }
+
+// The reporter's records name the process by its identity; the library
+// start installs it there before main, and the runtime's link keeps this
+// file in every program (al_keep_identity).
+namespace {
+[[maybe_unused]] const bool g_identity_installed = (log_set_identity(al_identity), true);
+}  // namespace
+extern "C" void al_keep_identity() {}

@@ -48,7 +48,8 @@ bool al_crash_filter_installed();
 const char* al_sys_host_name(char* buffer, std::size_t size);
 // The canonical-name lookup of the platform's name service.
 bool al_sys_canonical_lookup(const char* host, int family, char* out, std::size_t size);
-// Seconds since 1970, or -1 with errno set when the clock fails.
+// The platform clock (al_proctimes_*.cpp, on the lowest floor): seconds
+// since 1970, or -1 with errno set when the clock fails.
 int64_t al_sys_time();
 // T broken down in local time or in UTC; false when it cannot be.
 bool al_sys_break_down(int64_t t, bool utc, std::tm* out);

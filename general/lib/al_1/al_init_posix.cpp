@@ -36,16 +36,6 @@ bool al_sys_canonical_lookup(const char* host, int family, char* out, std::size_
   return ok;
 }
 
-int64_t al_sys_time() {
-  std::time_t now = std::time(nullptr);
-  return now == static_cast<std::time_t>(-1) ? -1 : static_cast<int64_t>(now);
-}
-
-bool al_sys_break_down(int64_t t, bool utc, std::tm* out) {
-  std::time_t value = static_cast<std::time_t>(t);
-  return (utc ? gmtime_r(&value, out) : localtime_r(&value, out)) != nullptr;
-}
-
 void al_sys_sleep_us(long long microseconds) {
   timeval tv;
   tv.tv_sec = static_cast<time_t>(microseconds / 1000000);

@@ -98,16 +98,6 @@ bool al_sys_canonical_lookup(const char* host, int family, char* out, std::size_
   return ok;
 }
 
-int64_t al_sys_time() {
-  __time64_t now = _time64(nullptr);
-  return now == static_cast<__time64_t>(-1) ? -1 : static_cast<int64_t>(now);
-}
-
-bool al_sys_break_down(int64_t t, bool utc, std::tm* out) {
-  __time64_t value = static_cast<__time64_t>(t);
-  return (utc ? _gmtime64_s(out, &value) : _localtime64_s(out, &value)) == 0;
-}
-
 // The wait is a select without descriptors, as elsewhere; Winsock refuses
 // an empty select at once instead of waiting, so the rest of the time is
 // slept.

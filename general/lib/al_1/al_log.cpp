@@ -23,10 +23,12 @@ namespace {
 LogState g_state;
 void (*g_fatal_hook)(const char*, int, const char*) = nullptr;
 void (*g_clock_seam)(LogClock*) = nullptr;
+// The local time of the record prefix and the process identity: the zone
+// chooser and the library start install them before main.
+void (*g_local_time)(LogClock*) = nullptr;
+const char* (*g_identity)() = nullptr;
 char g_user_seam[256];
 bool g_user_seam_set = false;
-// The reporter's exit callback is in the emergency slots.
-bool g_exit_callback_registered = false;
 
 // "%s: %s" with the log prefix, then the errno text or a newline; one write
 // of at most 16383 characters.
@@ -103,8 +105,8 @@ const char* log_record_prefix(int flags, char* buffer) {
   LogClock c{};
   if (g_clock_seam)
     g_clock_seam(&c);
-  else
-    log_sys_local_time(&c);
+  else if (g_local_time)
+    g_local_time(&c);
   char kind = (flags & LOG_KW_WARNING) ? 'W' : (flags & LOG_KW_INFO) ? 'I' : 'E';
   const char* user = log_user_name();
   int offset = c.utc_offset_minutes;
@@ -246,80 +248,10 @@ void Fatal(const char* file, int line, const char* format, ...) {
 }
 
 const char* log_get_progname() { return g_state.prefix; }
-const char* log_get_user_host() { return al_identity(); }
-
-void log_set_progname(const char* name, int mask, int start_flags, int text_mode) {
-  bool missing_user = false;
-  {
-    AlErrorKeeper keep;
-    mt_lock_get();
-    g_state.mask = mask;
-    g_state.flags = mask;
-    const char* use = std::getenv("USE_LOGFILE");
-    g_state.file_mode = use && std::strtol(use, nullptr, 10) != 0;
-    // Log-file mode starts the runtime here; in event mode the event
-    // module's start follows, once.
-    al_init(name, start_flags);
-    static bool events_started = false;
-    if (!g_state.file_mode && !events_started) {
-      ev_start(name);
-      events_started = true;
-    } else if (g_state.file_mode && !g_exit_callback_registered) {
-      // Reports the default mail at the exit should the reporter be in
-      // event mode by then.
-      g_exit_callback_registered = al_add_emergency(log_mail_at_exit) == 0;
-    }
-    std::snprintf(g_state.prefix, sizeof g_state.prefix, "%s", name ? name : "UNKNOWN");
-    al_user_env_load();
-    if (text_mode == 1 || text_mode == 2) xcs_set_text_mode(text_mode);
-    missing_user = text_mode == 0 && !al_embedded_mode() && !log_user_name();
-    mt_lock_release();
-  }
-  if (missing_user) {
-    log_mesg(__FILE__, __LINE__, "log_set_progname", 0, "Could not find Tolm user name; exiting.");
-    std::exit(1);
-  }
-}
-
-void log_init(const char* name, int mask, int start_flags) {
-  log_set_progname(name, mask, start_flags, 1);
-}
-void log_init_default(const char* name, int mask) { log_set_progname(name, mask, 2, 1); }
-void log_init_program(const char* name, int mask) {
-  log_set_progname(name, mask, 2, 0);
-  log_display_alloc_symbols();
-}
-
-void log_reset_state(const char* program) {
-  AlErrorKeeper keep;
-  al_init(program, 2);
-  if (!g_exit_callback_registered)
-    g_exit_callback_registered = al_add_emergency(log_mail_at_exit) == 0;
-  g_state.started = true;
-}
-
+const char* log_get_user_host() { return g_identity ? g_identity() : ""; }
+void log_set_local_time(void (*clock)(LogClock*)) { g_local_time = clock; }
+void log_set_identity(const char* (*identity)()) { g_identity = identity; }
 bool log_started() { return g_state.started; }
-
-bool log_init_user(int flags) {
-  AlErrorKeeper keep;
-  char os_user[256];
-  const char* os = log_sys_os_user(os_user, sizeof os_user);
-  if (!os || !*os || std::strcmp(os, "unknown") == 0) return false;
-  if (al_embedded_mode() || (flags & LOG_USER_KEEP_ENV)) return true;
-  al_user_env_load();
-  const char* name = log_user_name();
-  if (!name || !*name) return false;
-  // Eight characters; byte 0x9B starts a character of four bytes.
-  std::size_t n = 0;
-  for (int characters = 0; characters < 8 && name[n]; ++characters) {
-    std::size_t width = static_cast<unsigned char>(name[n]) == 0x9B ? 4 : 1;
-    if (std::strlen(name + n) < width) break;
-    n += width;
-  }
-  std::memcpy(g_state.user, name, n);
-  g_state.user[n] = '\0';
-  return true;
-}
 
 const char* log_get_user() { return g_state.user; }
 
@@ -330,6 +262,16 @@ int log_set_mask(int mask) {
   if (!g_state.file_mode) evcnf_set_mode(mask & 0x3);
   return previous;
 }
+
+// The events' destination mode is kept here, beside the mask that switches
+// it, so that the reporter reaches nothing of the events to set it.
+namespace {
+int g_event_mode = 0;
+}  // namespace
+void evcnf_set_mode(int mode) {
+  if (mode >= 1 && mode <= 3) g_event_mode = mode;
+}
+int evcnf_mode() { return g_event_mode; }
 
 int log_get_mask() { return g_state.mask; }
 

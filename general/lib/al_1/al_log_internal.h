@@ -93,6 +93,12 @@ void log_event_add_text(const char* text);
 // Hands one finished event to the event module (al_logevent.cpp holds the
 // interim body, which drops it).
 void log_event_deliver(const LogEvent* event);
+// What modules above the reporter install in it before main: the hand-over
+// of event mode (the events), the local time of the record prefix (the
+// zone chooser) and the process identity (the library start).
+void log_set_event_delivery(void (*deliver)(const LogEvent*));
+void log_set_local_time(void (*clock)(LogClock*));
+void log_set_identity(const char* (*identity)());
 
 // Seams for tests: the clock and the user name of the record prefix (null
 // restores the real ones), and the reporter back to its state at start.

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "al_init_int.h"
+#include "al_log_internal.h"
 #include "al_logsys.h"
 #include "al_tz.h"
 
@@ -25,3 +26,10 @@ void log_sys_local_time(LogClock* clock) {
   clock->utc_offset_minutes =
       days * 24 * 60 + (local.tm_hour - utc.tm_hour) * 60 + (local.tm_min - utc.tm_min);
 }
+
+// Installed in the reporter before main; the runtime's link keeps this file
+// in every program (al_keep_local_time).
+namespace {
+[[maybe_unused]] const bool g_clock_installed = (log_set_local_time(log_sys_local_time), true);
+}  // namespace
+extern "C" void al_keep_local_time() {}

@@ -1,8 +1,9 @@
 // What the reporter needs of the runtime's other modules, each behind one
 // function: the resource settings, the environment root, the user
-// environment, the database error and the XCS text mode. The bodies in
-// al_logenv.cpp are the least that serves until those modules replace
-// them. The library start and the identity text are in al_init.h,
+// environment, the database error and the XCS text mode. The settings,
+// the environment names and the user environment come from the modules
+// above, which install them; the other bodies in al_logenv.cpp are the
+// least that serves until those modules replace them. The library start and the identity text are in al_init.h,
 // client-embedded mode in al_envpath.h.
 #pragma once
 
@@ -34,6 +35,19 @@ struct AlUserEnv {
 };
 void al_user_env_load();
 const AlUserEnv* al_user_env();
+
+// What the modules above install before main: the settings and environment
+// names (the resource files, al_logsettings.cpp) and the user environment
+// (the user module, al_userenv.cpp). Until then settings have no value, the
+// root is unknown and no user is known.
+struct AlReporterConfig {
+  const char* (*setting_text)(const char* name);
+  long (*setting_int)(const char* name, long fallback);
+  const char* (*env_root)();
+  const char* (*env_name)();
+};
+void al_set_reporter_config(const AlReporterConfig* config);
+void al_set_user_env_source(const AlUserEnv* (*source)());
 
 // The current database error number (0: none) and its text ("" for 0).
 int al_db_errno();

@@ -17,3 +17,11 @@ void log_event_deliver(const LogEvent* record) {
       if (EvParam* p = ev_param(EV_PT_TEXT, record->params[i])) ev_add_param(event, p);
   ev_report(record->level, event, nullptr);
 }
+
+// The reporter reaches the events only through this hand-over, installed
+// before main; the runtime's link keeps this file in every program
+// (al_keep_event_delivery), as the reporter's direct call did.
+namespace {
+[[maybe_unused]] const bool g_delivery_installed = (log_set_event_delivery(log_event_deliver), true);
+}  // namespace
+extern "C" void al_keep_event_delivery() {}

@@ -21,6 +21,8 @@ std::size_t g_event_used = 0;
 LogEvent g_event;
 bool g_event_current = false;
 void (*g_event_sink)(const LogEvent*) = nullptr;  // tests only
+// The events module's hand-over, which it installs before main.
+void (*g_event_delivery)(const LogEvent*) = nullptr;
 
 const char* kind_word(int flags) {
   return (flags & LOG_KW_INFO) ? "Information" : (flags & LOG_KW_WARNING) ? "Warning" : "Error";
@@ -374,6 +376,7 @@ void log_record_text(int fd, int kind, const char* text, int length, bool prefix
 void log_event_add_text(const char* text) { event_param(text); }
 
 void log_seam_set_event_sink(void (*sink)(const LogEvent*)) { g_event_sink = sink; }
+void log_set_event_delivery(void (*deliver)(const LogEvent*)) { g_event_delivery = deliver; }
 
 char* log_dir(char* buffer) {
   AlErrorKeeper keep;
@@ -455,8 +458,8 @@ void log_end_record(LogRecord record) {
       g_event.level = (st.flags & LOG_KW_WARNING) ? 2 : (st.flags & LOG_KW_INFO) ? 1 : 3;
       if (g_event_sink)
         g_event_sink(&g_event);
-      else
-        log_event_deliver(&g_event);
+      else if (g_event_delivery)
+        g_event_delivery(&g_event);
       g_event_current = false;
     }
   } else {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "al_amt.h"
 #include "al_explode.h"
 #include "al_stream_int.h"
 
@@ -85,3 +86,16 @@ int al_mkdir_mode(const char* path, int mode) {
   }
   return 0;
 }
+
+// The allocation trace and smkdir make directories with al_mkdirs,
+// installed before main; the runtime's link keeps this file in every
+// program (al_keep_mkdirs), as their direct calls did.
+namespace {
+bool install_mkdirs() {
+  amt_set_mkdirs(al_mkdirs);
+  stream_install_mkdirs(al_mkdirs);
+  return true;
+}
+[[maybe_unused]] const bool g_mkdirs_installed = install_mkdirs();
+}  // namespace
+extern "C" void al_keep_mkdirs() {}

@@ -1,4 +1,7 @@
 // Multi-thread mode: the process-wide sync object as the runtime's lock.
+// The switch itself (mt_enable) sits with the sync objects, which install
+// the object here; the lock stays on the lowest floor, where the allocator
+// and the reporter take it.
 #include "al_mt.h"
 
 #include <atomic>
@@ -8,15 +11,14 @@
 namespace {
 std::atomic<unsigned long> g_mode_thread{0};  // the enabling thread; 0 while off
 std::atomic<int> g_nesting{0};
+AlSyncObject* g_process_so = nullptr;
 }  // namespace
 
-// ---- multi-thread mode ----------------------------------------------------------------
+void mt_set_process_object(AlSyncObject* so) { g_process_so = so; }
+AlSyncObject* al_so_process() { return g_process_so; }
+void mt_mark_enabled(unsigned long thread) { g_mode_thread.store(thread); }
 
-void mt_enable() {
-  if (g_mode_thread.load()) return;
-  if (al_so_create() != 0) return;
-  g_mode_thread.store(al_so_os_thread_id());
-}
+// ---- the lock --------------------------------------------------------------------------
 
 bool mt_enabled() { return g_mode_thread.load() != 0; }
 

@@ -6,6 +6,11 @@
 
 void mt_enable();
 bool mt_enabled();
+// For the sync objects: the process-wide object (null: none), and the
+// enabling thread of the mode.
+struct AlSyncObject;
+void mt_set_process_object(AlSyncObject* so);
+void mt_mark_enabled(unsigned long thread);
 // The sync object's get and release operations (nothing without one).
 void mt_lock_get();
 void mt_lock_release();

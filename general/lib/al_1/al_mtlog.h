@@ -3,6 +3,8 @@
 // counter and releases the lock after; otherwise it calls straight through.
 #pragma once
 
+#include "al_errtext.h"
+
 // Gets the lock (in multi-thread mode) and returns VALUE; mt_unlock
 // (al_mt.h) is its other half.
 int mt_lock(int value);
@@ -10,7 +12,4 @@ int mt_log_mesg(const char* file, int line, const char* function, int keyword, c
                 ...) __attribute__((format(printf, 5, 6)));
 void mt_log_set_progname(const char* name, int mask, int start_flags, int text_mode);
 
-// The database error texts: "" for 0, "database error %d" (the number less
-// 1000) above 1000, the table's text, else "bdb_errno %d"; into BUFFER
-// (SIZE bytes; null: a static one).
-const char* al_db_error_text_of(int number, char* buffer, unsigned long size);
+// al_db_error_text_of, the database error texts, is in al_errtext.h.

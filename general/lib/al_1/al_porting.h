@@ -45,8 +45,10 @@ int ps_flag_76();
 int legacy_tools_compat();
 // Whether the compatibility state has been decided.
 bool ps_determined();
-// The porting-set check of the release: the legacy answer once decided,
-// else 0.
+// The porting-set check: 1 when the installation is held to the oldest
+// tools (the legacy answer, once decided), else 0. The release without
+// tabledef files and the character-set layer's tables
+// (xcs_current_porting_set) both ask it, in this one meaning.
 int ps_porting_set_check();
 // The package combination of the process, until the user environment
 // supplies it (null: none).

@@ -1,9 +1,13 @@
-// Process CPU times and a millisecond tick count from the monotonic clock.
+// Process CPU times and a millisecond tick count from the monotonic clock;
+// the system's calendar time and its broken-down forms (the library start,
+// the time zones and the reporter's clock take them from here).
 #include <sys/resource.h>
 #include <time.h>
 
 #include <climits>
+#include <ctime>
 
+#include "al_init_int.h"
 #include "al_system.h"
 
 namespace {
@@ -24,4 +28,14 @@ int64_t proc_times(ProcTimes* out) {
   uint64_t ticks =
       static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
   return static_cast<int64_t>(ticks & 0xFFFFFFFFu);
+}
+
+int64_t al_sys_time() {
+  std::time_t now = std::time(nullptr);
+  return now == static_cast<std::time_t>(-1) ? -1 : static_cast<int64_t>(now);
+}
+
+bool al_sys_break_down(int64_t t, bool utc, std::tm* out) {
+  std::time_t value = static_cast<std::time_t>(t);
+  return (utc ? gmtime_r(&value, out) : localtime_r(&value, out)) != nullptr;
 }

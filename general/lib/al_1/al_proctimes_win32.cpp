@@ -1,8 +1,12 @@
-// Process CPU times and the tick count.
+// Process CPU times and the tick count; the system's calendar time and its
+// broken-down forms (the library start, the time zones and the reporter's
+// clock take them from here).
 #include <windows.h>
 
 #include <climits>
+#include <ctime>
 
+#include "al_init_int.h"
 #include "al_system.h"
 
 namespace {
@@ -22,4 +26,14 @@ int64_t proc_times(ProcTimes* out) {
   out->user_ms = to_ms(user);
   out->kernel_ms = to_ms(kernel);
   return static_cast<int64_t>(GetTickCount());
+}
+
+int64_t al_sys_time() {
+  __time64_t now = _time64(nullptr);
+  return now == static_cast<__time64_t>(-1) ? -1 : static_cast<int64_t>(now);
+}
+
+bool al_sys_break_down(int64_t t, bool utc, std::tm* out) {
+  __time64_t value = static_cast<__time64_t>(t);
+  return (utc ? _gmtime64_s(out, &value) : _localtime64_s(out, &value)) == 0;
 }

@@ -1,7 +1,6 @@
 // The runtime's own resource table.
 #include "al_resource.h"
-#include "al_user.h"
-#include "al_user_int.h"
+#include "al_user.h"  // the user table's record
 
 ResRuntime g_res;
 
@@ -18,12 +17,13 @@ constexpr Resource row(const char* name, void* value, uint32_t flags, uint32_t s
 #define BUF(name, field, def) row(name, RT(field), RES_BUF, sizeof g_res.field, def)
 #define TXT(name, i) row(name, RT(text[i]), RES_STR)
 
-#define CONV(name, field, type, def, conv) \
-  Resource{name, RT(field), (type) | RES_CONV, 0, def, conv, nullptr, nullptr}
+#define CONV(name, field, type, def) \
+  Resource{name, RT(field), (type) | RES_CONV, 0, def, nullptr, nullptr, nullptr}
 
 // The rows of the user check (exec_perms, termauth, compauth, n_vrc_path,
 // vrc_path, utc40) go through its conversion functions, which keep the text
-// and derive the user's values from it. osuser and unixuser fill one list.
+// and derive the user's values from it; the user module registers them
+// (res_set_convert) before main. osuser and unixuser fill one list.
 // The passwd row may hold a secret and stays out of the listing.
 Resource g_runtime_resources[] = {
     TXT("ghoststart", 0),
@@ -31,7 +31,7 @@ Resource g_runtime_resources[] = {
     TXT("unixuser", 3),
     TXT("osuser", 3),
     TXT("usertype", 4),
-    CONV("exec_perms", exec_perms, RES_BYTE, "1", al_conv_exec_perms),
+    CONV("exec_perms", exec_perms, RES_BYTE, "1"),
     TXT("startmenu", 5),
     row("compnr", RT(compnr), RES_SHORT),
     BUF("company", company, "Tarvex"),
@@ -44,8 +44,8 @@ Resource g_runtime_resources[] = {
     row("radixchar", RT(radixchar), RES_CHAR, 0, ","),
     row("starttime", RT(starttime), RES_SHORT, 0, "0"),
     row("endtime", RT(endtime), RES_SHORT, 0, "2400"),
-    CONV("termauth", text[6], RES_STR, nullptr, al_conv_termauth),
-    CONV("compauth", text[7], RES_STR, nullptr, al_conv_compauth),
+    CONV("termauth", text[6], RES_STR, nullptr),
+    CONV("compauth", text[7], RES_STR, nullptr),
     TXT("history", 8),
     row("passwd", RT(text[9]), RES_STR | RES_HIDDEN),
     row("lockdelay", RT(lockdelay), RES_SHORT, 0, "-1"),
@@ -60,8 +60,8 @@ Resource g_runtime_resources[] = {
     row("timer", RT(timer), RES_INT),
     row("max_main", RT(max_main), RES_INT),
     row("locale", RT(locale), RES_BUF | RES_ENV, sizeof g_res.locale, "ISO-8859-1", "QOR_LOCALE"),
-    CONV("n_vrc_path", text[16], RES_STR, nullptr, al_conv_n_vrc_path),
-    CONV("vrc_path", text[17], RES_STR, nullptr, al_conv_vrc_path),
+    CONV("n_vrc_path", text[16], RES_STR, nullptr),
+    CONV("vrc_path", text[17], RES_STR, nullptr),
     TXT("bidi", 18),
     row("print_delay", RT(print_delay), RES_INT),
     TXT("all_dev", 19),
@@ -102,7 +102,7 @@ Resource g_runtime_resources[] = {
     row("socket_ipv6_mode", RT(socket_ipv6_mode), RES_INT | RES_ENV, 0, "1", "SOCKET_IPV6_MODE"),
     row("ipc_accept_timeout", RT(ipc_accept_timeout), RES_INT | RES_ENV, 0, "60", "IPC_ACCEPT_TIMEOUT"),
     TXT("force_point_as_currency_decimal_point", 38),
-    Resource{"utc40", RT(utc40), RES_BYTE | RES_ENV | RES_CONV, 0, "0", al_conv_utc40, "REGTEST_UTC40",
+    Resource{"utc40", RT(utc40), RES_BYTE | RES_ENV | RES_CONV, 0, "0", nullptr, "REGTEST_UTC40",
              nullptr},
     row("", nullptr, 0),
 };

@@ -110,6 +110,12 @@ int res_load_file(const char* path, Resource* table, int open_flags, int insert_
   return count;
 }
 
+namespace {
+void (*g_defaults_check)() = nullptr;
+}  // namespace
+
+void res_set_defaults_check(void (*check)()) { g_defaults_check = check; }
+
 void load_default_resources(int insert_undefined) {
   static bool done = false;
   if (done) return;
@@ -128,5 +134,5 @@ void load_default_resources(int insert_undefined) {
   // or a message without sink bits would turn into a warning.
   if (g_res.enable_all_logs > 0)
     log_set_mask(log_get_mask() | LOG_KW_LOG | LOG_KW_STDERR | LOG_KW_STDOUT | LOG_KW_HOST);
-  al_check_high_ascii_strict_mode();
+  if (g_defaults_check) g_defaults_check();
 }

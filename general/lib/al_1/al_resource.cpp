@@ -279,6 +279,13 @@ const char* res_getenv(const Resource* row) {
   return std::getenv(name);
 }
 
+bool res_set_convert(Resource* table, const char* name, ResConvert convert) {
+  Resource* row = table && name ? find_in(table, name, 0) : nullptr;
+  if (!row) return false;
+  row->convert = convert;
+  return true;
+}
+
 int res_set(Resource* row, const char* text, int run_convert, int ignore_env) {
   if (!row || !text) return -1;
   if (!ignore_env) {

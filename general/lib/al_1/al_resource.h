@@ -69,8 +69,15 @@ int res_register_table(Resource* table);
 // when the file cannot be opened.
 int res_load_file(const char* path, Resource* table, int open_flags, int insert_undefined);
 // Once per process: registers the runtime's table and loads lib/defaults/all
-// and lib/defaults/<program>.
+// and lib/defaults/<program>, then runs the check installed below.
 void load_default_resources(int insert_undefined);
+// The check that load_default_resources runs once the files are loaded
+// (null: none); the user module installs its own.
+void res_set_defaults_check(void (*check)());
+// Sets the conversion function of the row NAME of TABLE: modules above the
+// resource files register the conversions of their rows this way. False
+// when TABLE has no such row.
+bool res_set_convert(Resource* table, const char* name, ResConvert convert);
 
 // The row named NAME (or, with BY_ENV_NAME, whose environment variable name
 // is NAME) in TABLE, or in every registered table when TABLE is null; with

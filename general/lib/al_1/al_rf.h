@@ -177,3 +177,7 @@ int rf_session_usable(RfSession* session);
 // After a failed reply: marks SESSION broken when its streams are out of
 // step (the input ended or failed, or the output failed).
 void rf_session_check(RfSession* session);
+
+// The variable lookup of the remote-file client (al_getenv, installed by
+// the environment paths; the process environment until then).
+void rf_set_variable_lookup(const char* (*lookup)(const char* name));

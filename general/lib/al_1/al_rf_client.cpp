@@ -8,9 +8,18 @@
 #include <string>
 
 #include "al_alloc.h"
-#include "al_envpath.h"
 #include "al_rf.h"
 #include "al_stream_int.h"
+
+// The variable lookup of the environment paths (al_getenv), which they
+// install before main; the process environment until then.
+namespace {
+const char* (*g_variable_lookup)(const char* name) = nullptr;
+const char* variable(const char* name) {
+  return g_variable_lookup ? g_variable_lookup(name) : std::getenv(name);
+}
+}  // namespace
+void rf_set_variable_lookup(const char* (*lookup)(const char* name)) { g_variable_lookup = lookup; }
 
 namespace {
 
@@ -152,7 +161,7 @@ RfSession* host_node(const char* name) {
   }
   std::memcpy(s->host, host, sizeof host);
   std::memcpy(s->logon, logon, sizeof logon);
-  const char* server = al_getenv("FS_SERVER");
+  const char* server = variable("FS_SERVER");
   if (!server || !*server) server = "fs";
   std::string target(parts.head, parts.head_length);
   target += '!';
@@ -160,7 +169,7 @@ RfSession* host_node(const char* name) {
   std::string scm;
   const char* argv[2] = {"-set", nullptr};
   int argc = 0;
-  const char* group = al_getenv("TOLM_SCM_GRP");
+  const char* group = variable("TOLM_SCM_GRP");
   if (group && *group) {
     scm = std::string("TOLM_SCM_GRP=") + group;
     argv[1] = scm.c_str();

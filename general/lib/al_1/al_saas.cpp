@@ -907,3 +907,14 @@ bool saas_get_quota(long* elapsed, long* write) {
   }
   return false;
 }
+
+// The environment paths ask the tenant mode and the landlord through this
+// lookup, installed before main; the runtime's link keeps this file in
+// every program (al_keep_tenant_lookup), as the paths' direct calls did.
+namespace {
+const char* tenant_landlord() { return saas_tenant_record()->landlord; }
+const AlTenantLookup kTenantLookup = {saas_loading_tenant, saas_is_tenant, tenant_landlord};
+[[maybe_unused]] const bool g_tenant_lookup_installed =
+    (al_envpath_set_tenant_lookup(&kTenantLookup), true);
+}  // namespace
+extern "C" void al_keep_tenant_lookup() {}

@@ -1,14 +1,10 @@
-// The sync-object records and the process-wide lock of multi-thread mode.
+// The sync-object records, the process-wide lock's object and the switch to
+// multi-thread mode.
 #include "al_semaphore.h"
 
 #include "al_alloc.h"
 #include "al_log.h"
-
-namespace {
-
-AlSyncObject* g_process_so = nullptr;
-
-}  // namespace
+#include "al_mt.h"
 
 int getSyncMutex(AlSyncObject* so) {
   if (so && al_so_os_mutex_get(so->handle)) return 0;
@@ -49,11 +45,9 @@ int al_so_create() {
   so->type = AL_SO_MUTEX;
   so->get = getSyncMutex;
   so->release = releaseSyncMutex;
-  g_process_so = so;
+  mt_set_process_object(so);
   return 0;
 }
-
-AlSyncObject* al_so_process() { return g_process_so; }
 
 int al_so_destroy(AlSyncObject* so) {
   if (!so) return -2;
@@ -65,7 +59,15 @@ int al_so_destroy(AlSyncObject* so) {
              so->type == AL_SO_MUTEX ? "Mutex" : "Semaphore", al_so_os_last_error());
     result = -1;
   }
-  if (so == g_process_so) g_process_so = nullptr;
+  if (so == al_so_process()) mt_set_process_object(nullptr);
   mal_free(so, "al_so_destroy");
   return result;
+}
+
+// ---- multi-thread mode ----------------------------------------------------------------
+
+void mt_enable() {
+  if (mt_enabled()) return;
+  if (al_so_create() != 0) return;
+  mt_mark_enabled(al_so_os_thread_id());
 }

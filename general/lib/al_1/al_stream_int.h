@@ -40,6 +40,11 @@ const char* stream_masked_name(const char* name, char* out, std::size_t size);
 using StreamExplodeFn = bool (*)(const char* name, const char* context, int index, char* out,
                                  std::size_t size);
 StreamExplodeFn stream_set_explode(StreamExplodeFn explode);
+// What the modules above install before main: the runtime's explode
+// (explode_candidate, by the explode) and the directory creation of smkdir
+// (al_mkdirs, by the file-name layer).
+void stream_install_explode(StreamExplodeFn explode);
+void stream_install_mkdirs(int (*mkdirs)(const char* path));
 // Opens a remote file for S (flags SF_REMOTE) by FULL_NAME on its file
 // server's session; RESOLVED (SIZE bytes) gets "host!" and the path the
 // server resolved. 0 or -1 with errno.

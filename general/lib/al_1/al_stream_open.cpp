@@ -2,7 +2,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "al_explode.h"
 #include "al_stream_int.h"
 
 namespace {
@@ -54,7 +53,8 @@ const char* masked_name(const char* name, char* out, std::size_t size) {
   return out;
 }
 
-StreamExplodeFn g_explode = nullptr;  // the file-name explode, once linked in
+StreamExplodeFn g_explode = nullptr;  // a test's explode
+StreamExplodeFn g_runtime_explode = nullptr;  // the explode module's, installed before main
 
 }  // namespace
 
@@ -88,11 +88,13 @@ StreamExplodeFn stream_set_explode(StreamExplodeFn explode) {
   return old;
 }
 
+void stream_install_explode(StreamExplodeFn explode) { g_runtime_explode = explode; }
+
 // The runtime's file-name explode, unless a test installed another one.
 bool stream_explode_candidate(const char* name, const char* context, int index, char* out,
                               std::size_t size) {
   if (g_explode) return g_explode(name, context, index, out, size);
-  return explode_candidate(name, context, index, out, size);
+  return g_runtime_explode && g_runtime_explode(name, context, index, out, size);
 }
 
 STREAM* sopen(const char* name, const char* mode, int /*flags*/) {

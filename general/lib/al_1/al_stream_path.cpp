@@ -18,6 +18,13 @@
 #include "al_stream_int.h"
 #include "hal_fileio.h"
 
+// The directory creation with missing levels (al_mkdirs), which the
+// file-name layer installs before main.
+namespace {
+int (*g_mkdirs)(const char* path) = nullptr;
+}  // namespace
+void stream_install_mkdirs(int (*mkdirs)(const char* path)) { g_mkdirs = mkdirs; }
+
 namespace {
 
 constexpr std::size_t kPathMax = 1024;
@@ -227,7 +234,7 @@ int srmdir(const char* name) {
 
 int smkdir(const char* name) {
   return on_name(
-      name, [&](const char* p) { return al_mkdirs(p); },
+      name, [&](const char* p) { return g_mkdirs ? g_mkdirs(p) : -1; },
       [&] { return remote_path(name, RF_MKDIR) == 0 ? 1 : -1; });
 }
 

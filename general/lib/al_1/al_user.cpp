@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "al_envpath.h"
+#include "al_explode.h"
 #include "al_init.h"
 #include "al_log.h"
 #include "al_logenv.h"
@@ -530,6 +531,35 @@ void al_check_high_ascii_strict_mode() {
            mode, 1);
   mode = 1;
 }
+
+namespace {
+
+// The user module's rows of the runtime table go through its conversion
+// functions, and the defaults' load ends with its strict-mode check: both
+// are registered here, before main, so that the resource files call
+// nothing of this module themselves; the explode gets the file user the
+// same way.
+bool register_user_rows() {
+  static constexpr struct {
+    const char* name;
+    ResConvert convert;
+  } kRows[] = {
+      {"exec_perms", al_conv_exec_perms}, {"termauth", al_conv_termauth},
+      {"compauth", al_conv_compauth},     {"n_vrc_path", al_conv_n_vrc_path},
+      {"vrc_path", al_conv_vrc_path},     {"utc40", al_conv_utc40},
+  };
+  for (const auto& row : kRows) res_set_convert(g_runtime_resources, row.name, row.convert);
+  res_set_defaults_check(al_check_high_ascii_strict_mode);
+  al_explode_set_file_user(al_file_user);
+  return true;
+}
+[[maybe_unused]] const bool g_user_rows_registered = register_user_rows();
+
+}  // namespace
+
+// The runtime's link keeps this file in every program (al_keep_user_rows),
+// so that its rows are registered wherever the resource files are read.
+extern "C" void al_keep_user_rows() {}
 
 // ---- the date codec ---------------------------------------------------------------------------
 

@@ -18,9 +18,10 @@ void xcs_use_iso_functions(bool on);
 // else 0.
 int xcs_escape_length(const unsigned char* p);
 
-// The porting-set check of the installation identity; until that exists
-// the installation counts as current.
-bool xcs_porting_set_check();
+// True when the installation's current character tables hold: the
+// runtime's porting-set check (ps_porting_set_check) answers 1 only for an
+// installation held to the oldest tools, and 0 for every other one.
+bool xcs_current_porting_set();
 
 // Reads a shift-table file from S (named FILE in reports) for LOCALE into
 // the locale's tables; SHIFT_PRESET starts in the shift section.

@@ -42,8 +42,6 @@ bool tracing() { return (al_debug_mask() & XCS_TRACE_BIT) != 0; }
 // the converter library.
 bool registry_environment_mode() { return al_registry_env_mode() != 0; }
 
-bool porting_set_check() { return xcs_porting_set_check(); }
-
 bool copy_field(char* out, std::size_t size, const char* text) {
   if (std::strlen(text) >= size) return false;
   std::strcpy(out, text);
@@ -274,7 +272,7 @@ bool refresh_mode_values() {
       u[group + 1] = u[group + 3] = XCS_HIGHEST;
     }
     u[XCS_LOC_SB_DB_MAX] = u[XCS_LOC_SB_FORMS_MAX] = single;
-  } else if (porting_set_check()) {
+  } else if (xcs_current_porting_set()) {
     if (!xcs_conv_high_ascii_compatible()) {
       XcsWChar top = xcs_conv_native_to_xcs(255, converter);
       u[XCS_LOC_MB_DB_MIN] = u[XCS_LOC_SB_DB_MIN] = 1;

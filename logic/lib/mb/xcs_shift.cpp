@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "al_envpath.h"
+#include "al_porting.h"
 #include "al_str.h"
 #include "al_stream.h"
 #include "mbxlate.h"
@@ -120,7 +121,7 @@ class ShiftReader {
       section_ = Section::kShift;
       trace("Reading shift table...\n");
     } else if (!std::strcmp(p, "(sort)")) {
-      if (!xcs_porting_set_check()) bad_line("read_iso_tables: skipping unsupported sort table");
+      if (!xcs_current_porting_set()) bad_line("read_iso_tables: skipping unsupported sort table");
       section_ = Section::kSort;
       trace("Skipping sort table...\n");
     } else if (!std::strcmp(p, "(space)")) {
@@ -218,7 +219,7 @@ char shown(int c) { return c >= 0x20 && c < 0x7F ? static_cast<char>(c) : ' '; }
 
 }  // namespace
 
-bool xcs_porting_set_check() { return true; }
+bool xcs_current_porting_set() { return ps_porting_set_check() != 1; }
 
 void xcs_read_shift_stream(STREAM* s, const char* locale, const char* file, bool shift_preset) {
   if (s) ShiftReader(locale ? locale : "", file ? file : "", shift_preset).read(s);

@@ -1,12 +1,12 @@
 #include "ds_error.h"
 
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "al_log.h"
+#include "al_logbound.h"
 #include "xcs.h"
 
 namespace {
@@ -35,54 +35,13 @@ void runtime_reporter_hook(const char* file, int line, const char* keyword, int 
   log_mesg(file, line, keyword, zero, "%s", message);
 }
 
-unsigned long long steady_ms() {
-  using namespace std::chrono;
-  return static_cast<unsigned long long>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-// The bound on identical reports (same source, line and keyword) that go
-// on to the error hook, that is to the runtime's log files and the error
-// hook program: at most kBurst of a kind per kIntervalMs, the rest counted;
-// the first report of the kind after the interval is preceded by one line
-// that says how many were held back. A shell that floods the client with
+// Identical reports (same source, line and keyword) go on to the error
+// hook, that is to the runtime's log files and the error hook program,
+// through the runtime reporter's bound. A shell that floods the client with
 // faulty frames then cannot rotate the log history away. The sink still
 // gets every report: in the process it is cheap, and the client's sink
 // marks the request as failed on a fatal one.
-constexpr int kBurst = 50;
-constexpr unsigned long long kIntervalMs = 60 * 1000;
-constexpr int kKinds = 16;
-
-struct ReportKind {
-  const char* file;  // as given by the callers: constant texts
-  int line;
-  const char* keyword;
-  unsigned long long start;  // when its interval began
-  int passed;                // reports that went on in the interval
-  int held;                  // reports held back in the interval
-};
-
-struct ReportBound {
-  ReportKind kinds[kKinds];
-  int used;
-  int next;  // the row a new kind takes once all are used
-  DsReportClock clock;
-};
-ReportBound g_bound = {{}, 0, 0, steady_ms};
-
-bool same_text(const char* a, const char* b) {
-  return a == b || (a && b && std::strcmp(a, b) == 0);
-}
-
-ReportKind* report_kind(const char* file, int line, const char* keyword, unsigned long long now) {
-  for (int i = 0; i < g_bound.used; ++i) {
-    ReportKind& k = g_bound.kinds[i];
-    if (k.line == line && same_text(k.file, file) && same_text(k.keyword, keyword)) return &k;
-  }
-  int at = g_bound.used < kKinds ? g_bound.used++ : g_bound.next++ % kKinds;
-  g_bound.kinds[at] = ReportKind{file, line, keyword, now, 0, 0};
-  return &g_bound.kinds[at];
-}
+LogBound g_bound = {{}, 0, 0, log_bound_steady_ms};
 
 DsErrorSink g_error_sink = default_error_sink;
 DsOutputSink g_output_sink = default_output_sink;
@@ -142,7 +101,7 @@ DsOutputSink DsSetOutputSink(DsOutputSink sink) {
 
 DsReportClock DsSetReportClock(DsReportClock clock) {
   DsReportClock old = g_bound.clock;
-  g_bound = ReportBound{{}, 0, 0, clock ? clock : steady_ms};
+  log_bound_reset(&g_bound, clock);
   return old;
 }
 
@@ -176,24 +135,14 @@ void DsReportError(const char* file, int line, const char* function, int severit
   if (!keyword) keyword = kNoKeyword;
   if (!message) message = "";
   if (g_error_hook) {
-    const unsigned long long now = g_bound.clock();
-    ReportKind* kind = report_kind(file, line, keyword, now);
-    if (now - kind->start >= kIntervalMs) {
-      if (kind->held > 0) {
-        char held[96];
-        std::snprintf(held, sizeof held, "%d more reports like the next one were held back\n",
-                      kind->held);
-        g_error_hook(file, line, keyword, 0, held);
-      }
-      kind->start = now;
-      kind->passed = kind->held = 0;
+    int held = 0;
+    const bool pass = log_bound_pass(&g_bound, file, line, keyword, &held);
+    if (held > 0) {
+      char text[96];
+      log_bound_held_text(text, sizeof text, held);
+      g_error_hook(file, line, keyword, 0, text);
     }
-    if (kind->passed < kBurst) {
-      ++kind->passed;
-      g_error_hook(file, line, keyword, 0, message);
-    } else {
-      ++kind->held;
-    }
+    if (pass) g_error_hook(file, line, keyword, 0, message);
   }
   char report[kReport];
   format_report(report, sizeof report, ds_catalog[DS_ERRORIN].current, function ? function : "");

@@ -22,10 +22,10 @@ struct DS_sl_Node {
 
 namespace {
 
-constexpr const char* kTagList = "general/lib/al_1/ds_sl@41";
-constexpr const char* kTagNode = "general/lib/al_1/ds_sl@57";
-constexpr const char* kTagCursor = "general/lib/al_1/ds_sl@66";
-constexpr const char* kTagFree = "general/lib/al_1/ds_sl@75";
+constexpr const char* kTagList = "general/lib/al_1/al_skiplist@41";
+constexpr const char* kTagNode = "general/lib/al_1/al_skiplist@57";
+constexpr const char* kTagCursor = "general/lib/al_1/al_skiplist@66";
+constexpr const char* kTagFree = "general/lib/al_1/al_skiplist@75";
 
 void* sl_alloc(long mem_id, size_t size, const char* tag) {
   return mal_malloc(static_cast<long>(size), tag, MAL_FREEABLE | MAL_ZERO | MAL_BY_ID, mem_id,

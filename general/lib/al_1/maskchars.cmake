@@ -1,2 +1,0 @@
-# The number-mask settings of the runtime.
-list(APPEND AL1_SOURCES al_maskchars.cpp)

@@ -1,6 +1,0 @@
-# The user environment, the data languages, the date and currency formats
-# and the Windows user accounts.
-list(APPEND AL1_SOURCES al_user.cpp al_datalang.cpp al_datecurr.cpp)
-list(APPEND AL1_WIN32_SOURCES al_user_win32.cpp al_useracct_win32.cpp)
-list(APPEND AL1_POSIX_SOURCES al_user_posix.cpp)
-list(APPEND AL1_WIN32_LIBS secur32 netapi32)
