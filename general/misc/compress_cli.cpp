@@ -10,10 +10,10 @@
 #include "al_log.h"
 #include "al_resource.h"
 #include "al_stream.h"
+#include "al_version.h"
 #include "compress.h"
 #include "compress_sys.h"
 #include "lzw.h"
-#include "xcs.h"
 
 namespace {
 

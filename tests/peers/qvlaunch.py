@@ -62,7 +62,7 @@ DEMO_PASSWORD_FIELD = "R" * 32
 
 def find_qv(build):
     """The client program of the build, or None."""
-    preferred = os.path.join(build, "ui", "qv", "qv", "qv.exe")
+    preferred = os.path.join(build, "ui", "qv", "client", "qv.exe")
     if os.path.isfile(preferred):
         return preferred
     # The build's Wine prefixes are left out: their drive Z: leads to the

@@ -10,10 +10,10 @@
 #include "al_alloc.h"
 #include "al_shm.h"
 #include "al_sli.h"
+#include "al_version.h"
 #include "ipc_dir.h"
 #include "ipc_report.h"
 #include "nw_ipc.h"
-#include "xcs.h"
 
 #define report_message(...) \
   ipc_report_message(kSource, __LINE__, "ipc", IPC_MSG_CONFIG, __VA_ARGS__)

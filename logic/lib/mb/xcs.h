@@ -1,6 +1,5 @@
 // XCS: the internal multibyte character set, its locales, its text mode and
-// the small services of the character-set library (code-page table and
-// version banner).
+// the character-set library's code-page table.
 //
 // An XcsString is a NUL-terminated byte string. Bytes 1..127 are ASCII,
 // 128..138 line-drawing characters, 139..154 control functions and 156..255
@@ -16,6 +15,10 @@
 
 #include <cstdint>
 #include <cstdio>
+
+// The version items and the banner are the runtime core's; this layer's
+// users have them from here as before.
+#include "al_version.h"
 
 using XcsWChar = std::uint32_t;
 
@@ -310,19 +313,3 @@ int CodePageLanguage(unsigned code_page);
 // The same for the converter library's current converter ("CP%u").
 int CurrentCodePageCharset();
 int CurrentCodePageLanguage();
-
-// ---- Version banner ---------------------------------------------------------------------
-// The version item NUMBER ("unknown" for one not defined).
-const char* version_info_item(int number);
-// The runtime's identification texts and configuration listing, each
-// ended by an empty entry.
-const char* const* version_ident_texts();
-const char* const* version_config_spec();
-// The banner on standard output (flag 1 product, flag 2 database version),
-// from TEXTS (identification texts ended by an empty entry) or, without
-// them, the short form.
-void print_version_banner(int flags, const char* const* texts);
-void print_version_info(const char* const* texts);
-void print_version_all(const char* const* texts);
-// The configuration listing to OUT when CONFIGSPEC is exactly "PRINT".
-void print_config_spec(const char* const* list, std::FILE* out);

@@ -24,7 +24,7 @@
 #include "ds_send.h"
 #include "ds_vocab.h"
 #include "ds_wire.h"
-#include "qv_attributes.h"
+#include "ts_binding.h"
 #include "ts_callback.h"
 #include "ts_classes_shells.h"
 #include "ts_display.h"
@@ -301,9 +301,9 @@ void DmMWinRealize(DmMainWindowEntry* m) {
   static const TsQuark kClose = tsQuark("closeCallback");
   root->removeCallback(kClose, probe);
   root->addCallback(kClose, new TsFunctionCallback(root, close, m));
-  // The native layer's map, which also hides the start-up logo.
+  // The toolkit's map, which also hides the start-up logo.
   if ((m->flags & 0x02) && root->isRealized() && root->isWidget())
-    QvMapWidget(static_cast<TsWidgetRec*>(root));
+    TsMapWidget(static_cast<TsWidgetRec*>(root));
 }
 
 void DmDestroyMWObjectProc(DmObjectEntry* e) {

@@ -6,6 +6,7 @@
 
 #include "dm_rsrc_parts.h"
 #include "qv_attributes.h"
+#include "ts_binding.h"
 
 namespace dm_rsrc {
 
@@ -601,15 +602,15 @@ void h_space_get(int mode, const DmResourceRow* row, DmProcessEntry*, DmObjectEn
 
 // ---- States ----
 
-// The native layer's map and unmap (before realisation they set
+// The toolkit's map and unmap (before realisation they set
 // "mappedWhenManaged").
 void map_widget(TsObjectRec* w, bool on) {
   if (!w || !w->isWidget()) return;
   auto* widget = static_cast<TsWidgetRec*>(w);
   if (on)
-    QvMapWidget(widget);
+    TsMapWidget(widget);
   else
-    QvUnmapWidget(widget);
+    TsUnmapWidget(widget);
 }
 
 void focus_to(DmObjectEntry* e, DmObjectEntry* focus, TsObjectRec* widget) {

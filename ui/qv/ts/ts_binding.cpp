@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "ts_widget.h"
+
 #define TS_DEFINE_BINDING(Binding, op, Ret, Params, Args) \
   Ret Binding Params { return tsToolkit->op Args; }
 #define TS_HAND_MADE(Binding, op, Ret, Params, Args)
@@ -27,6 +29,22 @@ int TsMap(TsObjectRec* object) {
     }
   }
   return result;
+}
+
+int TsMapWidget(TsWidgetRec* widget) {
+  if (!widget) return 0;
+  if (TsIsRealized(widget)) return TsMap(widget);
+  TsVaSetValues(widget, TsN_mappedWhenManaged, TsArgVal{1}, nullptr);
+  return 0;
+}
+
+void TsUnmapWidget(TsWidgetRec* widget) {
+  if (!widget) return;
+  if (TsIsRealized(widget)) {
+    TsUnmap(widget);
+    return;
+  }
+  TsVaSetValues(widget, TsN_mappedWhenManaged, TsArgVal{0}, nullptr);
 }
 
 int TsTranslateToShell(TsObjectRec* object, int* x, int* y) {

@@ -23,6 +23,13 @@ extern const int kTsBindingCount;
 // its timer stopped when it runs; the answer is what stopping gave, else
 // map's.
 int TsMap(TsObjectRec* object);
+// A realized WIDGET maps through TsMap (the logo hidden, the answer TsMap's);
+// an unrealized one only gets mappedWhenManaged set, so that it maps when
+// it is realized (answer 0). A null widget is ignored.
+int TsMapWidget(TsWidgetRec* widget);
+// A realized WIDGET is unmapped; an unrealized one gets mappedWhenManaged
+// cleared. A null widget is ignored.
+void TsUnmapWidget(TsWidgetRec* widget);
 // The position of OBJECT's origin in its shell; answers y.
 int TsTranslateToShell(TsObjectRec* object, int* x, int* y);
 // Selects the whole text of a text widget (the one binding of

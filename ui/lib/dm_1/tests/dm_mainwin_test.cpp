@@ -18,6 +18,7 @@
 #include "qv_core.h"
 #include "ts_classes.h"
 #include "ts_display.h"
+#include "ts_toolkit.h"
 
 namespace dmtest {
 namespace {
@@ -129,6 +130,38 @@ TEST_F(DmMainWindowTest, ARealTopLevelWindowShownClosedAndGone) {
   send(destroy_process(kP));
   pump();
   EXPECT_FALSE(IsWindow(h));
+}
+
+// The realize maps a window whose flags ask for it through the toolkit,
+// which hides the start-up logo (the toolkit's main-window hooks); without
+// that flag the window stays unmapped and the logo up.
+TEST_F(DmMainWindowTest, RealizeMapsThroughTheToolkitAndHidesTheLogo) {
+  static int hides = 0;
+  hides = 0;
+  const TsMainWindowHooks logo{[] { ++hides; }, nullptr};
+  const TsMainWindowHooks* before = TsGetMainWindowHooks();
+  TsSetMainWindowHooks(&logo);
+  struct Case {
+    std::uint32_t object;
+    bool map_flag;
+  } cases[] = {{1, false}, {2, true}};
+  for (const Case& c : cases) {
+    send(create_object(kP, c.object, DsCmwindow).integer(DsNwidth, 200).integer(DsNheight, 120));
+    DmMainWindowEntry* m = main_window(c.object);
+    ASSERT_NE(m, nullptr);
+    // Bit 0x02 of the state bits: set at creation, cleared by the state
+    // requests that unmap.
+    if (!c.map_flag) m->flags = static_cast<std::uint8_t>(m->flags & ~0x02);
+    const int hidden = hides;
+    DmMWinRealize(m);
+    pump();
+    HWND h = hwnd_of(m->root_widget.get());
+    ASSERT_TRUE(IsWindow(h)) << c.object;
+    EXPECT_EQ(IsWindowVisible(h) != 0, c.map_flag) << c.object;
+    EXPECT_EQ(hides - hidden, c.map_flag ? 1 : 0) << c.object;
+  }
+  TsSetMainWindowHooks(before);
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
 }
 
 TEST_F(DmMainWindowTest, FirstShownByStateThreeItClosesIntoTheCloseEvent) {

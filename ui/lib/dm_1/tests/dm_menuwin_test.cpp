@@ -20,7 +20,6 @@
 #include "ds_vocab_ids.h"
 #include "qv_core.h"
 #include "qv_richedit.h"
-#include "qv_seams.h"
 #include "ts_classes.h"
 #include "ts_display.h"
 

@@ -127,6 +127,6 @@ struct QvLogoHooks {
 };
 void qvSetLogoHooks(const QvLogoHooks* hooks);
 // A realized widget is mapped (and the logo hidden); an unrealized one maps
-// when it is realized.
+// when it is realized: the toolkit's TsMapWidget and TsUnmapWidget.
 int QvMapWidget(TsWidgetRec* widget);
 void QvUnmapWidget(TsWidgetRec* widget);

@@ -247,18 +247,6 @@ void qvSetLogoHooks(const QvLogoHooks* hooks) {
   TsSetMainWindowHooks(&g_logo);
 }
 
-int QvMapWidget(TsWidgetRec* w) {
-  if (!w) return 0;
-  if (TsIsRealized(w)) return TsMap(w);
-  TsVaSetValues(w, TsN_mappedWhenManaged, TsArgVal{1}, nullptr);
-  return 0;
-}
+int QvMapWidget(TsWidgetRec* w) { return TsMapWidget(w); }
 
-void QvUnmapWidget(TsWidgetRec* w) {
-  if (!w) return;
-  if (TsIsRealized(w)) {
-    TsUnmap(w);
-    return;
-  }
-  TsVaSetValues(w, TsN_mappedWhenManaged, TsArgVal{0}, nullptr);
-}
+void QvUnmapWidget(TsWidgetRec* w) { TsUnmapWidget(w); }

@@ -4,14 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "xcs_int.h"
+#include "al_version.h"
 
-extern const char xcs_build_uname[];
-extern const char xcs_build_osrel[];
-extern const char xcs_build_cflags[];
-extern const char xcs_build_lflags[];
-extern const char xcs_build_type[];
-extern const char xcs_build_compiler[];
+extern const char al_build_uname[];
+extern const char al_build_osrel[];
+extern const char al_build_cflags[];
+extern const char al_build_lflags[];
+extern const char al_build_type[];
+extern const char al_build_compiler[];
 
 namespace {
 
@@ -72,13 +72,13 @@ void make_texts() {
   const Ident idents[kIdentCount] = {
       {kLabelPort, "Port no.", kPortNumber},
       {kLabelDate, "Date", __DATE__ " " __TIME__},
-      {kLabelUname, "Uname", xcs_build_uname},
+      {kLabelUname, "Uname", al_build_uname},
       {kLabelMachine, "Machine-id", "Intel"},
-      {kLabelOsRelease, "OS-release", xcs_build_osrel},
-      {kLabelCflags, "CFLAGS", xcs_build_cflags},
-      {kLabelLflags, "LFLAGS", xcs_build_lflags},
+      {kLabelOsRelease, "OS-release", al_build_osrel},
+      {kLabelCflags, "CFLAGS", al_build_cflags},
+      {kLabelLflags, "LFLAGS", al_build_lflags},
       {kLabelDbms, "DBMS ver.", kDbmsVersion},
-      {kLabelBuildType, "Build-type", xcs_build_type},
+      {kLabelBuildType, "Build-type", al_build_type},
   };
   for (int i = 0; i < kIdentCount; ++i) {
     make_text(g_ident[i], sizeof g_ident[i], idents[i]);
@@ -87,8 +87,8 @@ void make_texts() {
   g_ident_list[kIdentCount] = "";
   const Ident config[kConfigCount] = {
       {kLabelConfig, "# build", "the options this runtime was built with"},
-      {kLabelConfig, "Compiler", xcs_build_compiler},
-      {kLabelConfig, "Build-type", xcs_build_type},
+      {kLabelConfig, "Compiler", al_build_compiler},
+      {kLabelConfig, "Build-type", al_build_type},
       {kLabelConfig, "Tools", "6.2"},
   };
   for (int i = 0; i < kConfigCount; ++i) {
