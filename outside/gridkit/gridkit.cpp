@@ -141,6 +141,7 @@ GkDrawingAndFormatting& gkDrawingAndFormatting() {
 // --- the core ----------------------------------------------------------------
 
 GkGridCore::GkGridCore() { header_.enabled = true; }
+void GkGridCore::onInitialUpdate() { gkControlFactory().registerDefaults(*this); }
 GkGridCore::~GkGridCore() = default;
 
 std::uint64_t GkGridCore::cellKey(GkIndex row, GkIndex column) {
@@ -758,6 +759,16 @@ bool GkGridCore::processKeys(void*, std::uint32_t message, std::uint32_t key, un
     case kHome: direction = 4; nc = 1; break;
     case kEnd: direction = 2; nc = columns_; break;
     case kF2: return activateCurrentCell();
+    case kEscape: {
+      // Escape drops the active control's pending edit.
+      GkControl* control = currentControl();
+      if (!current || !control || !control->isActive()) return false;
+      control->bind(r, c);
+      control->setActive(false);
+      GkRange cell = GkRange::cells(r, c, r, c);
+      noteRedraw(&cell);
+      return true;
+    }
     default: return false;
   }
   if (!current) return false;
@@ -808,6 +819,7 @@ void GkGridCore::noteRedraw(const GkRange* range) {
     return;
   }
   onRedraw(range);
+  if (sink_) sink_->redraw(range);
 }
 
 bool GkGridCore::lockUpdate(bool lock) {
@@ -815,7 +827,7 @@ bool GkGridCore::lockUpdate(bool lock) {
   locked_ = lock;
   if (!updateLocked() && redrawPending_) {
     redrawPending_ = false;
-    onRedraw(nullptr);
+    noteRedraw(nullptr);
   }
   return was;
 }
@@ -825,7 +837,7 @@ bool GkGridCore::setRedraw(bool on) {
   redraw_ = on;
   if (!updateLocked() && redrawPending_) {
     redrawPending_ = false;
-    onRedraw(nullptr);
+    noteRedraw(nullptr);
   }
   return was;
 }
@@ -943,6 +955,22 @@ GkIndex GkGridCore::pageRows() const {
     ++n;
   }
   return std::max<GkIndex>(n, 1);
+}
+
+GkIndex GkGridCore::lastPageTopRow() const {
+  GkIndex lowest = frozenRows_ + 1;
+  int space = clientHeight_ - rowHeight(0);
+  for (GkIndex r = 1; r <= frozenRows_ && r <= rows_; ++r) space -= rowHeight(r);
+  GkIndex top = nextShown(true, rows_, -1);
+  if (top < lowest) return lowest;
+  space -= rowHeight(top);
+  for (;;) {
+    GkIndex above = top > lowest ? nextShown(true, top - 1, -1) : -1;
+    if (above < lowest || space - rowHeight(above) < 0) break;
+    space -= rowHeight(above);
+    top = above;
+  }
+  return top;
 }
 
 GkRect GkGridCore::cellRect(GkIndex row, GkIndex column) const {

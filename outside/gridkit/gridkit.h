@@ -171,6 +171,14 @@ inline constexpr unsigned kModShift = 1, kModCtrl = 4, kModAlt = 8;
 
 class GkGridCore;
 
+// Where a core's redraws go: the window that shows it (a range of cells,
+// or null for the whole grid, which includes the scroll position).
+class GkRedrawSink {
+ public:
+  virtual ~GkRedrawSink() = default;
+  virtual void redraw(const GkRange* range) = 0;
+};
+
 // A cell control: edits and draws the cell it is bound to.
 class GkControl {
  public:
@@ -383,6 +391,9 @@ class GkGridCore {
   void scrollIntoView(GkIndex row, GkIndex column);
   // The rows that fit below the frozen rows from the top row.
   GkIndex pageRows() const;
+  // The top row that shows the last rows filling the page (scrolled to
+  // the bottom). Walks the page's rows and the hidden ones among them.
+  GkIndex lastPageTopRow() const;
 
   // --- what the kit asks and reports -------------------------------------
   // Style of a cell for drawing, after composition.
@@ -391,7 +402,10 @@ class GkGridCore {
   // The next cell that can take the current cell in DIRECTION (1 up, 2
   // left, 3 down, 4 right), the given cell tested first.
   virtual bool findNextCell(int direction, GkIndex& row, GkIndex& column);
-  // Key processing; true when the key was taken.
+  // Key processing; true when the key was taken. The kit's own: arrows,
+  // Tab, Home, End, Page Up and Down move the current cell; F2 activates
+  // its control; Escape drops the active control's pending edit;
+  // characters go to the current cell's control.
   virtual bool processKeys(void* sender, std::uint32_t message, std::uint32_t key,
                            unsigned repeat, unsigned flags);
   virtual void onLeftClick(GkIndex row, GkIndex column, unsigned flags);
@@ -411,8 +425,11 @@ class GkGridCore {
   virtual bool canChangeSelection(const GkRange* /*range*/, bool /*continuing*/) { return true; }
   // The window repaints: a range or the whole grid.
   virtual void onRedraw(const GkRange* /*range*/) {}
-  // The window's initial update (controls are registered here).
-  virtual void onInitialUpdate() {}
+  // The window that shows this core (null: none); it hears every redraw.
+  void setRedrawSink(GkRedrawSink* sink) { sink_ = sink; }
+  // The window's initial update: the kit's control factory registers its
+  // default controls.
+  virtual void onInitialUpdate();
 
  private:
   int lineSize(const std::map<GkIndex, int>& sizes, int dflt, GkIndex i) const;
@@ -447,6 +464,7 @@ class GkGridCore {
   bool locked_ = false, redraw_ = true, redrawPending_ = false;
   int clientWidth_ = 0, clientHeight_ = 0;
   GkIndex topRow_ = 1, leftCol_ = 1;
+  GkRedrawSink* sink_ = nullptr;
 };
 
 // The kit's start-up: the language of its texts and the factory that makes

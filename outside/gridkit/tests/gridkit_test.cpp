@@ -272,6 +272,21 @@ TEST(GridKitGeometry, RectanglesHitsAndSizing) {
   GkIndex before = g.topRow();
   g.scrollRows(1, true);
   EXPECT_EQ(g.topRow(), before + g.pageRows());
+  // The last page fills the client area (280 pixels below the header):
+  // row 100 of 20, row 99 hidden, row 98 of 60, then 20 each: 98 - 10.
+  g.setRowHeight(99, 0);
+  g.setRowHeight(98, 60);
+  EXPECT_EQ(g.lastPageTopRow(), 88);
+  g.setTopRow(g.lastPageTopRow());
+  EXPECT_EQ(g.visibleRows().back(), 100);
+  // With frozen rows the page below them is smaller; a grid shorter than
+  // a page starts below the frozen rows.
+  ASSERT_TRUE(g.setFrozenRows(1));
+  EXPECT_EQ(g.lastPageTopRow(), 89);
+  GkGridCore small;
+  small.setRowCount(3);
+  small.setClientSize(400, 300);
+  EXPECT_EQ(small.lastPageTopRow(), 1);
 }
 
 TEST(GridKitSparse, LargestCountsCostByWhatIsShownAndStored) {
@@ -348,6 +363,14 @@ TEST(GridKitControls, RegistryEditAndStatic) {
   EXPECT_EQ(g.valueOf(1, 1), u"ab");
   EXPECT_TRUE(g.storeCurrentCell());
   EXPECT_EQ(g.valueOf(1, 1), u"abd");
+  // Escape drops a pending edit and ends the control's activity; without
+  // an active control the kit leaves Escape alone.
+  EXPECT_TRUE(g.processKeys(nullptr, gkkey::kChar, 'e', 1, 0));
+  EXPECT_TRUE(g.processKeys(nullptr, gkkey::kKeyDown, gkkey::kEscape, 1, 0));
+  EXPECT_FALSE(g.currentControl()->isActive());
+  EXPECT_EQ(g.currentControl()->value(), u"abd");
+  EXPECT_FALSE(g.storeCurrentCell());
+  EXPECT_FALSE(g.processKeys(nullptr, gkkey::kKeyDown, gkkey::kEscape, 1, 0));
   // A static cell takes no keys; a read-only cell stores nothing.
   GkStyle st;
   st.control = kGkStaticControl;

@@ -49,6 +49,9 @@ class QvGridWidget {
   virtual bool changingSelection() const { return false; }
   // The popup menu command ID (menu identifier minus 0x8000).
   virtual void popupCommand(int /*id*/) {}
+  // The menu of the widget's popup-menu widget (the system's menu handle);
+  // null when it has none.
+  virtual void* popupMenu() const { return nullptr; }
 };
 
 // The deferred cell events: a reason under a (row, column) pair, -1 for
