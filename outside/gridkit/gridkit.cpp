@@ -396,7 +396,7 @@ bool GkGridCore::moveLines(bool rows, GkIndex first, GkIndex last, GkIndex dest)
   };
   remapSizes(rows ? rowHeights_ : colWidths_);
   remapStyles(rows ? rowStyles_ : columnStyles_);
-  std::unordered_map<std::uint64_t, GkStyle> cells;
+  std::unordered_map<std::uint64_t, GkStyle, GkCellHash> cells;
   cells.reserve(cells_.size());
   for (auto& [key, style] : cells_) {
     GkIndex r = GkIndex(key >> 32), c = GkIndex(std::uint32_t(key));

@@ -171,6 +171,21 @@ inline constexpr unsigned kModShift = 1, kModCtrl = 4, kModAlt = 8;
 
 class GkGridCore;
 
+// The hash of a cell's 64-bit (row, column) key. Both halves reach every
+// bit of the result: the standard hash of a 64-bit number on a 32-bit
+// build keeps only the low half (the column), which would put all cells of
+// a column into one bucket.
+struct GkCellHash {
+  std::size_t operator()(std::uint64_t key) const {
+    key ^= key >> 33;
+    key *= 0xFF51AFD7ED558CCDull;
+    key ^= key >> 33;
+    key *= 0xC4CEB9FE1A85EC53ull;
+    key ^= key >> 33;
+    return static_cast<std::size_t>(key);
+  }
+};
+
 // Where a core's redraws go: the window that shows it (a range of cells,
 // or null for the whole grid, which includes the scroll position).
 class GkRedrawSink {
@@ -446,7 +461,7 @@ class GkGridCore {
   std::vector<GkRange> covered_;
   GkStyle standard_, header_;
   std::map<GkIndex, GkStyle> rowStyles_, columnStyles_;
-  std::unordered_map<std::uint64_t, GkStyle> cells_;
+  std::unordered_map<std::uint64_t, GkStyle, GkCellHash> cells_;
   GkParameters parameters_ = kGkTableParameters;
   std::vector<GkRange> selection_;
   bool mouseSelecting_ = false, selectionUpdate_ = false;

@@ -93,8 +93,9 @@ HFONT GkGridWnd::fontFor(const GkStyle& style) {
   }
   HFONT h = CreateFontIndirectW(&lf);
   if (!h) return gridFont();
-  // A grid with fonts without end keeps a bounded cache.
-  if (fonts_.size() >= 64) {
+  // A grid with fonts without end keeps a bounded cache (emptied outside
+  // painting only: a font selected into the DC cannot be deleted).
+  if (fonts_.size() >= 64 && !selectedFont_) {
     for (auto& [k, font] : fonts_) DeleteObject(font);
     fonts_.clear();
   }
@@ -129,8 +130,6 @@ void GkGridWnd::drawCell(HDC dc, GkIndex row, GkIndex column, const RECT& rc) {
     back = GetSysColor(COLOR_HIGHLIGHT);
     fore = GetSysColor(COLOR_HIGHLIGHTTEXT);
   }
-  fill(dc, rc, back);
-
   GkControl* control = core_.controlFor(s);
   bool active = current && control && control->isActive() && control->row() == row &&
                 control->column() == column;
@@ -138,31 +137,57 @@ void GkGridWnd::drawCell(HDC dc, GkIndex row, GkIndex column, const RECT& rc) {
                         : control ? control->displayText(s)
                                   : gkDrawingAndFormatting().formatValue(s);
   RECT tr{rc.left + 2, rc.top + 1, rc.right - 2, rc.bottom - 1};
-  UINT format = DT_NOPREFIX | DT_SINGLELINE | (active ? 0 : DT_END_ELLIPSIS);
-  switch (s.hAlign.value_or(kGkAlignNear)) {
-    case kGkAlignCentre: format |= DT_CENTER; break;
-    case kGkAlignFar: format |= DT_RIGHT; break;
-    default: format |= DT_LEFT; break;
+  HFONT font = fontFor(s);
+  if (font != selectedFont_) {
+    SelectObject(dc, font);
+    selectedFont_ = font;
   }
-  switch (s.vAlign.value_or(kGkAlignCentre)) {
-    case kGkAlignNear: format |= DT_TOP; break;
-    case kGkAlignFar: format |= DT_BOTTOM; break;
-    default: format |= DT_VCENTER; break;
-  }
-  HGDIOBJ oldFont = SelectObject(dc, fontFor(s));
   SetTextColor(dc, fore);
-  SetBkMode(dc, TRANSPARENT);
-  if (!text.empty()) DrawTextW(dc, wide(text), static_cast<int>(text.size()), &tr, format);
-  if (active) {
-    // The edit's caret behind its text.
-    SIZE ext{};
-    GetTextExtentPoint32W(dc, wide(text), static_cast<int>(text.size()), &ext);
-    int x = std::min<int>(tr.left + ext.cx + 1, tr.right - 1);
-    RECT caret{x, tr.top + 1, x + 1, tr.bottom - 1};
-    fill(dc, caret, fore);
+  SetBkColor(dc, back);
+  // One call fills the cell and draws a text that fits; a longer text is
+  // cut with an ellipsis (an active edit shows its end instead).
+  SIZE ext{};
+  const wchar_t* t = wide(text);
+  int n = static_cast<int>(text.size());
+  if (n) GetTextExtentPoint32W(dc, t, n, &ext);
+  int room = tr.right - tr.left;
+  if (ext.cx <= room || active) {
+    int x = tr.left;
+    int h = s.hAlign.value_or(kGkAlignNear);
+    if (active && ext.cx > room) x = tr.right - ext.cx - 2;
+    else if (h == kGkAlignCentre) x = tr.left + (room - ext.cx) / 2;
+    else if (h == kGkAlignFar) x = tr.right - ext.cx;
+    int y = tr.top;
+    switch (s.vAlign.value_or(kGkAlignCentre)) {
+      case kGkAlignNear: break;
+      case kGkAlignFar: y = tr.bottom - ext.cy; break;
+      default: y = tr.top + (tr.bottom - tr.top - ext.cy) / 2; break;
+    }
+    ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &rc, t, static_cast<UINT>(n), nullptr);
+    if (active) {
+      // The edit's caret behind its text.
+      int cx = std::min<int>(x + ext.cx + 1, tr.right - 1);
+      RECT caret{cx, tr.top + 1, cx + 1, tr.bottom - 1};
+      fill(dc, caret, fore);
+      SetBkColor(dc, back);
+    }
+  } else {
+    fill(dc, rc, back);
+    UINT format = DT_NOPREFIX | DT_SINGLELINE | DT_END_ELLIPSIS;
+    switch (s.hAlign.value_or(kGkAlignNear)) {
+      case kGkAlignCentre: format |= DT_CENTER; break;
+      case kGkAlignFar: format |= DT_RIGHT; break;
+      default: format |= DT_LEFT; break;
+    }
+    switch (s.vAlign.value_or(kGkAlignCentre)) {
+      case kGkAlignNear: format |= DT_TOP; break;
+      case kGkAlignFar: format |= DT_BOTTOM; break;
+      default: format |= DT_VCENTER; break;
+    }
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, t, n, &tr, format);
+    SetBkMode(dc, OPAQUE);
   }
-  SelectObject(dc, oldFont);
-  SetBkMode(dc, OPAQUE);
 
   if (header) {
     RECT edge = rc;
@@ -185,6 +210,8 @@ void GkGridWnd::drawCell(HDC dc, GkIndex row, GkIndex column, const RECT& rc) {
 }
 
 void GkGridWnd::paint(HDC dc) {
+  HGDIOBJ oldFont = SelectObject(dc, gridFont());
+  selectedFont_ = gridFont();
   RECT client{};
   GetClientRect(handle(), &client);
   std::vector<GkIndex> rows = core_.visibleRows(), cols = core_.visibleCols();
@@ -216,6 +243,8 @@ void GkGridWnd::paint(HDC dc) {
       drawCell(dc, r, c, rc);
     }
   }
+  SelectObject(dc, oldFont);
+  selectedFont_ = nullptr;
 }
 
 void GkGridWnd::redraw(const GkRange* range) {
@@ -496,24 +525,9 @@ bool GkGridWnd::kitMessage(fw::Message& m) {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(handle(), &ps);
       beforePaint(dc);
-      RECT client{};
-      GetClientRect(handle(), &client);
-      // Through a bitmap of the client area: no flicker while scrolling.
-      HDC mem = CreateCompatibleDC(dc);
-      HBITMAP bmp = mem ? CreateCompatibleBitmap(dc, std::max<LONG>(client.right, 1),
-                                                 std::max<LONG>(client.bottom, 1))
-                        : nullptr;
-      if (bmp) {
-        HGDIOBJ old = SelectObject(mem, bmp);
-        beforePaint(mem);
-        paint(mem);
-        BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
-        SelectObject(mem, old);
-        DeleteObject(bmp);
-      } else {
-        paint(dc);
-      }
-      if (mem) DeleteDC(mem);
+      // Straight into the window: every pixel is painted once (the cells
+      // opaque, the room beyond them filled), so nothing flickers.
+      paint(dc);
       EndPaint(handle(), &ps);
       return true;
     }

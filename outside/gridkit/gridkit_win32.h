@@ -89,6 +89,7 @@ class GkGridWnd : public fw::Window, public GkRedrawSink {
   // style bit while it hides the bar).
   bool vscroll_ = false, hscroll_ = false;
   HFONT font_ = nullptr;
+  HFONT selectedFont_ = nullptr;  // in the DC being painted
   std::map<std::tuple<std::u16string, int, int, bool>, HFONT> fonts_;
   HWND tooltip_ = nullptr;
   GkIndex tipRow_ = -1, tipColumn_ = -1;

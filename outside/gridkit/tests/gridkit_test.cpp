@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "gridkit.h"
 #include "gridkit_ops.h"
@@ -317,6 +318,15 @@ TEST(GridKitSparse, LargestCountsCostByWhatIsShownAndStored) {
   EXPECT_TRUE(g.selectRange(GkRange::rows(1, kGkMaxCount)));
   EXPECT_TRUE(g.moveRows(kGkMaxCount, kGkMaxCount, 1));
   EXPECT_EQ(g.valueOf(1, kGkMaxCount), u"last");
+}
+
+TEST(GridKitSparse, CellKeysOfOneColumnSpreadOverBuckets) {
+  // The 32-bit build's standard hash of a 64-bit key keeps only the
+  // column: a filled column would share one bucket and every lookup would
+  // walk all of it.
+  std::set<std::size_t> buckets;
+  for (std::uint64_t row = 1; row <= 1000; ++row) buckets.insert(GkCellHash{}(row << 32 | 5) % 1024);
+  EXPECT_GT(buckets.size(), 500u);
 }
 
 TEST(GridKitHostile, SizesCountsAndRangesAreRefusedOrClipped) {

@@ -222,7 +222,7 @@ class QvGridLogic : public GkGridCore {
   bool reportCurrentCell = true;
   GkIndex typeAheadRow = -1, typeAheadColumn = -1;
   TsTypeAheadBuffer* typeAhead = nullptr;
-  std::unordered_set<std::uint64_t> reportedCells;
+  std::unordered_set<std::uint64_t, GkCellHash> reportedCells;
 
   // A navigation search tests at most this many cells (a grid of huge
   // counts with nothing that can take the current cell ends the search).
