@@ -105,6 +105,114 @@ bool GkEditControl::onKey(std::uint32_t message, std::uint32_t key, unsigned fla
   return true;
 }
 
+std::vector<std::u16string> GkComboBoxControl::entries(const GkStyle& style) {
+  std::vector<std::u16string> out;
+  if (!style.choiceList) return out;
+  const std::u16string& list = *style.choiceList;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = list.find(u'\n', start);
+    out.push_back(list.substr(start, end == std::u16string::npos ? end : end - start));
+    if (end == std::u16string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+int GkComboBoxControl::indexOf(const GkStyle& style, const std::u16string& value) const {
+  std::vector<std::u16string> list = entries(style);
+  if (mode == kText) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (list[i] == value) return static_cast<int>(i);
+    return -1;
+  }
+  // A decimal number, with an optional minus; no blanks, no overflow.
+  if (value.empty() || value.size() > 11) return -1;
+  std::int64_t n = 0;
+  bool negative = value[0] == u'-';
+  std::size_t i = negative ? 1 : 0;
+  if (i == value.size()) return -1;
+  for (; i < value.size(); ++i) {
+    if (value[i] < u'0' || value[i] > u'9') return -1;
+    n = n * 10 + (value[i] - u'0');
+  }
+  if (negative) n = -n;
+  n -= indexBase;
+  if (n < 0 || n >= static_cast<std::int64_t>(list.size())) return -1;
+  return static_cast<int>(n);
+}
+
+std::u16string GkComboBoxControl::valueOf(const GkStyle& style, int index) const {
+  std::vector<std::u16string> list = entries(style);
+  if (index < 0 || index >= static_cast<int>(list.size())) return {};
+  if (mode == kText) return list[static_cast<std::size_t>(index)];
+  std::string n = std::to_string(std::int64_t(index) + indexBase);
+  return std::u16string(n.begin(), n.end());
+}
+
+std::u16string GkComboBoxControl::displayText(const GkStyle& style) const {
+  std::u16string value = style.value.value_or(std::u16string());
+  int i = indexOf(style, value);
+  if (i >= 0) return entries(style)[static_cast<std::size_t>(i)];
+  return dropDownList ? std::u16string() : value;
+}
+
+bool GkComboBoxControl::choose(int index) {
+  if (!grid_ || row_ < 0 || column_ < 0) return false;
+  GkStyle s = grid_->composeStyle(row_, column_);
+  if (s.readOnly.value_or(false) || !s.enabled.value_or(true)) return false;
+  std::u16string v = valueOf(s, index);
+  if (index < 0 || v == value_) return false;
+  value_ = v;
+  bool first = !modified_;
+  modified_ = true;
+  if (first) grid_->onCellModified(row_, column_);
+  return true;
+}
+
+bool GkComboBoxControl::onKey(std::uint32_t message, std::uint32_t key, unsigned flags) {
+  if (message != gkkey::kKeyDown || !active_ || !grid_ || (flags & gkkey::kModCtrl)) return false;
+  if (key != gkkey::kUp && key != gkkey::kDown) return false;
+  GkStyle s = grid_->composeStyle(row_, column_);
+  int i = indexOf(s, value_);
+  int next = key == gkkey::kDown ? i + 1 : (i < 0 ? 0 : i - 1);
+  choose(next);  // at either end nothing changes, and the key is still taken
+  return true;
+}
+
+GkRect GkComboBoxControl::buttonRect(const GkRect& r) const {
+  int left = std::max(r.right - kButtonWidth, std::min(r.left + 1, r.right));
+  return {left, r.top, r.right, r.bottom};
+}
+
+unsigned GkCheckBoxControl::state(const GkStyle& style) const {
+  return style.value.value_or(std::u16string()) == u"1" ? kGkCheckChecked : 0;
+}
+
+GkRect GkCheckBoxControl::buttonRect(const GkRect& r) const {
+  int size = std::min({kBoxSize, r.width(), r.height()});
+  int left = r.left + (r.width() - size) / 2, top = r.top + (r.height() - size) / 2;
+  return {left, top, left + size, top + size};
+}
+
+bool GkCheckBoxControl::toggle() {
+  if (!grid_ || row_ < 0 || column_ < 0) return false;
+  GkStyle s = grid_->composeStyle(row_, column_);
+  if (s.readOnly.value_or(false) || !s.enabled.value_or(true)) return false;
+  value_ = state(s) & kGkCheckChecked ? u"0" : u"1";
+  modified_ = true;
+  grid_->onCellModified(row_, column_);
+  return store();
+}
+
+bool GkCheckBoxControl::onButtonUp(int, int, unsigned) { return toggle(); }
+
+bool GkCheckBoxControl::onKey(std::uint32_t message, std::uint32_t key, unsigned flags) {
+  if (message != gkkey::kChar || key != gkkey::kSpace || (flags & (gkkey::kModCtrl | gkkey::kModAlt)))
+    return false;
+  return toggle();
+}
+
 // --- start-up ----------------------------------------------------------------
 
 namespace {
@@ -735,6 +843,13 @@ bool GkGridCore::processKeys(void*, std::uint32_t message, std::uint32_t key, un
     return control->onKey(message, key, flags);
   }
   if (message != kKeyDown) return false;
+  // The active control takes the key-downs it wants first (a combo box's
+  // Up and Down, for one).
+  if (current)
+    if (GkControl* control = currentControl(); control && control->isActive()) {
+      if (control->row() != r || control->column() != c) control->bind(r, c);
+      if (control->onKey(message, key, flags)) return true;
+    }
   int direction = 0;
   GkIndex nr = r, nc = c;
   switch (key) {

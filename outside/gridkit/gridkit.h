@@ -246,6 +246,79 @@ class GkStaticControl : public GkControl {
   bool onKey(std::uint32_t, std::uint32_t, unsigned) override { return false; }
 };
 
+// The bases a client derives its own cell controls from. The kit's window
+// draws them: a combo box cell with its drop-down button, a check box cell
+// with its box (greyed with kGkCheckInactive), a header cell raised.
+
+// A button inside a cell control: where it is, whether it is held down.
+struct GkChildButton {
+  GkRect rect{};
+  bool pressed = false;
+  bool enabled = true;
+  bool contains(int x, int y) const {
+    return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+  }
+};
+
+// A combo box cell: its entries are the style's choice list. In text mode
+// the cell's value is an entry's text; in index mode it is the entry's
+// number counted from indexBase. A drop-down list takes only its entries;
+// a drop-down combo (dropDownList false) also keeps a typed text.
+// buttonAlways shows the drop-down button in cells that are not current
+// (it always shows in the current cell).
+class GkComboBoxControl : public GkControl {
+ public:
+  enum : int { kText = 0, kIndex = 1 };
+  int mode = kText;
+  int indexBase = 0;
+  bool dropDownList = true;
+  bool buttonAlways = true;
+  static constexpr int kButtonWidth = 16;
+  GkChildButton button;
+
+  static std::vector<std::u16string> entries(const GkStyle& style);
+  // The entry that VALUE selects, -1 for none (no exact text; a number out
+  // of range, negative or not a number).
+  int indexOf(const GkStyle& style, const std::u16string& value) const;
+  // The value of entry INDEX (empty for none).
+  std::u16string valueOf(const GkStyle& style, int index) const;
+  // The text a cell shows: in index mode the entry's text; a value that
+  // selects nothing shows as it is in a drop-down combo, empty in a list.
+  std::u16string displayText(const GkStyle& style) const override;
+  // The user chooses entry INDEX of the bound cell: the value changes
+  // (modified, the grid hears of the change once). False when refused.
+  bool choose(int index);
+  // Up and Down in the active control walk the entries.
+  bool onKey(std::uint32_t message, std::uint32_t key, unsigned flags) override;
+  // The rightmost kButtonWidth pixels, never left of the cell's left + 1.
+  GkRect buttonRect(const GkRect& rect) const override;
+};
+
+// A check box cell: checked when the value is "1". The box is the kit's
+// own, framed in 3-D unless threeD is off, or drawn from the bitmaps the
+// client names (0: the kit's box). A click on the box of an enabled,
+// writable cell toggles the value and stores it into the cell.
+inline constexpr unsigned kGkCheckChecked = 1, kGkCheckInactive = 2;
+class GkCheckBoxControl : public GkControl {
+ public:
+  bool threeD = true;
+  std::uint32_t checkedBitmap = 0, uncheckedBitmap = 0;
+  static constexpr int kBoxSize = 13;
+  // kGkCheckChecked for a checked cell; a client adds kGkCheckInactive
+  // where it greys the box.
+  virtual unsigned state(const GkStyle& style) const;
+  // The box, centred in the cell; the value shows as the box only.
+  GkRect buttonRect(const GkRect& rect) const override;
+  std::u16string displayText(const GkStyle&) const override { return {}; }
+  bool onButtonUp(int x, int y, unsigned flags) override;
+  // Blank toggles the active box.
+  bool onKey(std::uint32_t message, std::uint32_t key, unsigned flags) override;
+  bool toggle();
+};
+
+// A header cell in the body: drawn raised, never edited.
+class GkHeaderControl : public GkStaticControl {};
+
 class GkGridCore {
  public:
   GkGridCore();

@@ -198,7 +198,29 @@ void GkGridWnd::drawCell(HDC dc, GkIndex row, GkIndex column, const RECT& rc) {
     fill(dc, right, GetSysColor(kGridLineColor));
     fill(dc, bottom, GetSysColor(kGridLineColor));
   }
-  if (control) control->draw(dc, gkRectOf(rc), s);
+  if (control) {
+    GkRect cell = gkRectOf(rc);
+    bool inactive = !s.enabled.value_or(true) || s.readOnly.value_or(false);
+    if (auto* box = dynamic_cast<GkCheckBoxControl*>(control)) {
+      RECT b = rectOf(box->buttonRect(cell));
+      unsigned st = box->state(s);
+      UINT f = DFCS_BUTTONCHECK | ((st & kGkCheckChecked) ? DFCS_CHECKED : 0) |
+               ((st & kGkCheckInactive) ? DFCS_INACTIVE : 0) | (box->threeD ? 0 : DFCS_FLAT);
+      DrawFrameControl(dc, &b, DFC_BUTTON, f);
+    } else if (auto* combo = dynamic_cast<GkComboBoxControl*>(control)) {
+      if (current || combo->buttonAlways) {
+        RECT b = rectOf(combo->buttonRect(cell));
+        bool pressed = current && combo->button.pressed;
+        DrawFrameControl(dc, &b, DFC_SCROLL,
+                         DFCS_SCROLLCOMBOBOX | (pressed ? DFCS_PUSHED : 0) |
+                             (inactive ? DFCS_INACTIVE : 0));
+      }
+    } else if (dynamic_cast<GkHeaderControl*>(control) && !header) {
+      RECT edge = rc;
+      DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
+    }
+    control->draw(dc, cell, s);
+  }
   if (current) {
     HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_WINDOWTEXT));
     RECT f = rc;
@@ -391,7 +413,8 @@ void GkGridWnd::onButtonDown(UINT msg, WPARAM wParam, LPARAM lParam) {
   const GkParameters& params = core_.parameters();
   bool onEdge = (hit.kind == kGkHitColumnEdge && params.trackColumns) ||
                 (hit.kind == kGkHitRowEdge && params.trackRows);
-  if (msg == WM_LBUTTONDBLCLK) {
+  // A double click on a cell's button is a second press of the button.
+  if (msg == WM_LBUTTONDBLCLK && !(hit.kind == kGkHitCell && hit.button)) {
     if (onEdge) {
       auto m = [this, edge = hit.kind](const std::u16string& t, const GkStyle& s) {
         return measure(t, s, edge == kGkHitRowEdge);
@@ -419,8 +442,17 @@ void GkGridWnd::onButtonDown(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   if (hit.kind != kGkHitCell) return;
   if (hit.button) {
-    if (GkControl* c = core_.controlFor(core_.composeStyle(hit.row, hit.column)))
+    // A click on a cell's button makes the cell current first, so that its
+    // control is bound to it.
+    core_.onLeftClick(hit.row, hit.column, mk | kGkClickPressed);
+    if (!handle()) return;
+    if (GkControl* c = core_.controlFor(core_.composeStyle(hit.row, hit.column))) {
+      if (c->row() != hit.row || c->column() != hit.column) c->bind(hit.row, hit.column);
       c->onButtonDown(x, y, mk);
+      if (auto* combo = dynamic_cast<GkComboBoxControl*>(c)) combo->button.pressed = true;
+    }
+    GkRange cell = GkRange::cells(hit.row, hit.column, hit.row, hit.column);
+    redraw(&cell);
     drag_ = Drag::kButton;
     dragLine_ = hit.row;
     dragColumn_ = hit.column;
@@ -468,12 +500,18 @@ void GkGridWnd::onButtonUp(WPARAM wParam, LPARAM lParam) {
       break;
     case Drag::kSelect: core_.endMouseSelection(); break;
     case Drag::kButton: {
+      GkControl* c = core_.controlFor(core_.composeStyle(dragLine_, dragColumn_));
+      if (auto* combo = dynamic_cast<GkComboBoxControl*>(c)) combo->button.pressed = false;
+      GkRange cell = GkRange::cells(dragLine_, dragColumn_, dragLine_, dragColumn_);
+      redraw(&cell);
       GkHit hit = core_.hitTest(x, y);
       if (hit.kind != kGkHitCell || !hit.button || hit.row != dragLine_ ||
           hit.column != dragColumn_)
         break;
-      GkControl* c = core_.controlFor(core_.composeStyle(hit.row, hit.column));
-      if (c) c->onButtonUp(x, y, static_cast<unsigned>(wParam) & 0xFFFF);
+      if (c) {
+        if (c->row() != hit.row || c->column() != hit.column) c->bind(hit.row, hit.column);
+        c->onButtonUp(x, y, static_cast<unsigned>(wParam) & 0xFFFF);
+      }
       core_.onCellButtonClicked(hit.row, hit.column, c);
       break;
     }

@@ -398,6 +398,89 @@ TEST(GridKitControls, RegistryEditAndStatic) {
   EXPECT_EQ(gkFindParameters("nonsense"), nullptr);
 }
 
+TEST(GridKitControls, ComboBoxMapsValuesToEntries) {
+  GkStyle s;
+  s.choiceList = u"red\ngreen\n\nblue";
+  GkComboBoxControl text, index;
+  index.mode = GkComboBoxControl::kIndex;
+  index.indexBase = 1;
+  EXPECT_EQ(GkComboBoxControl::entries(s).size(), 4u);  // an empty entry counts
+  struct Case {
+    const char16_t* value;
+    int textIndex, indexIndex;
+  } cases[] = {
+      {u"green", 1, -1}, {u"Green", -1, -1}, {u"", 2, -1},   {u"1", -1, 0},
+      {u"4", -1, 3},     {u"5", -1, -1},     {u"0", -1, -1}, {u"-1", -1, -1},
+      {u"2x", -1, -1},   {u"-", -1, -1},     {u"99999999999", -1, -1},
+      {u"4294967298", -1, -1},  // would wrap to 2 in 32 bits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.value, c.value + std::char_traits<char16_t>::length(c.value)));
+    EXPECT_EQ(text.indexOf(s, c.value), c.textIndex);
+    EXPECT_EQ(index.indexOf(s, c.value), c.indexIndex);
+  }
+  EXPECT_EQ(index.valueOf(s, 3), u"4");
+  EXPECT_EQ(text.valueOf(s, 3), u"blue");
+  EXPECT_EQ(text.valueOf(s, 4), u"");
+  // What a cell shows: the entry; a value that selects nothing shows in a
+  // drop-down combo only.
+  s.value = u"2";
+  EXPECT_EQ(index.displayText(s), u"green");
+  s.value = u"violet";
+  EXPECT_EQ(text.displayText(s), u"");
+  text.dropDownList = false;
+  EXPECT_EQ(text.displayText(s), u"violet");
+  // The button: the rightmost 16 pixels, never left of the cell's left + 1.
+  EXPECT_EQ(text.buttonRect({10, 0, 100, 20}), (GkRect{84, 0, 100, 20}));
+  EXPECT_EQ(text.buttonRect({10, 0, 20, 20}), (GkRect{11, 0, 20, 20}));
+}
+
+TEST(GridKitControls, ChoosingAndTogglingChangeTheBoundCellOnly) {
+  class Core : public GkGridCore {
+   public:
+    int modified = 0;
+    void onCellModified(GkIndex, GkIndex) override { ++modified; }
+  } g;
+  g.setRowCount(3);
+  g.setColCount(2);
+  auto combo = std::make_unique<GkComboBoxControl>();
+  auto box = std::make_unique<GkCheckBoxControl>();
+  GkComboBoxControl* c = combo.get();
+  GkCheckBoxControl* b = box.get();
+  g.registerControl(171, u"combo", std::move(combo));
+  g.registerControl(174, u"box", std::move(box));
+  GkStyle cs;
+  cs.control = 171;
+  cs.choiceList = u"a\nb\nc";
+  g.applyStyle(GkRange::columns(1, 1), cs);
+  GkStyle bs;
+  bs.control = 174;
+  g.applyStyle(GkRange::columns(2, 2), bs);
+  // Down walks the entries of the active combo; the grid hears once.
+  g.setCurrentCell(1, 1);
+  g.activateCurrentCell();
+  EXPECT_TRUE(g.processKeys(nullptr, gkkey::kKeyDown, gkkey::kDown, 1, 0));
+  EXPECT_TRUE(g.processKeys(nullptr, gkkey::kKeyDown, gkkey::kDown, 1, 0));
+  EXPECT_EQ(c->value(), u"b");
+  EXPECT_EQ(g.modified, 1);
+  EXPECT_TRUE(g.storeCurrentCell());
+  EXPECT_EQ(g.valueOf(1, 1), u"b");
+  // The box toggles and stores at once; a read-only box stays.
+  b->bind(2, 2);
+  EXPECT_TRUE(b->toggle());
+  EXPECT_EQ(g.valueOf(2, 2), u"1");
+  EXPECT_EQ(b->state(g.composeStyle(2, 2)), kGkCheckChecked);
+  EXPECT_TRUE(b->toggle());
+  EXPECT_EQ(g.valueOf(2, 2), u"0");
+  GkStyle ro;
+  ro.readOnly = true;
+  g.applyStyle(GkRange::cells(3, 2, 3, 2), ro);
+  b->bind(3, 2);
+  EXPECT_FALSE(b->toggle());
+  EXPECT_EQ(g.valueOf(3, 2), u"");
+  EXPECT_EQ(b->buttonRect({0, 0, 33, 23}), (GkRect{10, 5, 23, 18}));
+}
+
 TEST(GridKitLock, RedrawsAreCollectedWhileLocked) {
   Recorder g;
   g.setRowCount(5);

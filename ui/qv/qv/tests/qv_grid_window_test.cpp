@@ -481,6 +481,34 @@ TEST_F(QvGridWindowTest, TypeAheadReplayedAfterTheServerMove) {
   typeAhead.messages.clear();
 }
 
+TEST_F(QvGridWindowTest, CheckBoxCellToggledOnItsBoxOnly) {
+  ASSERT_TRUE(makeGrid(4, 3));
+  grid->registerControl(qvgridctl::kCheckBox, u"Checkbox control for grid",
+                        std::make_unique<GkCheckBoxControl>());
+  GkStyle box;
+  box.control = qvgridctl::kCheckBox;
+  ASSERT_TRUE(grid->applyStyle(GkRange::columns(2, 2), box));
+  setCell(3, 2, [](GkStyle& s) { s.enabled = false; });
+  UpdateWindow(grid->handle());
+  // A click on the box: the cell becomes current and the value turns.
+  clickCell(2, 2);  // the box is centred in the cell
+  EXPECT_EQ(current(), std::make_pair(2, 2));
+  EXPECT_EQ(grid->valueOf(2, 2), u"1");
+  clickCell(2, 2);
+  EXPECT_EQ(grid->valueOf(2, 2), u"0");
+  // Beside the box nothing turns; a disabled box never turns.
+  GkRect cell = grid->cellRect(1, 2);
+  POINT beside{cell.left + 2, (cell.top + cell.bottom) / 2};
+  ClientToScreen(grid->handle(), &beside);
+  qvtest::clickScreen(beside.x, beside.y);
+  pumpPending();
+  EXPECT_EQ(current(), std::make_pair(1, 2));
+  EXPECT_EQ(grid->valueOf(1, 2), u"");
+  clickCell(3, 2);
+  EXPECT_EQ(grid->valueOf(3, 2), u"");
+  qvtest::pointerAway();
+}
+
 TEST_F(QvGridWindowTest, Screenshot50By10) {
   ASSERT_TRUE(makeGrid(50, 10));
   grid->lockUpdate(true);
