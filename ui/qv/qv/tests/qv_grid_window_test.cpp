@@ -88,8 +88,15 @@ class GridHostRec : public tswtest::BoxRec {
       if (t == k) return true;
     return false;
   }
+  void focusChanged(int kind) override {
+    focus.push_back(kind);
+    tswtest::BoxRec::focusChanged(kind);
+  }
+  void callHelpCallbacks(int a, int b, int c, int d) override { help.push_back({a, b, c, d}); }
   static Recorder* recorder;
   static std::uint32_t gridType;
+  std::vector<int> focus;
+  std::vector<std::vector<int>> help;
   std::vector<std::pair<int, std::uint32_t>> keys;
   std::vector<std::uint32_t> take;
 };
@@ -258,25 +265,63 @@ TEST_F(QvGridWindowTest, TabInTheLastCellLeavesTheGrid) {
   typeAhead.active = false;
 }
 
-TEST_F(QvGridWindowTest, ColumnDraggedWiderGivesReason8) {
-  ASSERT_TRUE(makeGrid(10, 4));
-  int before = grid->colWidth(2);
-  GkRect header = grid->cellRect(0, 2);
-  POINT start{header.right - 1, (header.top + header.bottom) / 2};
-  ClientToScreen(grid->handle(), &start);
-  SetCursorPos(start.x, start.y);
+// A left-button drag on the screen from FROM by DX, DY.
+void drag(POINT from, int dx, int dy) {
+  SetCursorPos(from.x, from.y);
   pumpPending();
   mouseButton(MOUSEEVENTF_LEFTDOWN);
   pumpPending();
-  SetCursorPos(start.x + 30, start.y);
+  SetCursorPos(from.x + dx, from.y + dy);
   pumpPending();
   mouseButton(MOUSEEVENTF_LEFTUP);
   pumpPending();
-  qvtest::pointerAway();
-  EXPECT_EQ(grid->colWidth(2), before + 30);
+}
+
+TEST_F(QvGridWindowTest, LinesSizedWithTheMouse) {
+  ASSERT_TRUE(makeGrid(10, 4));
+  auto edgeOf = [&](GkIndex row, GkIndex column) {
+    GkRect h = grid->cellRect(row, column);
+    POINT p = column == 0 ? POINT{(h.left + h.right) / 2, h.bottom - 1}
+                          : POINT{h.right - 1, (h.top + h.bottom) / 2};
+    ClientToScreen(grid->handle(), &p);
+    return p;
+  };
+  // A column dragged wider: reason 8 with the new width.
+  int width = grid->colWidth(2);
+  drag(edgeOf(0, 2), 30, 0);
+  EXPECT_EQ(grid->colWidth(2), width + 30);
   ASSERT_EQ(events.reasons(), std::vector<std::int32_t>{8});
   EXPECT_EQ(events.events[0].column, 2);
-  EXPECT_EQ(events.events[0].columnWidth, before + 30);
+  EXPECT_EQ(events.events[0].columnWidth, width + 30);
+  // A row: taller gives reason 7; 14 pixels or less is refused.
+  events.events.clear();
+  int height = grid->rowHeight(3);
+  drag(edgeOf(3, 0), 0, 12);
+  EXPECT_EQ(grid->rowHeight(3), height + 12);
+  ASSERT_EQ(events.reasons(), std::vector<std::int32_t>{7});
+  EXPECT_EQ(events.events[0].row, 3);
+  EXPECT_EQ(events.events[0].rowHeight, height + 12);
+  events.events.clear();
+  drag(edgeOf(3, 0), 0, 14 - (height + 12));
+  EXPECT_EQ(grid->rowHeight(3), height + 12);
+  EXPECT_TRUE(events.events.empty());
+  // A double click on a column's boundary fits it to its widest text.
+  events.events.clear();
+  setCell(5, 3, [](GkStyle& s) { s.value = u"a rather longer text than the column"; });
+  POINT e = edgeOf(0, 3);
+  SetCursorPos(e.x, e.y);
+  pumpPending();
+  for (DWORD f : {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN,
+                  MOUSEEVENTF_LEFTUP})
+    mouseButton(f);
+  pumpPending();
+  qvtest::pointerAway();
+  SIZE ext = qvharness::textExtent(GetStockObject(DEFAULT_GUI_FONT),
+                                   L"a rather longer text than the column");
+  EXPECT_EQ(grid->colWidth(3), ext.cx + 6);
+  ASSERT_FALSE(events.events.empty());
+  EXPECT_EQ(events.events.back().reason, 8);
+  EXPECT_EQ(events.events.back().columnWidth, ext.cx + 6);
 }
 
 TEST_F(QvGridWindowTest, WheelSendsPagesAndNeverScrollsItself) {
@@ -380,9 +425,21 @@ TEST_F(QvGridWindowTest, PopupMenuOnlyOnSelectedRows) {
   EXPECT_TRUE(menuShownOnRightClick(screenPoint(3, 2)));
   EXPECT_FALSE(grid->arrowCursor) << "only while the menu is shown";
   EXPECT_FALSE(menuShownOnRightClick(screenPoint(5, 2))) << "row 5 is not selected";
-  // A pending selection with columns in it shows nothing either.
+  // Asked for by keyboard: at the selection's top row.
+  auto byKeyboard = [&] {
+    menuSeen = false;
+    UINT_PTR timer = SetTimer(nullptr, 0, 30, closeOpenMenu);
+    PostMessageW(grid->handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(grid->handle()),
+                 MAKELPARAM(-1, -1));
+    for (int i = 0; i < 30 && !menuSeen; ++i) pumpPending();
+    KillTimer(nullptr, timer);
+    return menuSeen;
+  };
+  EXPECT_TRUE(byKeyboard());
+  // A pending selection with columns in it shows nothing either way.
   grid->pendingSelection.left = 2;
   EXPECT_FALSE(menuShownOnRightClick(screenPoint(3, 2)));
+  EXPECT_FALSE(byKeyboard());
   qvtest::pointerAway();
   // The menu's commands come back to the widget without 0x8000.
   SendMessageW(grid->handle(), WM_COMMAND, 0x8005, 0);
@@ -507,6 +564,49 @@ TEST_F(QvGridWindowTest, CheckBoxCellToggledOnItsBoxOnly) {
   clickCell(3, 2);
   EXPECT_EQ(grid->valueOf(3, 2), u"");
   qvtest::pointerAway();
+}
+
+TEST_F(QvGridWindowTest, FocusAndHelpReachTheWidget) {
+  ASSERT_TRUE(makeGrid(6, 4));
+  // Focus: kinds 8 and 9 to the widget; gaining it activates the current
+  // cell's control.
+  grid->setCurrentCell(2, 3);
+  SetFocus(hwndOf(shell));
+  pumpPending();
+  host->focus.clear();
+  SetFocus(grid->handle());
+  pumpPending();
+  ASSERT_FALSE(host->focus.empty());
+  EXPECT_EQ(host->focus.front(), 8);
+  EXPECT_TRUE(grid->currentControl()->isActive());
+  SetFocus(hwndOf(shell));
+  pumpPending();
+  EXPECT_EQ(host->focus.back(), 9);
+  SetFocus(grid->handle());
+  pumpPending();
+
+  // Help for a point: the cell there, mode 1.
+  GkRect r = grid->cellRect(4, 2);
+  POINT p{r.left + 3, r.top + 3};
+  EXPECT_EQ(SendMessageW(grid->handle(), fw::kMsgHelpHitTest, 0, MAKELPARAM(p.x, p.y)), 1);
+  // Help with the mouse (F1 not held): the same from the help point.
+  HELPINFO info{};
+  info.cbSize = sizeof info;
+  info.iContextType = HELPINFO_WINDOW;
+  info.MousePos = p;
+  ClientToScreen(grid->handle(), &info.MousePos);
+  SendMessageW(grid->handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  {
+    // F1: the current cell, mode 0; with Shift held nothing.
+    qvtest::HeldKeys f1({VK_F1});
+    SendMessageW(grid->handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  }
+  {
+    qvtest::HeldKeys f1({VK_F1, VK_SHIFT});
+    SendMessageW(grid->handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  }
+  std::vector<std::vector<int>> help{{-1, 4, 2, 1}, {-1, 4, 2, 1}, {-1, 2, 3, 0}};
+  EXPECT_EQ(host->help, help);
 }
 
 TEST_F(QvGridWindowTest, Screenshot50By10) {
