@@ -153,6 +153,26 @@ inline std::string step(Reader& in, GkGridCore& kit, Reference& ref) {
       kit.hitTest(int(a % 64) * 7, int(b % 64) * 5);
       kit.cellRect(a, b);
       if (kit.visibleRows().size() > 200) return "too many visible rows";
+      // Scrolled to the bottom, the last shown row is on the page.
+      GkIndex last = -1;
+      for (int r = ref.rows; r > kit.frozenRows() && last < 0; --r)
+        if (ref.height(r) > 0) last = r;
+      kit.setTopRow(kit.lastPageTopRow());
+      if (last > 0) {
+        std::vector<GkIndex> shown = kit.visibleRows();
+        if (std::find(shown.begin(), shown.end(), last) == shown.end())
+          return "last page misses row " + std::to_string(last);
+      }
+      // A combo box's index mode over a value made of the stream's bytes.
+      GkStyle list;
+      list.choiceList = u"x\ny\nz";
+      GkComboBoxControl combo;
+      combo.mode = GkComboBoxControl::kIndex;
+      combo.indexBase = a;
+      std::u16string v;
+      for (int i = 0; i < (b & 15); ++i) v.push_back(char16_t(u'-' + in.byte() % 14));
+      int at = combo.indexOf(list, v);
+      if (at < -1 || at > 2) return "combo index out of the entries";
       break;
     }
   }
