@@ -892,8 +892,9 @@ bool GkGridCore::processKeys(void*, std::uint32_t message, std::uint32_t key, un
   return true;
 }
 
-void GkGridCore::onLeftClick(GkIndex row, GkIndex column, unsigned) {
+void GkGridCore::onLeftClick(GkIndex row, GkIndex column, unsigned flags) {
   if (row < 1 || column < 1) return;
+  if ((flags & kGkClickShift) && hasCurrent_) return;  // extends the selection
   if (setCurrentCell(row, column, kGkMakeCurrent) && parameters_.activation == kGkActivateClick)
     activateCurrentCell();
 }

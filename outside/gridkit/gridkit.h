@@ -169,6 +169,13 @@ inline constexpr std::uint32_t kBack = 0x08, kTab = 0x09, kReturn = 0x0D, kShift
 inline constexpr unsigned kModShift = 1, kModCtrl = 4, kModAlt = 8;
 }  // namespace gkkey
 
+// The flags of a click (onLeftClick, onDoubleClick): the mouse message's
+// own (Shift 0x4, Ctrl 0x8, the left button 0x1), and kGkClickPressed when
+// the click comes from the button going down. A click with Shift extends
+// the selection from the current cell and leaves the current cell where it
+// is.
+inline constexpr unsigned kGkClickShift = 0x4, kGkClickCtrl = 0x8, kGkClickPressed = 0x100;
+
 class GkGridCore;
 
 // The hash of a cell's 64-bit (row, column) key. Both halves reach every

@@ -461,7 +461,15 @@ void GkGridWnd::onButtonDown(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   core_.onLeftClick(hit.row, hit.column, mk | kGkClickPressed);
   if (!handle()) return;
-  core_.beginMouseSelection(hit.row, hit.column, (mk & MK_CONTROL) ? gkkey::kModCtrl : 0);
+  GkIndex cr = 0, cc = 0;
+  if ((mk & MK_SHIFT) && hit.row > 0 && hit.column > 0 && core_.currentCell(&cr, &cc) && cr > 0 &&
+      cc > 0) {
+    // Shift: the block from the current cell to the clicked one.
+    core_.beginMouseSelection(cr, cc, (mk & MK_CONTROL) ? gkkey::kModCtrl : 0);
+    core_.extendMouseSelection(hit.row, hit.column);
+  } else {
+    core_.beginMouseSelection(hit.row, hit.column, (mk & MK_CONTROL) ? gkkey::kModCtrl : 0);
+  }
   if (core_.mouseSelecting()) {
     drag_ = Drag::kSelect;
     SetCapture(handle());

@@ -25,10 +25,6 @@ inline constexpr std::uint32_t kGkTooltipAttribute = 51022;
 // otherwise dither the brushes of colours it lacks).
 enum : unsigned { kGkDrawNearestColors = 1 };
 
-// The click flags a core's onLeftClick sees: the message's MK_ flags, and
-// kGkClickPressed when the click comes from the button going down.
-inline constexpr unsigned kGkClickPressed = 0x100;
-
 class GkGridWnd : public fw::Window, public GkRedrawSink {
  public:
   explicit GkGridWnd(GkGridCore& core);

@@ -243,7 +243,7 @@ void QvGridLogic::onLeftClick(GkIndex row, GkIndex column, unsigned flags) {
   ctrlSelect = (m & gkkey::kModCtrl) && !(m & gkkey::kModAlt);
   moveCause = 3;
   ResumeTypeAhead();
-  if ((flags & 0x4) && (flags & 0x100)) onMovedCurrentCell(row, column);
+  if ((flags & kGkClickShift) && (flags & kGkClickPressed)) onMovedCurrentCell(row, column);
   setLastClick(row, column);
   GkGridCore::onLeftClick(row, column, flags);
 }
