@@ -441,6 +441,26 @@ void GkGridWnd::onButtonDown(UINT msg, WPARAM wParam, LPARAM lParam) {
     return;
   }
   if (hit.kind != kGkHitCell) return;
+  // A header of selected whole lines that may move: the lines are dragged.
+  bool columnHeader = hit.row == 0 && hit.column > 0 && params.moveColumns;
+  bool rowHeader = hit.column == 0 && hit.row > 0 && params.moveRows;
+  if ((columnHeader || rowHeader) && !(mk & (MK_SHIFT | MK_CONTROL))) {
+    for (const GkRange& r : core_.selection()) {
+      if (columnHeader && r.kind == kGkColumns && hit.column >= r.left && hit.column <= r.right) {
+        drag_ = Drag::kMoveColumns;
+        dragLine_ = r.left;
+        dragColumn_ = r.right;
+      } else if (rowHeader && r.kind == kGkRows && hit.row >= r.top && hit.row <= r.bottom) {
+        drag_ = Drag::kMoveRows;
+        dragLine_ = r.top;
+        dragColumn_ = r.bottom;
+      } else {
+        continue;
+      }
+      SetCapture(handle());
+      return;
+    }
+  }
   if (hit.button) {
     // A click on a cell's button makes the cell current first, so that its
     // control is bound to it.
@@ -507,6 +527,24 @@ void GkGridWnd::onButtonUp(WPARAM wParam, LPARAM lParam) {
       core_.trackColWidth(dragLine_, std::clamp(dragSize_ + (x - dragStart_), 0, kGkMaxSize));
       break;
     case Drag::kSelect: core_.endMouseSelection(); break;
+    case Drag::kMoveRows:
+    case Drag::kMoveColumns: {
+      // The line under the pointer (nearest inside the window) is where
+      // the moved lines go: before it going back, after it going on.
+      bool rows = was == Drag::kMoveRows;
+      int cx = std::clamp(x, 0, std::max(core_.clientWidth() - 1, 0));
+      int cy = std::clamp(y, 0, std::max(core_.clientHeight() - 1, 0));
+      GkHit hit = core_.hitTest(rows ? 0 : cx, rows ? cy : 0);
+      GkIndex at = rows ? hit.row : hit.column;
+      GkIndex first = dragLine_, last = dragColumn_;
+      if (at < 1 || (at >= first && at <= last)) break;
+      GkIndex dest = at < first ? at : at - (last - first);
+      if (rows)
+        core_.moveRows(first, last, dest);
+      else
+        core_.moveCols(first, last, dest);
+      break;
+    }
     case Drag::kButton: {
       GkControl* c = core_.controlFor(core_.composeStyle(dragLine_, dragColumn_));
       if (auto* combo = dynamic_cast<GkComboBoxControl*>(c)) combo->button.pressed = false;

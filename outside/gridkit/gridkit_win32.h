@@ -4,7 +4,9 @@
 // scrolls with its scroll bars, sizes rows and columns with the mouse on
 // the header boundaries (a double click fits the line to its contents),
 // selects with the mouse, gives keys to the core's key processing, and
-// shows a cell's tooltip (user attribute kGkTooltipAttribute).
+// shows a cell's tooltip (user attribute kGkTooltipAttribute). Where the
+// parameters let lines move, selected whole rows or columns are dragged by
+// their header to a new place.
 //
 // A derived window answers messages before the kit: it overrides
 // windowProc and calls kitMessage for "the kit's handling" of a message.
@@ -90,7 +92,8 @@ class GkGridWnd : public fw::Window, public GkRedrawSink {
   HWND tooltip_ = nullptr;
   GkIndex tipRow_ = -1, tipColumn_ = -1;
   // The mouse: sizing a line, selecting, or pressing a cell's button.
-  enum class Drag { kNone, kRow, kColumn, kSelect, kButton } drag_ = Drag::kNone;
+  enum class Drag { kNone, kRow, kColumn, kSelect, kButton, kMoveRows, kMoveColumns };
+  Drag drag_ = Drag::kNone;
   GkIndex dragLine_ = -1, dragColumn_ = -1;
   int dragStart_ = 0, dragSize_ = 0;
 };

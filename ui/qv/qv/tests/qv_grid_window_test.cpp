@@ -319,6 +319,18 @@ TEST_F(QvGridWindowTest, LinesSizedWithTheMouse) {
   drag(edgeOf(3, 0), 0, 14 - (height + 12));
   EXPECT_EQ(grid->rowHeight(3), height + 12);
   EXPECT_TRUE(events.events.empty());
+  // A selected column dragged by its header: reason 10, the value with it.
+  events.events.clear();
+  setCell(1, 1, [](GkStyle& s) { s.value = u"first"; });
+  ASSERT_TRUE(grid->selectRange(GkRange::columns(1, 1)));
+  POINT from = screenPoint(0, 1), to = screenPoint(0, 3);
+  drag(from, to.x - from.x, 0);
+  EXPECT_EQ(grid->valueOf(1, 3), u"first");
+  ASSERT_EQ(events.reasons(), std::vector<std::int32_t>{10});
+  EXPECT_EQ(events.events[0].column, 3);
+  EXPECT_EQ(events.events[0].left, 1);
+  EXPECT_EQ(events.events[0].right, 1);
+  EXPECT_EQ(events.commits, 1) << "changed fields committed before the move";
   // A double click on a column's boundary fits it to its widest text.
   events.events.clear();
   setCell(5, 3, [](GkStyle& s) { s.value = u"a rather longer text than the column"; });
