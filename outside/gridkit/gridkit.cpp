@@ -81,9 +81,7 @@ bool GkControl::store() {
 
 void GkControl::draw(void*, const GkRect&, const GkStyle&) {}
 
-GkRect GkControl::cellRect() const {
-  return grid_ ? grid_->cellRect(row_, column_) : GkRect{};
-}
+GkRect GkControl::cellRect() const { return grid_ ? grid_->cellRect(row_, column_) : GkRect{}; }
 
 bool GkControl::onKey(std::uint32_t, std::uint32_t, unsigned) { return false; }
 
@@ -208,7 +206,8 @@ bool GkCheckBoxControl::toggle() {
 bool GkCheckBoxControl::onButtonUp(int, int, unsigned) { return toggle(); }
 
 bool GkCheckBoxControl::onKey(std::uint32_t message, std::uint32_t key, unsigned flags) {
-  if (message != gkkey::kChar || key != gkkey::kSpace || (flags & (gkkey::kModCtrl | gkkey::kModAlt)))
+  if (message != gkkey::kChar || key != gkkey::kSpace ||
+      (flags & (gkkey::kModCtrl | gkkey::kModAlt)))
     return false;
   return toggle();
 }
@@ -415,7 +414,8 @@ bool GkGridCore::fitRowHeight(GkIndex row, const Measure& measure) {
   int tallest = measure(valueOf(row, 0), composeStyle(row, 0));
   for (const auto& [key, style] : cells_) {
     if (GkIndex(key >> 32) != row || !style.value) continue;
-    tallest = std::max(tallest, measure(*style.value, composeStyle(row, GkIndex(std::uint32_t(key)))));
+    tallest =
+        std::max(tallest, measure(*style.value, composeStyle(row, GkIndex(std::uint32_t(key)))));
   }
   storeRowHeight(row, std::clamp(tallest + 4, 1, kGkMaxSize));
   return true;
@@ -570,7 +570,8 @@ bool GkGridCore::applyStyle(const GkRange& in, const GkStyle& style) {
       break;
     default: {
       if (!clip(r.top, r.bottom, rows_) || !clip(r.left, r.right, columns_)) return false;
-      std::int64_t area = (std::int64_t(r.bottom) - r.top + 1) * (std::int64_t(r.right) - r.left + 1);
+      std::int64_t area =
+          (std::int64_t(r.bottom) - r.top + 1) * (std::int64_t(r.right) - r.left + 1);
       if (area > kGkMaxCellsPerApply) return false;
       for (GkIndex i = r.top;; ++i) {
         for (GkIndex j = r.left;; ++j) {
@@ -719,8 +720,9 @@ void GkGridCore::extendMouseSelection(GkIndex row, GkIndex column) {
       r.right = std::max(anchorColumn_, column);
       break;
     case kGkCells:
-      r = GkRange::cells(std::max(1, std::min(anchorRow_, row)), std::max(1, std::min(anchorColumn_, column)),
-                         std::max(anchorRow_, row), std::max(anchorColumn_, column));
+      r = GkRange::cells(std::max(1, std::min(anchorRow_, row)),
+                         std::max(1, std::min(anchorColumn_, column)), std::max(anchorRow_, row),
+                         std::max(anchorColumn_, column));
       break;
     default:
       return;
@@ -805,7 +807,8 @@ GkControl* GkGridCore::currentControl() {
 bool GkGridCore::activateCurrentCell() {
   GkControl* c = currentControl();
   if (!c) return false;
-  if (c->row() != currentRow_ || c->column() != currentColumn_) c->bind(currentRow_, currentColumn_);
+  if (c->row() != currentRow_ || c->column() != currentColumn_)
+    c->bind(currentRow_, currentColumn_);
   c->setActive(true);
   return true;
 }
@@ -822,10 +825,18 @@ bool GkGridCore::findNextCell(int direction, GkIndex& row, GkIndex& column) {
     if (row < 1 || column < 1 || row > rows_ || column > columns_) return false;
     if (rowHeight(row) > 0 && colWidth(column) > 0) return true;
     switch (direction) {
-      case 1: --row; break;
-      case 2: --column; break;
-      case 3: ++row; break;
-      default: ++column; break;
+      case 1:
+        --row;
+        break;
+      case 2:
+        --column;
+        break;
+      case 3:
+        ++row;
+        break;
+      default:
+        ++column;
+        break;
     }
   }
 }
@@ -853,11 +864,23 @@ bool GkGridCore::processKeys(void*, std::uint32_t message, std::uint32_t key, un
   int direction = 0;
   GkIndex nr = r, nc = c;
   switch (key) {
-    case kUp: direction = 1; nr = r - 1; break;
-    case kLeft: direction = 2; nc = c - 1; break;
-    case kDown: direction = 3; nr = r + 1; break;
+    case kUp:
+      direction = 1;
+      nr = r - 1;
+      break;
+    case kLeft:
+      direction = 2;
+      nc = c - 1;
+      break;
+    case kDown:
+      direction = 3;
+      nr = r + 1;
+      break;
     case kRight:
-    case kTab: direction = 4; nc = c + 1; break;
+    case kTab:
+      direction = 4;
+      nc = c + 1;
+      break;
     case kPrior:
     case kNext: {
       GkIndex page = std::max(pageRows(), 1);
@@ -871,9 +894,16 @@ bool GkGridCore::processKeys(void*, std::uint32_t message, std::uint32_t key, un
       setCurrentCell(nr, nc, kGkMakeCurrent);
       return true;
     }
-    case kHome: direction = 4; nc = 1; break;
-    case kEnd: direction = 2; nc = columns_; break;
-    case kF2: return activateCurrentCell();
+    case kHome:
+      direction = 4;
+      nc = 1;
+      break;
+    case kEnd:
+      direction = 2;
+      nc = columns_;
+      break;
+    case kF2:
+      return activateCurrentCell();
     case kEscape: {
       // Escape drops the active control's pending edit.
       GkControl* control = currentControl();
@@ -884,7 +914,8 @@ bool GkGridCore::processKeys(void*, std::uint32_t message, std::uint32_t key, un
       noteRedraw(&cell);
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
   if (!current) return false;
   if (!findNextCell(direction, nr, nc)) return true;
@@ -902,8 +933,7 @@ void GkGridCore::onLeftClick(GkIndex row, GkIndex column, unsigned flags) {
 // --- controls --------------------------------------------------------------------
 
 void GkGridCore::registerControl(std::uint32_t id, const std::u16string& name,
-                                 std::unique_ptr<GkControl> control, bool listed,
-                                 bool isDefault) {
+                                 std::unique_ptr<GkControl> control, bool listed, bool isDefault) {
   if (control) control->grid_ = this;
   controls_[id] = Registered{name, std::move(control), listed};
   if (isDefault) defaultControl_ = id;
@@ -1039,8 +1069,8 @@ std::vector<GkIndex> lineRun(int space, GkIndex frozen, GkIndex first, Size size
     out.push_back(i);
     at += size(i);
   }
-  for (GkIndex i = next(std::max<std::int64_t>(first, std::int64_t(frozen) + 1)); i > 0 && at < space;
-       i = next(std::int64_t(i) + 1)) {
+  for (GkIndex i = next(std::max<std::int64_t>(first, std::int64_t(frozen) + 1));
+       i > 0 && at < space; i = next(std::int64_t(i) + 1)) {
     out.push_back(i);
     at += size(i);
   }
@@ -1065,7 +1095,8 @@ GkIndex GkGridCore::pageRows() const {
   for (GkIndex r : visibleRows())
     if (r >= 1 && r <= frozenRows_) space -= rowHeight(r);
   GkIndex n = 0;
-  for (GkIndex r = nextShown(true, topRow_, 1); r > 0; r = r == kGkMaxCount ? -1 : nextShown(true, r + 1, 1)) {
+  for (GkIndex r = nextShown(true, topRow_, 1); r > 0;
+       r = r == kGkMaxCount ? -1 : nextShown(true, r + 1, 1)) {
     space -= rowHeight(r);
     if (space < 0) break;
     ++n;
@@ -1249,6 +1280,7 @@ void GkGridCore::scrollCols(int by, bool byPage) {
     step = std::max<std::int64_t>(n - 1, 1);
   }
   std::int64_t target = std::int64_t(leftCol_) + step * by;
-  target = std::clamp<std::int64_t>(target, frozenColumns_ + 1, std::max<std::int64_t>(columns_, 1));
+  target =
+      std::clamp<std::int64_t>(target, frozenColumns_ + 1, std::max<std::int64_t>(columns_, 1));
   setLeftCol(GkIndex(target));
 }

@@ -132,11 +132,11 @@ struct GkParameters {
   int activation;
 };
 inline constexpr GkParameters kGkTableParameters{
-    "table", kGkSelectRows | kGkSelectColumns | kGkSelectMulti, true, true, false, true,
+    "table",         kGkSelectRows | kGkSelectColumns | kGkSelectMulti, true, true, false, true,
     kGkActivateClick};
-inline constexpr GkParameters kGkSingleRecordParameters{"single-record", 0,    true, false,
-                                                        false,           false, kGkActivateEnter};
-inline constexpr GkParameters kGkMarkerParameters{"marker", kGkSelectRows, false, false,
+inline constexpr GkParameters kGkSingleRecordParameters{
+    "single-record", 0, true, false, false, false, kGkActivateEnter};
+inline constexpr GkParameters kGkMarkerParameters{"marker", kGkSelectRows, false,         false,
                                                   false,    false,         kGkActivateKey};
 // The preset of that NAME, null for another.
 const GkParameters* gkFindParameters(const std::string& name);
@@ -224,7 +224,9 @@ class GkControl {
   virtual void draw(void* dc, const GkRect& rect, const GkStyle& style);
   virtual GkRect cellRect() const;
   // The rectangle of the control's button inside RECT; empty: none.
-  virtual GkRect buttonRect(const GkRect& rect) const { return {rect.right, rect.top, rect.right, rect.top}; }
+  virtual GkRect buttonRect(const GkRect& rect) const {
+    return {rect.right, rect.top, rect.right, rect.top};
+  }
   virtual bool onButtonDown(int /*x*/, int /*y*/, unsigned /*flags*/) { return false; }
   virtual bool onButtonUp(int /*x*/, int /*y*/, unsigned /*flags*/) { return false; }
   virtual bool onDoubleClick(int /*x*/, int /*y*/, unsigned /*flags*/) { return false; }
@@ -501,8 +503,8 @@ class GkGridCore {
   // Tab, Home, End, Page Up and Down move the current cell; F2 activates
   // its control; Escape drops the active control's pending edit;
   // characters go to the current cell's control.
-  virtual bool processKeys(void* sender, std::uint32_t message, std::uint32_t key,
-                           unsigned repeat, unsigned flags);
+  virtual bool processKeys(void* sender, std::uint32_t message, std::uint32_t key, unsigned repeat,
+                           unsigned flags);
   virtual void onLeftClick(GkIndex row, GkIndex column, unsigned flags);
   virtual void onDoubleClick(GkIndex /*row*/, GkIndex /*column*/, unsigned /*flags*/) {}
   virtual void onCellModified(GkIndex /*row*/, GkIndex /*column*/) {}

@@ -123,8 +123,8 @@ void GkGridWnd::drawCell(HDC dc, GkIndex row, GkIndex column, const RECT& rc) {
   GkIndex cr = 0, cc = 0;
   bool current = core_.currentCell(&cr, &cc) && cr == row && cc == column;
   bool selected = !header && !current && core_.isSelected(row, column);
-  COLORREF back = s.interior ? colorRef(dc, *s.interior)
-                             : GetSysColor(header ? COLOR_BTNFACE : COLOR_WINDOW);
+  COLORREF back =
+      s.interior ? colorRef(dc, *s.interior) : GetSysColor(header ? COLOR_BTNFACE : COLOR_WINDOW);
   COLORREF fore = s.textColor ? colorRef(dc, *s.textColor) : GetSysColor(COLOR_WINDOWTEXT);
   if (selected) {
     back = GetSysColor(COLOR_HIGHLIGHT);
@@ -154,14 +154,22 @@ void GkGridWnd::drawCell(HDC dc, GkIndex row, GkIndex column, const RECT& rc) {
   if (ext.cx <= room || active) {
     int x = tr.left;
     int h = s.hAlign.value_or(kGkAlignNear);
-    if (active && ext.cx > room) x = tr.right - ext.cx - 2;
-    else if (h == kGkAlignCentre) x = tr.left + (room - ext.cx) / 2;
-    else if (h == kGkAlignFar) x = tr.right - ext.cx;
+    if (active && ext.cx > room)
+      x = tr.right - ext.cx - 2;
+    else if (h == kGkAlignCentre)
+      x = tr.left + (room - ext.cx) / 2;
+    else if (h == kGkAlignFar)
+      x = tr.right - ext.cx;
     int y = tr.top;
     switch (s.vAlign.value_or(kGkAlignCentre)) {
-      case kGkAlignNear: break;
-      case kGkAlignFar: y = tr.bottom - ext.cy; break;
-      default: y = tr.top + (tr.bottom - tr.top - ext.cy) / 2; break;
+      case kGkAlignNear:
+        break;
+      case kGkAlignFar:
+        y = tr.bottom - ext.cy;
+        break;
+      default:
+        y = tr.top + (tr.bottom - tr.top - ext.cy) / 2;
+        break;
     }
     ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &rc, t, static_cast<UINT>(n), nullptr);
     if (active) {
@@ -175,14 +183,26 @@ void GkGridWnd::drawCell(HDC dc, GkIndex row, GkIndex column, const RECT& rc) {
     fill(dc, rc, back);
     UINT format = DT_NOPREFIX | DT_SINGLELINE | DT_END_ELLIPSIS;
     switch (s.hAlign.value_or(kGkAlignNear)) {
-      case kGkAlignCentre: format |= DT_CENTER; break;
-      case kGkAlignFar: format |= DT_RIGHT; break;
-      default: format |= DT_LEFT; break;
+      case kGkAlignCentre:
+        format |= DT_CENTER;
+        break;
+      case kGkAlignFar:
+        format |= DT_RIGHT;
+        break;
+      default:
+        format |= DT_LEFT;
+        break;
     }
     switch (s.vAlign.value_or(kGkAlignCentre)) {
-      case kGkAlignNear: format |= DT_TOP; break;
-      case kGkAlignFar: format |= DT_BOTTOM; break;
-      default: format |= DT_VCENTER; break;
+      case kGkAlignNear:
+        format |= DT_TOP;
+        break;
+      case kGkAlignFar:
+        format |= DT_BOTTOM;
+        break;
+      default:
+        format |= DT_VCENTER;
+        break;
     }
     SetBkMode(dc, TRANSPARENT);
     DrawTextW(dc, t, n, &tr, format);
@@ -211,9 +231,9 @@ void GkGridWnd::drawCell(HDC dc, GkIndex row, GkIndex column, const RECT& rc) {
       if (current || combo->buttonAlways) {
         RECT b = rectOf(combo->buttonRect(cell));
         bool pressed = current && combo->button.pressed;
-        DrawFrameControl(dc, &b, DFC_SCROLL,
-                         DFCS_SCROLLCOMBOBOX | (pressed ? DFCS_PUSHED : 0) |
-                             (inactive ? DFCS_INACTIVE : 0));
+        DrawFrameControl(
+            dc, &b, DFC_SCROLL,
+            DFCS_SCROLLCOMBOBOX | (pressed ? DFCS_PUSHED : 0) | (inactive ? DFCS_INACTIVE : 0));
       }
     } else if (dynamic_cast<GkHeaderControl*>(control) && !header) {
       RECT edge = rc;
@@ -363,10 +383,18 @@ void GkGridWnd::onScroll(bool vertical, int code) {
       core_.setLeftCol(at);
   };
   switch (code) {
-    case SB_LINEUP: lines(-1, false); break;
-    case SB_LINEDOWN: lines(1, false); break;
-    case SB_PAGEUP: lines(-1, true); break;
-    case SB_PAGEDOWN: lines(1, true); break;
+    case SB_LINEUP:
+      lines(-1, false);
+      break;
+    case SB_LINEDOWN:
+      lines(1, false);
+      break;
+    case SB_PAGEUP:
+      lines(-1, true);
+      break;
+    case SB_PAGEDOWN:
+      lines(1, true);
+      break;
     case SB_THUMBTRACK:
     case SB_THUMBPOSITION: {
       SCROLLINFO si{};
@@ -375,14 +403,17 @@ void GkGridWnd::onScroll(bool vertical, int code) {
       if (GetScrollInfo(handle(), vertical ? SB_VERT : SB_HORZ, &si)) to(si.nTrackPos);
       break;
     }
-    case SB_TOP: to(0); break;
+    case SB_TOP:
+      to(0);
+      break;
     case SB_BOTTOM:
       if (vertical)
         to(core_.lastPageTopRow());
       else
         to(core_.colCount());
       break;
-    default: return;  // SB_ENDSCROLL
+    default:
+      return;  // SB_ENDSCROLL
   }
   updateScrollBars();
 }
@@ -526,7 +557,9 @@ void GkGridWnd::onButtonUp(WPARAM wParam, LPARAM lParam) {
     case Drag::kColumn:
       core_.trackColWidth(dragLine_, std::clamp(dragSize_ + (x - dragStart_), 0, kGkMaxSize));
       break;
-    case Drag::kSelect: core_.endMouseSelection(); break;
+    case Drag::kSelect:
+      core_.endMouseSelection();
+      break;
     case Drag::kMoveRows:
     case Drag::kMoveColumns: {
       // The line under the pointer (nearest inside the window) is where
@@ -561,7 +594,8 @@ void GkGridWnd::onButtonUp(WPARAM wParam, LPARAM lParam) {
       core_.onCellButtonClicked(hit.row, hit.column, c);
       break;
     }
-    case Drag::kNone: break;
+    case Drag::kNone:
+      break;
   }
 }
 
@@ -603,8 +637,12 @@ bool GkGridWnd::onToolTipText(fw::Message& m) {
 bool GkGridWnd::kitMessage(fw::Message& m) {
   m.result = 0;
   switch (m.msg) {
-    case WM_SIZE: onSize(); return true;
-    case WM_ERASEBKGND: m.result = 1; return true;
+    case WM_SIZE:
+      onSize();
+      return true;
+    case WM_ERASEBKGND:
+      m.result = 1;
+      return true;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(handle(), &ps);
@@ -620,7 +658,9 @@ bool GkGridWnd::kitMessage(fw::Message& m) {
       if (m.lParam) return false;  // a scroll bar control's own
       onScroll(m.msg == WM_VSCROLL, LOWORD(m.wParam));
       return true;
-    case WM_GETDLGCODE: m.result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS; return true;
+    case WM_GETDLGCODE:
+      m.result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS;
+      return true;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_KEYUP:
@@ -642,9 +682,15 @@ bool GkGridWnd::kitMessage(fw::Message& m) {
       return true;
     }
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: onButtonDown(m.msg, m.wParam, m.lParam); return true;
-    case WM_MOUSEMOVE: onMouseMove(m.wParam, m.lParam); return true;
-    case WM_LBUTTONUP: onButtonUp(m.wParam, m.lParam); return true;
+    case WM_LBUTTONDBLCLK:
+      onButtonDown(m.msg, m.wParam, m.lParam);
+      return true;
+    case WM_MOUSEMOVE:
+      onMouseMove(m.wParam, m.lParam);
+      return true;
+    case WM_LBUTTONUP:
+      onButtonUp(m.wParam, m.lParam);
+      return true;
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(m.lParam) != handle() && drag_ != Drag::kNone) {
         if (drag_ == Drag::kSelect) core_.endMouseSelection();
@@ -664,8 +710,10 @@ bool GkGridWnd::kitMessage(fw::Message& m) {
       }
       return false;
     }
-    case WM_NOTIFY: return onToolTipText(m);
-    default: return false;
+    case WM_NOTIFY:
+      return onToolTipText(m);
+    default:
+      return false;
   }
 }
 

@@ -60,9 +60,9 @@ struct Result {
 
 HWND makeFrame() {
   const wchar_t* cls = fw::Window::registerClass(0, LoadCursorW(nullptr, IDC_ARROW));
-  HWND frame = CreateWindowExW(0, cls, L"grid bench", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0,
-                               0, kWidth, kHeight, nullptr, nullptr, GetModuleHandleW(nullptr),
-                               nullptr);
+  HWND frame =
+      CreateWindowExW(0, cls, L"grid bench", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, kWidth,
+                      kHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   pump();
   return frame;
 }
@@ -209,10 +209,11 @@ int main(int argc, char** argv) {
   }
   double fill = bestKit.fill / std::max(bestList.fill, 0.001);
   double scroll = bestKit.scroll / std::max(bestList.scroll, 0.001);
-  std::printf("grid_kit rows=%d pages kit=%d list=%d best fill_ms kit=%.1f list=%.1f "
-              "scroll_ms kit=%.1f list=%.1f\n",
-              rows, bestKit.pages, bestList.pages, bestKit.fill, bestList.fill, bestKit.scroll,
-              bestList.scroll);
+  std::printf(
+      "grid_kit rows=%d pages kit=%d list=%d best fill_ms kit=%.1f list=%.1f "
+      "scroll_ms kit=%.1f list=%.1f\n",
+      rows, bestKit.pages, bestList.pages, bestKit.fill, bestList.fill, bestKit.scroll,
+      bestList.scroll);
   std::printf("grid_kit ratio fill=%.2f scroll=%.2f (goal: within 2; %s)\n", fill, scroll,
               fill <= 2 && scroll <= 2 ? "met" : "not met");
   DestroyWindow(frame);

@@ -38,9 +38,12 @@ struct Reader {
   std::int32_t number() {
     std::uint8_t b = byte();
     switch (b >> 5) {
-      case 7: return kGkMaxCount;
-      case 6: return -1 - (b & 31);
-      default: return b % (Reference::kMax + 2);
+      case 7:
+        return kGkMaxCount;
+      case 6:
+        return -1 - (b & 31);
+      default:
+        return b % (Reference::kMax + 2);
     }
   }
 };

@@ -63,7 +63,7 @@ TEST(GridKitStyles, ComposeFromStandardHeaderColumnRowAndCell) {
   struct Case {
     GkIndex r, c;
     const char16_t* value;
-  } cases[] = {{1, 1, u"std"}, {0, 1, u"hdr"}, {1, 0, u"hdr"}, {1, 2, u"col"},
+  } cases[] = {{1, 1, u"std"}, {0, 1, u"hdr"},  {1, 0, u"hdr"}, {1, 2, u"col"},
                {3, 1, u"row"}, {3, 2, u"cell"}, {0, 2, u"col"}};
   for (const Case& k : cases) {
     SCOPED_TRACE(std::to_string(k.r) + "," + std::to_string(k.c));
@@ -99,12 +99,9 @@ TEST(GridKitCovered, BlocksExtendAndTheFreezeRefuses) {
     const char* what;
     GkRange r;
   } refusals[] = {
-      {"single cell", GkRange::cells(7, 7, 7, 7)},
-      {"beyond the rows", GkRange::cells(9, 1, 11, 2)},
-      {"negative", GkRange::cells(-1, 1, 2, 1)},
-      {"header with data", GkRange::cells(0, 7, 1, 8)},
-      {"whole rows", GkRange::rows(7, 8)},
-      {"unknown kind", GkRange{9, 7, 7, 8, 8}},
+      {"single cell", GkRange::cells(7, 7, 7, 7)}, {"beyond the rows", GkRange::cells(9, 1, 11, 2)},
+      {"negative", GkRange::cells(-1, 1, 2, 1)},   {"header with data", GkRange::cells(0, 7, 1, 8)},
+      {"whole rows", GkRange::rows(7, 8)},         {"unknown kind", GkRange{9, 7, 7, 8, 8}},
   };
   for (const Refusal& k : refusals) {
     SCOPED_TRACE(k.what);
@@ -265,9 +262,8 @@ TEST(GridKitGeometry, RectanglesHitsAndSizing) {
   EXPECT_EQ(g.cellRect(3, 3), (GkRect{80, 40, 180, 80}));
   // Fit to content takes the widest stored value through the store hook.
   g.setValue(50, 5, u"wide text");
-  ASSERT_TRUE(g.fitColWidth(5, [](const std::u16string& t, const GkStyle&) {
-    return int(t.size()) * 10;
-  }));
+  ASSERT_TRUE(
+      g.fitColWidth(5, [](const std::u16string& t, const GkStyle&) { return int(t.size()) * 10; }));
   EXPECT_EQ(g.colWidth(5), 96);
   // Paging moves by the rows that fit.
   GkIndex before = g.topRow();
@@ -325,7 +321,8 @@ TEST(GridKitSparse, CellKeysOfOneColumnSpreadOverBuckets) {
   // column: a filled column would share one bucket and every lookup would
   // walk all of it.
   std::set<std::size_t> buckets;
-  for (std::uint64_t row = 1; row <= 1000; ++row) buckets.insert(GkCellHash{}(row << 32 | 5) % 1024);
+  for (std::uint64_t row = 1; row <= 1000; ++row)
+    buckets.insert(GkCellHash{}(row << 32 | 5) % 1024);
   EXPECT_GT(buckets.size(), 500u);
 }
 
@@ -409,9 +406,17 @@ TEST(GridKitControls, ComboBoxMapsValuesToEntries) {
     const char16_t* value;
     int textIndex, indexIndex;
   } cases[] = {
-      {u"green", 1, -1}, {u"Green", -1, -1}, {u"", 2, -1},   {u"1", -1, 0},
-      {u"4", -1, 3},     {u"5", -1, -1},     {u"0", -1, -1}, {u"-1", -1, -1},
-      {u"2x", -1, -1},   {u"-", -1, -1},     {u"99999999999", -1, -1},
+      {u"green", 1, -1},
+      {u"Green", -1, -1},
+      {u"", 2, -1},
+      {u"1", -1, 0},
+      {u"4", -1, 3},
+      {u"5", -1, -1},
+      {u"0", -1, -1},
+      {u"-1", -1, -1},
+      {u"2x", -1, -1},
+      {u"-", -1, -1},
+      {u"99999999999", -1, -1},
       {u"4294967298", -1, -1},  // would wrap to 2 in 32 bits
   };
   for (const Case& c : cases) {

@@ -139,8 +139,8 @@ void QvGridLogic::FlushCellEvents(int mode) {
     if (reason == 8) e.columnWidth = colWidth(column);
     bool valueEvent = reason == 0 || reason == 12;
     if (reason == 11)
-      valueEvent = composeStyle(row, column).control.value_or(defaultControl()) ==
-                   qvgridctl::kCheckBox;
+      valueEvent =
+          composeStyle(row, column).control.value_or(defaultControl()) == qvgridctl::kCheckBox;
     if (valueEvent) {
       e.text = valueOf(row, column);
       if (defersNow()) {
@@ -634,11 +634,21 @@ void QvGridLogic::MoveByKey(std::uint32_t code) {
   }
   int direction;  // 0 up .. 3 right
   switch (code) {
-    case qvgridkey::kTab: direction = transposed() ? 2 : 3; break;
-    case qvgridkey::kDown: direction = 2; break;
-    case qvgridkey::kBackTab: direction = transposed() ? 0 : 1; break;
-    case qvgridkey::kUp: direction = 0; break;
-    default: direction = 3; break;
+    case qvgridkey::kTab:
+      direction = transposed() ? 2 : 3;
+      break;
+    case qvgridkey::kDown:
+      direction = 2;
+      break;
+    case qvgridkey::kBackTab:
+      direction = transposed() ? 0 : 1;
+      break;
+    case qvgridkey::kUp:
+      direction = 0;
+      break;
+    default:
+      direction = 3;
+      break;
   }
   if (row >= 0 && column >= 0) {
     beginSearch();

@@ -18,8 +18,8 @@ QvCGrid::QvCGrid(TsWidgetRec* w, QvGridWidget* events, std::uint32_t type)
 QvCGrid::~QvCGrid() = default;
 
 bool QvCGrid::createWindow(HWND parent, const RECT& rect, bool visible) {
-  DWORD style = WS_CLIPSIBLINGS | WS_HSCROLL | (gridType == 0 ? WS_VSCROLL : 0) |
-                WS_TABSTOP | (visible ? WS_VISIBLE : 0);
+  DWORD style = WS_CLIPSIBLINGS | WS_HSCROLL | (gridType == 0 ? WS_VSCROLL : 0) | WS_TABSTOP |
+                (visible ? WS_VISIBLE : 0);
   return createGrid(style, rect, parent, kQvGridControlId);
 }
 
@@ -220,7 +220,8 @@ LRESULT QvCGrid::windowProc(fw::Message& m) {
     case WM_COMMAND:
       if (onCommand(m)) return m.result;
       break;
-    default: break;
+    default:
+      break;
   }
   return GkGridWnd::windowProc(m);
 }

@@ -126,14 +126,14 @@ TEST(QvGridEvents, ReasonPerUserAction) {
   g2.trackRowHeight(3, 30);
   w.events.clear();
   {
-  TestGrid& g = g2;
-  g.trackColWidth(2, 90);
-  g.trackColWidth(2, 0);
-  g.trackRowHeight(3, 14);
-  g.moveRows(2, 2, 2);
-  EXPECT_TRUE(w.events.empty());
-  EXPECT_EQ(g.colWidth(2), 90);
-  EXPECT_EQ(g.rowHeight(3), 30);
+    TestGrid& g = g2;
+    g.trackColWidth(2, 90);
+    g.trackColWidth(2, 0);
+    g.trackRowHeight(3, 14);
+    g.moveRows(2, 2, 2);
+    EXPECT_TRUE(w.events.empty());
+    EXPECT_EQ(g.colWidth(2), 90);
+    EXPECT_EQ(g.rowHeight(3), 30);
   }
   // Reporting off, or no widget: nothing.
   w.on = false;
@@ -280,18 +280,26 @@ TEST(QvGridStyles, AdjustmentsBeforeDrawing) {
     bool enabled;
     int align;
   } cases[] = {
-      {"check box", [](GkStyle& s) { s.control = kCheckBox; }, 1, 1, std::nullopt,
-       GkColor::sys(15), true, kGkAlignCentre},
+      {"check box", [](GkStyle& s) { s.control = kCheckBox; }, 1, 1, std::nullopt, GkColor::sys(15),
+       true, kGkAlignCentre},
       {"filter bitmap", [](GkStyle& s) { s.control = kFilterBitmap; }, 1, 2, std::nullopt,
        std::nullopt, true, kGkAlignCentre},
       {"static", [](GkStyle& s) { s.control = kStatic; }, 1, 3, GkColor::sys(8), GkColor::sys(15),
        false, -1},
       {"display only", [](GkStyle& s) { s.userAttributes[kAttrDisplayOnly] = u"1"; }, 2, 1,
        GkColor::sys(8), GkColor::sys(15), true, -1},
-      {"read-only list", [](GkStyle& s) { s.readOnly = true; s.control = kDropDownList; }, 2, 2,
-       GkColor::sys(8), GkColor::sys(15), false, -1},
-      {"read-only date", [](GkStyle& s) { s.readOnly = true; s.control = kDate; }, 2, 3,
-       GkColor::sys(8), GkColor::sys(15), true, -1},
+      {"read-only list",
+       [](GkStyle& s) {
+         s.readOnly = true;
+         s.control = kDropDownList;
+       },
+       2, 2, GkColor::sys(8), GkColor::sys(15), false, -1},
+      {"read-only date",
+       [](GkStyle& s) {
+         s.readOnly = true;
+         s.control = kDate;
+       },
+       2, 3, GkColor::sys(8), GkColor::sys(15), true, -1},
       {"disabled", [](GkStyle& s) { s.enabled = false; }, 3, 1, GkColor::sys(17), GkColor::sys(15),
        false, -1},
       {"read-only header", [](GkStyle& s) { s.readOnly = true; }, 0, 1, std::nullopt, std::nullopt,
@@ -380,8 +388,10 @@ TEST(QvGridNavigation, EnterAndTabWalkInReadingOrder) {
     // leaves the grid (Tab to the widget; without a type-ahead buffer the
     // current cell stays).
     std::vector<std::pair<GkIndex, GkIndex>> want =
-        type == 0 ? std::vector<std::pair<GkIndex, GkIndex>>{{2, 1}, {2, 3}, {4, 1}, {4, 2}, {4, 3}, {4, 3}}
-                  : std::vector<std::pair<GkIndex, GkIndex>>{{2, 1}, {4, 1}, {4, 2}, {2, 3}, {4, 3}, {4, 3}};
+        type == 0 ? std::vector<std::pair<GkIndex, GkIndex>>{{2, 1}, {2, 3}, {4, 1},
+                                                             {4, 2}, {4, 3}, {4, 3}}
+                  : std::vector<std::pair<GkIndex, GkIndex>>{{2, 1}, {4, 1}, {4, 2},
+                                                             {2, 3}, {4, 3}, {4, 3}};
     EXPECT_EQ(walk, want);
     ASSERT_FALSE(g.keys.empty());
     EXPECT_EQ(g.keys.back(), (std::pair<int, std::uint32_t>{5, gkkey::kTab}));
@@ -501,8 +511,8 @@ TEST(QvGridKeys, RoutingOfKeyDownsAndCharacters) {
   g.ProcessGridKey(nullptr, gkkey::kKeyDown, gkkey::kSpace, 1, 0);
   g.mods = gkkey::kModCtrl;
   g.ProcessGridKey(nullptr, gkkey::kKeyDown, gkkey::kSpace, 1, 0);
-  EXPECT_EQ(g.platform, (std::vector<std::string>{"mouse 513 1", "mouse 514 0", "mouse 513 9",
-                                                   "mouse 514 8"}));
+  EXPECT_EQ(g.platform,
+            (std::vector<std::string>{"mouse 513 1", "mouse 514 0", "mouse 513 9", "mouse 514 8"}));
   // Ctrl+Tab goes to the widget as Tab.
   g.keys.clear();
   EXPECT_FALSE(g.ProcessGridKey(nullptr, gkkey::kKeyDown, gkkey::kTab, 1, 0));
@@ -535,7 +545,8 @@ TEST(QvGridKeys, TransposedEdgesGoToTheWidgetAsUpAndDown) {
   EXPECT_FALSE(g.ProcessGridKey(nullptr, gkkey::kKeyDown, gkkey::kLeft, 1, 0));
   g.setCurrentCell(2, 3);
   EXPECT_FALSE(g.ProcessGridKey(nullptr, gkkey::kKeyDown, gkkey::kRight, 1, 0));
-  EXPECT_EQ(g.keys, (std::vector<std::pair<int, std::uint32_t>>{{5, gkkey::kUp}, {5, gkkey::kDown}}));
+  EXPECT_EQ(g.keys,
+            (std::vector<std::pair<int, std::uint32_t>>{{5, gkkey::kUp}, {5, gkkey::kDown}}));
 }
 
 TEST(QvGridTypeAhead, ReplayEndsAfterTabOrEnterKeyDown) {
@@ -553,8 +564,8 @@ TEST(QvGridTypeAhead, ReplayEndsAfterTabOrEnterKeyDown) {
     q.wParam = k;
     return q;
   };
-  for (TsQueuedMessage m : {key(gkkey::kChar, 'a'), key(gkkey::kKeyDown, gkkey::kTab),
-                            key(gkkey::kChar, 'b')})
+  for (TsQueuedMessage m :
+       {key(gkkey::kChar, 'a'), key(gkkey::kKeyDown, gkkey::kTab), key(gkkey::kChar, 'b')})
     EXPECT_TRUE(g.FilterMessage(m));
   // The server's move: the start is the remembered cell.
   g.MoveByKey(qvgridkey::kTab);
@@ -587,12 +598,9 @@ TEST(QvGridWheel, OneStepPerMessage) {
     std::vector<std::pair<int, std::uint32_t>> keys;
     std::vector<std::string> platform;
   } cases[] = {
-      {-1, 120, 0, {{5, gkkey::kPrior}}, {}},
-      {-1, -360, 0, {{5, gkkey::kNext}}, {}},
-      {3, 240, 0, {{5, gkkey::kUp}}, {}},
-      {3, -1, 0, {{5, gkkey::kDown}}, {}},
-      {3, 120, 4, {}, {"hscroll 2", "hscroll 8"}},
-      {-1, -120, 4, {}, {"hscroll 3", "hscroll 8"}},
+      {-1, 120, 0, {{5, gkkey::kPrior}}, {}},      {-1, -360, 0, {{5, gkkey::kNext}}, {}},
+      {3, 240, 0, {{5, gkkey::kUp}}, {}},          {3, -1, 0, {{5, gkkey::kDown}}, {}},
+      {3, 120, 4, {}, {"hscroll 2", "hscroll 8"}}, {-1, -120, 4, {}, {"hscroll 3", "hscroll 8"}},
   };
   for (const Case& k : cases) {
     TestGrid g(nullptr, 0);

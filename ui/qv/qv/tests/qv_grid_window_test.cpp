@@ -337,8 +337,8 @@ TEST_F(QvGridWindowTest, LinesSizedWithTheMouse) {
   POINT e = edgeOf(0, 3);
   SetCursorPos(e.x, e.y);
   pumpPending();
-  for (DWORD f : {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN,
-                  MOUSEEVENTF_LEFTUP})
+  for (DWORD f :
+       {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP})
     mouseButton(f);
   pumpPending();
   qvtest::pointerAway();
@@ -644,8 +644,14 @@ TEST_F(QvGridWindowTest, Screenshot50By10) {
   // Two covered header blocks over columns 2-3 and 5-7.
   ASSERT_TRUE(grid->setCoveredCells(GkRange::cells(0, 2, 0, 3)));
   ASSERT_TRUE(grid->setCoveredCells(GkRange::cells(0, 5, 0, 7)));
-  setCell(0, 2, [](GkStyle& s) { s.value = u"Address"; s.hAlign = kGkAlignCentre; });
-  setCell(0, 5, [](GkStyle& s) { s.value = u"Amounts"; s.hAlign = kGkAlignCentre; });
+  setCell(0, 2, [](GkStyle& s) {
+    s.value = u"Address";
+    s.hAlign = kGkAlignCentre;
+  });
+  setCell(0, 5, [](GkStyle& s) {
+    s.value = u"Amounts";
+    s.hAlign = kGkAlignCentre;
+  });
   for (GkIndex r = 1; r <= 50; ++r) {
     setCell(r, 0, [&](GkStyle& s) { s.value = std::u16string(u"Row ") + char16_t(u'0' + r % 10); });
     for (GkIndex c = 1; c <= 10; ++c)
