@@ -100,18 +100,16 @@ bool QvCGrid::onSetCursor(fw::Message& m) {
     m.result = TRUE;
     return true;
   }
-  if (kitMessage(m)) return true;
-  if (LOWORD(m.lParam) == HTCLIENT) {
-    HCURSOR c = nullptr;
-    if (QvCCore* parent = GetParentCore()) c = parent->FindOverrideCursor();
-    if (!c) c = overrideCursor;
-    if (c) {
-      SetCursor(c);
-      m.result = TRUE;
-      return true;
-    }
-  }
-  return false;
+  // The override cursor of the widget's parent (its topmost ancestor's
+  // first), then the kit's cursor for the point, then the default.
+  if (LOWORD(m.lParam) == HTCLIENT && reinterpret_cast<HWND>(m.wParam) == handle())
+    if (QvCCore* parent = GetParentCore())
+      if (HCURSOR c = parent->FindOverrideCursor()) {
+        SetCursor(c);
+        m.result = TRUE;
+        return true;
+      }
+  return kitMessage(m);
 }
 
 bool QvCGrid::onContextMenu(fw::Message& m) {

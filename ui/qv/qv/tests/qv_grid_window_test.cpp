@@ -635,6 +635,29 @@ TEST_F(QvGridWindowTest, FocusAndHelpReachTheWidget) {
   EXPECT_EQ(host->help, help);
 }
 
+TEST_F(QvGridWindowTest, CursorFromTheParentFirstThenTheKit) {
+  ASSERT_TRUE(makeGrid(6, 4));
+  GkRect h = grid->cellRect(0, 2);
+  POINT edge{h.right - 1, (h.top + h.bottom) / 2};
+  ClientToScreen(grid->handle(), &edge);
+  SetCursorPos(edge.x, edge.y);
+  pumpPending();
+  auto cursorNow = [&] {
+    SendMessageW(grid->handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(grid->handle()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return GetCursor();
+  };
+  EXPECT_EQ(cursorNow(), LoadCursorW(nullptr, IDC_SIZEWE)) << "the kit's sizing cursor";
+  auto* parent = static_cast<QvCCore*>(shell->window());
+  parent->SetOverrideCursor(LoadCursorW(nullptr, IDC_WAIT));
+  EXPECT_EQ(cursorNow(), LoadCursorW(nullptr, IDC_WAIT)) << "the parent's override wins";
+  parent->SetOverrideCursor(nullptr);
+  grid->arrowCursor = true;
+  EXPECT_EQ(cursorNow(), LoadCursorW(nullptr, IDC_ARROW)) << "while the popup menu shows";
+  grid->arrowCursor = false;
+  qvtest::pointerAway();
+}
+
 TEST_F(QvGridWindowTest, Screenshot50By10) {
   ASSERT_TRUE(makeGrid(50, 10));
   grid->lockUpdate(true);
