@@ -102,9 +102,13 @@ void login_seam_set_port_library(const char* path);
 // ---- rexec ---------------------------------------------------------------------------------
 // Runs COMMAND as USER on HOST through its rexec service on PORT (network
 // byte order): the connected socket, or -1 with the last channel message
-// set.
+// set. With ERROR_SOCKET the service connects back to a listener of ours
+// for the command's standard error (only from the command socket's peer
+// address, within a bounded wait) and *ERROR_SOCKET receives that socket;
+// without it the error output shares the command socket.
 std::intptr_t TolmRexec(const char* host, unsigned short port, const char* user,
-                        const char* password, const char* command);
+                        const char* password, const char* command,
+                        std::intptr_t* error_socket = nullptr);
 // The reader of the rexec status and error text (shared with the fuzzer):
 // 0 for status 0, else -1 with the text (at most 255 bytes, up to a
 // newline) in TEXT (256 bytes).
