@@ -8,9 +8,11 @@
 #include <cstring>
 
 #include "nw_ipc.h"
+#include "nw_login.h"
 #include "nw_sock.h"
 #include "rlaunch.h"
 #include "rlaunch_int.h"
+#include "rlaunch_ssh2_int.h"
 #include "rlaunch_text.h"
 
 namespace {
@@ -24,11 +26,6 @@ constexpr int kReleaseWaitSeconds = 1;
 constexpr int kReleaseRounds = 20;
 bool g_ssh2_announced = false;
 
-// The login record: valid while the start function runs.
-struct Login {
-  const char* user;
-  const char* password;
-};
 
 const char* last_error(LIBSSH2_SESSION* session, int* code) {
   char* text = nullptr;
@@ -63,10 +60,12 @@ void copy_answer(const char* text, LIBSSH2_USERAUTH_KBDINT_RESPONSE* response) {
   response->length = static_cast<decltype(response->length)>(n);
 }
 
-void answer_prompts(const char*, int, const char*, int, int count,
-                    const LIBSSH2_USERAUTH_KBDINT_PROMPT* prompts,
-                    LIBSSH2_USERAUTH_KBDINT_RESPONSE* responses, void** abstract) {
-  const Login* login = static_cast<const Login*>(*abstract);
+}  // namespace
+
+void rlaunch_kbd_answers(const char*, int, const char*, int, int count,
+                         const LIBSSH2_USERAUTH_KBDINT_PROMPT* prompts,
+                         LIBSSH2_USERAUTH_KBDINT_RESPONSE* responses, void** abstract) {
+  const RlaunchLogin* login = static_cast<const RlaunchLogin*>(*abstract);
   for (int i = 0; i < count; ++i) {
     switch (rlaunch_prompt_answer(reinterpret_cast<const char*>(prompts[i].text),
                                   prompts[i].length)) {
@@ -82,8 +81,6 @@ void answer_prompts(const char*, int, const char*, int, int count,
   }
 }
 
-}  // namespace
-
 RLAUNCH_API int RexecSecureSsh2PasswdStart(const char* host, const char* user,
                                            const char* password, const char* command,
                                            std::intptr_t* socket_out,
@@ -92,7 +89,10 @@ RLAUNCH_API int RexecSecureSsh2PasswdStart(const char* host, const char* user,
                                            int fingerprint_size, char* error_text,
                                            int error_size) {
   rlaunch_announce(&g_ssh2_announced);
-  Login login{user, password};
+  // Whatever happens, the caller's texts are terminated.
+  rlaunch_set_text(fingerprint, fingerprint_size, "%s", "");
+  rlaunch_set_text(error_text, error_size, "%s", "");
+  RlaunchLogin login{user, password};
   std::intptr_t s = -1;
   LIBSSH2_SESSION* session = nullptr;
   LIBSSH2_CHANNEL* channel = nullptr;
@@ -104,14 +104,32 @@ RLAUNCH_API int RexecSecureSsh2PasswdStart(const char* host, const char* user,
   };
   auto fail = [&] {
     if (session) release(s, session);
-    if (s != -1) SockDrainClose(s);
+    if (s != -1) sock_close_graceful(s);
     s = -1;
     session = nullptr;
     channel = nullptr;
     hand_out();
     return 0;
   };
+  const int seconds = rexec_timeout_seconds();
+  // The Part's text, and where libssh2 gave up waiting, the bound it met.
+  auto say = [&](const char* who, const char* what, int code) {
+    char bound[96] = "";
+    if (code == LIBSSH2_ERROR_TIMEOUT)
+      std::snprintf(bound, sizeof bound, "; no answer within %d seconds (%s)", seconds,
+                    REXEC_TIMEOUT_VARIABLE);
+    if (who)
+      rlaunch_set_text(error_text, error_size, "user %s, %s (libssh2 errno %d)%s", who, what,
+                       code, bound);
+    else
+      rlaunch_set_text(error_text, error_size, "%s (libssh2 errno %d)%s", what, code, bound);
+  };
   int code = 0;
+  hand_out();
+  if (!host || !user || !password || !command) {
+    rlaunch_set_text(error_text, error_size, "no host, user, password or command given");
+    return fail();
+  }
 
   char name[1025];
   std::snprintf(name, sizeof name, "%s", host);
@@ -126,26 +144,30 @@ RLAUNCH_API int RexecSecureSsh2PasswdStart(const char* host, const char* user,
                      "Ssh2 function libssh2_session_init_ex returns NULL");
     return fail();
   }
+  // The blocking steps (handshake, login, channel) wait no longer than this.
+  libssh2_session_set_timeout(session, static_cast<long>(seconds) * 1000);
   if (libssh2_session_handshake(session, static_cast<libssh2_socket_t>(s)) != 0) {
     const char* text = last_error(session, &code);
-    rlaunch_set_text(error_text, error_size, "%s (libssh2 errno %d)", text, code);
+    say(nullptr, text, code);
     return fail();
   }
   if (const char* hash = libssh2_hostkey_hash(session, LIBSSH2_HOSTKEY_HASH_SHA1))
     rlaunch_fingerprint(reinterpret_cast<const unsigned char*>(hash), fingerprint,
-                        fingerprint_size > 0 ? static_cast<std::size_t>(fingerprint_size) : 0);
+                        fingerprint && fingerprint_size > 0
+                            ? static_cast<std::size_t>(fingerprint_size)
+                            : 0);
 
-  const char* methods =
-      libssh2_userauth_list(session, user, static_cast<unsigned int>(std::strlen(user)));
+  const auto user_length = static_cast<unsigned int>(std::strlen(user));
+  const char* methods = libssh2_userauth_list(session, user, user_length);
   int login_result = 0;
   bool tried = true;
   if (rlaunch_offers(methods, "password")) {
     login_result = libssh2_userauth_password_ex(
-        session, user, static_cast<unsigned int>(std::strlen(user)), password,
-        static_cast<unsigned int>(std::strlen(password)), nullptr);
+        session, user, user_length, password, static_cast<unsigned int>(std::strlen(password)),
+        nullptr);
   } else if (rlaunch_offers(methods, "keyboard-interactive")) {
-    login_result = libssh2_userauth_keyboard_interactive_ex(
-        session, user, static_cast<unsigned int>(std::strlen(user)), answer_prompts);
+    login_result =
+        libssh2_userauth_keyboard_interactive_ex(session, user, user_length, rlaunch_kbd_answers);
   } else {
     tried = false;
     ipc_set_message(IPC_MSG_COMM,
@@ -153,25 +175,32 @@ RLAUNCH_API int RexecSecureSsh2PasswdStart(const char* host, const char* user,
   }
   if (tried && login_result != 0) {
     const char* text = last_error(session, &code);
-    rlaunch_set_text(error_text, error_size, "user %s, %s (libssh2 errno %d)", user, text, code);
+    say(user, text, code);
     return fail();
   }
 
   channel = libssh2_channel_open_session(session);
   if (!channel) {
     const char* text = last_error(session, &code);
-    rlaunch_set_text(error_text, error_size, "user %s, %s (libssh2 errno %d)", user, text, code);
+    say(user, text, code);
     return fail();
   }
   libssh2_channel_set_blocking(channel, 0);
   int rc;
-  while ((rc = libssh2_channel_exec(channel, command)) == LIBSSH2_ERROR_EAGAIN)
+  long deadline = ipc_rexec_now() + seconds;
+  while ((rc = libssh2_channel_exec(channel, command)) == LIBSSH2_ERROR_EAGAIN &&
+         ipc_rexec_now() < deadline)
     wait_directions(s, session, kExecWaitSeconds);
   if (rc != 0) {
     const char* text = last_error(session, &code);
-    rlaunch_set_text(error_text, error_size, "user %s, %s (libssh2 errno %d)", user, text, code);
+    if (rc == LIBSSH2_ERROR_EAGAIN) {
+      text = "the command did not start";
+      code = LIBSSH2_ERROR_TIMEOUT;
+    }
+    say(user, text, code);
     repeat_while_blocked(s, session, [&] { return libssh2_channel_free(channel); });
     repeat_while_blocked(s, session, [&] { return libssh2_session_disconnect(session, ""); });
+    channel = nullptr;
     return fail();
   }
   hand_out();
@@ -180,6 +209,11 @@ RLAUNCH_API int RexecSecureSsh2PasswdStart(const char* host, const char* user,
 
 RLAUNCH_API int RexecSecureSsh2PasswdRead(LIBSSH2_SESSION* session, LIBSSH2_CHANNEL* channel,
                                           int stream, char* buffer, int size) {
+  if (!session || !channel || !buffer || size <= 0) {
+    // A read of nothing would look like a stream without data.
+    ipc_set_message(IPC_MSG_CONFIG, "RexecSecureSsh2PasswdRead: no channel or no buffer");
+    return -2;
+  }
   int stream_id = stream == 1 ? 0 : SSH_EXTENDED_DATA_STDERR;
   ssize_t n = libssh2_channel_read_ex(channel, stream_id, buffer, static_cast<std::size_t>(size));
   if (n > 0) return static_cast<int>(n);
@@ -201,7 +235,7 @@ RLAUNCH_API int RexecSecureSsh2PasswdClose(std::intptr_t socket, LIBSSH2_SESSION
     repeat_while_blocked(socket, session, [&] { return libssh2_session_disconnect(session, ""); });
     release(socket, session);
   }
-  if (socket != -1) SockDrainClose(socket);
+  if (socket != -1) sock_close_graceful(socket);
   libssh2_exit();
   return 1;
 }

@@ -1,10 +1,14 @@
 // The texts of rlaunch: the fingerprint and its truncation, the prompt rule
-// of keyboard-interactive logins, the method list and the error texts.
+// of keyboard-interactive logins with the answer routine, the method list
+// and the error texts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <string>
 
+#include "rlaunch_ssh2_int.h"
 #include "rlaunch_text.h"
 
 namespace {
@@ -57,10 +61,77 @@ TEST(RlaunchText, PromptAnswers) {
 }
 
 TEST(RlaunchText, MethodLists) {
-  EXPECT_TRUE(rlaunch_offers("publickey,password", "password"));
-  EXPECT_TRUE(rlaunch_offers("keyboard-interactive", "keyboard-interactive"));
-  EXPECT_FALSE(rlaunch_offers("publickey", "password"));
-  EXPECT_FALSE(rlaunch_offers(nullptr, "password"));
+  std::string huge;
+  for (int i = 0; i < 20000; ++i) huge += "gssapi-with-mic,";
+  struct Case {
+    const char* what;
+    const char* list;
+    bool password, keyboard;
+  };
+  const Case cases[] = {
+      {"both", "publickey,password,keyboard-interactive", true, true},
+      {"password only", "publickey,password", true, false},
+      {"keyboard-interactive only", "keyboard-interactive", false, true},
+      {"neither word", "publickey,hostbased", false, false},
+      {"empty", "", false, false},
+      {"missing", nullptr, false, false},
+      {"huge without either word", huge.c_str(), false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rlaunch_offers(c.list, "password"), c.password) << c.what;
+    EXPECT_EQ(rlaunch_offers(c.list, "keyboard-interactive"), c.keyboard) << c.what;
+  }
+  huge += "password";
+  EXPECT_TRUE(rlaunch_offers(huge.c_str(), "password"));
+}
+
+// The answer routine over the server's prompts: each prompt gets the user
+// name, the password or nothing, as a fresh copy with its length.
+TEST(RlaunchText, KeyboardInteractiveAnswers) {
+  const std::string big_password = std::string(65536, 'x') + "Password:";
+  const std::string big_other(65536, 'y');
+  struct Case {
+    const char* what;
+    std::vector<std::string> prompts;
+    std::vector<std::string> answers;  // "" for no answer
+  };
+  std::vector<std::string> fifty_prompts, fifty_answers;
+  for (int i = 0; i < 50; ++i) {
+    fifty_prompts.push_back(i % 2 ? "Password: " : "Username: ");
+    fifty_answers.push_back(i % 2 ? "pw" : "me");
+  }
+  const Case cases[] = {
+      {"no prompt", {}, {}},
+      {"one prompt", {"Password: "}, {"pw"}},
+      {"user then password", {"Username:", "Password:"}, {"me", "pw"}},
+      {"both words in one", {"User password"}, {"pw"}},
+      {"neither word", {"Verification code: ", "OTP"}, {"", ""}},
+      {"50 prompts", fifty_prompts, fifty_answers},
+      {"64 KB prompts", {big_password, big_other}, {"pw", ""}},
+  };
+  for (const Case& c : cases) {
+    std::vector<LIBSSH2_USERAUTH_KBDINT_PROMPT> prompts(c.prompts.size() + 1);
+    std::vector<LIBSSH2_USERAUTH_KBDINT_RESPONSE> responses(c.prompts.size() + 1);
+    for (std::size_t i = 0; i < c.prompts.size(); ++i) {
+      prompts[i].text = reinterpret_cast<decltype(prompts[i].text)>(
+          const_cast<char*>(c.prompts[i].data()));
+      prompts[i].length = static_cast<unsigned int>(c.prompts[i].size());
+    }
+    RlaunchLogin login{"me", "pw"};
+    void* abstract = &login;
+    rlaunch_kbd_answers("", 0, "", 0, static_cast<int>(c.prompts.size()), prompts.data(),
+                        responses.data(), &abstract);
+    for (std::size_t i = 0; i < c.prompts.size(); ++i) {
+      const auto& r = responses[i];
+      std::string got = r.text ? std::string(reinterpret_cast<const char*>(r.text), r.length) : "";
+      EXPECT_EQ(got, c.answers[i]) << c.what << " #" << i;
+      if (r.text) {
+        EXPECT_NE(reinterpret_cast<const char*>(r.text), login.password) << "not a copy";
+      }
+      std::free(r.text);
+    }
+    EXPECT_EQ(responses.back().text, nullptr) << c.what << ": past the count";
+  }
 }
 
 TEST(RlaunchText, ErrorTextsAreCut) {

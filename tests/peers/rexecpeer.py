@@ -11,24 +11,29 @@ Byte layout (texts end with a NUL):
   service: one status byte, 0 then the command's output; else an error text
            ending with a newline
 
-    rexecpeer.py serve [--user U] [--password P]
+    rexecpeer.py serve --user U --directory D
 
-prints "listening on N control M" and serves until its standard input
-closes or it is stopped. A control connection takes lines and answers one
-line each:
-  mode run                      the next connection runs its command (the
-                                default for every connection)
-  mode deny TEXT                status 1 and TEXT with a newline
-  mode longtext N               status 1 and N bytes of 'e' without a newline
+The password of U comes in the variable QOR_REXEC_PASSWORD (never on the
+command line). Prints "listening on N control M" and serves until its
+standard input closes or it is stopped. A control connection takes lines
+and answers one line each:
+  mode run                      the next connection (a mode holds for one
+                                connection, the one set last) runs its command as U in
+                                D with /bin/sh (the default for every
+                                connection), for U and the password only
+  mode status N HEX             status byte N, then the bytes HEX ("-" none)
   mode protocol                 answers on the command connection instead of
                                 connecting back
   mode intruder                 connects back first from 127.0.0.2 (which
                                 writes "intruder"), then from the right address
+  mode never                    never connects back (and holds the connection)
+  mode drop-port                closes after the port text
+  mode drop-request             closes after the command text
+  mode reset                    status 0, then resets the connection
   last                          JSON of what the last connection sent (the
-                                port text, whether the NUL came alone, user,
-                                command, whether the password matched,
-                                how many intruders got in)
-Every wait is bounded (30 s); every text read is bounded (64 KB).
+                                port text, user, command, whether the password
+                                matched, whether the intruder got in)
+Every wait is bounded (30 s); every text read is bounded (1 MB).
 """
 
 import argparse
@@ -36,38 +41,49 @@ import json
 import os
 import pwd
 import socket
+import struct
 import subprocess
 import sys
 import threading
+import time
 
-MAX_TEXT = 65536
+MAX_TEXT = 1 << 20
 TIMEOUT = 30
 
 
-def read_text(sock):
-    data = b""
-    while True:
-        b = sock.recv(1)
-        if not b:
-            raise EOFError("connection closed inside a text")
-        if b == b"\0":
-            return data
-        data += b
-        if len(data) > MAX_TEXT:
-            raise ValueError("text too long")
+class Reader:
+    """NUL-ended texts off a socket, each bounded."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.pending = b""
+
+    def text(self):
+        while b"\0" not in self.pending:
+            if len(self.pending) > MAX_TEXT:
+                raise ValueError("text too long")
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise EOFError("connection closed inside a text")
+            self.pending += chunk
+        data, _, self.pending = self.pending.partition(b"\0")
+        return data
 
 
 class Service:
-    def __init__(self, user, password):
+    def __init__(self, user, password, directory):
         self.user = user
         self.password = password
+        self.directory = directory
         self.lock = threading.Lock()
-        self.modes = []
+        self.mode = ["run"]
         self.last = {}
 
     def next_mode(self):
+        """The mode set last, for one connection; then "run" again."""
         with self.lock:
-            return self.modes.pop(0) if self.modes else ["run"]
+            mode, self.mode = self.mode, ["run"]
+            return mode
 
     def control(self, conn):
         with conn, conn.makefile("rwb") as f:
@@ -75,7 +91,7 @@ class Service:
                 words = line.decode().rstrip("\n").split(" ", 1)
                 if words[0] == "mode":
                     with self.lock:
-                        self.modes.append(words[1].split(" ", 1))
+                        self.mode = words[1].split(" ")
                     f.write(b"ok\n")
                 elif words[0] == "last":
                     with self.lock:
@@ -90,11 +106,17 @@ class Service:
         second = None
         try:
             conn.settimeout(TIMEOUT)
-            port_text = read_text(conn)
+            reader = Reader(conn)
+            port_text = reader.text()
             record["port"] = port_text.decode()
+            if mode[0] == "drop-port":
+                return
             if mode[0] == "protocol":
                 conn.sendall(b"\1no connect-back here\n")
-                conn.recv(MAX_TEXT)
+                conn.recv(65536)
+                return
+            if mode[0] == "never":
+                conn.recv(MAX_TEXT)  # until the client gives up
                 return
             if port_text:
                 port = int(port_text)
@@ -111,17 +133,26 @@ class Service:
                     finally:
                         stranger.close()
                 second = socket.create_connection((address[0], port), timeout=TIMEOUT)
-            user = read_text(conn).decode()
-            password = read_text(conn).decode()
-            command = read_text(conn).decode()
-            record.update(user=user, command=command,
+            user = reader.text().decode("latin-1")
+            password = reader.text().decode("latin-1")
+            command = reader.text().decode("latin-1")
+            record.update(user=user, command_length=len(command), command=command[:200],
                           password_ok=(user == self.user and password == self.password))
-            if mode[0] == "deny":
-                conn.sendall(b"\1" + mode[1].encode() + b"\n")
+            if mode[0] == "drop-request":
                 return
-            if mode[0] == "longtext":
-                conn.sendall(b"\1" + b"e" * int(mode[1]))
-                conn.recv(1)  # the client gives up after 255 bytes
+            if mode[0] == "status":
+                text = b"" if mode[2] == "-" else bytes.fromhex(mode[2])
+                conn.sendall(bytes([int(mode[1])]) + text)
+                try:
+                    conn.shutdown(socket.SHUT_WR)
+                    conn.recv(1)  # until the client has read what it wants and closed
+                except OSError:
+                    pass
+                return
+            if mode[0] == "reset":
+                conn.sendall(b"\0")
+                time.sleep(0.2)
+                conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 return
             if not record["password_ok"]:
                 conn.sendall(b"\1Login incorrect.\n")
@@ -140,7 +171,7 @@ class Service:
     def run(self, command, out, err):
         entry = pwd.getpwnam(self.user)
         process = subprocess.Popen(
-            ["/bin/sh", "-c", command], cwd=entry.pw_dir, user=entry.pw_uid,
+            ["/bin/sh", "-c", command], cwd=self.directory, user=entry.pw_uid,
             group=entry.pw_gid, env={"HOME": entry.pw_dir, "PATH": "/usr/bin:/bin",
                                      "USER": self.user, "LOGNAME": self.user},
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -184,10 +215,14 @@ def accept_loop(sock, handler):
 def main(argv):
     parser = argparse.ArgumentParser()
     parser.add_argument("command", choices=["serve"])
-    parser.add_argument("--user", default="qorssh")
-    parser.add_argument("--password", default=os.environ.get("QOR_TEST_PASSWORD", "qor-Test-pw1"))
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--directory", required=True)
     args = parser.parse_args(argv)
-    service = Service(args.user, args.password)
+    password = os.environ.get("QOR_REXEC_PASSWORD")
+    if not password:
+        print("QOR_REXEC_PASSWORD is not set", file=sys.stderr)
+        return 2
+    service = Service(args.user, password, args.directory)
     main_sock, control_sock = listener(), listener()
     threading.Thread(target=accept_loop, args=(main_sock, service.serve), daemon=True).start()
     threading.Thread(target=accept_loop, args=(control_sock, lambda c, a: service.control(c)),

@@ -3,21 +3,28 @@
 on a free port of 127.0.0.1, in the foreground, stopped by process id.
 
     from sshtarget import SshTarget
-    with SshTarget(directory) as t:   # t.port, t.fingerprint, t.pid
+    with SshTarget(state, run) as t:  # t.port, t.password, t.public_key
         ...
 
-Users (tools/setup.sh makes them, each with the password QOR_TEST_PASSWORD,
-by default "qor-Test-pw1"): qorssh logs in with a password, qorkbd only by
-keyboard-interactive authentication, qornone only with a public key (so a
-password client has no method). SFTP is sshd's internal server.
+STATE keeps the pinned host key (made on first use, so once per build tree);
+RUN (a fresh directory) the configuration, pid file and log of this start.
+Users (tools/setup.sh makes them, their passwords locked): qorssh logs in
+with a password or keyboard-interactive, qorkbd only by keyboard-interactive
+authentication, qornone only with a public key (so a password client has no
+method); login goes through PAM. At its start the target gives the users a
+fresh random password (t.password, handed on only through the environment)
+and at its stop locks it again. The users are the machine's, so one target
+runs at a time: a start waits for the lock of the one before.
 
 The fingerprint is the SHA-1 of the host key's blob, its bytes as "%02X"
 joined by ":", as an SSH client shows it.
 """
 
 import base64
+import fcntl
 import hashlib
 import os
+import secrets
 import shutil
 import signal
 import socket
@@ -26,7 +33,8 @@ import time
 
 SSHD = "/usr/sbin/sshd"
 USERS = ("qorssh", "qorkbd", "qornone")
-PASSWORD = os.environ.get("QOR_TEST_PASSWORD", "qor-Test-pw1")
+LOCK = "/run/lock/qor-sshtarget.lock" if os.path.isdir("/run/lock") else "/tmp/qor-sshtarget.lock"
+LOCK_WAIT = 600
 
 CONFIG = """\
 ListenAddress 127.0.0.1
@@ -65,24 +73,65 @@ def fingerprint_of(public_key_line):
     return ":".join("%02X" % b for b in hashlib.sha1(blob).digest())
 
 
+def set_passwords(password):
+    """A new password for every test user (None: locked), through chpasswd's
+    standard input so that it shows on no command line."""
+    if password is None:
+        for user in USERS:
+            subprocess.run(["usermod", "--lock", user], check=True, stdout=subprocess.DEVNULL)
+        return
+    lines = "".join("%s:%s\n" % (user, password) for user in USERS)
+    # SHA-512 rather than the system's slower default: the tests log in
+    # hundreds of times, and the password lives only while the target runs.
+    subprocess.run(["chpasswd", "--crypt-method", "SHA512"], input=lines, text=True, check=True)
+
+
+def take_lock():
+    handle = open(LOCK, "a")
+    deadline = time.monotonic() + LOCK_WAIT
+    while True:
+        try:
+            fcntl.flock(handle, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return handle
+        except BlockingIOError:
+            if time.monotonic() > deadline:
+                handle.close()
+                raise RuntimeError("another target holds %s" % LOCK)
+            time.sleep(0.2)
+
+
 class SshTarget:
-    def __init__(self, directory, key_type="ed25519"):
+    def __init__(self, state, directory, key_type="ed25519"):
+        self.state = state
         self.directory = directory
         self.key_type = key_type
         self.process = None
         self.port = 0
         self.fingerprint = None
+        self.password = None
+        self.lock = None
+        self.public_key = os.path.join(state, "host_key.pub")
 
     def start(self):
         os.makedirs("/run/sshd", exist_ok=True)
-        key = os.path.join(self.directory, "host_key")
-        for f in (key, key + ".pub"):
-            if os.path.exists(f):
-                os.remove(f)
-        subprocess.run(["ssh-keygen", "-q", "-t", self.key_type, "-N", "", "-f", key],
-                       check=True, stdout=subprocess.DEVNULL)
+        os.makedirs(self.state, exist_ok=True)
+        key = os.path.join(self.state, "host_key")
+        if not (os.path.exists(key) and os.path.exists(key + ".pub")):
+            for f in (key, key + ".pub"):
+                if os.path.exists(f):
+                    os.remove(f)
+            subprocess.run(["ssh-keygen", "-q", "-t", self.key_type, "-N", "", "-f", key],
+                           check=True, stdout=subprocess.DEVNULL)
+        os.chmod(key, 0o600)
         with open(key + ".pub") as f:
             self.fingerprint = fingerprint_of(f.read())
+        self.lock = take_lock()
+        self.password = "Qt-" + secrets.token_urlsafe(18)
+        try:
+            set_passwords(self.password)
+        except (OSError, subprocess.CalledProcessError):
+            self.release()
+            raise
         self.port = free_port()
         config = os.path.join(self.directory, "sshd_config")
         with open(config, "w") as f:
@@ -122,6 +171,15 @@ class SshTarget:
                 os.kill(self.process.pid, signal.SIGKILL)
                 self.process.wait()
         self.process = None
+        self.release()
+
+    def release(self):
+        if self.lock:
+            try:
+                set_passwords(None)
+            finally:
+                self.lock.close()
+                self.lock = None
 
     def __enter__(self):
         return self.start()

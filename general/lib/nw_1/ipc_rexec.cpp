@@ -25,6 +25,8 @@ long recv_some(LoginConnection* c, char* buffer, long count, int* error,
   *error = 0;
   if (c->recv) return c->recv(c, buffer, count);
   int late = 0;
+  // An orderly close leaves no socket error: none of an earlier call shows.
+  sock_sys_set_error(0);
   long n = SockRecv(c->socket, buffer, count, c->timeout, &late);
   if (n < 0) *error = sock_sys_error();
   if (timed_out) *timed_out = late != 0;
