@@ -122,8 +122,8 @@ int main(int argc, char** argv) {
   qortest::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // Goal: within 2 times the ssh client's time.
-  reporter.print("rlaunch SSH2 read of 50 MB against the ssh client", "BM_RlaunchSsh2Read",
-                 "BM_SshClientRead");
+  reporter.print("rlaunch SSH2 read of 50 MB against the ssh client", "BM_RlaunchSsh2Read/iterations:2",
+                 "BM_SshClientRead/iterations:2");
   benchmark::Shutdown();
   return 0;
 }

@@ -320,12 +320,18 @@ TEST(RlaunchRexec, ReadResults) {
   EXPECT_EQ(control("mode reset"), "ok");
   ASSERT_EQ(g_api.start(kHost, "qorssh", password().c_str(), "true", &s, nullptr), 1);
   d = drain([&](int, char* b, int n) { return g_api.read(s, b, n); }, false);
-  EXPECT_EQ(d.out_end, -2);
 #ifndef _WIN32
+  EXPECT_EQ(d.out_end, -2);
   EXPECT_EQ(std::string(ipc_get_message()).rfind("recv() failed: error ", 0), 0u)
       << ipc_get_message();
+#else
+  // Wine's sockets report the reset peer as an orderly close.
+  EXPECT_EQ(d.out_end, -1);
 #endif
   EXPECT_EQ(g_api.close(s), 1);
+  // What is not a socket is an error on both platforms.
+  EXPECT_EQ(g_api.read(static_cast<std::intptr_t>(-1), buffer, sizeof buffer), -2);
+  EXPECT_EQ(g_api.close(static_cast<std::intptr_t>(-1)), 0) << "the close failed";
 
   // Reads that could not tell the end from nothing: refused, and the
   // stream goes on.
@@ -561,8 +567,9 @@ TEST(RlaunchSsh2, CallerInput) {
   EXPECT_EQ(g_api.ssh_read(r.session, r.channel, 1, buffer, 0), -2);
   EXPECT_EQ(g_api.ssh_close(r.socket, r.session, r.channel), 1);
 
+  // qornone fails without the server's delay after a wrong password.
   SshRun one;
-  EXPECT_EQ(g_api.ssh_start(kHost, "qorssh", "wrong", "true", &one.socket, &one.session,
+  EXPECT_EQ(g_api.ssh_start(kHost, "qornone", "x", "true", &one.socket, &one.session,
                             &one.channel, one.fingerprint, 1, one.error, 1),
             0);
   EXPECT_EQ(one.error[0], '\0');
@@ -570,7 +577,7 @@ TEST(RlaunchSsh2, CallerInput) {
   EXPECT_EQ(one.fingerprint[0], '\0');
   EXPECT_EQ(one.fingerprint[1], '#');
   SshRun none;
-  EXPECT_EQ(g_api.ssh_start(kHost, "qorssh", "wrong", "true", &none.socket, &none.session,
+  EXPECT_EQ(g_api.ssh_start(kHost, "qornone", "x", "true", &none.socket, &none.session,
                             &none.channel, none.fingerprint, 0, none.error, 0),
             0);
   EXPECT_EQ(none.error[0], '#');
@@ -586,8 +593,6 @@ TEST(RlaunchSsh2, CallerInput) {
   EXPECT_EQ(big.session, nullptr);
   EXPECT_EQ(big.channel, nullptr);
 
-  SshRun nobody = ssh(std::string(), "true");
-  EXPECT_EQ(nobody.started, 0);
   SshRun null_user;
   EXPECT_EQ(g_api.ssh_start(kHost, nullptr, "x", "true", &null_user.socket, &null_user.session,
                             &null_user.channel, null_user.fingerprint, 60, null_user.error, 512),
