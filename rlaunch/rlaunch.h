@@ -16,7 +16,9 @@
 //
 // No trust decision is taken on the SSH2 host key: the start hands out its
 // fingerprint ("%02X" bytes of the SHA-1 hash joined by ':', 59 characters)
-// and the caller judges it.
+// and the caller judges it. Every wait of a start is bounded by the
+// variable REXEC_TIMEOUT (seconds, default 60). A read without a buffer or
+// with a size below 1 answers -2. rexec carries the password in clear.
 #pragma once
 
 #include <cstddef>

@@ -26,7 +26,6 @@ constexpr int kReleaseWaitSeconds = 1;
 constexpr int kReleaseRounds = 20;
 bool g_ssh2_announced = false;
 
-
 const char* last_error(LIBSSH2_SESSION* session, int* code) {
   char* text = nullptr;
   *code = libssh2_session_last_error(session, &text, nullptr, 0);
@@ -188,9 +187,13 @@ RLAUNCH_API int RexecSecureSsh2PasswdStart(const char* host, const char* user,
   libssh2_channel_set_blocking(channel, 0);
   int rc;
   long deadline = ipc_rexec_now() + seconds;
-  while ((rc = libssh2_channel_exec(channel, command)) == LIBSSH2_ERROR_EAGAIN &&
-         ipc_rexec_now() < deadline)
-    wait_directions(s, session, kExecWaitSeconds);
+  // Each wait at most 10 seconds, all of them within the start's bound.
+  for (;;) {
+    rc = libssh2_channel_exec(channel, command);
+    long left = deadline - ipc_rexec_now();
+    if (rc != LIBSSH2_ERROR_EAGAIN || left <= 0) break;
+    wait_directions(s, session, left < kExecWaitSeconds ? static_cast<int>(left) : kExecWaitSeconds);
+  }
   if (rc != 0) {
     const char* text = last_error(session, &code);
     if (rc == LIBSSH2_ERROR_EAGAIN) {
