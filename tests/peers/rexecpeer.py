@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""The rexec fixture: a rexec service on a free port of 127.0.0.1 that runs
-commands as a local user, and a control port that scripts the next
-connection.
+"""The rexec fixture of the remote-execution tests: the rexec role of
+loginpeer.py on a free port of 127.0.0.1 for any number of connections,
+each scripted through a control port, running commands as one local user.
 
-Byte layout (texts end with a NUL):
+Byte layout (texts end with a NUL), as loginpeer.py's rexec role has it:
   client:  port text ("" for none: a single NUL), user, password, command
            (a non-empty port: the service first connects back to that port
            of the client's address; the command's standard error goes
@@ -18,10 +18,12 @@ command line). Prints "listening on N control M" and serves until its
 standard input closes or it is stopped. A control connection takes lines
 and answers one line each:
   mode run                      the next connection (a mode holds for one
-                                connection, the one set last) runs its command as U in
-                                D with /bin/sh (the default for every
-                                connection), for U and the password only
-  mode status N HEX             status byte N, then the bytes HEX ("-" none)
+                                connection, the one set last) runs its
+                                command with /bin/sh as U in D (the default),
+                                for U and the password only; its standard
+                                input is the rest of the command connection
+  mode status N HEX             status byte N, then the bytes HEX ("-" none),
+                                then the end of the service's sending
   mode protocol                 answers on the command connection instead of
                                 connecting back
   mode intruder                 connects back first from 127.0.0.2 (which
@@ -31,43 +33,25 @@ and answers one line each:
   mode drop-request             closes after the command text
   mode reset                    status 0, then resets the connection
   last                          JSON of what the last connection sent (the
-                                port text, user, command, whether the password
-                                matched, whether the intruder got in)
-Every wait is bounded (30 s); every text read is bounded (1 MB).
+                                port text, user, the command's length and
+                                beginning, whether the password matched,
+                                whether the intruder got in); never the
+                                password
+Every wait is bounded (30 s); every text read is bounded (the command at
+1 MB).
 """
 
 import argparse
 import json
 import os
-import pwd
 import socket
-import struct
-import subprocess
 import sys
 import threading
-import time
 
-MAX_TEXT = 1 << 20
-TIMEOUT = 30
+import loginpeer
 
-
-class Reader:
-    """NUL-ended texts off a socket, each bounded."""
-
-    def __init__(self, sock):
-        self.sock = sock
-        self.pending = b""
-
-    def text(self):
-        while b"\0" not in self.pending:
-            if len(self.pending) > MAX_TEXT:
-                raise ValueError("text too long")
-            chunk = self.sock.recv(65536)
-            if not chunk:
-                raise EOFError("connection closed inside a text")
-            self.pending += chunk
-        data, _, self.pending = self.pending.partition(b"\0")
-        return data
+TIMEOUT = 30.0
+MAX_COMMAND = 1 << 20
 
 
 class Service:
@@ -89,7 +73,7 @@ class Service:
         with conn, conn.makefile("rwb") as f:
             for line in f:
                 words = line.decode().rstrip("\n").split(" ", 1)
-                if words[0] == "mode":
+                if words[0] == "mode" and len(words) == 2:
                     with self.lock:
                         self.mode = words[1].split(" ")
                     f.write(b"ok\n")
@@ -100,99 +84,63 @@ class Service:
                     f.write(b"unknown\n")
                 f.flush()
 
-    def serve(self, conn, address):
+    def options(self, mode):
+        """loginpeer.py's options of the rexec role for MODE."""
+        o = argparse.Namespace(
+            timeout=TIMEOUT, status=0, error_text="", end_after_text=False, connect_back="own",
+            answer_on_command=False, drop_after_port=False, drop_before_reply=False, reset=False,
+            run=False, run_user=self.user, run_directory=self.directory,
+            run_password=self.password, max_command=MAX_COMMAND)
+        kind = mode[0]
+        if kind == "run":
+            o.run = True
+        elif kind == "status":
+            o.status = int(mode[1])
+            o.error_text = "" if mode[2] == "-" else bytes.fromhex(mode[2]).decode("latin-1")
+            o.end_after_text = True
+        elif kind == "protocol":
+            o.answer_on_command = True
+        elif kind == "intruder":
+            o.run, o.connect_back = True, "stranger"
+        elif kind == "never":
+            o.connect_back = "never"
+        elif kind == "drop-port":
+            o.drop_after_port = True
+        elif kind == "drop-request":
+            o.drop_before_reply = True
+        elif kind == "reset":
+            o.reset = True
+        else:
+            raise ValueError("unknown mode %r" % kind)
+        return o
+
+    def serve(self, conn, _address):
         mode = self.next_mode()
         record = {"mode": mode[0]}
-        second = None
         try:
             conn.settimeout(TIMEOUT)
-            reader = Reader(conn)
-            port_text = reader.text()
-            record["port"] = port_text.decode()
-            if mode[0] == "drop-port":
-                return
-            if mode[0] == "protocol":
-                conn.sendall(b"\1no connect-back here\n")
-                conn.recv(65536)
-                return
-            if mode[0] == "never":
-                conn.recv(MAX_TEXT)  # until the client gives up
-                return
-            if port_text:
-                port = int(port_text)
-                if mode[0] == "intruder":
-                    stranger = socket.socket()
-                    stranger.settimeout(TIMEOUT)
-                    stranger.bind(("127.0.0.2", 0))
-                    try:
-                        stranger.connect((address[0], port))
-                        stranger.sendall(b"intruder\n")
-                        record["intruder_connected"] = True
-                    except OSError:
-                        record["intruder_connected"] = False
-                    finally:
-                        stranger.close()
-                second = socket.create_connection((address[0], port), timeout=TIMEOUT)
-            user = reader.text().decode("latin-1")
-            password = reader.text().decode("latin-1")
-            command = reader.text().decode("latin-1")
-            record.update(user=user, command_length=len(command), command=command[:200],
-                          password_ok=(user == self.user and password == self.password))
-            if mode[0] == "drop-request":
-                return
-            if mode[0] == "status":
-                text = b"" if mode[2] == "-" else bytes.fromhex(mode[2])
-                conn.sendall(bytes([int(mode[1])]) + text)
-                try:
-                    conn.shutdown(socket.SHUT_WR)
-                    conn.recv(1)  # until the client has read what it wants and closed
-                except OSError:
-                    pass
-                return
-            if mode[0] == "reset":
-                conn.sendall(b"\0")
-                time.sleep(0.2)
-                conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-                return
-            if not record["password_ok"]:
-                conn.sendall(b"\1Login incorrect.\n")
-                return
-            conn.sendall(b"\0")
-            self.run(command, conn, second or conn)
-        except (OSError, ValueError, EOFError) as e:
+            options = self.options(mode)
+            wire = loginpeer.Wire(conn)
+            logged_in = loginpeer.rexec_login(wire, conn, options, record)
+            if logged_in or options.status != 0:
+                # Until the client has read what it wants and closed.
+                conn.recv(1)
+        except loginpeer.Dropped:
+            record["dropped"] = True
+        except (OSError, ValueError, loginpeer.LayoutError) as e:
             record["error"] = str(e)
         finally:
+            # What the tests may see: never the password itself.
+            password = record.pop("password", None)
+            if password is not None:
+                record["password_ok"] = (record.get("user"), password) == (self.user,
+                                                                           self.password)
+            command = record.pop("command", None)
+            if command is not None:
+                record.update(command_length=len(command), command=command[:200])
             with self.lock:
                 self.last = record
-            if second:
-                second.close()
             conn.close()
-
-    def run(self, command, out, err):
-        entry = pwd.getpwnam(self.user)
-        process = subprocess.Popen(
-            ["/bin/sh", "-c", command], cwd=self.directory, user=entry.pw_uid,
-            group=entry.pw_gid, env={"HOME": entry.pw_dir, "PATH": "/usr/bin:/bin",
-                                     "USER": self.user, "LOGNAME": self.user},
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-
-        def pump(source, target):
-            try:
-                while True:
-                    data = source.read1(65536)
-                    if not data:
-                        break
-                    target.sendall(data)
-            except OSError:
-                process.kill()
-
-        threads = [threading.Thread(target=pump, args=(process.stdout, out)),
-                   threading.Thread(target=pump, args=(process.stderr, err))]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-        process.wait()
 
 
 def listener():
@@ -213,7 +161,7 @@ def accept_loop(sock, handler):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser()
+    parser = argparse.ArgumentParser(prog="rexecpeer.py")
     parser.add_argument("command", choices=["serve"])
     parser.add_argument("--user", required=True)
     parser.add_argument("--directory", required=True)
