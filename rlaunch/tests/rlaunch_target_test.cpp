@@ -613,6 +613,29 @@ TEST(RlaunchSsh2, RefusedConnects) {
   }
 }
 
+#ifndef _WIN32
+TEST(RlaunchSsh2, SilentServerMeetsTheBound) {
+  // The rexec fixture's port stands for an SSH server that never answers
+  // the handshake: the start gives up after REXEC_TIMEOUT and says so.
+  // Natively only: under Wine the library keeps the port it read first.
+  rlaunch_seam_set_port("ssh", std::atoi(env("QOR_REXEC_PORT").c_str()));
+  auto begin = std::chrono::steady_clock::now();
+  SshRun r = ssh("qorssh", "true");
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                     std::chrono::steady_clock::now() - begin)
+                     .count();
+  rlaunch_seam_set_port("ssh", std::atoi(env("QOR_SSH_PORT").c_str()));
+  EXPECT_EQ(r.started, 0);
+  std::string error = r.error;
+  EXPECT_NE(error.find("(libssh2 errno -9); no answer within 4 seconds (REXEC_TIMEOUT)"),
+            std::string::npos)
+      << error;
+  EXPECT_LT(seconds, 30);
+  EXPECT_EQ(r.socket, -1);
+  EXPECT_EQ(r.session, nullptr);
+}
+#endif
+
 TEST(RlaunchSsh2, ManyCommandsLeaveNothingBehind) {
   // Warm up once (the first start loads what stays loaded), then 200
   // commands in a row: the handle count comes back to where it was.
