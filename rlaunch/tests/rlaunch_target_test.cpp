@@ -25,6 +25,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include "al_log.h"
 #include "mbxlate.h"
 #include "nw_ipc.h"
 #include "rlaunch_int.h"
@@ -266,6 +267,20 @@ TEST(RlaunchRexec, OnlyTheCommandPeerBecomesTheErrorSocket) {
   EXPECT_NE(last.find("\"intruder_connected\": true"), std::string::npos) << last;
 }
 
+#ifndef _WIN32
+// The reports of this process (natively the library reports here).
+std::vector<std::string> g_reports;
+int collect(const char*, int, const char*, int, const char* text) {
+  g_reports.push_back(text);
+  return 1;
+}
+bool reported(const std::string& text) {
+  for (const std::string& r : g_reports)
+    if (r == text) return true;
+  return false;
+}
+#endif
+
 TEST(RlaunchRexec, RefusedStarts) {
   struct Case {
     const char* what;
@@ -273,23 +288,37 @@ TEST(RlaunchRexec, RefusedStarts) {
     bool error_socket;
     int message_class;  // of the last channel message (native only)
     const char* message;
+    std::string report;  // one report is this text (native only; "" none checked)
   };
   const std::string hex = "5065726d697373696f6e2064656e6965642e0a";  // "Permission denied.\n"
   const Case cases[] = {
-      {"service answers instead of connecting back", "protocol", password(), true, 1, ""},
-      {"status 1 with a text", "status 1 " + hex, password(), false, 2, "login error"},
-      {"status 255 without a text", "status 255 -", password(), false, 2, "login error"},
-      {"wrong password", "run", "wrong", true, 2, "login error"},
+      {"service answers instead of connecting back", "protocol", password(), true, 1, "",
+       "protocol failure"},
+      {"status 1 with a text", "status 1 " + hex, password(), false, 2, "login error",
+       "Permission denied."},
+      {"status 255 without a text", "status 255 -", password(), false, 2, "login error", ""},
+      {"wrong password", "run", "wrong", true, 2, "login error", "Login incorrect."},
       {"an error text of 400 bytes without a newline", "status 1 " + std::string(800, '6'),
-       password(), false, 2, "login error"},
-      {"the connection drops after the port text", "drop-port", password(), true, 1, ""},
+       password(), false, 2, "login error", std::string(255, 'f')},
+      {"the connection drops after the port text", "drop-port", password(), true, 1, "",
+       "protocol failure"},
       {"the connection drops after the request", "drop-request", password(), false, 3,
-       "recv() failed: error 0"},
+       "recv() failed: error 0", "recv() failed: error 0"},
       {"no connect-back within REXEC_TIMEOUT", "never", password(), true, 3,
-       "no connect-back from the rexec service within 4 seconds (REXEC_TIMEOUT)"},
+       "no connect-back from the rexec service within 4 seconds (REXEC_TIMEOUT)", ""},
   };
   for (const Case& c : cases) {
+#ifndef _WIN32
+    g_reports.clear();
+    log_set_message_hook(collect);
+#endif
     RexecRun r = rexec("echo never", c.error_socket, c.mode, "qorssh", c.pass);
+#ifndef _WIN32
+    log_set_message_hook(nullptr);
+    if (!c.report.empty()) {
+      EXPECT_TRUE(reported(c.report)) << c.what;
+    }
+#endif
     EXPECT_EQ(r.started, 0) << c.what;
     EXPECT_EQ(r.command, -1) << c.what;
     if (c.error_socket) {
