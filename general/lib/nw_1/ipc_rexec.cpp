@@ -86,10 +86,12 @@ int rexec_read_status(LoginConnection* connection, char* text, int seconds) {
 
 namespace {
 
-// The connect-back over the sockets themselves.
+// The connect-back over the sockets themselves. The listener does not
+// block: a connection that goes away between the wait and the accept must
+// not leave the accept waiting for the next one.
 std::intptr_t real_listen(void*, int* port) {
   *port = 0;
-  return SockTcpListen(nullptr, port, 0, 1, nullptr);
+  return SockTcpListen(nullptr, port, SOCK_OPT_NONBLOCKING, 1, nullptr);
 }
 
 int real_wait(void*, std::intptr_t command, std::intptr_t listener, int seconds) {
