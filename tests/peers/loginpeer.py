@@ -160,6 +160,15 @@ def tolm_login(wire, sock, options, record):
     return options.code == 0 and options.reply_version == 1
 
 
+def wait_for_close(sock):
+    """Until the client closes (or resets) the connection, or the time-out."""
+    try:
+        while sock.recv(65536):
+            pass
+    except OSError:
+        pass
+
+
 def rexec_connect_back(sock, port, options, record):
     """The service's connection to the client's secondary port, from the
     command connection's own address; with "stranger" a connection from
@@ -250,13 +259,13 @@ def rexec_login(wire, sock, options, record):
         raise Dropped()
     if options.answer_on_command:
         sock.sendall(b"\1no connect-back here\n")
-        sock.recv(65536)
+        wait_for_close(sock)
         raise Dropped()
     second = None
     try:
         if port_text:
             if options.connect_back == "never":
-                sock.recv(1 << 20)  # until the client gives up
+                wait_for_close(sock)  # until the client gives up
                 raise Dropped()
             second = rexec_connect_back(sock, int(port_text), options, record)
         record["user"] = wire.text(1024)
