@@ -111,7 +111,7 @@ RLAUNCH_API int RexecSecureSsh2PasswdStart(const char* host, const char* user,
     return 0;
   };
   const int seconds = rexec_timeout_seconds();
-  // The Part's text, and where libssh2 gave up waiting, the bound it met.
+  // The failure's text, and where libssh2 gave up waiting, the bound it met.
   auto say = [&](const char* who, const char* what, int code) {
     char bound[96] = "";
     if (code == LIBSSH2_ERROR_TIMEOUT)
