@@ -29,6 +29,7 @@ PACKAGES=(
   libgif-dev giflib-tools
   libimagequant-dev
   tzdata locales ncompress
+  openssh-server
 )
 
 missing=()
@@ -39,8 +40,22 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+# The remote-execution targets' users: logins of the loopback sshd and the
+# rexec fixture only. Their passwords stay locked; each fixture start gives
+# them a fresh random one and locks it again at its stop.
+test_users() {
+  for u in qorssh qorkbd qornone; do
+    if ! getent passwd "$u" >/dev/null; then
+      $SUDO useradd --create-home --shell /bin/sh "$u"
+      $SUDO usermod --lock "$u"
+      say "made test user $u"
+    fi
+  done
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
   say "all packages present"
+  test_users
   exit 0
 fi
 
@@ -55,3 +70,4 @@ say "installing ${#missing[@]} packages"
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" >/tmp/setup-apt.log 2>&1 \
   || { tail -n 30 /tmp/setup-apt.log >&2; die "apt-get install (full log: /tmp/setup-apt.log)"; }
 say "packages installed"
+test_users

@@ -9,9 +9,11 @@ Byte layouts (integers big-endian, texts end with a NUL):
                 follow), u16 crypt method, user, password, u16 option,
                 command, release. daemon: u16 version, u16 length (text
                 length + 3), u16 code (signed), text.
-  rexec         client: port text (empty), user, password, command.
-                service: one status byte; on failure an error text ending
-                with a newline.
+  rexec         client: port text (empty, or the client's secondary port:
+                the service connects back to it from its own address and
+                the command's standard error goes there), user, password,
+                command. service: one status byte; on failure an error text
+                ending with a newline; then the command's output.
   SSPI          client: "TolMSSPI" NUL, then requests (package, u16 size,
                 token) and at the end the command text. daemon: replies
                 (u16 code, u16 size, data).
@@ -20,7 +22,12 @@ Byte layouts (integers big-endian, texts end with a NUL):
                        [--record FILE] [--timeout S]
         tolm:  [--code N] [--text T] [--text-length N] [--reply-version N]
                [--announce-extra N]
-        rexec: [--status N] [--error-text T]
+        rexec: [--status N] [--error-text T] [--end-after-text]
+               [--connect-back own|stranger|never] [--answer-on-command]
+               [--drop-after-port] [--reset] [--max-command N]
+               [--run --run-user U --run-directory D] (the password of U
+               in QOR_REXEC_PASSWORD: the command runs with /bin/sh as U
+               in D, its standard input the rest of the connection)
         sspi:  --step STEP ... where STEP is "request", "command",
                "reply:CODE:TEXT", "replyhex:CODE:HEX" or
                "replysize:CODE:N" (N bytes of 'x'), "drop"
@@ -36,12 +43,19 @@ arguments or a connection that cannot be set up. Every wait is bounded by
 
 import argparse
 import json
+import os
+import pwd
+import socket
 import struct
+import subprocess
 import sys
+import threading
+import time
 
 import bootpeer
 
 MAX_TEXT = 65536
+TIMEOUT_JOIN = 5.0
 
 
 class LayoutError(Exception):
@@ -73,14 +87,18 @@ class Wire:
         return struct.unpack(">H", self.exact(2))[0]
 
     def text(self, limit=MAX_TEXT):
-        out = b""
         while True:
-            byte = self.exact(1)
-            if byte == b"\0":
+            end = self.pending.find(b"\0", 0, limit + 1)
+            if end >= 0:
+                out, self.pending = self.pending[:end], self.pending[end + 1:]
                 return out.decode("latin-1")
-            out += byte
-            if len(out) > limit:
+            if len(self.pending) > limit:
                 raise LayoutError("text longer than %d bytes" % limit)
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise LayoutError("connection ended after %d bytes of a text"
+                                  % len(self.pending))
+            self.pending += chunk
 
     def rest(self):
         """Bytes already read past the login, for the boot role."""
@@ -142,18 +160,142 @@ def tolm_login(wire, sock, options, record):
     return options.code == 0 and options.reply_version == 1
 
 
+def wait_for_close(sock):
+    """Until the client closes (or resets) the connection, or the time-out."""
+    try:
+        while sock.recv(65536):
+            pass
+    except OSError:
+        pass
+
+
+def rexec_connect_back(sock, port, options, record):
+    """The service's connection to the client's secondary port, from the
+    command connection's own address; with "stranger" a connection from
+    127.0.0.2 comes first (it writes "intruder" and closes)."""
+    host = sock.getpeername()[0]
+    if options.connect_back == "stranger":
+        stranger = socket.socket()
+        stranger.settimeout(options.timeout)
+        try:
+            stranger.bind(("127.0.0.2", 0))
+            stranger.connect((host, port))
+            stranger.sendall(b"intruder\n")
+            record["intruder_connected"] = True
+        except OSError:
+            record["intruder_connected"] = False
+        finally:
+            stranger.close()
+    return socket.create_connection((host, port), timeout=options.timeout)
+
+
+def rexec_run(command, sock, err, pending, options):
+    """Runs COMMAND with /bin/sh as options.run_user in options.run_directory:
+    standard input the rest of the command connection, standard output onto
+    it, standard error onto ERR."""
+    entry = pwd.getpwnam(options.run_user)
+    process = subprocess.Popen(
+        ["/bin/sh", "-c", command], cwd=options.run_directory, user=entry.pw_uid,
+        group=entry.pw_gid, env={"HOME": entry.pw_dir, "PATH": "/usr/bin:/bin",
+                                 "USER": options.run_user, "LOGNAME": options.run_user},
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def feed():
+        try:
+            if pending:
+                process.stdin.write(pending)
+                process.stdin.flush()
+            while True:
+                data = sock.recv(65536)
+                if not data:
+                    break
+                process.stdin.write(data)
+                process.stdin.flush()
+        except (OSError, ValueError):
+            pass
+        finally:
+            try:
+                process.stdin.close()
+            except OSError:
+                pass
+
+    def pump(source, target):
+        try:
+            while True:
+                data = source.read1(65536)
+                if not data:
+                    break
+                target.sendall(data)
+        except OSError:
+            process.kill()
+
+    feeder = threading.Thread(target=feed, daemon=True)
+    feeder.start()
+    threads = [threading.Thread(target=pump, args=(process.stdout, sock)),
+               threading.Thread(target=pump, args=(process.stderr, err))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    process.wait()
+    # The command has ended: the end of both streams, and the feeder's
+    # receive woken (a close alone would wait for it).
+    try:
+        sock.shutdown(socket.SHUT_RDWR)
+    except OSError:
+        pass
+    feeder.join(TIMEOUT_JOIN)
+
+
 def rexec_login(wire, sock, options, record):
-    record["port"] = wire.text(64)
-    record["user"] = wire.text(1024)
-    record["password"] = wire.text(1024)
-    record["command"] = wire.text(MAX_TEXT)
-    if options.drop_before_reply:
+    """The rexec service: the port text (a non-empty one is connected back
+    to, as options.connect_back says), user, password, command, then the
+    status byte with the error text, or with options.run the command run
+    for the one user and password (the run counts as not logged in: no
+    boot role follows)."""
+    port_text = wire.text(64)
+    record["port"] = port_text
+    if options.drop_after_port:
         raise Dropped()
-    sock.sendall(bytes([options.status]))
-    if options.status != 0:
-        sock.sendall(options.error_text.encode("latin-1"))
-        return False
-    return True
+    if options.answer_on_command:
+        sock.sendall(b"\1no connect-back here\n")
+        wait_for_close(sock)
+        raise Dropped()
+    second = None
+    try:
+        if port_text:
+            if options.connect_back == "never":
+                wait_for_close(sock)  # until the client gives up
+                raise Dropped()
+            second = rexec_connect_back(sock, int(port_text), options, record)
+        record["user"] = wire.text(1024)
+        record["password"] = wire.text(1024)
+        command = wire.text(options.max_command)
+        record["command"] = command
+        if options.drop_before_reply:
+            raise Dropped()
+        if options.reset:
+            sock.sendall(b"\0")
+            time.sleep(0.2)
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            raise Dropped()
+        if options.run:
+            if (record["user"], record["password"]) != (options.run_user, options.run_password):
+                sock.sendall(b"\1Login incorrect.\n")
+                return False
+            sock.sendall(b"\0")
+            rexec_run(command, sock, second or sock, wire.rest(), options)
+            return False
+        sock.sendall(bytes([options.status]))
+        if options.status != 0:
+            sock.sendall(options.error_text.encode("latin-1"))
+            if options.end_after_text:
+                sock.shutdown(socket.SHUT_WR)
+            return False
+        return True
+    finally:
+        if second:
+            second.close()
 
 
 def sspi_login(wire, sock, options, record):
@@ -209,7 +351,7 @@ def serve(options):
             if options.echo and not options.drop_after_boot and \
                     options.boot_reply == "ipc_boot oke":
                 bootpeer.echo(boot_sock, reader)
-        elif not logged_in:
+        elif not logged_in and not (options.role == "rexec" and options.run):
             # A refused client must close the connection without more bytes.
             try:
                 rest = wire.rest() or sock.recv(1)
@@ -248,6 +390,15 @@ def main(argv=None):
     s.add_argument("--announce-extra", type=int, default=0)
     s.add_argument("--status", type=int, default=0)
     s.add_argument("--error-text", default="")
+    s.add_argument("--end-after-text", action="store_true")
+    s.add_argument("--connect-back", choices=["own", "stranger", "never"], default="own")
+    s.add_argument("--answer-on-command", action="store_true")
+    s.add_argument("--drop-after-port", action="store_true")
+    s.add_argument("--reset", action="store_true")
+    s.add_argument("--run", action="store_true")
+    s.add_argument("--run-user")
+    s.add_argument("--run-directory")
+    s.add_argument("--max-command", type=int, default=MAX_TEXT)
     s.add_argument("--step", action="append", default=[])
     s.add_argument("--drop-before-reply", action="store_true")
     s.add_argument("--no-boot", action="store_true")
@@ -258,6 +409,10 @@ def main(argv=None):
     try:
         options = parser.parse_args(argv)
     except SystemExit:
+        return 2
+    options.run_password = os.environ.get("QOR_REXEC_PASSWORD")
+    if options.run and not (options.run_user and options.run_directory and options.run_password):
+        print("--run needs --run-user, --run-directory and QOR_REXEC_PASSWORD", file=sys.stderr)
         return 2
     if options.port != 0 and options.port <= 1024:
         print("port must be above 1024", file=sys.stderr)

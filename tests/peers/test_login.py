@@ -104,6 +104,53 @@ class RexecRole(unittest.TestCase):
         self.assertEqual(peer.finish()[0], 0)
 
 
+    def connect_back(self, *args):
+        """A client with a secondary port: the connections the peer makes to
+        it, and the status byte it answers."""
+        peer = Peer("--role", "rexec", "--no-boot", *args)
+        listener = socket.create_server(("127.0.0.1", 0))
+        listener.settimeout(5)
+        sock = peer.connect()
+        sock.sendall(b"%d\0" % listener.getsockname()[1])
+        arrived = []
+        sock.sendall(b"ann\0secret\0cmd\0")
+        try:
+            while True:
+                conn, address = listener.accept()
+                listener.settimeout(0.5)
+                conn.settimeout(5)
+                arrived.append((address[0], exact(conn, 9)))
+                conn.close()
+        except OSError:
+            pass
+        status = exact(sock, 1)
+        sock.close()
+        listener.close()
+        return status, arrived, peer.finish()
+
+    def test_connect_back(self):
+        # From the command connection's own address; with "stranger" a
+        # connection from 127.0.0.2 comes first.
+        status, arrived, (code, record) = self.connect_back()
+        self.assertEqual((status, code), (b"\0", 0))
+        self.assertEqual(arrived, [("127.0.0.1", b"")])
+        self.assertNotEqual(record["login"]["port"], "")
+        status, arrived, (code, record) = self.connect_back("--connect-back", "stranger")
+        self.assertEqual((status, code), (b"\0", 0))
+        self.assertEqual(arrived, [("127.0.0.2", b"intruder\n"), ("127.0.0.1", b"")])
+        self.assertTrue(record["login"]["intruder_connected"])
+
+    def test_answer_on_the_command_connection(self):
+        peer = Peer("--role", "rexec", "--answer-on-command")
+        sock = peer.connect()
+        sock.sendall(b"4711\0")
+        self.assertEqual(exact(sock, 1), b"\1")
+        sock.close()
+        status, record = peer.finish()
+        self.assertEqual(status, 0)
+        self.assertTrue(record["dropped"])
+
+
 class SspiRole(unittest.TestCase):
     def test_exchange(self):
         peer = Peer("--role", "sspi", "--step", "request", "--step", "reply:1:ntlm",

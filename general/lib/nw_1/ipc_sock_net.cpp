@@ -204,6 +204,17 @@ int SockDrainClose(std::intptr_t s) {
   return sock_sys_close(s);
 }
 
+int sock_close_graceful(std::intptr_t s) {
+  if (s == -1) return -1;
+  // A peer that has gone already leaves nothing to shut down: not a fault.
+  shutdown(as_socket(s), 1);
+  sock_sys_set_nonblocking(s, true);
+  char buffer[4096];
+  for (int pass = 0; pass < 256 && recv(as_socket(s), buffer, sizeof buffer, 0) > 0; ++pass) {
+  }
+  return sock_sys_close(s) == 0 ? 0 : -1;
+}
+
 // ---- Connecting -----------------------------------------------------------------------------
 
 int SockConnect(std::intptr_t s, const sockaddr* address, int length, int flags, int seconds,
@@ -406,6 +417,11 @@ std::intptr_t SockListen(const char* service, int* port, int flags, int backlog,
 }
 
 std::intptr_t ListenUnique(int* port) { return SockListen(nullptr, port, 0, 1, nullptr); }
+
+std::intptr_t SockTcpListen(const char* service, int* port, int flags, int backlog,
+                            int* error_out) {
+  return SockListen(service, port, flags, backlog, error_out);
+}
 
 std::intptr_t SockAcceptTimeout(std::intptr_t listener, int flags, int seconds) {
   if ((flags & SOCK_OPT_TIMEOUT) && seconds > 0) {

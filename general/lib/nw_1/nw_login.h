@@ -102,10 +102,55 @@ void login_seam_set_port_library(const char* path);
 // ---- rexec ---------------------------------------------------------------------------------
 // Runs COMMAND as USER on HOST through its rexec service on PORT (network
 // byte order): the connected socket, or -1 with the last channel message
-// set.
+// set. With ERROR_SOCKET the service connects back to a listener of ours
+// for the command's standard error (only from the command socket's peer
+// address) and *ERROR_SOCKET receives that socket (-1 after a failure);
+// without it the error output shares the command socket. Every wait of
+// the exchange (the connect-back, the status byte) is bounded by
+// rexec_timeout_seconds(). The password travels in clear, as the protocol
+// has it; it goes to the socket and nowhere else.
 std::intptr_t TolmRexec(const char* host, unsigned short port, const char* user,
-                        const char* password, const char* command);
+                        const char* password, const char* command,
+                        std::intptr_t* error_socket = nullptr);
+
+// The bound of the exchange's waits: the variable REXEC_TIMEOUT in seconds
+// (1 to 86400), else 60.
+constexpr const char* REXEC_TIMEOUT_VARIABLE = "REXEC_TIMEOUT";
+constexpr int REXEC_TIMEOUT_DEFAULT = 60;
+int rexec_timeout_seconds();
+
+// The connect-back's socket calls, replaceable so that the exchange runs
+// over a scripted peer (tests, the fuzzer). wait answers one of the
+// REXEC_WAIT_ values; accept writes the new connection's peer address.
+enum : int {
+  REXEC_WAIT_FAILED = -1,
+  REXEC_WAIT_TIMED_OUT = 0,
+  REXEC_WAIT_COMMAND = 1,   // the command connection became readable
+  REXEC_WAIT_LISTENER = 2,  // a connection waits on the listener
+};
+struct RexecBackOps {
+  void* user_data;
+  std::intptr_t (*listen)(void* user_data, int* port);
+  int (*wait)(void* user_data, std::intptr_t command, std::intptr_t listener, int seconds);
+  std::intptr_t (*accept)(void* user_data, std::intptr_t listener, char* peer, std::size_t size);
+  int (*peer)(void* user_data, std::intptr_t command, char* peer, std::size_t size);
+  void (*close)(void* user_data, std::intptr_t socket);
+};
+// The exchange on the connected CONNECTION (its recv and send hooks, when
+// set, stand for the socket): the port text or the single NUL, user,
+// password, command, the status byte. BACK null: the sockets' own calls.
+// 0, or -1 with the reason reported and in the last channel message; the
+// command connection stays open either way.
+int rexec_exchange(LoginConnection* connection, const RexecBackOps* back, const char* user,
+                   const char* password, const char* command, std::intptr_t* error_socket,
+                   int seconds);
+// The clock of the connect-back's bound in seconds; tests replace it (null:
+// the system's).
+long ipc_rexec_now();
+void rexec_seam_set_clock(long (*clock)());
+
 // The reader of the rexec status and error text (shared with the fuzzer):
 // 0 for status 0, else -1 with the text (at most 255 bytes, up to a
-// newline) in TEXT (256 bytes).
-int rexec_read_status(LoginConnection* connection, char* text);
+// newline) in TEXT (256 bytes). SECONDS names the connection's time-out in
+// the report of a status that did not come.
+int rexec_read_status(LoginConnection* connection, char* text, int seconds = 0);

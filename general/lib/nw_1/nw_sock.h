@@ -66,6 +66,11 @@ int sock_connect_timeout(std::intptr_t socket, const sockaddr* address, int leng
 // stores it back. -1 on failure with the socket error in *ERROR_OUT.
 std::intptr_t SockListen(const char* service, int* port, int flags, int backlog, int* error_out);
 std::intptr_t ListenUnique(int* port);  // all addresses, backlog 1
+// The same by its other name: a listening TCP socket on every local
+// address ("TCP bind() to port %d failed, error %d", "TCP listen() failed,
+// error %d" reported on failure).
+std::intptr_t SockTcpListen(const char* service, int* port, int flags, int backlog,
+                            int* error_out);
 
 // A listener with its overlapped accept (handle-waiting mode).
 struct SockListenerState;
@@ -117,6 +122,10 @@ int SockPeerAddress(char* buffer, std::intptr_t socket, std::size_t size);
 int SockShutdown(std::intptr_t socket, int how);  // how above 2 does nothing
 int SockClose(std::intptr_t socket);
 int SockDrainClose(std::intptr_t socket);
+// Shuts the sending side (a socket already shut down or reset counts as
+// done), drains what is left without blocking and closes: 0, or -1 when the
+// socket could not be closed (-1 or not a socket).
+int sock_close_graceful(std::intptr_t socket);
 
 // One transfer within SECONDS (0 or less: without limit). The bytes moved
 // or -1; *TIMED_OUT set when the time ran out.
