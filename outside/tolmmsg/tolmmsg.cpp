@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "tolmmsg_api.h"
 
@@ -67,4 +68,47 @@ TOLMMSG_API int TolmMsgReportEvent(int category, int type, const char* text) {
                          0, strings, nullptr);
   DeregisterEventSource(log);
   return ok ? 1 : 0;
+}
+
+namespace {
+
+std::string origin(const char* program, const char* source, int line) {
+  std::string text = program ? program : "";
+  text += " (";
+  text += source ? source : "";
+  text += ':';
+  text += std::to_string(line);
+  text += "): ";
+  return text;
+}
+
+}  // namespace
+
+TOLMMSG_API int TolmMsgReportEventExtra(const char* program, const char* source, int line,
+                                        int category, int severity, const char* text) {
+  try {
+    std::string event = origin(program, source, line);
+    event += text ? text : "";
+    return TolmMsgReportEvent(category, severity, event.c_str());
+  } catch (...) {
+    return 0;
+  }
+}
+
+TOLMMSG_API int TolmMsgReportEventExtraWithEnv(const char* env, const char* root,
+                                               const char* program, const char* source, int line,
+                                               int category, int severity, const char* text) {
+  try {
+    std::string event = program ? program : "";
+    event += " [";
+    event += env ? env : "";
+    event += ' ';
+    event += root ? root : "";
+    event += "]";
+    event += origin("", source, line);  // " (SOURCE:LINE): "
+    event += text ? text : "";
+    return TolmMsgReportEvent(category, severity, event.c_str());
+  } catch (...) {
+    return 0;
+  }
 }

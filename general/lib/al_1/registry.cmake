@@ -8,6 +8,7 @@ list(APPEND AL1_WIN32_SOURCES
   al_reg_win32.cpp
   al_envname_win32.cpp
   al_globaldir_win32.cpp
+  al_regremote_win32.cpp
   al_envenum_win32.cpp
   al_envblock_win32.cpp
   al_affinity_win32.cpp)
