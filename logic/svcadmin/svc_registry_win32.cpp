@@ -41,7 +41,7 @@ bool drive_connection(void*, const char* drive, std::string* remote) {
 // The global service directory of COMPUTER in VIEW; the reason in ERROR.
 int service_dir(const char* computer, char* buffer, DWORD size, int view, char* error,
                 std::size_t error_size) {
-  if (svc_seams()->connect_registry) al_reg_set_connect_hook(svc_seams()->connect_registry);
+  al_reg_set_connect_hook(svc_seams()->connect_registry);
   return GetGlobalTolmDirectoryOn(empty(computer) ? nullptr : computer, buffer, size, error,
                                   error_size, view);
 }
@@ -257,7 +257,11 @@ SVCKIT_API int RenameEnvRegEx(const char* old_name, const char* new_name, int vi
     }
     return 0;
   }
-  return al_reg_delete_tree(HKEY_LOCAL_MACHINE, from, view) ? 1 : 0;
+  if (!al_reg_delete_tree(HKEY_LOCAL_MACHINE, from, view)) return 0;
+  // The emptied key goes too: left behind it would keep the old name taken
+  // and a rename back would be refused.
+  RegDeleteKeyExA(HKEY_LOCAL_MACHINE, from, al_reg_view_access(view), 0);
+  return 1;
 }
 
 SVCKIT_API int RenameEnvReg(const char* old_name, const char* new_name) {

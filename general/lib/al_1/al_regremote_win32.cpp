@@ -4,8 +4,6 @@
 // connection where no remote registry is offered).
 #include <windows.h>
 
-#include <io.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -68,27 +66,9 @@ int GetDefaultGlobalTolmDirectoryOn(const char* computer, char* buffer, std::siz
     put_error(error_text, error_size, message);
     return 0;
   }
-  const bool x64 = (view & AL_REG_VIEW32) == 0 && (view & AL_REG_VIEW64) != 0;
-  char result[MAX_PATH + 32];
-  std::snprintf(result, sizeof result, "%s%s", windows, x64 ? "\\tolmx64" : "\\tolm");
   // The candidate is tested on the local file system, as the local lookup
   // does.
-  DWORD attributes = GetFileAttributesA(result);
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-      _access(result, 6) != 0)
-    std::snprintf(result, sizeof result, "%.2s%s", windows,
-                  x64 ? "\\Tarvex\\Dorvik\\commonx64" : "\\Tarvex\\Dorvik\\commonx86");
-  std::size_t wanted = std::strlen(result) + 1;
-  if (!buffer || wanted > size) {
-    std::snprintf(message, sizeof message,
-                  "GetDefaultGlobalTolmDirectory: Buffer aBuffer too small (wanted %lu, have %lu "
-                  "bytes)",
-                  static_cast<unsigned long>(wanted), static_cast<unsigned long>(size));
-    put_error(error_text, error_size, message);
-    return 0;
-  }
-  std::memcpy(buffer, result, wanted);
-  return 1;
+  return reg_default_dir_beside(windows, buffer, size, error_text, error_size, view);
 }
 
 int GetGlobalTolmDirectoryOn(const char* computer, char* buffer, std::size_t size,

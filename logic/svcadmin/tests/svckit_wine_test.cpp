@@ -589,6 +589,9 @@ TEST_F(SvcKit, RenamingAnEnvironmentKey) {
   EXPECT_EQ(reg_get(HKEY_LOCAL_MACHINE, base + to, "QOR"), "C:\\renamed");
   EXPECT_EQ(reg_get(HKEY_LOCAL_MACHINE, base + to + "\\Environment", "A"), "1");
   EXPECT_EQ(reg_get(HKEY_LOCAL_MACHINE, base + from, "QOR"), "<missing>");
+  // The old name is free again: renaming back works.
+  EXPECT_EQ(RenameEnvRegEx(to.c_str(), from.c_str(), 4), 1);
+  EXPECT_EQ(reg_get(HKEY_LOCAL_MACHINE, base + from + "\\Environment", "A"), "1");
   delete_key(base + to);
   delete_key(base + from);
 }
