@@ -20,6 +20,27 @@ namespace {
 
 bool empty(const char* text) { return !text || !*text; }
 
+// A text of the ANSI code page as UTF-16, LENGTH bytes of it (NULs inside
+// kept: lists of texts pass whole).
+std::wstring wide(const char* text, std::size_t length) {
+  if (!text || length == 0) return {};
+  int n = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0);
+  std::wstring out(n > 0 ? static_cast<std::size_t>(n) : 0, L'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(length), out.data(), n);
+  return out;
+}
+
+// The wide form of a text that may be null (then null again). The service
+// manager is called through its wide functions: they hand a list of
+// dependencies over whole, where the ANSI ones of some systems do not.
+struct Wide {
+  std::wstring text;
+  bool null;
+  explicit Wide(const char* t) : text(wide(t, t ? std::strlen(t) + 1 : 0)), null(!t) {}
+  Wide(const char* t, std::size_t length) : text(wide(t, length)), null(!t) {}
+  const wchar_t* get() const { return null ? nullptr : text.c_str(); }
+};
+
 SC_HANDLE open_manager(const char* computer, DWORD access) {
   if (svc_seams()->open_manager) return svc_seams()->open_manager(computer, access);
   return OpenSCManagerA(empty(computer) ? nullptr : computer, nullptr, access);
@@ -139,11 +160,17 @@ DWORD change_config(const char* name, const char* display, const char* computer,
   if (DWORD rc = h.open(computer, name, SERVICE_ALL_ACCESS)) return rc;
   std::string group, deps;
   if (DWORD rc = group_and_deps(name, &group, &deps)) return rc;
-  if (!ChangeServiceConfigA(h.service, SERVICE_WIN32_OWN_PROCESS, start_type, SERVICE_ERROR_NORMAL,
-                            path, group.c_str(), nullptr, deps.empty() ? "\0" : deps.c_str(),
-                            account, password, display))
-    return GetLastError();
-  return 0;
+  // An empty group and an empty list clear what the service had.
+  const std::string no_deps(2, '\0');
+  const std::string& list = deps.empty() ? no_deps : deps;
+  Wide wide_password(password);
+  BOOL ok = ChangeServiceConfigW(h.service, SERVICE_WIN32_OWN_PROCESS, start_type,
+                                 SERVICE_ERROR_NORMAL, Wide(path).get(), Wide(group.c_str()).get(),
+                                 nullptr, Wide(list.data(), list.size()).get(),
+                                 Wide(account).get(), wide_password.get(), Wide(display).get());
+  DWORD rc = ok ? 0 : GetLastError();
+  SecureZeroMemory(wide_password.text.data(), wide_password.text.size() * sizeof(wchar_t));
+  return rc;
 }
 
 }  // namespace
@@ -175,15 +202,18 @@ SVCKIT_API DWORD InstallService(const char* name, const char* display, const cha
   if (account) rc = AssignServicePrivileges(MapServiceNameToServiceId(name), account);
   if (!rc) rc = group_and_deps(name, &group, &deps);
   if (!rc) {
-    SC_HANDLE service = CreateServiceA(manager, name, display ? display : name, SERVICE_ALL_ACCESS,
-                                       SERVICE_WIN32_OWN_PROCESS, start_type, SERVICE_ERROR_NORMAL,
-                                       command_line, group.empty() ? nullptr : group.c_str(),
-                                       nullptr, deps.empty() ? nullptr : deps.c_str(), account,
-                                       password);
+    Wide wide_password(password);
+    SC_HANDLE service = CreateServiceW(
+        manager, Wide(name).get(), Wide(display ? display : name).get(), SERVICE_ALL_ACCESS,
+        SERVICE_WIN32_OWN_PROCESS, start_type, SERVICE_ERROR_NORMAL, Wide(command_line).get(),
+        group.empty() ? nullptr : Wide(group.c_str()).get(), nullptr,
+        deps.empty() ? nullptr : Wide(deps.data(), deps.size()).get(), Wide(account).get(),
+        wide_password.get());
     if (service)
       CloseServiceHandle(service);
     else
       rc = GetLastError();
+    SecureZeroMemory(wide_password.text.data(), wide_password.text.size() * sizeof(wchar_t));
   }
   CloseServiceHandle(manager);
   return rc;
@@ -265,45 +295,44 @@ SVCKIT_API DWORD TolmSvcCmd(int id, const char* env, int command, const char* co
   }
 }
 
+namespace {
+
+bool list_dependents(SC_HANDLE service, DWORD state_filter, std::vector<SvcDependent>* out) {
+  if (svc_seams()->dependents) return svc_seams()->dependents(service, state_filter, out);
+  DWORD needed = 0, count = 0;
+  std::vector<char> buffer(1024);
+  while (!EnumDependentServicesA(service, state_filter,
+                                 reinterpret_cast<ENUM_SERVICE_STATUSA*>(buffer.data()),
+                                 static_cast<DWORD>(buffer.size()), &needed, &count)) {
+    if (GetLastError() != ERROR_MORE_DATA || needed <= buffer.size()) return false;
+    buffer.resize(needed);
+  }
+  const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUSA*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i)
+    out->push_back({entries[i].lpServiceName ? entries[i].lpServiceName : "",
+                    entries[i].lpDisplayName ? entries[i].lpDisplayName : ""});
+  return true;
+}
+
+}  // namespace
+
 SVCKIT_API int GetDependentServices(const char* name, DWORD state_filter, char* names,
                                     DWORD* names_size, char* displays, DWORD* displays_size) {
   if (!name || !names_size || !displays_size) return -1;
-  const DWORD names_room = *names_size, displays_room = *displays_size;
   ServiceHandles h;
   if (h.open(nullptr, name, SERVICE_ENUMERATE_DEPENDENTS)) {
     *names_size = 0;
     *displays_size = 0;
     return -1;
   }
-  DWORD needed = 0, count = 0;
-  std::vector<char> buffer(1024);
-  while (!EnumDependentServicesA(h.service, state_filter,
-                                 reinterpret_cast<ENUM_SERVICE_STATUSA*>(buffer.data()),
-                                 static_cast<DWORD>(buffer.size()), &needed, &count)) {
-    if (GetLastError() != ERROR_MORE_DATA || needed <= buffer.size()) return -1;
-    buffer.resize(needed);
-  }
-  const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUSA*>(buffer.data());
-  DWORD names_total = 0, displays_total = 0;
-  bool fits = true;
-  for (DWORD i = 0; i < count; ++i) {
-    const char* n = entries[i].lpServiceName ? entries[i].lpServiceName : "";
-    const char* d = entries[i].lpDisplayName ? entries[i].lpDisplayName : "";
-    DWORD nl = static_cast<DWORD>(std::strlen(n) + 1), dl = static_cast<DWORD>(std::strlen(d) + 1);
-    if (names && names_total + nl <= names_room)
-      std::memcpy(names + names_total, n, nl);
-    else
-      fits = false;
-    if (displays && displays_total + dl <= displays_room)
-      std::memcpy(displays + displays_total, d, dl);
-    else
-      fits = false;
-    names_total += nl;
-    displays_total += dl;
-  }
-  *names_size = names_total;
-  *displays_size = displays_total;
-  return fits ? static_cast<int>(count) : -1;
+  std::vector<SvcDependent> list;
+  if (!list_dependents(h.service, state_filter, &list)) return -1;
+  std::size_t names_total = *names_size, displays_total = *displays_size;
+  int count = svc_pack_dependents(list.data(), list.size(), names, &names_total, displays,
+                                  &displays_total);
+  *names_size = static_cast<DWORD>(names_total);
+  *displays_size = static_cast<DWORD>(displays_total);
+  return count;
 }
 
 SVCKIT_API DWORD AssignServicePrivileges(int id, const char* account) {

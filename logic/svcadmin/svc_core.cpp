@@ -204,6 +204,30 @@ int svc_quote_command_line(const char* command, char* out, std::size_t size) {
   return 0;
 }
 
+int svc_pack_dependents(const SvcDependent* list, std::size_t count, char* names,
+                        std::size_t* names_size, char* displays, std::size_t* displays_size) {
+  const std::size_t names_room = *names_size, displays_room = *displays_size;
+  std::size_t names_total = 0, displays_total = 0;
+  bool fits = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& n = list[i].name;
+    const std::string& d = list[i].display;
+    if (names && names_total + n.size() + 1 <= names_room)
+      std::memcpy(names + names_total, n.c_str(), n.size() + 1);
+    else
+      fits = false;
+    if (displays && displays_total + d.size() + 1 <= displays_room)
+      std::memcpy(displays + displays_total, d.c_str(), d.size() + 1);
+    else
+      fits = false;
+    names_total += n.size() + 1;
+    displays_total += d.size() + 1;
+  }
+  *names_size = names_total;
+  *displays_size = displays_total;
+  return fits && count <= 0x7fffffff ? static_cast<int>(count) : -1;
+}
+
 std::string svc_program_root(const char* program_file) {
   std::string dir = program_file ? program_file : "";
   std::size_t cut = dir.find_last_of("/\\");

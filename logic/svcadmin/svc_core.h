@@ -86,6 +86,19 @@ int svc_quote_command_line(const char* command, char* out, std::size_t size);
 // any case): the root a program file belongs to.
 std::string svc_program_root(const char* program_file);
 
+// A service that depends on another one.
+struct SvcDependent {
+  std::string name;
+  std::string display;
+};
+// Copies the names of LIST, each with its NUL, into NAMES while they fit
+// into *NAMES_SIZE bytes, and their display names likewise into DISPLAYS
+// (*DISPLAYS_SIZE bytes); either buffer may be null. The sizes become the
+// totals all names need. The number of services, or -1 when anything did
+// not fit.
+int svc_pack_dependents(const SvcDependent* list, std::size_t count, char* names,
+                        std::size_t* names_size, char* displays, std::size_t* displays_size);
+
 // ---- Service-program command line ---------------------------------------------------
 enum : int {
   SVC_FLAG_START = 1,    // allows -start and -stop

@@ -9,6 +9,9 @@
 #include <ntsecapi.h>
 
 #include <string>
+#include <vector>
+
+#include "svc_core.h"
 
 struct SvcSeams {
   // HKEY_LOCAL_MACHINE of COMPUTER into *KEY (closed with RegCloseKey);
@@ -22,6 +25,11 @@ struct SvcSeams {
   NTSTATUS (*open_policy)(ACCESS_MASK access, LSA_HANDLE* policy) = nullptr;
   // Adds one right to the account SID; a status.
   NTSTATUS (*add_right)(LSA_HANDLE policy, PSID sid, const char* right) = nullptr;
+  // The services that depend on SERVICE (open with
+  // SERVICE_ENUMERATE_DEPENDENTS) in STATE_FILTER into *OUT; false when
+  // they cannot be listed.
+  bool (*dependents)(SC_HANDLE service, DWORD state_filter, std::vector<SvcDependent>* out) =
+      nullptr;
   // The greatest pause between two status polls, in ms (0: the service's
   // wait hint, at least 500 ms, as it is).
   DWORD max_poll_ms = 0;

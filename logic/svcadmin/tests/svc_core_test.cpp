@@ -224,7 +224,9 @@ TEST(SvcPaths, NetworkPath) {
   for (const Case& c : cases) {
     std::vector<char> out(c.size, 'x');
     EXPECT_EQ(svc_network_path(c.path, out.data(), c.size, drives, nullptr), c.result) << c.path;
-    if (c.out) EXPECT_STREQ(out.data(), c.out) << c.path;
+    if (c.out) {
+      EXPECT_STREQ(out.data(), c.out) << c.path;
+    }
   }
 }
 
@@ -258,6 +260,45 @@ TEST(SvcPaths, QuotingTheCommandLine) {
   EXPECT_EQ(std::strlen(out), 1023u);
   std::string over(1022, 'a');
   EXPECT_EQ(svc_quote_command_line(over.c_str(), out, sizeof out), 206);
+}
+
+TEST(SvcPaths, DependentServicesIntoTheCallersBuffers) {
+  const SvcDependent list[] = {{"TolmJobDaemon e1", "Tarvex Halvane Job Daemon e1"},
+                               {"b", "B"}};
+  // "TolmJobDaemon e1" and "b" need 17 + 2 bytes, their display names 29 + 2.
+  struct Case {
+    std::size_t names_room, displays_room;
+    bool names_buffer, displays_buffer;
+    int result;
+    std::string names, displays;  // what was copied, NULs included
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {19, 31, true, true, 2, "TolmJobDaemon e1\0b\0"s, "Tarvex Halvane Job Daemon e1\0B\0"s},
+      {18, 31, true, true, -1, "TolmJobDaemon e1\0"s, "Tarvex Halvane Job Daemon e1\0B\0"s},
+      {19, 30, true, true, -1, "TolmJobDaemon e1\0b\0"s, "Tarvex Halvane Job Daemon e1\0"s},
+      {16, 28, true, true, -1, "", ""},
+      {0, 0, true, true, -1, "", ""},
+      {19, 31, false, true, -1, "", "Tarvex Halvane Job Daemon e1\0B\0"s},
+  };
+  for (const Case& c : cases) {
+    std::string names(40, 'x'), displays(40, 'x');
+    std::size_t names_size = c.names_room, displays_size = c.displays_room;
+    EXPECT_EQ(svc_pack_dependents(list, 2, c.names_buffer ? names.data() : nullptr, &names_size,
+                                  c.displays_buffer ? displays.data() : nullptr, &displays_size),
+              c.result)
+        << c.names_room << "/" << c.displays_room;
+    EXPECT_EQ(names_size, 19u);
+    EXPECT_EQ(displays_size, 31u);
+    EXPECT_EQ(names.substr(0, c.names.size()), c.names);
+    EXPECT_EQ(names[c.names.size()], 'x') << "written past what fits";
+    EXPECT_EQ(displays.substr(0, c.displays.size()), c.displays);
+    EXPECT_EQ(displays[c.displays.size()], 'x') << "written past what fits";
+  }
+  std::size_t names_size = 5, displays_size = 5;
+  EXPECT_EQ(svc_pack_dependents(list, 0, nullptr, &names_size, nullptr, &displays_size), 0);
+  EXPECT_EQ(names_size, 0u);
+  EXPECT_EQ(displays_size, 0u);
 }
 
 // ---- Command line ------------------------------------------------------------------
@@ -350,9 +391,13 @@ TEST(SvcCommandLine, EnvironmentOptions) {
                                    &options, &forbidden),
               c.result);
     EXPECT_EQ(options.has_name, c.name != nullptr);
-    if (c.name) EXPECT_EQ(options.name, c.name);
+    if (c.name) {
+      EXPECT_EQ(options.name, c.name);
+    }
     EXPECT_EQ(options.has_dir, c.dir != nullptr);
-    if (c.dir) EXPECT_EQ(options.dir, c.dir);
+    if (c.dir) {
+      EXPECT_EQ(options.dir, c.dir);
+    }
     EXPECT_EQ(forbidden, c.forbidden);
   }
   // Long values are kept up to their limits.

@@ -26,6 +26,7 @@ namespace {
 
 struct Script {
   std::string name;
+  std::string display;
   int type = -1;
   int flags = 15;
   DWORD init = 0;
@@ -92,6 +93,7 @@ void read_script() {
     int required = 0;
     if (TolmSvcGetInfo(id, &name, &display, &file, &required) && _stricmp(file, base.c_str()) == 0) {
       g_script.name = name;
+      g_script.display = display;
       g_script.type = required ? 1 : 0;
     }
   }
@@ -127,7 +129,7 @@ void read_script() {
 int main(int argc, char** argv) {
   read_script();
   if (g_script.type < 0) g_script.type = 0;
-  int rc = SvcMain(g_script.name.c_str(), nullptr, g_script.type, argc,
+  int rc = SvcMain(g_script.name.c_str(), g_script.display.c_str(), g_script.type, argc,
                    const_cast<const char**>(argv), init_routine, run_routine, g_script.flags);
   std::fflush(stdout);
   std::fflush(stderr);

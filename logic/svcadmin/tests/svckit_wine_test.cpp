@@ -71,8 +71,13 @@ DWORD run(const std::string& command, std::string* out, std::string* err) {
   }
   CloseHandle(o);
   CloseHandle(e);
-  *out = read_text(out_path);
-  *err = read_text(err_path);
+  // The program's streams are in text mode: its line ends come as CR LF.
+  auto lines = [](std::string text) {
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+    return text;
+  };
+  *out = lines(read_text(out_path));
+  *err = lines(read_text(err_path));
   return code;
 }
 
@@ -112,6 +117,50 @@ void get_rid_of(const std::string& name) {
   RemoveServiceByName(name.c_str(), 0);
 }
 
+// The multi-string VALUE of Wine's service manager's key of service NAME,
+// each text followed by ";" and prefixed with PREFIX.
+std::string service_multi(const std::string& name, const char* value, const char* prefix) {
+  HKEY k;
+  const std::string key = "SYSTEM\\CurrentControlSet\\Services\\" + name;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k)) return "";
+  std::vector<char> text(4096, '\0');
+  DWORD size = static_cast<DWORD>(text.size() - 2), type = 0;
+  LSTATUS rc = RegQueryValueExA(k, value, nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
+                                &size);
+  RegCloseKey(k);
+  std::string out;
+  if (rc || type != REG_MULTI_SZ) return out;
+  for (const char* d = text.data(); *d; d += std::strlen(d) + 1) out += prefix + std::string(d) + ";";
+  return out;
+}
+
+std::string stored_dependencies(const std::string& name) {
+  return service_multi(name, "DependOnGroup", "+") + service_multi(name, "DependOnService", "");
+}
+
+// Wine answers EnumDependentServices with no services at all: the seam
+// lists the services whose stored dependencies name SERVICE.
+std::string g_dependents_of;
+bool stored_dependents(SC_HANDLE, DWORD, std::vector<SvcDependent>* out) {
+  HKEY services;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services", 0, KEY_READ,
+                    &services))
+    return false;
+  char sub[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD size = sizeof sub;
+    if (RegEnumKeyExA(services, i, sub, &size, nullptr, nullptr, nullptr, nullptr)) break;
+    std::string deps = ";" + service_multi(sub, "DependOnService", "");
+    if (deps.find(";" + g_dependents_of + ";") == std::string::npos) continue;
+    char display[256] = "";
+    DWORD display_size = sizeof display - 1;
+    RegGetValueA(services, sub, "DisplayName", RRF_RT_REG_SZ, nullptr, display, &display_size);
+    out->push_back({sub, display});
+  }
+  RegCloseKey(services);
+  return true;
+}
+
 struct Config {
   DWORD start_type = 0;
   std::string path, group, deps, start_name;
@@ -135,6 +184,10 @@ Config config_of(const std::string& name) {
   }
   if (s) CloseServiceHandle(s);
   CloseServiceHandle(manager);
+  // Wine's service manager keeps the dependencies it was given but leaves
+  // them out of its configuration answer: read them from where it keeps
+  // them.
+  if (c.deps.empty()) c.deps = stored_dependencies(name);
   return c;
 }
 
@@ -270,9 +323,16 @@ TEST_F(SvcKit, InstallQueryStartStopDelete) {
   DWORD names_size = sizeof names, displays_size = sizeof displays;
   int count = GetDependentServices(shm.c_str(), SERVICE_STATE_ALL, names, &names_size, displays,
                                    &displays_size);
-  if (count < 0 && names_size == 0) {
-    GTEST_LOG_(INFO) << "Wine lists no dependent services here";
-  } else {
+  if (count == 0) {
+    GTEST_LOG_(INFO) << "Wine lists no dependent services: the seam lists them";
+    svc_seams()->dependents = stored_dependents;
+    g_dependents_of = shm;
+    names_size = sizeof names;
+    displays_size = sizeof displays;
+    count = GetDependentServices(shm.c_str(), SERVICE_STATE_ALL, names, &names_size, displays,
+                                 &displays_size);
+  }
+  {
     ASSERT_EQ(count, 1);
     EXPECT_STREQ(names, job.c_str());
     EXPECT_EQ(names_size, job.size() + 1);
@@ -284,7 +344,14 @@ TEST_F(SvcKit, InstallQueryStartStopDelete) {
                                    &displays_size),
               -1);
     EXPECT_EQ(names_size, job.size() + 1);
+    svc_seams()->dependents = nullptr;
   }
+  // A service that cannot be opened: no sizes.
+  names_size = displays_size = 99;
+  EXPECT_EQ(GetDependentServices("TolmNoSuchService", SERVICE_STATE_ALL, names, &names_size,
+                                 displays, &displays_size),
+            -1);
+  EXPECT_EQ(names_size + displays_size, 0u);
 
   ASSERT_EQ(TolmSvcCmd(4, g_env.c_str(), 4, nullptr, 0, 0, nullptr, nullptr, 4, &state), 0u);
   EXPECT_EQ(state, static_cast<DWORD>(SERVICE_STOPPED));
@@ -510,6 +577,45 @@ TEST_F(SvcKit, ServiceProgramCommandLine) {
   script("memhub.exe", "type=7\n");
   EXPECT_EQ(run(memhub + " -install", &out, &err), 0xFFFFFFFFu);
   EXPECT_EQ(err, "Invalid service type (7) specified\n");
+}
+
+TEST_F(SvcKit, InstalledProgramOfConfiguredPaths) {
+  // Configured by hand, as another installer may have left them.
+  struct Case {
+    std::string configured;
+    DWORD size;
+    std::string program;
+  };
+  const std::string longer(1100, 'a');
+  const Case cases[] = {
+      {"\"C:\\a b\\appmgr.exe\" -x \"y z\"", 1024, "C:\\a b\\appmgr.exe"},
+      {"C:\\ab\\appmgr.exe -x", 1024, "C:\\ab\\appmgr.exe"},
+      {"\tC:\\ab\\appmgr.exe\t-x", 1024, "C:\\ab\\appmgr.exe"},
+      {"'C:\\a b\\appmgr.exe' -x", 1024, "C:\\a b\\appmgr.exe"},
+      // One quote: the rest of the line is the program.
+      {"\"C:\\a b\\appmgr.exe -x", 1024, "C:\\a b\\appmgr.exe -x"},
+      // Cut to the buffer.
+      {"C:\\" + longer + ".exe", 1024, "C:\\" + longer.substr(0, 1020)},
+      {"C:\\ab\\appmgr.exe", 8, "C:\\ab\\a"},
+  };
+  for (const Case& c : cases) {
+    get_rid_of("TolmASMService");
+    SC_HANDLE m = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE h = CreateServiceA(m, "TolmASMService", "asm", SERVICE_ALL_ACCESS,
+                                 SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                                 SERVICE_ERROR_NORMAL, c.configured.c_str(), nullptr, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(h, nullptr) << c.configured;
+    CloseServiceHandle(h);
+    CloseServiceHandle(m);
+    std::vector<char> out(c.size, 'x');
+    ASSERT_EQ(GetServiceBinPath(6, nullptr, out.data(), c.size), 1) << c.configured;
+    EXPECT_EQ(std::string(out.data()), c.program) << c.configured;
+  }
+  get_rid_of("TolmASMService");
+  char out[64];
+  EXPECT_EQ(GetServiceBinPath(6, nullptr, out, sizeof out), 0);
+  EXPECT_EQ(GetServiceBinPath(3, nullptr, out, sizeof out), 0);
 }
 
 TEST_F(SvcKit, RegistryViewOfAProgram) {
