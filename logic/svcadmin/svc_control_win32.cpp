@@ -289,7 +289,15 @@ SVCKIT_API DWORD TolmSvcCmd(int id, const char* env, int command, const char* co
     case 5: {
       DWORD type = GetServiceStartType(id, env, start_request, view, nullptr);
       TolmSvcPathGetEx(id, env, path, sizeof path, computer, view);
-      return change_config(name, display, computer, type, change_account, account, password, path);
+      // The new program path is quoted as at install, never set unquoted.
+      char quoted[1024];
+      if (svc_quote_command_line(path, quoted, sizeof quoted) != 0) {
+        SVC_REPORTF("The command line of service '%s' cannot be quoted within %u bytes.", name,
+                    static_cast<unsigned>(sizeof quoted));
+        return ERROR_FILENAME_EXCED_RANGE;
+      }
+      return change_config(name, display, computer, type, change_account, account, password,
+                           quoted);
     }
     default: return 1;
   }

@@ -312,11 +312,27 @@ TEST_F(SvcKit, InstallQueryStartStopDelete) {
   EXPECT_EQ(c.group, "");
   EXPECT_EQ(c.deps, "+TolmServices " + g_env + ";TolmSharedMemory " + g_env + ";");
   EXPECT_EQ(c.start_type, static_cast<DWORD>(SERVICE_DEMAND_START));
+  // Changed to demand start (and back to its own account): the program path
+  // stays quoted, group and dependencies as they were.
+  ASSERT_EQ(TolmSvcCmd(3, g_env.c_str(), 5, nullptr, 0, 1, nullptr, nullptr, 4, &state), 0u);
+  c = config_of(shm);
+  EXPECT_EQ(c.start_type, static_cast<DWORD>(SERVICE_DEMAND_START));
+  EXPECT_EQ(c.path, "\"" + g_bin + "\\memhub.exe\"");
+  EXPECT_EQ(c.group, "TolmServices " + g_env);
+  EXPECT_EQ(ChangeService(job.c_str(), ("Tarvex Halvane Job Daemon " + g_env).c_str(), nullptr,
+                          SERVICE_AUTO_START, nullptr, nullptr),
+            0u);
+  c = config_of(job);
+  EXPECT_EQ(c.start_type, static_cast<DWORD>(SERVICE_AUTO_START));
+  EXPECT_EQ(c.path, "\"" + g_bin + "\\taskrun.exe\"");
+  EXPECT_EQ(c.deps, "+TolmServices " + g_env + ";TolmSharedMemory " + g_env + ";");
+  EXPECT_EQ(ChangeService("TolmJob", "x", nullptr, SERVICE_AUTO_START, nullptr, nullptr),
+            static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST));
   char bin[1024];
   ASSERT_EQ(GetServiceBinPath(4, g_env.c_str(), bin, sizeof bin), 1);
   EXPECT_EQ(std::string(bin), g_bin + "\\taskrun.exe");
   ASSERT_EQ(GetServiceStartName(shm.c_str(), bin, sizeof bin), 1);
-  EXPECT_STREQ(bin, "LocalSystem");
+  EXPECT_STREQ(bin, ".\\LocalSystem");
 
   // The job daemon depends on the shared memory service.
   char names[256], displays[256];
@@ -569,6 +585,21 @@ TEST_F(SvcKit, ServiceProgramCommandLine) {
   EXPECT_FALSE(installed(service("TolmSharedMemory")));
   EXPECT_EQ(run(memhub + " -stop", &out, &err), 1u);
   EXPECT_NE(err.find("\nStopping service failed - "), std::string::npos) << err;
+
+  // The password goes to the service manager only: never to the output or
+  // the journal, also when the install fails.
+  std::size_t before = journal_size();
+  EXPECT_EQ(run(memhub + " -install -user no-such-account-here -passwd S3cr3tPw", &out, &err), 1u);
+  EXPECT_NE(err.find("Installing service failed - "), std::string::npos) << err;
+  for (const std::string& text : {out, err, journal_since(before)})
+    EXPECT_EQ(text.find("S3cr3tPw"), std::string::npos) << text;
+  get_rid_of(service("TolmSharedMemory"));
+  // An install line over its 2,048 bytes.
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += " arg" + std::to_string(i);
+  EXPECT_EQ(run(memhub + " -install" + many, &out, &err), 1u);
+  EXPECT_EQ(err, "\nInternal error. buffer too small to hold command.\n");
+  EXPECT_FALSE(installed(service("TolmSharedMemory")));
 
   // A name and a directory that are no environment.
   EXPECT_EQ(run(memhub + " -install -qorname nosuchenv", &out, &err), 0xFFFFFFFFu);
