@@ -78,6 +78,8 @@ int svc_form_name(int id, const char* env, char* name, std::size_t size, char* d
   return 1;
 }
 
+bool svc_env_name_ok(const char* env) { return env && *env && !std::strchr(env, '\\'); }
+
 std::string svc_name_env(const char* service_name) {
   if (!service_name) return {};
   const char* blank = std::strchr(service_name, ' ');
@@ -154,6 +156,8 @@ int svc_cluster_key(bool nonqor, const char* env, char* out, std::size_t size) {
   int n;
   if (nonqor)
     n = std::snprintf(out, size, "SOFTWARE\\Tolm\\Services\\Cluster");
+  else if (has_env(env) && !svc_env_name_ok(env))
+    n = -1;
   else if (has_env(env))
     n = std::snprintf(out, size, "SOFTWARE\\Tolm\\%s\\Cluster", env);
   else

@@ -34,6 +34,11 @@ int svc_map_name(const char* name);
 int svc_form_name(int id, const char* env, char* name, std::size_t size, char* display,
                   std::size_t display_size);
 
+// True when ENV can name an environment's key: not empty and one key
+// name, without a backslash (a name from outside must not reach another
+// key, nor the key of all environments).
+bool svc_env_name_ok(const char* env);
+
 // The environment part of a service name: the text after its first blank,
 // empty when there is none.
 std::string svc_name_env(const char* service_name);
@@ -64,7 +69,8 @@ int svc_start_type(int request, int installed, bool cluster_enabled, unsigned ch
 bool svc_uses_nonqor_cluster_flag(int id, const char* env);
 // The key of a cluster flag into OUT: SOFTWARE\Tolm\Services\Cluster for
 // NONQOR, else SOFTWARE\Tolm\<ENV>\Cluster (SOFTWARE\Tolm\Cluster without
-// ENV). The length, or -1 when it does not fit.
+// ENV). The length, or -1 when it does not fit or ENV is no environment
+// name (svc_env_name_ok).
 int svc_cluster_key(bool nonqor, const char* env, char* out, std::size_t size);
 
 // ---- Paths ------------------------------------------------------------------------------

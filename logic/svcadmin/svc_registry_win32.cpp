@@ -240,7 +240,8 @@ SVCKIT_API int GetQorClusterEnabled(const char* env, int view) {
 // ---- Renaming an environment key --------------------------------------------------------
 
 SVCKIT_API int RenameEnvRegEx(const char* old_name, const char* new_name, int view) {
-  if (empty(old_name) || empty(new_name) || same_text(old_name, new_name)) return 0;
+  if (!svc_env_name_ok(old_name) || !svc_env_name_ok(new_name) || same_text(old_name, new_name))
+    return 0;
   char from[AL_REG_PATH_MAX], to[AL_REG_PATH_MAX];
   if (al_reg_key_path(from, sizeof from, old_name, nullptr) < 0 ||
       al_reg_key_path(to, sizeof to, new_name, nullptr) < 0)

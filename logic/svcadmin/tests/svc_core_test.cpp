@@ -189,6 +189,14 @@ TEST(SvcRules, ClusterFlagKeys) {
   std::string huge(100, 'e');
   EXPECT_EQ(svc_cluster_key(false, huge.c_str(), key, sizeof key), -1);
   EXPECT_STREQ(key, "");
+  // A name that would reach another key.
+  for (const char* env : {"e1\\Environment", "\\", "e1\\"}) {
+    EXPECT_EQ(svc_cluster_key(false, env, key, sizeof key), -1) << env;
+    EXPECT_FALSE(svc_env_name_ok(env)) << env;
+  }
+  EXPECT_TRUE(svc_env_name_ok("e 1/x"));
+  EXPECT_FALSE(svc_env_name_ok(""));
+  EXPECT_FALSE(svc_env_name_ok(nullptr));
 }
 
 bool drives(void*, const char* drive, std::string* remote) {

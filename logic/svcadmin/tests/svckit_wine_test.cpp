@@ -741,6 +741,13 @@ TEST_F(SvcKit, RenamingAnEnvironmentKey) {
   EXPECT_EQ(RenameEnvRegEx(from.c_str(), bad.c_str(), 4), 0);
   EXPECT_EQ(reg_get(HKEY_LOCAL_MACHINE, base + from, "QOR"), "C:\\renamed");
   EXPECT_EQ(reg_get(HKEY_LOCAL_MACHINE, base + from + "\\Environment", "A"), "1");
+  // Names that are no single key: nothing moves, nothing goes.
+  for (const char* name : {"\\", "x\\y"}) {
+    EXPECT_EQ(RenameEnvRegEx(from.c_str(), name, 4), 0) << name;
+    EXPECT_EQ(RenameEnvRegEx(name, to.c_str(), 4), 0) << name;
+  }
+  EXPECT_EQ(reg_get(HKEY_LOCAL_MACHINE, base + from, "QOR"), "C:\\renamed");
+  EXPECT_EQ(reg_get(HKEY_LOCAL_MACHINE, base + g_env, "QOR"), g_root);
   // A taken new name.
   ASSERT_EQ(reg_set(HKEY_LOCAL_MACHINE, base + to, "QOR", "C:\\other"), 0);
   EXPECT_EQ(RenameEnvRegEx(from.c_str(), to.c_str(), 4), 0);
