@@ -1,5 +1,6 @@
 // Fuzzes the argument scan, the install command-line builder, name forming
-// and mapping, the group and dependency lists and the network-path text.
+// and mapping, the group and dependency lists, the network-path text and
+// the packing of dependent services into the caller's buffers.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -61,6 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char quoted[1024];
   svc_quote_command_line(first, quoted, sizeof quoted);
   svc_program_root(first);
+  std::vector<SvcDependent> dependents;
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) dependents.push_back({parts[i], parts[i + 1]});
+  char names[64], displays[64];
+  std::size_t names_size = selector % sizeof names, displays_size = (selector * 7) % sizeof displays;
+  svc_pack_dependents(dependents.data(), dependents.size(), names, &names_size, displays,
+                      &displays_size);
   char key[128];
   svc_cluster_key(selector & 1, first, key, sizeof key);
   return 0;

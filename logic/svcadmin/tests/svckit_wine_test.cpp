@@ -476,6 +476,9 @@ TEST_F(SvcKit, SharedMemoryWithoutEnvironmentNameStopsAtOnce) {
   EXPECT_EQ(StartServiceByName("TolmSharedMemory", 1, 0, nullptr),
             static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
   ASSERT_TRUE(reaches("TolmSharedMemory", SERVICE_STOPPED));
+  SERVICE_STATUS s = status_of("TolmSharedMemory");
+  EXPECT_EQ(s.dwWin32ExitCode, static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
+  EXPECT_EQ(s.dwServiceSpecificExitCode, 1u);
   EXPECT_NE(journal_since(at).find(
                 "Environment-specific service without environment name is not supported."),
             std::string::npos);
