@@ -42,10 +42,14 @@ void journal(int category, int type, const char* text) {
   char head[64];
   int h = std::snprintf(head, sizeof head, "%d %d %lu\n", category, type,
                         static_cast<unsigned long>(length));
-  DWORD written = 0;
-  WriteFile(file, head, static_cast<DWORD>(h), &written, nullptr);
-  WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr);
-  WriteFile(file, "\n", 1, &written, nullptr);
+  try {
+    std::string entry(head, static_cast<std::size_t>(h));
+    entry.append(text, length);
+    entry += '\n';
+    DWORD written = 0;
+    WriteFile(file, entry.data(), static_cast<DWORD>(entry.size()), &written, nullptr);
+  } catch (...) {
+  }
   CloseHandle(file);
 }
 

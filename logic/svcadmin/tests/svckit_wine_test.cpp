@@ -18,6 +18,7 @@
 #include "al_reg.h"
 #include "svc_seams.h"
 #include "svckit_api.h"
+#include "tolmmsg_api.h"
 
 namespace {
 
@@ -866,6 +867,29 @@ TEST_F(SvcKit, GlobalServiceDirectoryOfAnotherComputer) {
   RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\QorSvcTest");
   svc_seams()->connect_registry = nullptr;
   al_reg_set_connect_hook(nullptr);
+}
+
+TEST_F(SvcKit, LocatedReportsInTheJournal) {
+  struct Case {
+    bool with_env;
+    const char* entry;
+  };
+  const Case cases[] = {
+      {false, "70 1 25\nsvckit.dll (s.cpp:7): a\nb\n"},
+      {true, "70 1 35\nsvckit.dll [e1 C:\\q] (s.cpp:7): a\nb\n"},
+  };
+  for (const Case& c : cases) {
+    std::size_t at = journal_size();
+    int taken = c.with_env
+                    ? TolmMsgReportEventExtraWithEnv("e1", "C:\\q", "svckit.dll", "s.cpp", 7, 70, 1, "a\nb")
+                    : TolmMsgReportEventExtra("svckit.dll", "s.cpp", 7, 70, 1, "a\nb");
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(journal_since(at), c.entry);
+  }
+  // Null texts count as empty.
+  std::size_t at = journal_size();
+  TolmMsgReportEventExtra(nullptr, nullptr, 0, 70, 1, nullptr);
+  EXPECT_EQ(journal_since(at), "70 1 7\n (:0): \n");
 }
 
 const char* g_probe_seen = nullptr;
