@@ -572,7 +572,11 @@ TEST_F(SvcKit, ServiceProgramCommandLine) {
   EXPECT_EQ(run(memhub + " -v", &out, &err), 0u);
   EXPECT_FALSE(out.empty());
 
-  EXPECT_EQ(run(memhub + " -install -manual", &out, &err), 0u) << err;
+  EXPECT_EQ(run(memhub + " -install -manual \"a b\" \"say \\\"hi\\\"\" -host", &out, &err), 0u) << err;
+  // Blanks and quotes inside values reach the service's command line as
+  // they stand; "-host" without a value is an argument.
+  EXPECT_EQ(config_of(service("TolmSharedMemory")).path,
+            memhub + " \"a b\" \"say \\\"hi\\\"\" \"-host\"");
   EXPECT_EQ(out, "Installing service '" + shown + "' for QOR '" + g_root + "'\n\nInstalled '" +
                      shown + "'.\n");
   EXPECT_EQ(config_of(service("TolmSharedMemory")).start_type,
@@ -605,7 +609,10 @@ TEST_F(SvcKit, ServiceProgramCommandLine) {
   EXPECT_EQ(err, "\nInternal error. buffer too small to hold command.\n");
   EXPECT_FALSE(installed(service("TolmSharedMemory")));
 
-  // A name and a directory that are no environment.
+  // A name and a directory that are no environment; a long name is kept up
+  // to 259 characters.
+  EXPECT_EQ(run(memhub + " -install -qorname " + std::string(300, 'n'), &out, &err), 0xFFFFFFFFu);
+  EXPECT_EQ(err, "QOR name '" + std::string(259, 'n') + "' is not a valid environment.\n");
   EXPECT_EQ(run(memhub + " -install -qorname nosuchenv", &out, &err), 0xFFFFFFFFu);
   EXPECT_EQ(err, "QOR name 'nosuchenv' is not a valid environment.\n");
   EXPECT_EQ(run(memhub + " -install -qor C:\\nowhere", &out, &err), 0xFFFFFFFFu);
