@@ -700,6 +700,35 @@ TEST_F(SvcKit, RegistryViewOfAProgram) {
   }
   get_rid_of("TolmASMService");
   EXPECT_EQ(TolmSvcGetQorRegPart(9), 0);
+
+  // Not installed: the view whose program path exists, 64-bit first.
+  std::string paths[2];
+  for (int i = 0; i < 2; ++i) {
+    char path[1024];
+    ASSERT_EQ(TolmSvcPathGetEx(6, nullptr, path, sizeof path, nullptr, i == 0 ? 2 : 4), 1);
+    paths[i] = path;
+  }
+  ASSERT_NE(paths[0], paths[1]);
+  for (const std::string& p : paths) ASSERT_EQ(GetFileAttributesA(p.c_str()), INVALID_FILE_ATTRIBUTES) << p;
+  std::vector<std::string> made;  // directories made here, deepest last
+  auto place = [&made](const std::string& file) {
+    for (std::size_t at = file.find('\\', 3); at != std::string::npos; at = file.find('\\', at + 1))
+      if (CreateDirectoryA(file.substr(0, at).c_str(), nullptr)) made.push_back(file.substr(0, at));
+    write_text(file, "x");
+  };
+  struct Uninstalled {
+    bool x64, x86;
+    int view;
+  };
+  const Uninstalled uninstalled[] = {
+      {false, false, 0}, {false, true, 4}, {true, false, 2}, {true, true, 2}};
+  for (const Uninstalled& c : uninstalled) {
+    if (c.x64) place(paths[0]);
+    if (c.x86) place(paths[1]);
+    EXPECT_EQ(TolmSvcGetQorRegPart(6), c.view) << c.x64 << c.x86;
+    for (const std::string& p : paths) DeleteFileA(p.c_str());
+  }
+  for (auto d = made.rbegin(); d != made.rend(); ++d) RemoveDirectoryA(d->c_str());
 }
 
 TEST_F(SvcKit, ClusterFlagsInBothViews) {
