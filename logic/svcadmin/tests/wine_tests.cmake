@@ -13,6 +13,8 @@ add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/probe64.exe
 add_custom_target(svc_probe64 DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/probe64.exe)
 
 qor_add_gtest(NAME svckit_wine_test SOURCES svckit_wine_test.cpp LIBS svckit_static TIMEOUT 300)
+# It reads the machine's global service directory, which al_reg_test changes.
+set_tests_properties(svckit_wine_test PROPERTIES RESOURCE_LOCK tolm_global_dirs)
 add_dependencies(svckit_wine_test svc_testservice svc_probe64)
 add_custom_command(TARGET svckit_wine_test POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:svckit> $<TARGET_FILE:tolmmsg>
