@@ -644,6 +644,61 @@ TEST_F(SvcKit, ServiceProgramCommandLine) {
   EXPECT_EQ(err, "Invalid service type (7) specified\n");
 }
 
+TEST_F(SvcKit, SystemWideLogicService) {
+  // The logic service as a system-wide service (type 0): installing it
+  // makes its directory the global service directory unless another one
+  // exists; as a service it runs in the environment "Services" there.
+  const std::string key = "SOFTWARE\\Tolm";
+  const std::string before = reg_get(HKEY_LOCAL_MACHINE, key, "GenericServiceDirectory");
+  auto restore = [&] {
+    if (before == "<missing>") {
+      HKEY k;
+      if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &k) == 0) {
+        RegDeleteValueA(k, "GenericServiceDirectory");
+        RegCloseKey(k);
+      }
+    } else {
+      reg_set(HKEY_LOCAL_MACHINE, key, "GenericServiceDirectory", before);
+    }
+  };
+  get_rid_of("TolmLogicService");
+  const std::string loginhost = "\"" + g_bin + "\\loginhost.exe\"";
+  const std::string shown = "Tarvex Halvane Logic Service";
+  const std::string rec = record_path("loginhost");
+  script("loginhost.exe", "record=" + rec + "\njournal=" + g_journal + "\n");
+  std::string out, err;
+  // Another global service directory that exists: refused.
+  const std::string other = g_root + "\\otherglobal";
+  CreateDirectoryA(other.c_str(), nullptr);
+  reg_set(HKEY_LOCAL_MACHINE, key, "GenericServiceDirectory", other);
+  EXPECT_EQ(run(loginhost + " -install -manual", &out, &err), 1u);
+  EXPECT_EQ(err, "\nInstalling service 'TolmLogicService' is not possible, because directory '" +
+                     other + "' already exists.\n");
+  EXPECT_FALSE(installed("TolmLogicService"));
+  // One that does not exist: the program's root becomes it.
+  reg_set(HKEY_LOCAL_MACHINE, key, "GenericServiceDirectory", g_root + "\\noglobal");
+  EXPECT_EQ(run(loginhost + " -install -manual", &out, &err), 0u) << err;
+  EXPECT_EQ(out, "Installing system-wide service '" + shown + "' (" + g_root +
+                     "\\noglobal)\n\nInstalled '" + shown + "'.\n");
+  EXPECT_EQ(reg_get(HKEY_LOCAL_MACHINE, key, "GenericServiceDirectory"), g_root);
+  Config c = config_of("TolmLogicService");
+  EXPECT_EQ(c.group, "TolmServices");
+  EXPECT_EQ(c.start_type, static_cast<DWORD>(SERVICE_DEMAND_START));
+  reg_set(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tolm\\Services\\Environment", "SVCTEST_MARKER", "services");
+  DeleteFileA(rec.c_str());
+  EXPECT_EQ(StartServiceByName("TolmLogicService", 1, 0, nullptr), 0u);
+  EXPECT_EQ(StopServiceByName("TolmLogicService", 1), 0u);
+  std::string record = read_text(rec);
+  EXPECT_NE(record.find("init root=" + g_root + " argc=1 args=TolmLogicService "), std::string::npos)
+      << record;
+  EXPECT_NE(record.find("marker=services"), std::string::npos) << record;
+  EXPECT_EQ(run(loginhost + " -remove", &out, &err), 0u) << err;
+  EXPECT_FALSE(installed("TolmLogicService"));
+  delete_key("SOFTWARE\\Tolm\\Services\\Environment");
+  RemoveDirectoryA(other.c_str());
+  restore();
+}
+
 TEST_F(SvcKit, InstalledProgramOfConfiguredPaths) {
   // Configured by hand, as another installer may have left them.
   struct Case {
