@@ -983,6 +983,30 @@ TEST_F(SvcKit, LocatedReportsInTheJournal) {
   EXPECT_EQ(journal_since(at), "70 1 7\n (:0): \n");
 }
 
+std::vector<std::string> g_managers;
+SC_HANDLE local_for_remote(const char* computer, DWORD access) {
+  g_managers.push_back(computer ? computer : "(this)");
+  return OpenSCManagerA(nullptr, nullptr, access);
+}
+
+TEST_F(SvcKit, AnotherComputersServiceManagerThroughTheSeam) {
+  // Wine reaches no other computer's service manager: the seam answers
+  // with this one's and records whose was asked for.
+  svc_seams()->open_manager = local_for_remote;
+  g_managers.clear();
+  const std::string shm = service("TolmSharedMemory");
+  DWORD state = 0;
+  ASSERT_EQ(TolmSvcCmd(3, g_env.c_str(), 0, "node2", 0, 0, nullptr, nullptr, 4, &state), 0u);
+  EXPECT_EQ(config_of(shm).start_type, static_cast<DWORD>(SERVICE_DEMAND_START));
+  EXPECT_EQ(ChangeService(shm.c_str(), "shm", "node2", SERVICE_AUTO_START, nullptr, nullptr), 0u);
+  EXPECT_EQ(config_of(shm).start_type, static_cast<DWORD>(SERVICE_AUTO_START));
+  // An empty computer name is this computer.
+  ASSERT_EQ(TolmSvcCmd(3, g_env.c_str(), 3, "", 0, 0, nullptr, nullptr, 4, &state), 0u);
+  EXPECT_EQ(g_managers, (std::vector<std::string>{"node2", "node2", "(this)"}));
+  svc_seams()->open_manager = nullptr;
+  EXPECT_FALSE(installed(shm));
+}
+
 const char* g_probe_seen = nullptr;
 DWORD WINAPI probe_routine(void* arg) {
   g_probe_seen = GetThreadName();
