@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "tolmmsg_api.h"
 
@@ -41,10 +42,14 @@ void journal(int category, int type, const char* text) {
   char head[64];
   int h = std::snprintf(head, sizeof head, "%d %d %lu\n", category, type,
                         static_cast<unsigned long>(length));
-  DWORD written = 0;
-  WriteFile(file, head, static_cast<DWORD>(h), &written, nullptr);
-  WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr);
-  WriteFile(file, "\n", 1, &written, nullptr);
+  try {
+    std::string entry(head, static_cast<std::size_t>(h));
+    entry.append(text, length);
+    entry += '\n';
+    DWORD written = 0;
+    WriteFile(file, entry.data(), static_cast<DWORD>(entry.size()), &written, nullptr);
+  } catch (...) {
+  }
   CloseHandle(file);
 }
 
@@ -67,4 +72,47 @@ TOLMMSG_API int TolmMsgReportEvent(int category, int type, const char* text) {
                          0, strings, nullptr);
   DeregisterEventSource(log);
   return ok ? 1 : 0;
+}
+
+namespace {
+
+std::string origin(const char* program, const char* source, int line) {
+  std::string text = program ? program : "";
+  text += " (";
+  text += source ? source : "";
+  text += ':';
+  text += std::to_string(line);
+  text += "): ";
+  return text;
+}
+
+}  // namespace
+
+TOLMMSG_API int TolmMsgReportEventExtra(const char* program, const char* source, int line,
+                                        int category, int severity, const char* text) {
+  try {
+    std::string event = origin(program, source, line);
+    event += text ? text : "";
+    return TolmMsgReportEvent(category, severity, event.c_str());
+  } catch (...) {
+    return 0;
+  }
+}
+
+TOLMMSG_API int TolmMsgReportEventExtraWithEnv(const char* env, const char* root,
+                                               const char* program, const char* source, int line,
+                                               int category, int severity, const char* text) {
+  try {
+    std::string event = program ? program : "";
+    event += " [";
+    event += env ? env : "";
+    event += ' ';
+    event += root ? root : "";
+    event += "]";
+    event += origin("", source, line);  // " (SOURCE:LINE): "
+    event += text ? text : "";
+    return TolmMsgReportEvent(category, severity, event.c_str());
+  } catch (...) {
+    return 0;
+  }
 }

@@ -18,3 +18,14 @@ TOLMMSG_API int TolmMsgFindCategory(const char* program);
 // as the line "<category> <type> <length>" followed by the text and a
 // newline. Non-zero when the report was taken.
 TOLMMSG_API int TolmMsgReportEvent(int category, int type, const char* text);
+
+// Reports TEXT as TolmMsgReportEvent does, with SEVERITY as its type, and
+// names where it comes from: the event text is "PROGRAM (SOURCE:LINE): TEXT".
+// A null PROGRAM or SOURCE counts as empty.
+TOLMMSG_API int TolmMsgReportEventExtra(const char* program, const char* source, int line,
+                                        int category, int severity, const char* text);
+// The same for a service of an environment: the event text is
+// "PROGRAM [ENV ROOT] (SOURCE:LINE): TEXT".
+TOLMMSG_API int TolmMsgReportEventExtraWithEnv(const char* env, const char* root,
+                                               const char* program, const char* source, int line,
+                                               int category, int severity, const char* text);

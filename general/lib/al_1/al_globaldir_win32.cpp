@@ -11,6 +11,7 @@
 
 #include "al_env.h"
 #include "al_reg.h"
+#include "al_reg_int.h"
 
 namespace {
 const char* value_name_of(int kind) {
@@ -22,19 +23,9 @@ void put_error(char* error_text, std::size_t error_size, const char* text) {
 }
 }  // namespace
 
-int GetDefaultGlobalTolmDirectory(char* buffer, std::size_t size, char* error_text,
-                                  std::size_t error_size, int view) {
-  char windows[MAX_PATH];
+int reg_default_dir_beside(const char* windows, char* buffer, std::size_t size,
+                           char* error_text, std::size_t error_size, int view) {
   char message[256];
-  UINT n = GetSystemWindowsDirectoryA(windows, sizeof windows);
-  if (n == 0 || n >= sizeof windows) {
-    std::snprintf(
-        message, sizeof message,
-        "GetDefaultGlobalTolmDirectory: GetSystemWindowsDirectory failed (last error= %d)",
-        static_cast<int>(GetLastError()));
-    put_error(error_text, error_size, message);
-    return 0;
-  }
   const bool x64 = (view & AL_REG_VIEW32) == 0 && (view & AL_REG_VIEW64) != 0;
   char result[MAX_PATH + 32];
   std::snprintf(result, sizeof result, "%s%s", windows, x64 ? "\\tolmx64" : "\\tolm");
@@ -54,6 +45,22 @@ int GetDefaultGlobalTolmDirectory(char* buffer, std::size_t size, char* error_te
   }
   std::memcpy(buffer, result, wanted);
   return 1;
+}
+
+int GetDefaultGlobalTolmDirectory(char* buffer, std::size_t size, char* error_text,
+                                  std::size_t error_size, int view) {
+  char windows[MAX_PATH];
+  char message[256];
+  UINT n = GetSystemWindowsDirectoryA(windows, sizeof windows);
+  if (n == 0 || n >= sizeof windows) {
+    std::snprintf(
+        message, sizeof message,
+        "GetDefaultGlobalTolmDirectory: GetSystemWindowsDirectory failed (last error= %d)",
+        static_cast<int>(GetLastError()));
+    put_error(error_text, error_size, message);
+    return 0;
+  }
+  return reg_default_dir_beside(windows, buffer, size, error_text, error_size, view);
 }
 
 int GetGlobalTolmDirectory(int kind, char* buffer, std::size_t size, char* error_text,

@@ -61,6 +61,26 @@ bool al_get_message_window_size(int* out);
 int SetGlobalTolmDirectory(int kind, const char* value);
 int SetGlobalTolmDirectoryEx(int kind, const char* value, int view);
 
+// ---- Another computer's registry ----------------------------------------------
+// COMPUTER null or empty means this one. Its machine hive is connected for
+// each call through the hook when one is set, else RegConnectRegistry.
+using AlRegConnect = LONG (*)(const char* computer, HKEY* key);
+void al_reg_set_connect_hook(AlRegConnect hook);
+// The machine hive of COMPUTER into *KEY (RegCloseKey it); an error code.
+LONG al_reg_connect(const char* computer, HKEY* key);
+// al_reg_query_string in COMPUTER's machine hive (references expand with
+// this process's environment, as the local read does).
+bool al_reg_query_string_on(const char* computer, const char* value_name, char* buffer,
+                            std::size_t size, int view, const char* key_path);
+// The default global directory of COMPUTER: its SystemRoot (read from its
+// registry) with the local existence test of the candidate.
+int GetDefaultGlobalTolmDirectoryOn(const char* computer, char* buffer, std::size_t size,
+                                    char* error_text, std::size_t error_size, int view);
+// GenericServiceDirectory of COMPUTER in VIEW, else from its other view with
+// the suffix adapted, else its default.
+int GetGlobalTolmDirectoryOn(const char* computer, char* buffer, std::size_t size,
+                             char* error_text, std::size_t error_size, int view);
+
 // ---- Environments ----------------------------------------------------------------
 struct AlRegEnumState {
   int views_left;  // views still to walk

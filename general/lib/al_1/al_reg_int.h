@@ -17,3 +17,8 @@ HKEY reg_write_root(int view);
 // al_reg_query_string); BUFFER is left empty when it fails.
 bool reg_read_text(HKEY root, const char* path, const char* value_name, char* buffer,
                    std::size_t size, int view);
+// The default global directory beside the Windows directory WINDOWS:
+// WINDOWS\tolm (VIEW 64-bit: \tolmx64) when it exists with read and write
+// access on this file system, else the common directory on its drive.
+int reg_default_dir_beside(const char* windows, char* buffer, std::size_t size,
+                           char* error_text, std::size_t error_size, int view);

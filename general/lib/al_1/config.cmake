@@ -12,7 +12,7 @@ list(APPEND AL1_SOURCES
   al_explode.cpp al_explode_def.cpp al_explode_vars.cpp al_mkdirs.cpp
 )
 list(APPEND AL1_WIN32_SOURCES
-  al_reg_win32.cpp al_envname_win32.cpp al_globaldir_win32.cpp al_envenum_win32.cpp
+  al_reg_win32.cpp al_envname_win32.cpp al_globaldir_win32.cpp al_regremote_win32.cpp al_envenum_win32.cpp
   al_envblock_win32.cpp al_affinity_win32.cpp
   al_envpath_win32.cpp
   al_tz_win32.cpp al_porting_win32.cpp)
