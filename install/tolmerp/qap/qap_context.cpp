@@ -43,7 +43,10 @@ char* dup_text(std::string_view text) {
 
 int set_error(int number, const char* text, QapData* ctx) {
   if (!text || !*text) return 0;
-  std::string_view t(text);
+  // Recorded texts are shown and logged by the host: no secret in them.
+  std::string masked(text);
+  mask_secrets(masked, ctx);
+  std::string_view t(masked);
   if (t.size() > kErrTextMax) t = t.substr(0, kErrTextMax);
   for (int i = 0; i < g_error_count; ++i) {
     if (g_errors[i].number != number) continue;
@@ -147,6 +150,7 @@ QAP_API int QapInitQapData(QapData* /*ctx*/) {
 QAP_API int QapFreeQapData(QapData* ctx) {
   if (!ctx) return 0;
   free_errors();
+  clear_secrets();
   sys::abort_reset(true);
   return 0;
 }

@@ -46,8 +46,21 @@ char level_letter(int level);
 // NUMBER (empty when the key is missing) filled with ARGS. Cut to 1023
 // bytes, line breaks as blanks.
 std::string fill_line(int number, std::string_view text, const char* const* args, int nargs);
-// Replaces every non-empty secret of CTX in LINE by the mask.
+// Replaces every secret in LINE by the mask: the passwords of CTX (when
+// given) and every secret registered with add_secret, the longest first,
+// also inside a word.
 void mask_secrets(std::string& line, const QapData* ctx);
+// A secret that is not a field of the context: a password a step was
+// handed, or the form the library encoded one into. Kept (library-wide)
+// until QapFreeQapData, which wipes them.
+void add_secret(std::string_view secret);
+void clear_secrets();
+
+// "<date>[<time>(UTC+hh:mm)]" for a zone OFFSET minutes east of UTC.
+std::string format_stamp(std::string_view date, std::string_view time, int offset_minutes);
+// Fixed stamp and user for the line prefix (tests); null gives back the
+// system's.
+void set_line_seams(const char* stamp, const char* user);
 
 // ---- message and map files (pure parsers)
 
@@ -102,6 +115,15 @@ bool replace_extended(std::string& text, std::string_view mark, int character,
 // error after opening).
 bool read_file(const std::string& path, std::string* out, bool* read_error = nullptr);
 bool append_file(const std::string& path, std::string_view text);
+
+// A text field of the record, read within its capacity whether or not
+// the host terminated it.
+template <std::size_t N>
+std::string text_of(const char (&field)[N]) {
+  std::size_t n = 0;
+  while (n < N && field[n]) ++n;
+  return std::string(field, n);
+}
 
 // Copies TEXT into a char[N] field, cut and terminated.
 void copy_to(char* dst, std::size_t size, std::string_view text);

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "qap_int.h"
 #include "qap_sys.h"
+#include "qap_target.h"
 
 namespace qap {
 namespace {
@@ -38,21 +40,31 @@ void replace_all(std::string& s, std::string_view what, std::string_view with) {
   }
 }
 
+std::optional<std::string> g_stamp_seam, g_user_seam;
+std::vector<std::string> g_secrets;
+
 std::string prefix(int level) {
-  std::string p = sys::log_stamp();
+  std::string p = g_stamp_seam ? *g_stamp_seam : sys::log_stamp();
   p += ':';
   if (char c = level_letter(level)) p += c;
   p += ':';
-  p += sys::user_lower();
+  p += g_user_seam ? *g_user_seam : sys::user_lower();
   p += ':';
   return p;
+}
+
+void wipe(std::string& s) {
+  volatile char* p = s.data();
+  for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
+  s.clear();
 }
 
 bool is_local_quiet(const QapData* ctx) {
   std::string name;
   unsigned long err = 0;
   if (!ctx || !sys::computer_name(&name, &err)) return false;
-  std::string_view h(ctx->Hostname, strnlen(ctx->Hostname, sizeof ctx->Hostname));
+  std::string host = text_of(ctx->Hostname);
+  std::string_view h(host);
   if (h.size() != name.size()) return false;
   for (std::size_t i = 0; i < h.size(); ++i) {
     char a = h[i], b = name[i];
@@ -67,9 +79,15 @@ bool debug_value(unsigned long* value, std::string* text) {
   std::string v;
   if (!get_env("QAP_DEBUG", &v) || v.empty()) return false;
   if (text) *text = v;
-  char* end = nullptr;
-  unsigned long n = std::strtoul(v.c_str(), &end, 16);
-  if (!end || *end != '\0') return false;
+  // Hexadecimal digits only, and no more than the mask holds.
+  std::size_t digits = 0;
+  for (char c : v) {
+    bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex) return false;
+    if (digits || c != '0') ++digits;
+  }
+  if (digits > 8) return false;
+  unsigned long n = std::strtoul(v.c_str(), nullptr, 16);
   *value = n;
   return true;
 }
@@ -163,44 +181,77 @@ std::string fill_line(int number, std::string_view text, const char* const* args
   return line;
 }
 
+std::string format_stamp(std::string_view date, std::string_view time, int offset_minutes) {
+  int a = offset_minutes < 0 ? -offset_minutes : offset_minutes;
+  char zone[32];
+  std::snprintf(zone, sizeof zone, "(UTC%c%02d:%02d)]", offset_minutes < 0 ? '-' : '+', a / 60,
+                a % 60);
+  std::string out(date);
+  out += '[';
+  out.append(time);
+  out += zone;
+  return out;
+}
+
+void set_line_seams(const char* stamp, const char* user) {
+  g_stamp_seam = stamp ? std::optional<std::string>(stamp) : std::nullopt;
+  g_user_seam = user ? std::optional<std::string>(user) : std::nullopt;
+}
+
+void add_secret(std::string_view secret) {
+  if (secret.empty()) return;
+  for (const std::string& s : g_secrets)
+    if (s == secret) return;
+  g_secrets.emplace_back(secret);
+}
+
+void clear_secrets() {
+  for (std::string& s : g_secrets) wipe(s);
+  g_secrets.clear();
+}
+
 void mask_secrets(std::string& line, const QapData* ctx) {
-  if (!ctx) return;
-  const char* secrets[] = {ctx->Passwd,          ctx->PasswdMAS,         ctx->SuperUserPasswd,
-                           ctx->Reserved65,      ctx->LogicServicePasswd, ctx->ASMLogin.Passwd};
-  const std::size_t sizes[] = {sizeof ctx->Passwd,          sizeof ctx->PasswdMAS,
-                               sizeof ctx->SuperUserPasswd, sizeof ctx->Reserved65,
-                               sizeof ctx->LogicServicePasswd, sizeof ctx->ASMLogin.Passwd};
   // Longest first, so that a password holding a shorter one is masked whole.
   std::vector<std::string_view> list;
-  for (std::size_t i = 0; i < std::size(secrets); ++i) {
-    std::string_view s(secrets[i], strnlen(secrets[i], sizes[i]));
+  auto take = [&](const char* field, std::size_t size) {
+    std::string_view s(field, strnlen(field, size));
     if (!s.empty()) list.push_back(s);
+  };
+  if (ctx) {
+    take(ctx->Passwd, sizeof ctx->Passwd);
+    take(ctx->PasswdMAS, sizeof ctx->PasswdMAS);
+    take(ctx->SuperUserPasswd, sizeof ctx->SuperUserPasswd);
+    take(ctx->Reserved65, sizeof ctx->Reserved65);
+    take(ctx->LogicServicePasswd, sizeof ctx->LogicServicePasswd);
+    take(ctx->ASMLogin.Passwd, sizeof ctx->ASMLogin.Passwd);
   }
+  for (const std::string& s : g_secrets) list.push_back(s);
+  if (list.empty()) return;
   std::sort(list.begin(), list.end(),
             [](std::string_view x, std::string_view y) { return x.size() > y.size(); });
   for (std::string_view s : list) replace_all(line, s, kMask);
 }
 
 std::string client_log_path(const QapData* ctx, bool open) {
-  if (open) return std::string(ctx->TmpDir) + sys::kSep + ctx->ProductName + "Client.log";
+  if (open) return text_of(ctx->TmpDir) + sys::kSep + text_of(ctx->ProductName) + "Client.log";
   std::string dir;
   if (!get_env("QAP_DIRLOGFILE", &dir) || dir.empty()) return {};
   return dir + sys::kSep + "Client.log";
 }
 
 std::string server_log_path(const QapData* ctx, bool open) {
-  if (open) return std::string(ctx->TmpDir) + sys::kSep + ctx->ProductName + "Server.log";
+  if (open) return text_of(ctx->TmpDir) + sys::kSep + text_of(ctx->ProductName) + "Server.log";
   std::string dir;
   if (!get_env("QAP_DIRLOGFILE", &dir) || dir.empty()) return {};
   return dir + sys::kSep + "Server.log";
 }
 
-// Uploads the stamped server log to <QorPath>/lib/install on the target.
-// The file transfer is not part of the library yet: the upload answers
-// false, and the caller keeps the stamped copy rather than losing it.
-static bool upload_server_log(const std::string& /*local*/, const std::string& /*name*/,
-                              QapData* /*ctx*/) {
-  return false;
+// Uploads the stamped server log to <QorPath>/lib/install on the target
+// (ASCII, mode 0664). When the upload fails the stamped copy stays in
+// TmpDir rather than being lost.
+static bool upload_server_log(const std::string& local, const std::string& name,
+                              QapData* ctx) {
+  return target::upload_ascii(ctx, local, text_of(ctx->QorPath) + "/lib/install", name, 0664);
 }
 
 }  // namespace qap
@@ -284,6 +335,9 @@ QAP_API int QapLogfileOpen(QapData* ctx) {
   auto opening = [&](const std::string& path) {
     std::string s = "\n" + prefix(QAP_INFO) + " logfile " + path + " opened";
     if (has_debug) s += " (debug level " + debug + ")";
+    mask_secrets(s, ctx);
+    std::replace(s.begin() + 1, s.end(), '\n', ' ');
+    std::replace(s.begin(), s.end(), '\r', ' ');
     s += "\n";
     return s;
   };
@@ -313,13 +367,15 @@ QAP_API int QapLogfileClose(int copy, QapData* ctx) {
   if (!ctx || ctx->LogfileOpen == 0) return 0;
   std::string client = client_log_path(ctx, true), server = server_log_path(ctx, true);
   auto closing = [&](const std::string& path) {
-    return prefix(QAP_INFO) + " logfile " + path + " closed\n\n";
+    std::string s = prefix(QAP_INFO) + " logfile " + path + " closed";
+    mask_secrets(s, ctx);
+    return s + "\n\n";
   };
   if (write_both(ctx, client, server, closing(client), closing(server)) != 0) return -1;
   ctx->LogfileOpen = 0;
   if (copy && ctx->Maintenance != 3 && ctx->ClusterInstallationMode != 1) {
-    std::string name = std::string(ctx->ProductName) + "Server_" + sys::file_stamp() + ".log";
-    std::string stamped = std::string(ctx->TmpDir) + sys::kSep + name;
+    std::string name = text_of(ctx->ProductName) + "Server_" + sys::file_stamp() + ".log";
+    std::string stamped = text_of(ctx->TmpDir) + sys::kSep + name;
     if (sys::rename_file(server, stamped)) {
       if (upload_server_log(stamped, name, ctx)) sys::remove_file(stamped);
       return 0;

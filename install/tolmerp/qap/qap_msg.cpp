@@ -8,6 +8,7 @@
 
 #include "qap_int.h"
 #include "qap_sys.h"
+#include "qap_target.h"
 
 namespace qap {
 namespace {
@@ -441,9 +442,10 @@ QAP_API int QapSearchForMultibyteFactor(const char* locale, QapData* ctx) {
   return result;
 }
 
-// Fetches <QorPath>/lib/install/mbfact into LOCAL. The file transfer is not
-// part of the library yet, so nothing can be fetched.
-static bool fetch_mbfact(const std::string& /*local*/, QapData* /*ctx*/) { return false; }
+// Fetches <QorPath>/lib/install/mbfact from the target into LOCAL.
+static bool fetch_mbfact(const std::string& local, QapData* ctx) {
+  return target::download_ascii(ctx, text_of(ctx->QorPath) + "/lib/install/mbfact", local);
+}
 
 QAP_API int QapRetrieveMultibyteFactorFromEnv(QapData* ctx) {
   if (!ctx) return 0;

@@ -5,6 +5,7 @@
 
 #include "qap_int.h"
 #include "qap_sys.h"
+#include "qap_target.h"
 
 using namespace qap;
 
@@ -95,12 +96,16 @@ QAP_API int QapRemoveRunning(QapData* ctx) {
 QAP_API int QapCheckSetRunningServer(QapData* ctx) {
   if (!ctx) return -1;
   QAP_TRACE(ctx, "QapCheckSetRunningServer");
-  int local = QapIsLocalHost(ctx->Hostname, ctx);
+  int local = QapIsLocalHost(text_of(ctx->Hostname).c_str(), ctx);
   std::string marker = server_marker(ctx, local == 1);
-  // Remote targets need the remote commands, which are not part of the
-  // library yet: the marker cannot be taken there.
-  if (local != 1) return fail(ctx, QAP_E_SERVER_MARKER, marker.c_str(), nullptr, false);
-  int made = sys::create_new(marker);
+  int made;
+  if (local == 1) {
+    made = sys::create_new(marker);
+  } else {
+    // On a remote target the test and the creation are two commands.
+    int there = target::file_exists(ctx, marker);
+    made = there == 1 ? 1 : there == 0 && target::create_empty(ctx, marker) ? 0 : -1;
+  }
   if (made == 1) {
     ctx->ErrorNr = QAP_E_RUNNING;
     return QAP_E_RUNNING;
@@ -112,9 +117,9 @@ QAP_API int QapCheckSetRunningServer(QapData* ctx) {
 
 QAP_API int QapRemoveRunningServer(QapData* ctx) {
   if (!ctx || ctx->SetRunningServer != 1) return 0;
-  int local = QapIsLocalHost(ctx->Hostname, ctx);
+  int local = QapIsLocalHost(text_of(ctx->Hostname).c_str(), ctx);
   std::string marker = server_marker(ctx, local == 1);
-  if (local != 1 || !sys::remove_file(marker))
+  if (local == 1 ? !sys::remove_file(marker) : !target::remove(ctx, marker))
     return fail(ctx, QAP_E_SERVER_MARKER_REMOVE, marker.c_str(), nullptr, false);
   ctx->SetRunningServer = 0;
   return 0;

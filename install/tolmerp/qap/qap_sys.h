@@ -14,9 +14,9 @@ constexpr char kSep = '\\';
 constexpr char kSep = '/';
 #endif
 
-// "<short date>[<24-hour time>(UTC+hh:mm)]" of now: the hours of the zone's
-// distance west of UTC (less one in daylight saving time), the minutes
-// absolute.
+// "<short date>[<24-hour time>(UTC+hh:mm)]" of now (qap::format_stamp):
+// the zone's distance east of UTC, daylight saving time included, as in
+// the runtime's own log records.
 std::string log_stamp();
 // "%04d%02d%02d%02d%02d%02d" of the local time now.
 std::string file_stamp();

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <string>
 
+#include "qap_int.h"
 #include "qap_sys.h"
 
 namespace qap::sys {
@@ -22,14 +23,7 @@ std::string log_stamp() {
   char date[32], time[32];
   std::strftime(date, sizeof date, "%m/%d/%Y", &tm);
   std::strftime(time, sizeof time, "%H:%M:%S", &tm);
-  long bias = -tm.tm_gmtoff / 60;  // minutes west of UTC, as the standard bias
-  if (tm.tm_isdst > 0) bias += 60;
-  int hours = static_cast<int>(bias / 60) - (tm.tm_isdst > 0 ? 1 : 0);
-  int minutes = static_cast<int>(bias % 60);
-  if (minutes < 0) minutes = -minutes;
-  char out[128];
-  std::snprintf(out, sizeof out, "%s[%s(UTC%+03d:%02d)]", date, time, hours, minutes);
-  return out;
+  return format_stamp(date, time, static_cast<int>(tm.tm_gmtoff / 60));
 }
 
 std::string file_stamp() {

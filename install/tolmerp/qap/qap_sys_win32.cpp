@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "qap_int.h"
 #include "qap_sys.h"
 
 namespace qap::sys {
@@ -18,13 +19,12 @@ std::string log_stamp() {
                  time, sizeof time);
   TIME_ZONE_INFORMATION tz;
   DWORD kind = GetTimeZoneInformation(&tz);
-  long bias = tz.Bias;  // minutes west of UTC
-  int hours = static_cast<int>(bias / 60) - (kind == TIME_ZONE_ID_DAYLIGHT ? 1 : 0);
-  int minutes = static_cast<int>(bias % 60);
-  if (minutes < 0) minutes = -minutes;
-  char out[256];
-  std::snprintf(out, sizeof out, "%s[%s(UTC%+03d:%02d)]", date, time, hours, minutes);
-  return out;
+  // The biases count minutes west of UTC; the stamp shows the distance
+  // east, with daylight saving time in force counted in.
+  long bias = tz.Bias;
+  if (kind == TIME_ZONE_ID_DAYLIGHT) bias += tz.DaylightBias;
+  else if (kind == TIME_ZONE_ID_STANDARD) bias += tz.StandardBias;
+  return format_stamp(date, time, static_cast<int>(-bias));
 }
 
 std::string file_stamp() {

@@ -203,6 +203,9 @@ QAP_API int QapEncrypt(const char* plain, char* key, char* code) {
     std::snprintf(group, sizeof group, "%3d", b);
     out += group;
   }
+  // The host scrambles passwords: neither form may reach a log line.
+  add_secret(plain);
+  add_secret(out);
   std::memcpy(code, out.c_str(), out.size() + 1);
   return 1;
 }
@@ -224,5 +227,7 @@ QAP_API int QapDecrypt(const char* code, char* key, char* plain) {
     plain[g] = static_cast<char>(b);
   }
   plain[groups] = '\0';
+  add_secret(code);
+  add_secret(plain);
   return 1;
 }

@@ -250,6 +250,100 @@ TEST(QapLogLine, FillsMessagesByTheirPlaceholders) {
   }
 }
 
+// The filter is the same wherever a text goes: log lines (also a message
+// text that quotes a secret), recorded error texts, and the secrets the
+// library saw outside the context.
+TEST(QapLogLine, TheFilterCoversTheErrorStackAndEverySecretTheLibrarySaw) {
+  Context c;
+  qortest::unset_env("QAP_DEBUG");
+  // A password that fills its field without a terminator.
+  std::memset(c->Passwd, 'P', sizeof c->Passwd);
+  c->PasswdMAS[0] = 'M';  // the field behind it starts right after
+  qap::copy_to(c->SuperUserPasswd, "su-pw");
+  qap::set_error(-1004, "C:\\dir su-pw\\x", c.get());
+  char buf[1024];
+  QapGetError(-1004, buf, c.get());
+  EXPECT_STREQ(buf, "C:\\dir ***********\\x");
+
+  // A password a step was handed, and what the scrambler made of one.
+  qap::add_secret("handed-pw");
+  char key[21] = "", code[200];
+  ASSERT_EQ(QapEncrypt("scrambled-pw", key, code), 1);
+  qap::set_error(-1005, (std::string("x handed-pw ") + code).c_str(), c.get());
+  QapGetError(-1005, buf, c.get());
+  EXPECT_STREQ(buf, "x *********** ***********");
+
+  c.lang("DE", "ttqap.000700:kaputt su-pw %s\n");
+  ASSERT_EQ(QapLogfileOpen(c.get()), 0);
+  std::string p(sizeof c->Passwd, 'P');
+  QapLogfileWrite(QAP_ERROR, -700, c.get(), ("a" + p + "b").c_str(), "scrambled-pw",
+                  static_cast<const char*>(nullptr));
+  std::string log = slurp(c.path("QorClient.log"));
+  EXPECT_NE(log.find("kaputt *********** a***********b ***********"), std::string::npos) << log;
+  for (const char* secret : {"su-pw", "PPPP", "scrambled-pw"})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+  EXPECT_EQ(slurp(c.path("QorServer.log")).find("su-pw"), std::string::npos);
+
+  // Once the run is over the library forgets them.
+  QapFreeQapData(c.get());
+  std::string line = "handed-pw";
+  qap::mask_secrets(line, nullptr);
+  EXPECT_EQ(line, "handed-pw");
+}
+
+// Whole lines as the files get them, from a fixed clock and user.
+TEST(QapLogLine, WholeLinesFromAFixedClockAndUser) {
+  Context c;
+  qortest::unset_env("QAP_DEBUG");
+  qortest::TempDir dir;
+  qortest::set_env("QAP_DIRLOGFILE", dir.path().string());
+  qap::set_line_seams("12/28/2026[10:11:12(UTC+01:00)]", "tester");
+  c.lang("DE", "ttqap.error:FEHLER\nttqap.warning:WARNUNG\nttqap.000700:Datei %s fehlt\n"
+               "ttqap.000701:%2$s vor %1$s\n");
+  const char* none = nullptr;
+  std::string big(3000, 'b');
+  struct Case {
+    int level, number;
+    std::vector<const char*> args;
+    std::string line;
+  } cases[] = {
+      {QAP_ERROR, -700, {"a.txt"}, "12/28/2026[10:11:12(UTC+01:00)]:E:tester: FEHLER - ttqap.000700: Datei a.txt fehlt "},
+      {QAP_WARNING, -701, {"1", "2", "3"}, "12/28/2026[10:11:12(UTC+01:00)]:W:tester: WARNUNG - ttqap.000701: 2 vor 1 3 "},
+      // No language text for INFO: the word itself; a missing key.
+      {QAP_INFO, -999, {"x", "", "y"}, "12/28/2026[10:11:12(UTC+01:00)]:I:tester: INFO - ttqap.000999: x "},
+      {QAP_DEBUG, 0, {"t", "f.cpp", "9"}, "12/28/2026[10:11:12(UTC+01:00)]:D:tester: DEBUG - t f.cpp 9 "},
+      // Another level: no letter, no word.
+      {7, 0, {"odd"}, "12/28/2026[10:11:12(UTC+01:00)]::tester:  - odd "},
+      {QAP_INFO, 0, {"1", "2", "3", "4", "5", "6", "7", "8", "9"}, "12/28/2026[10:11:12(UTC+01:00)]:I:tester: INFO - 1 2 3 4 5 6 7 8 "},
+      {QAP_INFO, 0, {"two\nlines", "x\ry"}, "12/28/2026[10:11:12(UTC+01:00)]:I:tester: INFO - two x "},
+  };
+  std::string want;
+  for (const Case& k : cases) {
+    std::vector<const char*> a = k.args;
+    a.resize(9, none);
+    QapLogfileWrite(k.level, k.number, c.get(), a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], none);
+    want += k.line + "\n";
+  }
+  // The whole line is cut to 1023 bytes.
+  QapLogfileWrite(QAP_INFO, 0, c.get(), big.c_str(), none);
+  std::string cut = "12/28/2026[10:11:12(UTC+01:00)]:I:tester: INFO - " + big;
+  want += cut.substr(0, 1023) + "\n";
+  qap::set_line_seams(nullptr, nullptr);
+  qortest::unset_env("QAP_DIRLOGFILE");
+  EXPECT_EQ(slurp(dir.path().string() + kSep + "Client.log"), want);
+}
+
+TEST(QapLogLine, TheStampCountsTheZoneEastOfUtc) {
+  struct Case {
+    int offset;
+    const char* stamp;
+  } cases[] = {
+      {60, "d[t(UTC+01:00)]"},   {-60, "d[t(UTC-01:00)]"}, {0, "d[t(UTC+00:00)]"},
+      {330, "d[t(UTC+05:30)]"},  {-30, "d[t(UTC-00:30)]"}, {-570, "d[t(UTC-09:30)]"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(qap::format_stamp("d", "t", k.offset), k.stamp) << k.offset;
+}
+
 TEST(QapLogLine, LongTextsAreCutTo1023Bytes) {
   std::string big(5000, 'x');
   const char* args[] = {big.c_str()};
@@ -381,7 +475,12 @@ TEST(QapDebugMask, HexadecimalBitsSelectTheTraces) {
   } cases[] = {
       {"2000", QAP_DBG_ENTRY, 1}, {"2000", QAP_DBG_TRANSFER, 0}, {"ffff", QAP_DBG_REMOTE, 1},
       {"22", QAP_DBG_TRANSFER, 1}, {nullptr, QAP_DBG_ENTRY, 0},   {"zz", 0xFFFF, 0},
-      {"20x", QAP_DBG_TRANSFER, 0},
+      {"20x", QAP_DBG_TRANSFER, 0}, {"-2000", QAP_DBG_ENTRY, 0}, {" 2000", QAP_DBG_ENTRY, 0},
+      // A value no mask holds enables nothing rather than everything.
+      {"2000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "000000000000000",
+       QAP_DBG_ENTRY, 0},
+      {"00000000000000002000", QAP_DBG_ENTRY, 1},
   };
   for (const Case& k : cases) {
     if (k.value)
