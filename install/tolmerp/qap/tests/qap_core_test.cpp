@@ -706,6 +706,60 @@ TEST(QapLanguageMap, ParsesEntriesAndSkipsShortLines) {
   for (const Hex& h : hex) EXPECT_EQ(qap::decode_hex_pairs(h.in), h.out) << h.in;
 }
 
+// What media files may hold by mistake or by design: each line either
+// parses to what it says or is skipped, nothing more.
+TEST(QapLanguageMap, HostileLinesAreSkippedOrReadAsTheySay) {
+  struct Case {
+    std::string line;
+    bool parsed;
+    std::string clan, field5;
+    int field6;
+  } cases[] = {
+      {"07=\x02\x02\x02\x02\x02", true, "", "", 0},            // a run of separators: empty fields
+      {"07=a\x02\x02\x02\x02\x02\x02\x02", true, "", "", 0},  // more fields than six
+      {"07=a\x02" "DE\x02" "3\x02\x02zz yy\x02" "5", true, "DE", std::string(2, '\0'), 5},
+      {"07=a\x02" "DE\x02" "3\x02\x02\x02-4", true, "DE", "", -4},
+      {"07=a\x02" "DE\x02" "3\x02\x02", false, "", "", 0},
+      {"=\x02\x02\x02\x02\x02", true, "", "", 0},
+      {"07 a\x02" "DE\x02" "3\x02\x02\x02" "1", false, "", "", 0},
+  };
+  for (const Case& k : cases) {
+    qap::LangEntry e;
+    EXPECT_EQ(qap::parse_map_line(k.line, &e), k.parsed) << k.line;
+    if (!k.parsed) continue;
+    EXPECT_EQ(e.clan, k.clan);
+    EXPECT_EQ(e.field5, k.field5);
+    EXPECT_EQ(e.field6, k.field6);
+  }
+  // A line of 1023 bytes and more counts with its first 1023 bytes only;
+  // its rest is never a line of its own.
+  std::string longline = "07=a\x02" "DE\x02" "3\x02\x02\x02" "1" + std::string(1100, ' ') +
+                         "\x02" "FR";
+  std::string file = longline + "\n" + std::string(2000, 'x') + "0c=b\x02" "FR\x02" "4\x02\x02\x02" "2\n";
+  std::vector<std::string> clans;
+  qap::for_each_line(file, 1023, [&](std::string_view line) {
+    EXPECT_LE(line.size(), 1023u);
+    qap::LangEntry e;
+    if (qap::parse_map_line(line, &e)) clans.push_back(e.clan);
+    return true;
+  });
+  EXPECT_EQ(clans, std::vector<std::string>{"DE"});
+
+  // Message files: the first of repeated keys, a NUL ends the text, lines
+  // without a colon are no keys, CR LF ends are no part of the text.
+  std::string msgs = std::string("k:first\r\nk:second\nnocolon\nn:a") + '\0' + "b\nbig:" +
+                     std::string(10240, 'm') + "\n";
+  std::string text;
+  ASSERT_TRUE(qap::find_message(msgs, "k", &text));
+  EXPECT_EQ(text, "first");
+  EXPECT_FALSE(qap::find_message(msgs, "nocolon", &text));
+  ASSERT_TRUE(qap::find_message(msgs, "n", &text));
+  EXPECT_EQ(std::string(text.c_str()), "a");
+  ASSERT_TRUE(qap::find_message(msgs, "big", &text));
+  EXPECT_EQ(text.size(), 1019u);
+  EXPECT_FALSE(qap::find_message(msgs, "K", &text));  // keys tell case apart
+}
+
 TEST(QapLanguageMap, LookupsAndTheAvailableLanguages) {
   Context c;
   qap::sys::make_dir(c.path("lang"));
@@ -774,6 +828,9 @@ TEST(QapLocales, FactorsFromTheThirteenthField) {
       {"x:a,b,c,d,e,f,g,h,i,j,k,l,0", true, "x", 1},
       {"x:a,b,c,d,e,f,g,h,i,j,k,l,5", true, "x", 1},
       {"x:a,b,c,d,e,f,g,h,i,j,k,l,2x", true, "x", 1},
+      {"x:a,b,c,d,e,f,g,h,i,j,k,l,-2", true, "x", 1},
+      {"x:a,b,c,d,e,f,g,h,i,j,k,l,99999999999999999999999", true, "x", 1},
+      {"x:a,b,c,d,e,f,g,h,i,j,k,l,", true, "x", 1},
       {"x:a,b,c", true, "x", 1},
       {"x:a,b,c,d,e,f,g,h,i,j,k,l:4", true, "x", 1},
       {"#ja:a,b,c,d,e,f,g,h,i,j,k,l,3", false, "", 0},
