@@ -212,13 +212,29 @@ QAP_API int QapEncrypt(const char* plain, char* key, char* code) {
 
 QAP_API int QapDecrypt(const char* code, char* key, char* plain) {
   if (!code || !*code || !plain) return 0;
-  std::string k = take_key(key);
   std::size_t len = std::strlen(code), complete = len / 3, groups = (len + 2) / 3;
+  // Every group is blanks then decimal digits of at most 255, as the
+  // scrambler writes them; anything else is no code of it and fails
+  // before the output is touched.
+  std::string bytes;
+  for (std::size_t g = 0; g < groups; ++g) {
+    std::size_t n = g < complete ? 3 : len - g * 3;
+    const char* p = code + g * 3;
+    std::size_t i = 0;
+    while (i < n && p[i] == ' ') ++i;
+    if (i == n) return 0;
+    int v = 0;
+    for (; i < n; ++i) {
+      if (p[i] < '0' || p[i] > '9') return 0;
+      v = v * 10 + (p[i] - '0');
+    }
+    if (v > 255) return 0;
+    bytes += static_cast<char>(v);
+  }
+  std::string k = take_key(key);
   unsigned c = 0;
   for (std::size_t g = 0; g < groups; ++g) {
-    char group[4] = {};
-    std::memcpy(group, code + g * 3, g < complete ? 3 : len - g * 3);
-    int b = static_cast<int>(std::strtol(group, nullptr, 10)) & 0xFF;
+    int b = static_cast<unsigned char>(bytes[g]);
     if (g < complete && b > 13) {
       b -= c % 2 == 0 ? 20 : 14;
       b = (b ^ key_value(static_cast<unsigned char>(k[c % k.size()]))) & 0xFF;
@@ -228,6 +244,6 @@ QAP_API int QapDecrypt(const char* code, char* key, char* plain) {
   }
   plain[groups] = '\0';
   add_secret(code);
-  add_secret(plain);
+  add_secret(std::string_view(plain, groups));
   return 1;
 }

@@ -595,7 +595,9 @@ TEST(QapMessages, LooksUpByKeyWithTheEnglishFallback) {
     std::strcpy(buf, k.key);
     c->ErrorNr = 0;
     EXPECT_EQ(QapMessageRead(buf, c.get()), k.result) << k.key;
-    if (k.text) EXPECT_STREQ(buf, k.text);
+    if (k.text) {
+      EXPECT_STREQ(buf, k.text);
+    }
     EXPECT_EQ(+c->ErrorNr, k.error) << k.key;
   }
 }
@@ -794,7 +796,9 @@ TEST(QapLanguageMap, LookupsAndTheAvailableLanguages) {
   EXPECT_EQ(f6, 2);
   int third = QapMessageGetLang(3, clan, desc, bclan, f4, f5, &f6, c.get());
   // "de" is another code than "DE" where the file system tells case apart.
-  if (third == 0) EXPECT_STREQ(clan, "de");
+  if (third == 0) {
+    EXPECT_STREQ(clan, "de");
+  }
   EXPECT_EQ(QapMessageGetLang(4, clan, desc, bclan, f4, f5, &f6, c.get()), 1);
   EXPECT_EQ(+c->ErrorNr, 1);
 
@@ -1044,6 +1048,12 @@ TEST(QapScrambler, DefaultKeyEmptyTextsAndOverflow) {
   char k4[2] = "k";
   ASSERT_EQ(QapDecrypt(" 3065", k4, back), 1);
   EXPECT_STREQ(back, "aA");
+  // What the scrambler never writes fails and leaves the output alone.
+  for (const char* bad : {"256", " 30999", "abc", " 3-12", " 30 3x", "   ", " 30+1"}) {
+    std::strcpy(back, "kept");
+    EXPECT_EQ(QapDecrypt(bad, k4, back), 0) << bad;
+    EXPECT_STREQ(back, "kept") << bad;
+  }
 }
 
 }  // namespace
