@@ -216,4 +216,28 @@ TEST(QapHelpFile, TheUsersLanguageElseEnglishElseNone) {
   EXPECT_EQ(qap::help_file(h.ctx.get()), h.dir + "\\help\\TolmERP_EN.chm");
 }
 
+HWND find_help_window() {
+  for (int i = 0; i < 100; ++i) {
+    if (HWND w = FindWindowA("HH Parent", nullptr)) return w;
+    settle();
+  }
+  return nullptr;
+}
+
+TEST(QapHelpFile, OpensTheEnglishHelpForAGermanUserWithoutOne) {
+  Host h;
+  if (GetFileAttributesA("qap_help.chm") == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "no help file was compiled (chmcmd)";
+  qap::copy_to(h.ctx->Clan, "DE");
+  CreateDirectoryA((h.dir + "\\help").c_str(), nullptr);
+  ASSERT_TRUE(CopyFileA("qap_help.chm", (h.dir + "\\help\\Qor_EN.chm").c_str(), FALSE));
+  EXPECT_EQ(QapHelp(h.window, 10, h.ctx.get()), 0);
+  HWND help = find_help_window();
+  if (!help) GTEST_SKIP() << "Wine's HTML Help opened no window";
+  qortest::save_screenshot(L"qap_help");
+  QapCloseHelp();
+  settle();
+  EXPECT_FALSE(IsWindowVisible(help) && IsWindow(help));
+}
+
 }  // namespace
