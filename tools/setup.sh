@@ -29,6 +29,7 @@ PACKAGES=(
   libgif-dev giflib-tools
   libimagequant-dev
   tzdata locales ncompress
+  fp-utils
 )
 
 missing=()
