@@ -40,8 +40,23 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+# The locales the tests start Wine programs in (the user's language and
+# code page under Wine follow LANG, and only through a locale the C
+# library knows).
+make_locales() {
+  local l have
+  have=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z')
+  for l in de_DE de_AT en_US en_GB ja_JP; do
+    if ! grep -qx "$(printf '%s.utf8' "$l" | tr 'A-Z' 'a-z')" <<<"$have"; then
+      say "making the locale $l.UTF-8"
+      $SUDO localedef -i "$l" -f UTF-8 "$l.UTF-8" || die "localedef $l"
+    fi
+  done
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
   say "all packages present"
+  make_locales
   exit 0
 fi
 
@@ -56,3 +71,4 @@ say "installing ${#missing[@]} packages"
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" >/tmp/setup-apt.log 2>&1 \
   || { tail -n 30 /tmp/setup-apt.log >&2; die "apt-get install (full log: /tmp/setup-apt.log)"; }
 say "packages installed"
+make_locales

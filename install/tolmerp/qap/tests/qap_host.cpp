@@ -5,7 +5,7 @@
 //
 // One command a line; words are separated by blanks, "double quotes" hold
 // blanks (taken as they are, for Windows paths), and e"..." also reads the
-// escapes \n, \r, \t, \" and \\. Lines starting
+// escapes \n, \r, \t, \xHH, \" and \\. Lines starting
 // with # are comments. Every step prints "<step> = <result> ErrorNr=<n>"
 // and its outputs; "errors N..." prints the recorded texts of numbers.
 //
@@ -14,6 +14,7 @@
 //   env NAME [VALUE]             sets (or without VALUE unsets) a variable
 //   getenv NAME                  prints NAME=value or NAME unset
 //   spawn ARGS...                runs this host again with ARGS, waits
+//   mkdir DIR, write FILE TEXT   fixtures of a run (a folder, a file)
 //   window                       a host window (on the display) for the
 //                                progress display and the dialogs
 //   <step> ARGS...               the steps below, named without "Qap"
@@ -87,6 +88,11 @@ std::vector<std::string> words(const std::string& line) {
       for (++i; i < line.size() && line[i] != '"'; ++i) {
         if (escapes && line[i] == '\\' && i + 1 < line.size()) {
           char c = line[++i];
+          if (c == 'x' && i + 2 < line.size()) {
+            w += static_cast<char>(std::strtol(line.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+            continue;
+          }
           w += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
         } else {
           w += line[i];
@@ -158,6 +164,11 @@ bool run(const std::vector<std::string>& a) {
     else std::printf("%s unset\n", arg(1).c_str());
   } else if (s == "spawn") {
     std::printf("spawn = %d\n", spawn(a));
+  } else if (s == "mkdir") {
+    CreateDirectoryA(arg(1).c_str(), nullptr);
+  } else if (s == "write") {
+    std::ofstream out(arg(1), std::ios::binary);
+    out << arg(2);
   } else if (s == "window") {
     make_window();
   } else if (s == "errors") {

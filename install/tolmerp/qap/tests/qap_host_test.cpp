@@ -1,7 +1,6 @@
 // qap.dll as an installer host uses it, through the test host: the logs
 // with their opening and closing lines, the variables a run sets and reads,
-// the run markers, the journal of ERROR lines, the user's language and the
-// code page of the process.
+// the run markers and the journal of ERROR lines.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -81,6 +80,11 @@ std::string run_host(const std::string& dir, const std::string& script,
   char buf[4096];
   DWORD n = 0;
   while (ReadFile(rd, buf, sizeof buf, &n, nullptr) && n) out.append(buf, n);
+  // The host's standard output is in text mode.
+  std::string lf;
+  for (char c : out)
+    if (c != '\r') lf += c;
+  out.swap(lf);
   WaitForSingleObject(pi.hProcess, 60000);
   CloseHandle(rd);
   CloseHandle(pi.hThread);
@@ -191,70 +195,9 @@ TEST(QapHost, TheClientMarkerKeepsASecondRunAway) {
   EXPECT_TRUE(has(none, "CheckSetRunning = -1 ErrorNr=-1003")) << none;
 }
 
-// The language map of the fixtures: German by its primary language only,
-// English United States by both.
-const char kMap[] =
-    "0109=English\x02" "EN\x02" "2\x02\x02\x02" "1\n"
-    "07=Deutsch\x02" "DE\x02" "3\x02\x02\x02" "2\n"
-    "0c=Francais\x02" "FR\x02" "4\x02\x02\x02" "4\n";
-
-TEST(QapHost, TheUsersLanguageComesFromTheSystem) {
-  Fixture f;
-  CreateDirectoryA((f.dir + "\\lang").c_str(), nullptr);
-  spit(f.dir + "\\lang\\xcswin32.map", kMap);
-  struct Case {
-    const char* lang;
-    const char* clan;  // null: not in the map
-  } cases[] = {
-      {"de_DE.UTF-8", "DE"},  // 0107 is not in the map: its primary language is
-      {"de_AT.UTF-8", "DE"},
-      {"en_US.UTF-8", "EN"},
-      {"ja_JP.UTF-8", nullptr},
-  };
-  for (const Case& k : cases) {
-    std::string out = run_host(f.dir, f.base() + "CodePage\nMessageSetLangDefault\n",
-                               {std::string("LANG=") + k.lang, "LC_ALL=" + std::string(k.lang)});
-    if (k.clan) {
-      EXPECT_TRUE(has(out, "MessageSetLangDefault = 0 ")) << k.lang << "\n" << out;
-      EXPECT_TRUE(has(out, std::string("clan=") + k.clan + " ")) << k.lang << "\n" << out;
-    } else {
-      EXPECT_TRUE(has(out, "MessageSetLangDefault = -1 ErrorNr=-1203")) << out;
-      EXPECT_TRUE(has(out, "clan=EN bclan=2 ")) << out;
-    }
-  }
-}
-
-TEST(QapHost, TheCopyrightMarkIsWrittenForAnEnglishUserInEnglishOnly) {
-  Fixture f;
-  struct Case {
-    const char* lang;
-    const char* clan;
-    int replaced;
-  } cases[] = {
-      {"en_US.UTF-8", "EN", 1}, {"en_GB.UTF-8", "en", 1}, {"en_US.UTF-8", "DE", 0},
-      {"de_DE.UTF-8", "EN", 0},
-  };
-  for (const Case& k : cases) {
-    std::string out = run_host(
-        f.dir, f.base() + "ReplaceExtendedChar \"(c) 2026\" (c) 169 " + k.clan + "\n",
-        {std::string("LANG=") + k.lang, "LC_ALL=" + std::string(k.lang)});
-    EXPECT_TRUE(has(out, "ReplaceExtendedChar = " + std::to_string(k.replaced)))
-        << k.lang << " " << k.clan << "\n" << out;
-    if (k.replaced)
-      EXPECT_TRUE(has(out, "text=\xa9 2026\n")) << out;
-    else
-      EXPECT_TRUE(has(out, "text=(c) 2026\n")) << out;
-  }
-}
-
-TEST(QapHost, ACopyNeverSplitsADoubleByteCharacter) {
-  Fixture f;
-  // "a", a double-byte character (0x82 0xa0) and "b" in code page 932.
-  std::string script = f.base() + "CodePage\nMBstrcpy 3 \"a\x82\xa0" "b\"\nMBstrcpy 4 \"a\x82\xa0" "b\"\n"
-                                  "MBstrcpy 1 abc\n";
-  std::string out = run_host(f.dir, script, {"LANG=ja_JP.SJIS", "LC_ALL=ja_JP.SJIS"});
-  if (!has(out, "acp=932 ")) GTEST_SKIP() << "no Japanese code page in this Wine: " << out;
-  EXPECT_TRUE(has(out, "copy=61\ncopy=6182a0\ncopy=\n")) << out;
-}
+// The user's language, the written marks and the double-byte copy depend
+// on the locale Wine starts a program in, which a program it starts
+// cannot change: they run as host scripts under each LANG (the
+// qap_host_lang_* tests of CMakeLists.txt, scripts/lang.txt).
 
 }  // namespace
