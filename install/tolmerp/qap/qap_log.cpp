@@ -329,13 +329,12 @@ QAP_API int QapLogfileOpen(QapData* ctx) {
   if (!ctx) return -1;
   std::string client = client_log_path(ctx, true), server = server_log_path(ctx, true);
   std::string debug;
-  unsigned long bits = 0;
   bool has_debug = get_env("QAP_DEBUG", &debug) && !debug.empty();
-  (void)bits;
   auto opening = [&](const std::string& path) {
     std::string s = "\n" + prefix(QAP_INFO) + " logfile " + path + " opened";
     if (has_debug) s += " (debug level " + debug + ")";
     mask_secrets(s, ctx);
+    cut(s, kLineMax + 1);  // the leading line feed and a line of 1023 bytes
     std::replace(s.begin() + 1, s.end(), '\n', ' ');
     std::replace(s.begin(), s.end(), '\r', ' ');
     s += "\n";
