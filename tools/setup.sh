@@ -30,6 +30,7 @@ PACKAGES=(
   libimagequant-dev
   tzdata locales ncompress
   openssh-server
+  fp-utils
 )
 
 missing=()
@@ -53,9 +54,24 @@ test_users() {
   done
 }
 
+# The locales the tests start Wine programs in (the user's language and
+# code page under Wine follow LANG, and only through a locale the C
+# library knows).
+make_locales() {
+  local l have
+  have=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z')
+  for l in de_DE de_AT en_US en_GB ja_JP; do
+    if ! grep -qx "$(printf '%s.utf8' "$l" | tr 'A-Z' 'a-z')" <<<"$have"; then
+      say "making the locale $l.UTF-8"
+      $SUDO localedef -i "$l" -f UTF-8 "$l.UTF-8" || die "localedef $l"
+    fi
+  done
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
   say "all packages present"
   test_users
+  make_locales
   exit 0
 fi
 
@@ -71,3 +87,4 @@ $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" >/tmp/setup-
   || { tail -n 30 /tmp/setup-apt.log >&2; die "apt-get install (full log: /tmp/setup-apt.log)"; }
 say "packages installed"
 test_users
+make_locales

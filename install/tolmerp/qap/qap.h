@@ -1,0 +1,283 @@
+// qap, the installation support library: plain exported functions that an
+// installer host calls one step at a time. Every step takes the install
+// context QapData, which the host allocates and keeps for the whole run.
+//
+// Results: 0 for success, -1 or a negative error number for failure; a
+// failing step writes an ERROR log line, may record a text on the error
+// stack (QapGetError) and stores its number in ErrorNr.
+//
+// The library is ANSI: texts are NUL-terminated bytes in the process's code
+// page. Log lines never show the context's passwords: every one of them is
+// replaced by "***********" wherever it appears in a line.
+#pragma once
+
+#include <cstdint>
+
+#if defined(QAP_BUILD) && defined(_WIN32)
+#define QAP_API extern "C" __declspec(dllexport)
+#elif defined(QAP_STATIC) || !defined(_WIN32)
+#define QAP_API extern "C"
+#else
+#define QAP_API extern "C" __declspec(dllimport)
+#endif
+
+// A window or control of the host (HWND on Windows).
+using QapWindow = void*;
+
+#pragma pack(push, 1)
+
+// Target data of the Application Service Manager installation.
+struct QapLogin {
+  int32_t Location;
+  char Hostname[80];
+  int32_t SecureFtpRexec;
+  char User[321];
+  char Passwd[65];
+  int32_t InstallerConfiguration;
+  char PlatformDetected[128];
+  char PlatformTypeDetected[128];
+  char PlatformTypeSelected[128];
+  char PlatformType[128];
+  int32_t OSType;
+  char QorPath[500];
+  char Reserved160[160];  // mirrors QapData::Reserved160
+};
+
+// The install context: a packed record shared with the host, field by
+// field in this order (the host's layout; never reorder or widen).
+struct QapData {
+  int32_t ApplSet;
+  int32_t ApplSetInstalled;
+  int32_t AsmWanted;
+  int32_t TolmMAS;
+  char BClan[2];
+  int32_t ForceTempSetupDir;
+  char QorPath[500];
+  char QorPathMAS[500];
+  char QorRel[4];
+  char GlobalPath[500];
+  int32_t OwnSetupDir;
+  char CdDir[500];
+  char Clan[6];
+  int32_t DbOptionSet;
+  char DbType[16];
+  QapWindow StatusLine;
+  char Environment[50];
+  char ERPUser[321];
+  int32_t ErrorNr;
+  char FolderName[100];
+  char FontId[30];
+  int32_t FontSize;
+  char GroupID[9];
+  char Hostname[80];
+  int32_t SecureFtpRexec;
+  int32_t Reserved1;
+  char HostnameMAS[80];
+  QapWindow ProgressWindow;
+  int32_t InstallerConfiguration;
+  int32_t InstallStatus;
+  char IUStatus[50];
+  char IUPath[500];
+  char Locale[15];
+  char Locale_Qv[15];
+  int32_t Location;
+  int32_t LogfileOpen;
+  char LogicServiceAccount[256];
+  char LogicServicePasswd[65];
+  char Lts[2];
+  int32_t InstallMode;
+  int32_t Maintenance;
+  int32_t ClusterInstallationMode;
+  int32_t NProc;
+  char QvProtocol[10];
+  int32_t QvPortnumber;
+  int32_t OSType;
+  int32_t PaccCheckSum;
+  char PaccSel[51];
+  char Passwd[65];
+  char PasswdMAS[65];
+  char PlatformDetected[128];
+  char PortingSetDir[500];
+  char PlatformType[128];
+  char PlatformTypeDetected[128];
+  char PlatformTypeMAS[128];
+  char PlatformTypeSelected[128];
+  int32_t PortingSet;
+  int32_t InstallableUnitIs64Bit;
+  int32_t PortingSetInstalled;
+  int32_t LoginBlockKind;
+  char ProductName[50];
+  int32_t PreRegerApps;
+  int32_t TolmVersion;
+  int32_t PreRegerPortingSet;
+  QapWindow ProgressBar;
+  int32_t SetRunningServer;
+  int32_t SetupType;
+  int32_t Reserved2;
+  char SuperUserPasswd[65];
+  char Reserved65[65];  // cleared only; masked in logs like the passwords
+  char SuperUser[321];
+  char SuperUserMAS[321];
+  char SupportDir[500];
+  char TmpDir[500];
+  char Reserved160[160];  // kept by QapInitInstInfo
+  char User[321];
+  char UserMAS[321];
+  char WTmpDir[500];
+  int32_t Reserved3;
+  QapLogin ASMLogin;
+};
+
+#pragma pack(pop)
+
+// Log levels of QapLogfileWrite.
+enum : int { QAP_ERROR = -1, QAP_WARNING = -2, QAP_INFO = -3, QAP_DEBUG = -4 };
+
+// Error numbers of the context, the logs and the run markers.
+enum : int {
+  QAP_E_COMPUTERNAME = -203,
+  QAP_E_OPEN = -700,
+  QAP_E_READ = -704,
+  QAP_E_LOG_OPEN = -1000,
+  QAP_E_LOG_WRITE = -1001,
+  QAP_E_LOG_CLOSE = -1002,
+  QAP_E_NO_TEMP = -1003,
+  QAP_E_MARKER_DIR = -1004,
+  QAP_E_CLIENT_MARKER = -1005,
+  QAP_E_RUNNING = -1006,
+  QAP_E_SERVER_MARKER = -1007,
+  QAP_E_SERVER_MARKER_REMOVE = -1008,
+  QAP_E_NO_MAP = -1200,
+  QAP_E_LANG_READ = -1201,
+  QAP_E_NO_KEY = -1202,
+  QAP_E_NO_USER_LANG = -1203,
+  QAP_E_INDEX = -2170,
+  QAP_E_MEMORY = -2171,
+  QAP_E_NO_DIALOG = -20,
+};
+
+// Debug mask bits of QAP_DEBUG (hexadecimal).
+enum : unsigned {
+  QAP_DBG_CONFIG = 0x1,
+  QAP_DBG_MEDIA_INFO = 0x2,
+  QAP_DBG_DATABASE = 0x8,
+  QAP_DBG_PLATFORM = 0x10,
+  QAP_DBG_TRANSFER = 0x20,
+  QAP_DBG_IMPORT = 0x40,
+  QAP_DBG_ACTIONS = 0x80,
+  QAP_DBG_SERVICES = 0x200,
+  QAP_DBG_REMOTE = 0x400,
+  QAP_DBG_ENTRY = 0x2000,
+};
+
+// ---- Context, library-wide state and errors
+
+// Empties every library-wide list and the abort state; the record stays.
+QAP_API int QapInitQapData(QapData* ctx);
+// Frees the library-wide lists, the error stack and the abort dialog. A
+// null context does nothing.
+QAP_API int QapFreeQapData(QapData* ctx);
+// Gives the record its defaults; ApplSet, GlobalPath and Reserved160 keep
+// their values.
+QAP_API int QapInitInstInfo(QapData* ctx);
+// Copies the text recorded for NUMBER into BUFFER (the recorded texts are
+// at most 1023 bytes, so 1024 bytes always suffice); an unknown number
+// leaves the buffer untouched. 0.
+QAP_API int QapGetError(int number, char* buffer, QapData* ctx);
+// Empties the error stack.
+QAP_API int QapFreeErrors(QapData* ctx);
+
+// ---- Log files
+
+// Opens <TmpDir>\<ProductName>Client.log and ...Server.log, writes the
+// opening lines and sets LogfileOpen.
+QAP_API int QapLogfileOpen(QapData* ctx);
+// One line to both logs: LEVEL (QAP_ERROR..QAP_DEBUG), NUMBER (a negative
+// message number or 0), then up to eight texts ended by a null pointer.
+QAP_API int QapLogfileWrite(int level, int number, QapData* ctx, ...);
+// The closing lines; with COPY non-zero the server log is stamped for the
+// target, else deleted. 0 when nothing is open.
+QAP_API int QapLogfileClose(int copy, QapData* ctx);
+// 1 when QAP_DEBUG (hexadecimal) shares a bit with BITS.
+QAP_API int QapDebugLevel(unsigned bits);
+// A DEBUG line "TEXT FILE LINE " when QAP_DEBUG shares a bit with BITS.
+QAP_API int QapDebug(unsigned bits, const char* source, int line, const char* text, QapData* ctx);
+
+// ---- Run markers
+
+// Takes the client run marker; DIR (in and out) and TEMPDIR (out) hold 500
+// bytes. -1006 when another run holds it.
+QAP_API int QapCheckSetRunning(char* dir, char* tempdir, QapData* ctx);
+QAP_API int QapRemoveRunning(QapData* ctx);
+// Takes and removes the server run marker in <QorPath>/lib/install.
+QAP_API int QapCheckSetRunningServer(QapData* ctx);
+QAP_API int QapRemoveRunningServer(QapData* ctx);
+// The Windows temporary directory with its trailing backslash (500 bytes);
+// -1 when neither TMP nor TEMP is set.
+QAP_API int QapWinTemp(char* buffer);
+
+// ---- Host and setup directory
+
+// The installer's setup directory: the first non-empty path sets it.
+QAP_API const char* QapSetupDir(const char* path);
+QAP_API const char* QapSetSetupDir(const char* path);
+// 1 when NAME is the local computer (any case), 0 otherwise, -1 (ERROR line
+// -203) when the computer name cannot be read.
+QAP_API int QapIsLocalHost(const char* name, QapData* ctx);
+
+// ---- Messages, language files and locales
+
+// BUFFER (at least 1024 bytes) holds a key on entry and its text on
+// success (0); -1 with ErrorNr -1202 (no key) or -1201 (read error).
+QAP_API int QapMessageRead(char* buffer, QapData* ctx);
+// Fills the placeholders of TEXT (a buffer of at least 1024 bytes; the
+// result is cut to 1023 bytes) with TEXT1 and TEXT2.
+QAP_API int QapMessageReplace(char* text, const char* text1, const char* text2);
+// Replaces MARK by CHARACTER for an English user with language "EN", and
+// "Ulvar(R)" by the maker's name for everybody. 1 when replaced.
+QAP_API int QapReplaceExtendedChar(char* text, const char* mark, int character, const char* clan);
+QAP_API int QapMessageGetLangDesc(const char* code, char* description, QapData* ctx);
+QAP_API int QapMessageGetClan(const char* code, char* out, QapData* ctx);
+QAP_API int QapMessageGetBClan(const char* code, char* out, QapData* ctx);
+QAP_API int QapMessageSetLangDefault(char* clan, char* bclan, char* field4, char* field5,
+                                     int* field6, QapData* ctx);
+QAP_API int QapMessageGetLang(int n, char* clan, char* description, char* bclan, char* field4,
+                              char* field5, int* field6, QapData* ctx);
+// The after-install text file of Clan (else of "EN") into BUFFER (500).
+QAP_API int QapInfoFilename(char* buffer, QapData* ctx);
+QAP_API int QapMessageBox(QapWindow window, const char* text, const char* caption,
+                          unsigned style);
+// Colon-separated locale names of factor 1 (FLAG 0) or above 1 into LIST
+// (the caller gives 1024 bytes; names that do not fit are left out).
+QAP_API int QapReadLocales(char* list, int flag, QapData* ctx);
+QAP_API int QapSearchForMultibyteFactor(const char* locale, QapData* ctx);
+QAP_API int QapRetrieveMultibyteFactorFromEnv(QapData* ctx);
+
+// ---- Abort dialog, progress display, help
+
+// A modeless abort dialog from template 101 of LIBRARY as a child of
+// PARENT. 0, or -20 when it cannot be created.
+QAP_API int QapCreateAbort(QapWindow parent, const char* library, QapData* ctx);
+QAP_API void QapDestroyAbort();
+QAP_API int QapCreateProgressBar(QapWindow window, QapData* ctx);
+QAP_API int QapUpdateProgressBar(int position, const char* text, QapData* ctx);
+QAP_API int QapDestroyProgressBar(QapData* ctx);
+// Shows topic CONTEXTID of <dir>\help\<ProductName>_<Clan>.chm (else the
+// "EN" file). -1 when neither exists.
+QAP_API int QapHelp(QapWindow window, int contextid, QapData* ctx);
+QAP_API int QapCloseHelp();
+
+// ---- Text routines
+
+// Replaces the first PATTERN in TEXT in place (the caller's buffer holds
+// the result).
+QAP_API void ReplaceString(char* text, const char* pattern, const char* replacement);
+QAP_API char* QapMBstrcpy(char* destination, const char* source, int size);
+QAP_API int QapStrEq(const char* a, const char* b);
+QAP_API int QapRemoveBetween(const char* source, char* destination, char open, char close);
+// The reversible text scrambler: obfuscation for the host's files, not
+// encryption. An empty KEY takes the default key (the setting
+// QAP_SCRAMBLE_KEY, else the built-in letters), which is copied into KEY
+// (21 bytes). CODE holds three characters per plain byte.
+QAP_API int QapEncrypt(const char* plain, char* key, char* code);
+QAP_API int QapDecrypt(const char* code, char* key, char* plain);
