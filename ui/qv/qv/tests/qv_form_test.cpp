@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qortest.h"
@@ -1104,4 +1106,79 @@ TEST_F(QvFormTest, ComboListDroppedForPeopleToLookAt) {
   pumpPending();
   EXPECT_FALSE(qortest::save_screenshot(L"qv_combo_dropped").empty());
   SendMessageW(hwndOf(c), CB_SHOWDROPDOWN, FALSE, 0);
+}
+
+namespace {
+// Notes the rectangle of the popup menu the test's thread is about to
+// track and cancels it, in a bounded time.
+class MenuWatcher {
+ public:
+  MenuWatcher()
+      : thread_([this] {
+          for (int i = 0; i < 300 && !done_; ++i) {
+            if (HWND menu = FindWindowW(L"#32768", nullptr); menu && IsWindowVisible(menu)) {
+              GetWindowRect(menu, &rect_);
+              seen_ = true;
+              PostMessageW(menu, WM_CANCELMODE, 0, 0);
+              PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+            }
+            Sleep(10);
+          }
+        }) {}
+  ~MenuWatcher() {
+    done_ = true;
+    thread_.join();
+  }
+  bool seen() const { return seen_; }
+  RECT rect() const { return rect_; }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::atomic<bool> seen_{false};
+  RECT rect_{};
+  std::thread thread_;
+};
+int recordPopup(TsObjectRec* w, TsPointer, TsPointer data) {
+  g_calls.push_back(std::string(w->name) + " popup " +
+                    std::to_string(reinterpret_cast<std::intptr_t>(data)));
+  return 0;
+}
+}  // namespace
+
+TEST_F(QvFormTest, ComboPopupMenuFromTheKeyboardAtItsCentreAndItsCommands) {
+  // Version 2 menu data: one item "Copy" of value 5.
+  std::vector<std::uint8_t> data = {0, 0, 0, 2, 0, 0, 0, 1, 1, 0, 5, 'C', 'o', 'p', 'y', 0, 0};
+  TsCountedData counted{static_cast<std::uint32_t>(data.size()), data.data()};
+  TsArg menuArgs[] = {{TsN_menuData, reinterpret_cast<TsArgVal>(&counted)}};
+  TsObjectRec* popup = tsCreateObject("popup", &tsPopupMenuClassRec, parent, menuArgs, 1);
+  for (TsObjectClassRec* cls : {static_cast<TsObjectClassRec*>(&ddListClass),
+                                static_cast<TsObjectClassRec*>(&ddComboClass)}) {
+    auto* c = make<TsDDListBoxWidgetRec>(
+        "combo", cls, 20, 20, 160, 0,
+        {itemsArg(kColours), {TsN_menu, reinterpret_cast<TsArgVal>(popup)}});
+    c->addCallback(tsQuark(TsN_popupCallback), new TsFunctionCallback(c, recordPopup, nullptr));
+    // From the keyboard: at the centre of the window the request came to
+    // (the edit field's own for the drop-down combo box).
+    HWND target = cls == &ddComboClass ? editOf(c) : hwndOf(c);
+    ASSERT_NE(target, nullptr);
+    SetForegroundWindow(hwndOf(parent));
+    SetFocus(target);
+    pumpPending();
+    RECT r = rectOf(target);
+    {
+      MenuWatcher watcher;
+      SendMessageW(target, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target), MAKELPARAM(-1, -1));
+      EXPECT_TRUE(watcher.seen());
+      EXPECT_EQ(watcher.rect().left, (r.left + r.right) / 2);
+      EXPECT_EQ(watcher.rect().top, (r.top + r.bottom) / 2);
+    }
+    // The item's command commits the pending changes, then runs the popup
+    // callbacks with its value; the about box's id does neither.
+    g_calls.clear();
+    SendMessageW(target, WM_COMMAND, 0x8005, 0);
+    SendMessageW(target, WM_COMMAND, 0xAFFF, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"flush false", "combo popup 5"}));
+    c->destroy();
+    pumpPending();
+  }
 }
