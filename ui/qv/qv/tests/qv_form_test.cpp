@@ -1182,3 +1182,34 @@ TEST_F(QvFormTest, ComboPopupMenuFromTheKeyboardAtItsCentreAndItsCommands) {
     pumpPending();
   }
 }
+
+TEST_F(QvFormTest, ComboTextsFromTheServer) {
+  struct Row {
+    const char* what;
+    const char* text;  // null: none
+    std::uint32_t maxLength;
+    std::wstring shown;
+    LRESULT limit;
+  };
+  const Row rows[] = {
+      {"no text", nullptr, 4096, L"", 4096},
+      {"empty", "", 4096, L"", 4096},
+      // Written whole; the limit holds for typing.
+      {"longer than the limit", "longer than five", 5, L"longer than five", 5},
+      // A count beyond what the control holds asks for its largest limit.
+      {"a huge limit", "x", 0xFFFFFFFF, L"x", 0x7FFFFFFE},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto* c = make<TsDDComboBoxWidgetRec>(
+        "combo", &ddComboClass, 10, 10, 160, 0,
+        {itemsArg(kColours), {TsN_text, reinterpret_cast<TsArgVal>(row.text)},
+         {TsN_maxLength, static_cast<TsArgVal>(row.maxLength)}});
+    EXPECT_EQ(windowText(hwndOf(c)), row.shown);
+    EXPECT_EQ(SendMessageW(editOf(c), EM_GETLIMITTEXT, 0, 0), row.limit);
+    ASSERT_NE(c->text, nullptr);
+    EXPECT_EQ(c->textEdited, 0);
+    c->destroy();
+    pumpPending();
+  }
+}
