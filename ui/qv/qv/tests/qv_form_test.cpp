@@ -1213,3 +1213,16 @@ TEST_F(QvFormTest, ComboTextsFromTheServer) {
     pumpPending();
   }
 }
+
+TEST_F(QvFormTest, ComboFontReachesTheControlWithTheEditMarginsInPlace) {
+  TsFontSetRec* other = TsDisplay::instance().values().fixedFontSet132;
+  ASSERT_NE(other, nullptr);
+  auto* c =
+      make<TsDDComboBoxWidgetRec>("combo", &ddComboClass, 10, 10, 160, 0, {itemsArg(kColours)});
+  HWND edit = editOf(c);
+  SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(7, 9));
+  setOne(c, TsN_fontSet, reinterpret_cast<TsArgVal>(other));
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(hwndOf(c), WM_GETFONT, 0, 0)),
+            static_cast<HFONT>(other->font()));
+  EXPECT_EQ(SendMessageW(edit, EM_GETMARGINS, 0, 0), MAKELONG(7, 9));
+}
