@@ -79,10 +79,16 @@ bool QvCComboBox::preCreateWindow(CREATESTRUCTW& cs) {
 // one fails to exist without it subclassed.
 bool QvCComboBox::onCreate(fw::Message& m) {
   m.result = callDefault(m);
-  if (m.result == -1 || (fw::Window::style() & CBS_DROPDOWNLIST) == CBS_DROPDOWNLIST) return true;
-  edit.owner = this;
-  HWND field = editHandle();
-  if (!field || !edit.subclassWindow(field)) m.result = -1;
+  if (m.result == -1) return true;
+  if ((fw::Window::style() & CBS_DROPDOWNLIST) != CBS_DROPDOWNLIST) {
+    edit.owner = this;
+    HWND field = editHandle();
+    if (!field || !edit.subclassWindow(field)) {
+      m.result = -1;
+      return true;
+    }
+  }
+  created_ = true;
   return true;
 }
 

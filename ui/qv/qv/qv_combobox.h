@@ -33,7 +33,10 @@ class QvCComboBox : public fw::ComboBox, public QvCCore {
   explicit QvCComboBox(TsWidgetRec* widget) : QvCCore(widget, false) {}
   const fw::MessageMap* messageMap() const override { return staticMap(); }
   static const fw::MessageMap* staticMap();
-  void postNcDestroy() override { delete this; }
+  // A window whose creation failed leaves its object to the creator.
+  void postNcDestroy() override {
+    if (created_) delete this;
+  }
   LRESULT windowProc(fw::Message& m) override;
   bool preCreateWindow(CREATESTRUCTW& cs) override;
   // The record-link text of MODE of the selected item: its data as the
@@ -49,6 +52,7 @@ class QvCComboBox : public fw::ComboBox, public QvCCore {
 
  private:
   friend class QvCComboEdit;
+  bool created_ = false;
   bool onCreate(fw::Message& m);
   bool onSelChange(fw::Message& m);
   bool onDblClk(fw::Message& m);

@@ -66,7 +66,7 @@ void TsDDListBoxWidgetRec::computeHeight() { computeDropSizes(); }
 void TsDDListBoxWidgetRec::computeWidth() {
   TsListBoxWidgetRec::computeWidth();
   width = tsComboWidth(width);
-  if (autoWidth) preferredWidth = width;
+  preferredWidth = autoWidth ? width : tsComboWidth(preferredWidth);
 }
 
 void TsDDListBoxWidgetRec::computeScrollBar() { scrollBarWidth = controls().scrollBarWidth(); }
