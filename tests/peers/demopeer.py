@@ -15,13 +15,14 @@ the shell's acknowledgement. Then the shell says "O.K.", reads the
 client's "O.K.", sends InitServer and reads its reply.
 
 demo: creates process 2 with a main window holding a menu bar (File: Fill
-in, Clear, a separator, Close; Help), two labelled text fields, two push
+in, Clear, a separator, Close; Help), two labelled text fields, a
+drop-down list box of titles (Mr, Ms, Dr) beside the name, two push
 buttons, a list box, a labelled date field ("Born") with a time and a
 date-time field beside it, a bar chart with a legend and the window's
-status line, shows it and answers the user: "Fill in" fills the fields,
-"Clear" empties them (as buttons or menu commands), Help shows a hint in
-the status line, a list selection and a click on a bar ("North, Feb: 55")
-show there too; Tab in "Born" moves the focus on to the name field, and
+status line, shows it and answers the user: "Fill in" fills the fields
+and selects a title, "Clear" empties them and selects none (as buttons or
+menu commands), Help shows a hint in the status line, a title or list
+selection and a click on a bar ("North, Feb: 55") show there too; Tab in "Born" moves the focus on to the name field, and
 the date entered there is asked for and printed ("demo: Born
 YYYY:MM:DD:hh:mm:ss"). Closing the window (the client's close key event)
 or the menu's Close sends CloseServer; so does the end of --duration
@@ -79,10 +80,13 @@ MAIN, NAME_LABEL, NAME_FIELD, CITY_LABEL, CITY_FIELD = 100, 101, 102, 103, 104
 FILL_BUTTON, CLEAR_BUTTON, LIST_LABEL, LIST = 105, 106, 107, 108
 MENU_BAR = 109
 BORN_LABEL, BORN_FIELD, BORN_TIME, BORN_STAMP = 130, 131, 132, 133
+TITLE_BOX = 134  # a drop-down list box of titles beside the name
 FILL_VALUE, CLEAR_VALUE = 1, 2  # the push buttons' return values
 # The menu bar's command values: the buttons' values, then Close and Help.
 MENU_FILL, MENU_CLEAR, MENU_CLOSE, MENU_HELP = FILL_VALUE, CLEAR_VALUE, 3, 4
 COLOURS = [(1, "Red"), (2, "Green"), (3, "Blue"), (4, "Yellow"), (5, "Violet")]
+TITLES = [(1, "Mr"), (2, "Ms"), (3, "Dr")]
+FILLED_TITLE = 2  # what "Fill in" selects; "Clear" selects none
 FILLED = {NAME_FIELD: "Ada Lovelace", CITY_FIELD: "London", BORN_FIELD: "1815:12:10:00:00:00"}
 BORN_FORMAT = "yyyy-MM-dd"
 # Beside the date a time field and a date-time field, shown with values.
@@ -166,6 +170,10 @@ def set_text(obj, text):
     return request("ChangeObject", DEMO_PROCESS, obj, [["DsNstring", text]])
 
 
+def select_title(item_id):
+    return request("ChangeObject", DEMO_PROCESS, TITLE_BOX, [["DsNselectedId", item_id]])
+
+
 def show(window=MAIN, process=DEMO_PROCESS):
     """State 3: realize the window and show it."""
     return request("ChangeObject", process, window, [["DsNsetState", 3]])
@@ -183,6 +191,7 @@ def demo_form():
     listbox = 32
     bar_menu = 6
     date_time = 64
+    dd_list_box = 35
     return [
         create_process(DEMO_PROCESS, "demo"),
         create(MAIN, 2, 0, ["DsNtitle", TITLE], ["DsNprocessGroup", DEMO_PROCESS],
@@ -209,6 +218,8 @@ def demo_form():
                ["DsNdateTimeFormat", "HH:mm"], *geometry(226, 246, 70, 24)),
         create(BORN_STAMP, date_time, MAIN, ["DsNstring", BORN_VALUE],
                ["DsNdateTimeFormat", "yyyy-MM-dd HH:mm"], *geometry(302, 246, 140, 24)),
+        create(TITLE_BOX, dd_list_box, MAIN, ["DsNstringArray", string_array(TITLES).hex()],
+               ["DsNeventMask", MASK_LIST], ["DsNx", 340], ["DsNy", 16], ["DsNwidth", 70]),
         chart_request(),
         status(STATUS_READY),
         show(),
@@ -240,7 +251,7 @@ def chart_request():
                   ["DsNgraphData", CHART_VALUES], ["DsNgraphTitle", "Sales"],
                   ["DsNlabelText", text_list(CHART_MONTHS).hex()],
                   ["DsNlegendText", text_list(CHART_SETS).hex()], ["DsNlegendPos", 0],
-                  ["DsNeventMask", MASK_CHART], *geometry(350, 16, 320, 230))
+                  ["DsNeventMask", MASK_CHART], *geometry(424, 16, 250, 230))
 
 
 def chart_answer(serie, point):
@@ -389,10 +400,12 @@ class Demo:
             if obj == FILL_BUTTON:
                 for field, text in FILLED.items():
                     self.send(set_text(field, text))
+                self.send(select_title(FILLED_TITLE))
                 self.send(status(STATUS_FILLED))
             elif obj == CLEAR_BUTTON:
                 for field in FILLED:
                     self.send(set_text(field, ""))
+                self.send(select_title(-1))
                 self.send(status(STATUS_CLEARED))
         elif type_ == self.voc.event("DsNmenuSelect") and obj == MENU_BAR:
             value = fields.get("button")
@@ -400,6 +413,7 @@ class Demo:
             if value in (MENU_FILL, MENU_CLEAR):
                 for field, text in FILLED.items():
                     self.send(set_text(field, text if value == MENU_FILL else ""))
+                self.send(select_title(FILLED_TITLE if value == MENU_FILL else -1))
                 self.send(status(STATUS_FILLED if value == MENU_FILL else STATUS_CLEARED))
             elif value == MENU_HELP:
                 self.send(status(STATUS_HELP))
@@ -412,6 +426,9 @@ class Demo:
         elif type_ == self.voc.event("DsNfieldSelect") and obj == BORN_FIELD:
             # The date the user entered: asked for, and told when it comes.
             self.send(request("GetObject", DEMO_PROCESS, BORN_FIELD, [["DsNstring", ""]]))
+        elif type_ == self.voc.event("DsNlistBoxSelect") and obj == TITLE_BOX:
+            title = dict(TITLES).get(fields.get("item_id"))
+            self.send(status("Title: %s" % title if title else "No title"))
         elif type_ == self.voc.event("DsNlistBoxSelect") and obj == LIST:
             name = self.colour(fields.get("item_id"))
             # Only the demo's own texts go back to the client.

@@ -17,7 +17,13 @@ screenshot shows it open) and its first command chosen with the keyboard
 must come back as a menu select event with that item's value; the same
 for the menu button's menu.
 
-Both end with the window's close. Exit status: 0 all came back and both
+combos: a click on the drop-down list box's arrow opens its list (the
+screenshot shows it open) and a click on its second item must come back as
+the list box select event with that item's id; text typed into the drop-down
+combo box must come back with reason 1 and item id -1 when a click moves the
+focus to the combo box.
+
+All end with the window's close. Exit status: 0 all came back and both
 sides ended well, 1 otherwise, 2 bad arguments, 77 no qv.exe in the
 build. Every wait is bounded.
 """
@@ -52,7 +58,14 @@ MENUS = [
     ("button-open", None, None, False),
     ("choose", r'^widgets: event DsNmenuSelect object 12[23] \{"button": 41\}$', None, False),
 ]
-STEPS = {"scrolling": SCROLLING, "menus": MENUS}
+COMBOS = [
+    ("combo-open", None, None, True),
+    ("combo-choose", r'^widgets: event DsNlistBoxSelect object 130 \{[^}]*"item_id": 2[,}]', None,
+     False),
+    ("combo-type", r'^widgets: event DsNlistBoxSelect object 131 \{[^}]*"item_id": (-1|4294967295), "reason": 1[,}]',
+     None, False),
+]
+STEPS = {"scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS}
 
 
 def wait_in_order(peer, expect, first, client):

@@ -211,22 +211,27 @@ class DemoTest(unittest.TestCase):
 
         form = self.read_form(client, first_events)
         # CreateProcess, the main window, its menu bar made its menu, its
-        # thirteen other children, the status line, the show; every object
+        # fourteen other children, the status line, the show; every object
         # in the demo's process.
         self.assertEqual([(f["type"], f["object"]) for f in form],
                          [(1, 0), (23, 100), (23, 109), (24, 100), (23, 101), (23, 102), (23, 103),
                           (23, 104), (23, 105), (23, 106), (23, 107), (23, 108), (23, 130),
-                          (23, 131), (23, 132), (23, 133), (23, 120), (11, 100), (24, 100)])
+                          (23, 131), (23, 132), (23, 133), (23, 134), (23, 120), (11, 100),
+                          (24, 100)])
         self.assertTrue(all(f["process"] == 2 for f in form))
-        types = [attrs_of(f).get(67) for f in form[1:3] + form[4:17]]
-        self.assertEqual(types, [2, 6, 15, 18, 15, 18, 12, 12, 15, 32, 15, 64, 64, 64, 55])
+        types = [attrs_of(f).get(67) for f in form[1:3] + form[4:18]]
+        self.assertEqual(types, [2, 6, 15, 18, 15, 18, 12, 12, 15, 32, 15, 64, 64, 64, 35, 55])
         # A date, a time and a date-time field, the last two with values.
         self.assertEqual([(attrs_of(f)[363], attrs_of(f)[11]) for f in form[13:16]],
                          [("yyyy-MM-dd", ""), ("HH:mm", "1815:12:10:09:30:00"),
                           ("yyyy-MM-dd HH:mm", "1815:12:10:09:30:00")])
         self.assertEqual(attrs_of(form[14])[361], 0)
         # The chart: two sets of three bars, the months, the legend's names.
-        chart = attrs_of(form[16])
+        # The titles beside the name, sized by the client (no height sent).
+        titles = attrs_of(form[16])
+        self.assertEqual(bytes.fromhex(titles[328]), b"Mr\x001\x00Ms\x002\x00Dr\x003\x00")
+        self.assertNotIn(6, titles)
+        chart = attrs_of(form[17])
         self.assertEqual((chart[289], chart[291], chart[295], chart[293]),
                          (2, 3, 4, [40, 55, 30, 50, 35, 60]))
         self.assertEqual(bytes.fromhex(chart[308]), b"Jan\x00Feb\x00Mar\x00")
@@ -242,7 +247,7 @@ class DemoTest(unittest.TestCase):
         self.assertEqual(attrs_of(form[3]), {63: 109})
         self.assertEqual(bytes.fromhex(attrs_of(form[11])[328]),
                          b"Red\x001\x00Green\x002\x00Blue\x003\x00Yellow\x004\x00Violet\x005\x00")
-        self.assertEqual(attrs_of(form[18]), {69: 3})
+        self.assertEqual(attrs_of(form[19]), {69: 3})
 
         # A typed value arrives ahead of the button's event; neither it
         # nor a focus event is answered, and no text of the user's returns.
@@ -250,11 +255,11 @@ class DemoTest(unittest.TestCase):
         client.event(12, 2, 102)
         client.button_select(2, 105, 1)
         self.expect_requests(client, [(24, 102, {11: "Ada Lovelace"}), (24, 104, {11: "London"}),
-                                      (24, 131, {11: "1815:12:10:00:00:00"}),
+                                      (24, 131, {11: "1815:12:10:00:00:00"}), (24, 134, {129: 2}),
                                       (11, 100, {27: 0, 11: "Fields filled in"})])
         client.button_select(2, 106, 2)
         self.expect_requests(client, [(24, 102, {11: ""}), (24, 104, {11: ""}), (24, 131, {11: ""}),
-                                      (11, 100, {11: "Fields cleared"})])
+                                      (24, 134, {129: -1}), (11, 100, {11: "Fields cleared"})])
         # Tab in the date field moves the focus on; its select event asks
         # for its value.
         client.event(20, 2, 131, struct.pack(">I", 9))
@@ -264,13 +269,18 @@ class DemoTest(unittest.TestCase):
         for item, text in [(3, "Selected: Blue"), (99, "Nothing selected"), (-1, "Nothing selected")]:
             client.list_select(2, 108, item & 0xFFFFFFFF)
             self.expect_requests(client, [(11, 100, {11: text})])
+        # The title's selection in the status line; an id no title has shows
+        # none.
+        for item, text in [(2, "Title: Ms"), (99, "No title"), (-1, "No title")]:
+            client.list_select(2, 134, item & 0xFFFFFFFF)
+            self.expect_requests(client, [(11, 100, {11: text})])
         # The menu's commands are answered like the buttons; Help shows a
         # hint; an unknown value or another object's menu select nothing.
         for value, want in [(1, [(24, 102, {11: "Ada Lovelace"}), (24, 104, {11: "London"}),
-                                 (24, 131, {11: "1815:12:10:00:00:00"}),
+                                 (24, 131, {11: "1815:12:10:00:00:00"}), (24, 134, {129: 2}),
                                  (11, 100, {11: "Fields filled in"})]),
                             (2, [(24, 102, {11: ""}), (24, 104, {11: ""}), (24, 131, {11: ""}),
-                                 (11, 100, {11: "Fields cleared"})]),
+                                 (24, 134, {129: -1}), (11, 100, {11: "Fields cleared"})]),
                             (4, [(11, 100, {11: demopeer.STATUS_HELP})])]:
             client.event(7, 2, 105, struct.pack(">H", value))
             client.event(7, 2, 109, struct.pack(">H", 77))

@@ -5,6 +5,7 @@ main window for the client's over-the-wire checks.
     widgetpeer.py scrolling [--host ADDR] [--port N] [--timeout S]
                             [--duration S] [--record FILE] [--verbose]
     widgetpeer.py menus     (the same options)
+    widgetpeer.py combos    (the same options)
 
 Each prints "listening on N", logs the client in through the login
 daemon's role and the boot handshake (as demopeer.py does), sends its
@@ -23,6 +24,9 @@ pages (a text field on the first, a label on the second).
 
 menus: a text field with a popup menu (Upper, Lower) and a menu button
 with its own popup menu (Red, Green).
+
+combos: a drop-down list box (Mr, Ms, Dr), a synchronized drop-down combo
+box with a text of its own, and a combo box with its list always shown.
 
 Exit status as demopeer.py's.
 """
@@ -54,7 +58,11 @@ FIELD, FIELD_MENU, MBUTTON, MBUTTON_MENU = 120, 121, 122, 123
 FIELD_ITEMS = [(1, 31, "Upper"), (1, 32, "Lower")]
 MBUTTON_ITEMS = [(1, 41, "Red"), (1, 42, "Green")]
 
-OBJECT_TYPES = {"label": 15, "field": 18, "scrollbar": 19, "scroll_window": 24, "slider": 41,
+# The combos session's objects; the items' ids.
+DDLIST, DDCOMBO, COMBO = 130, 131, 132
+TITLES = [(1, "Mr"), (2, "Ms"), (3, "Dr")]
+
+OBJECT_TYPES = {"combo_box": 33, "dd_combo_box": 34, "dd_list_box": 35, "label": 15, "field": 18, "scrollbar": 19, "scroll_window": 24, "slider": 41,
                 "tab_frame": 52, "popup_menu": 7, "menu_button": 14}
 
 
@@ -104,7 +112,23 @@ def menus_form():
     ]
 
 
-FORMS = {"scrolling": scrolling_form, "menus": menus_form}
+def combos_form():
+    t = OBJECT_TYPES
+    items = ["DsNstringArray", demopeer.string_array(TITLES).hex()]
+    mask = ["DsNeventMask", demopeer.MASK_LIST]
+    # The kinds size their own height.
+    at = lambda x, y, w: [["DsNx", x], ["DsNy", y], ["DsNwidth", w]]  # noqa: E731
+    return main_window(220) + [
+        create(DDLIST, t["dd_list_box"], MAIN, items, mask, *at(16, 16, 160)),
+        create(DDCOMBO, t["dd_combo_box"], MAIN, items, mask, ["DsNstring", "typed"],
+               ["DsNmaxLength", 20], ["DsNsynchronized", 1], *at(16, 60, 160)),
+        create(COMBO, t["combo_box"], MAIN, items, mask, ["DsNselectedId", 3],
+               *at(220, 16, 160)),
+        demopeer.show(MAIN),
+    ]
+
+
+FORMS = {"scrolling": scrolling_form, "menus": menus_form, "combos": combos_form}
 
 
 class Widgets:

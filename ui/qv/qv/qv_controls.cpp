@@ -7,6 +7,7 @@
 
 #include "fw_gdi.h"
 #include "qv_animate.h"
+#include "qv_combobox.h"
 #include "ts_classes_buttons.h"
 #include "ts_classes_lists.h"
 #include "ts_controls.h"
@@ -16,6 +17,13 @@ namespace {
 QvCCore* coreOf(void* window) { return static_cast<QvCCore*>(window); }
 HWND hwndOf(void* window) { return window ? coreOf(window)->coreHandle() : nullptr; }
 std::wstring wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
+// A combo box's list answers the list operations through its own messages.
+QvCComboBox* comboOf(void* window) {
+  return window ? dynamic_cast<QvCComboBox*>(coreOf(window)) : nullptr;
+}
+UINT listMsg(void* window, UINT listBoxMessage, UINT comboBoxMessage) {
+  return comboOf(window) ? comboBoxMessage : listBoxMessage;
+}
 }  // namespace
 
 // ---- QvCButton ----
@@ -381,6 +389,8 @@ class QvControlWindows : public TsControlWindows {
         return make<QvCButton>(widget, WC_BUTTONW, name, parentHwnd, style, exStyle, r, id);
       case Kind::kListBox:
         return make<QvCListBox>(widget, WC_LISTBOXW, name, parentHwnd, style, exStyle, r, id);
+      case Kind::kComboBox:
+        return make<QvCComboBox>(widget, WC_COMBOBOXW, name, parentHwnd, style, exStyle, r, id);
     }
     return nullptr;
   }
@@ -414,32 +424,39 @@ class QvControlWindows : public TsControlWindows {
     if (HWND h = hwndOf(window)) qvSetFont(h, static_cast<HFONT>(font));
   }
   void listReset(void* window) override {
-    if (HWND h = hwndOf(window)) SendMessageW(h, LB_RESETCONTENT, 0, 0);
+    if (HWND h = hwndOf(window))
+      SendMessageW(h, listMsg(window, LB_RESETCONTENT, CB_RESETCONTENT), 0, 0);
   }
   int listAdd(void* window, const std::u16string& text) override {
     HWND h = hwndOf(window);
     if (!h) return -1;
     std::wstring w = wide(text);
-    return static_cast<int>(SendMessageW(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(w.c_str())));
+    return static_cast<int>(SendMessageW(h, listMsg(window, LB_ADDSTRING, CB_ADDSTRING), 0,
+                                         reinterpret_cast<LPARAM>(w.c_str())));
   }
   void listSetData(void* window, int index, std::int32_t data) override {
-    if (HWND h = hwndOf(window)) SendMessageW(h, LB_SETITEMDATA, static_cast<WPARAM>(index), data);
+    if (HWND h = hwndOf(window))
+      SendMessageW(h, listMsg(window, LB_SETITEMDATA, CB_SETITEMDATA), static_cast<WPARAM>(index),
+                   data);
   }
   std::int32_t listData(void* window, int index) override {
     HWND h = hwndOf(window);
     return h ? static_cast<std::int32_t>(
-                   SendMessageW(h, LB_GETITEMDATA, static_cast<WPARAM>(index), 0))
+                   SendMessageW(h, listMsg(window, LB_GETITEMDATA, CB_GETITEMDATA),
+                                static_cast<WPARAM>(index), 0))
              : -1;
   }
   int listCount(void* window) override {
     HWND h = hwndOf(window);
-    return h ? static_cast<int>(SendMessageW(h, LB_GETCOUNT, 0, 0)) : -1;
+    return h ? static_cast<int>(SendMessageW(h, listMsg(window, LB_GETCOUNT, CB_GETCOUNT), 0, 0))
+             : -1;
   }
   void listSetSelected(void* window, int index, bool on) override {
     if (HWND h = hwndOf(window)) SendMessageW(h, LB_SETSEL, on, index);
   }
   bool listSelected(void* window, int index) override {
     HWND h = hwndOf(window);
+    if (comboOf(window)) return h && SendMessageW(h, CB_GETCURSEL, 0, 0) == index;
     return h && SendMessageW(h, LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
   }
   int listSelectedCount(void* window) override {
@@ -447,14 +464,36 @@ class QvControlWindows : public TsControlWindows {
     return h ? static_cast<int>(SendMessageW(h, LB_GETSELCOUNT, 0, 0)) : -1;
   }
   void listSetCurrent(void* window, int index) override {
-    if (HWND h = hwndOf(window)) SendMessageW(h, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    if (HWND h = hwndOf(window))
+      SendMessageW(h, listMsg(window, LB_SETCURSEL, CB_SETCURSEL), static_cast<WPARAM>(index), 0);
   }
   int listCurrent(void* window) override {
     HWND h = hwndOf(window);
-    return h ? static_cast<int>(SendMessageW(h, LB_GETCURSEL, 0, 0)) : -1;
+    return h ? static_cast<int>(SendMessageW(h, listMsg(window, LB_GETCURSEL, CB_GETCURSEL), 0, 0))
+             : -1;
+  }
+  bool comboDroppedDown(void* window) override {
+    QvCComboBox* combo = comboOf(window);
+    return combo && combo->handle() && combo->droppedDown();
+  }
+  void comboSetEditLimit(void* window, std::uint32_t chars) override {
+    // 0 asks the control for its largest limit: a count from the server
+    // beyond what the control holds means the same.
+    if (QvCComboBox* combo = comboOf(window); combo && combo->handle())
+      combo->limitText(chars > 0x7FFFFFFE ? 0 : static_cast<int>(chars));
+  }
+  void comboSetFont(void* window, void* font, bool keepMargins) override {
+    QvCComboBox* combo = comboOf(window);
+    if (!combo || !combo->handle()) return;
+    HWND field = combo->editHandle();
+    LRESULT margins = field ? SendMessageW(field, EM_GETMARGINS, 0, 0) : 0;
+    SendMessageW(combo->handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (field && keepMargins)
+      SendMessageW(field, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, margins);
   }
   int scrollBarWidth() override { return GetSystemMetrics(SM_CXVSCROLL); }
   bool listLinkText(void* window, int mode, std::u16string* text) override {
+    if (QvCComboBox* combo = comboOf(window)) return combo->GetLinkText(mode, text);
     auto* list = window ? dynamic_cast<QvCListBox*>(coreOf(window)) : nullptr;
     if (!list) {
       text->clear();

@@ -106,41 +106,116 @@ class TsListBoxClassRec : public TsClassRecOf<TsListBoxWidgetRec, TsWidgetClassR
 };
 extern TsListBoxClassRec tsListBoxClassRec;
 
+// The drop-down list box: the list box's items in a native combo box whose
+// list drops down below a closed field; single selection, no typing.
 class TsDDListBoxWidgetRec : public TsListBoxWidgetRec {
  public:
   using TsListBoxWidgetRec::TsListBoxWidgetRec;
   TsDDListBoxWidgetRec(const TsDDListBoxWidgetRec&) = default;
   TS_OBJECT_CLONE(TsDDListBoxWidgetRec)
+
+  std::u16string getLinkText(int mode) override;
+  bool acceptsKeypress(TsEventRec* event) override;
+  void createWindow(void* parentWindow) override;
+  // Moves and sizes the window to the widget with the dropped list's
+  // height, unless a rebuilt list is dropped down at the moment.
+  void applyWindowGeometry() override;
+  void createItemList() override;
+  void computeHeight() override;
+  void computeWidth() override;
+  void setItemData(int index, std::int32_t id) override;
+  int addItem(const char* text) override;
+  void clearItems() override;
+  int getSelectionCount() override;
+  std::int32_t getSelectedId() override;
+  void applySelectedId() override;
+  void computeScrollBar() override;
+  // ---- Operations this class adds ----
+  // The geometry held back while the list was dropped down, applied when
+  // it closes up.
+  virtual void applyDeferredGeometry();
+  // Makes INDEX the current item, or none when SELECT is false.
+  virtual void setCurrentIndex(int index, bool select);
+
+  // Sizes the closed field and the dropped list from the line metrics and
+  // the screen's height.
+  void computeDropSizes();
+
+  std::int32_t dropHeight = 0;
+  std::int32_t listFrame = 1;
+  Boolean geometryDeferred = 0;
 };
 class TsDDListBoxClassRec : public TsClassRecOf<TsDDListBoxWidgetRec, TsListBoxClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsDDListBoxClassRec tsDDListBoxClassRec;
 
+// The drop-down combo box: the drop-down list with an edit field whose
+// typed text is a value of its own, reported like a selection with reason
+// 1 and item id -1.
 class TsDDComboBoxWidgetRec : public TsDDListBoxWidgetRec {
  public:
   using TsDDListBoxWidgetRec::TsDDListBoxWidgetRec;
   TsDDComboBoxWidgetRec(const TsDDComboBoxWidgetRec&) = default;
   TS_OBJECT_CLONE(TsDDComboBoxWidgetRec)
 
+  void reportChange(bool isLast) override;
+  bool acceptsKeypress(TsEventRec* event) override;
+  void focusChanged(int kind) override;
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  // REASON 1: the user (or the program) changed the text; ITEMID is -1.
+  void selectionChanged(std::int32_t itemId, int reason) override;
+  void createItemList() override;
+  // The font set's font with the edit field's margins kept.
+  void applyFont() override;
+  void computeScrollBar() override;
+
+  // Writes the text into the window without taking it as a user edit.
+  void applyText();
+  // Replaces the text with the window's.
+  void readText();
+  // Sets the edit field's limit to maxLength.
+  void applyMaxLength();
+
   char* text = nullptr;
   Cardinal maxLength = 0;
+  Boolean textApplied = 1;
+  Boolean textEdited = 0;
 };
 class TsDDComboBoxClassRec : public TsClassRecOf<TsDDComboBoxWidgetRec, TsDDListBoxClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
+  void getValuesHook(TsObjectRec* object, ArgList args, Cardinal count) override;
 };
 extern TsDDComboBoxClassRec tsDDComboBoxClassRec;
 
+// The combo box: an edit field with the list always shown below it.
 class TsComboBoxWidgetRec : public TsDDComboBoxWidgetRec {
  public:
   using TsDDComboBoxWidgetRec::TsDDComboBoxWidgetRec;
   TsComboBoxWidgetRec(const TsComboBoxWidgetRec&) = default;
   TS_OBJECT_CLONE(TsComboBoxWidgetRec)
+
+  void createWindow(void* parentWindow) override;
+  void applyWindowGeometry() override;
+  void computeHeight() override;
+  void computeScrollBar() override;
 };
 class TsComboBoxClassRec : public TsClassRecOf<TsComboBoxWidgetRec, TsDDComboBoxClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
 };
 extern TsComboBoxClassRec tsComboBoxClassRec;

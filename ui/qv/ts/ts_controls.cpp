@@ -28,6 +28,9 @@ bool TsControlWindows::listSelected(void*, int) { return false; }
 int TsControlWindows::listSelectedCount(void*) { return -1; }
 void TsControlWindows::listSetCurrent(void*, int) {}
 int TsControlWindows::listCurrent(void*) { return -1; }
+bool TsControlWindows::comboDroppedDown(void*) { return false; }
+void TsControlWindows::comboSetEditLimit(void*, std::uint32_t) {}
+void TsControlWindows::comboSetFont(void*, void*, bool) {}
 int TsControlWindows::scrollBarWidth() { return 16; }
 bool TsControlWindows::listLinkText(void*, int, std::u16string* text) {
   text->clear();

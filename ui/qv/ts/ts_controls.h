@@ -20,7 +20,7 @@ void tsReportWindowFailure(const TsWidgetRec* widget, const char* className, con
 
 class TsControlWindows {
  public:
-  enum class Kind { kPushButton, kListBox };
+  enum class Kind { kPushButton, kListBox, kComboBox };
   virtual ~TsControlWindows() = default;
   // Makes the control window of KIND for WIDGET as a child of PARENT,
   // showing TEXT. Answers null on failure.
@@ -47,6 +47,13 @@ class TsControlWindows {
   virtual int listSelectedCount(void* window);
   virtual void listSetCurrent(void* window, int index);
   virtual int listCurrent(void* window);
+  // The list operations above address a combo box's list as well.
+  // Combo boxes: whether the list is dropped down now; the edit field's
+  // limit in characters; the font, with the edit field's margins put back
+  // after it when KEEPMARGINS.
+  virtual bool comboDroppedDown(void* window);
+  virtual void comboSetEditLimit(void* window, std::uint32_t chars);
+  virtual void comboSetFont(void* window, void* font, bool keepMargins);
   // The system's width of a vertical scroll bar.
   virtual int scrollBarWidth();
   // The record-link text of MODE of the list's current item (see

@@ -80,3 +80,25 @@ std::uint32_t tsListMaxVisibleRows(int displayHeight, int lineHeight) {
   int rows = (displayHeight - 40) / 2 / std::max(lineHeight, 1);
   return static_cast<std::uint32_t>(std::max(rows, 0));
 }
+
+TsComboSizes tsComboSizes(std::int32_t lineHeight, std::int32_t shadowThickness,
+                          std::int32_t listHeight, std::int32_t listFrame,
+                          std::int32_t screenHeight) {
+  // Computed wide: the parts come from resources and fonts.
+  std::int64_t closed = std::int64_t{lineHeight} + 2 * std::int64_t{shadowThickness};
+  std::int64_t drop = closed;
+  if (listHeight > 0) drop += std::int64_t{listHeight} + 2 * std::int64_t{listFrame};
+  std::int64_t screen = std::max<std::int64_t>(screenHeight, 0);
+  return {static_cast<std::int32_t>(std::clamp<std::int64_t>(closed, 0, screen)),
+          static_cast<std::int32_t>(std::clamp<std::int64_t>(drop, 0, screen))};
+}
+
+std::int32_t tsSimpleComboHeight(std::int32_t lineHeight, std::int32_t shadowThickness,
+                                 std::int32_t listHeight, std::int32_t listFrame) {
+  std::int64_t h =
+      std::int64_t{listHeight} + std::int64_t{lineHeight} + 2 * std::int64_t{shadowThickness};
+  if (listHeight > 0) h += 2 * std::int64_t{listFrame};
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(h, 0, 0x7FFF));
+}
+
+std::uint32_t tsComboWidth(std::uint32_t width) { return std::max<std::uint32_t>(width, 30); }

@@ -38,3 +38,20 @@ bool tsListNeedsScrollBar(std::uint32_t itemCount, std::uint32_t maxWindowSize,
 // The rows of LINEHEIGHT that fit in half of a display of DISPLAYHEIGHT
 // pixels less 40 (0 for a tiny display; a line height of 0 counts as 1).
 std::uint32_t tsListMaxVisibleRows(int displayHeight, int lineHeight);
+
+// The drop-down kinds' heights: the closed field (a line and its shadows)
+// and the window with its list dropped (the list and its frame below the
+// field when the list has rows), each limited to SCREENHEIGHT.
+struct TsComboSizes {
+  std::int32_t closedHeight;
+  std::int32_t dropHeight;
+};
+TsComboSizes tsComboSizes(std::int32_t lineHeight, std::int32_t shadowThickness,
+                          std::int32_t listHeight, std::int32_t listFrame,
+                          std::int32_t screenHeight);
+// The combo box's height with its list always shown: the list (with its
+// frame when it has rows), a line and its shadows.
+std::int32_t tsSimpleComboHeight(std::int32_t lineHeight, std::int32_t shadowThickness,
+                                 std::int32_t listHeight, std::int32_t listFrame);
+// A drop-down's width: at least 30 pixels.
+std::uint32_t tsComboWidth(std::uint32_t width);

@@ -8,6 +8,10 @@
 //   qv_widgets_drive popup-open    right-clicks the text field; waits for a menu
 //   qv_widgets_drive button-open   clicks the button "Colour"; waits for a menu
 //   qv_widgets_drive choose        Down, Enter in the open menu; waits until it closes
+//   qv_widgets_drive combo-open    clicks the drop-down list's arrow; waits for its list
+//   qv_widgets_drive combo-choose  clicks the second item of the open list; waits until it closes
+//   qv_widgets_drive combo-type    clicks into the drop-down combo's field, types X, then
+//                                  clicks into the combo box's field
 //   qv_widgets_drive close         closes the window as its close box does
 //
 // All input goes through SendInput. Exit status 0 when the step was done,
@@ -151,6 +155,44 @@ bool waitMenu(bool open) {
   return true;
 }
 
+// The visible combo box of KIND (CBS_SIMPLE, CBS_DROPDOWN, CBS_DROPDOWNLIST).
+struct FindCombo {
+  DWORD kind;
+  HWND found;
+};
+BOOL CALLBACK findComboChild(HWND w, LPARAM p) {
+  auto* f = reinterpret_cast<FindCombo*>(p);
+  if (!IsWindowVisible(w) || !classIs(w, L"ComboBox")) return TRUE;
+  // No kind bits at all make a combo box with its list always shown.
+  DWORD kind = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE)) & 3;
+  if ((kind == 0 ? CBS_SIMPLE : kind) != f->kind) return TRUE;
+  f->found = w;
+  return FALSE;
+}
+HWND waitCombo(HWND main, DWORD kind) {
+  const ULONGLONG end = GetTickCount64() + kWindowWaitMs;
+  for (;;) {
+    FindCombo f{kind, nullptr};
+    EnumChildWindows(main, findComboChild, reinterpret_cast<LPARAM>(&f));
+    if (f.found) return f.found;
+    if (GetTickCount64() > end) return nullptr;
+    Sleep(50);
+  }
+}
+bool waitDropped(HWND combo, bool open) {
+  const ULONGLONG end = GetTickCount64() + kMenuWaitMs;
+  for (;;) {
+    DWORD_PTR state = 0;
+    if (SendMessageTimeoutW(combo, CB_GETDROPPEDSTATE, 0, 0, SMTO_ABORTIFHUNG, 2000, &state) &&
+        (state != 0) == open)
+      return true;
+    if (GetTickCount64() > end) return false;
+    Sleep(50);
+  }
+}
+// The edit field of a combo box: its child of class "Edit".
+HWND editOf(HWND combo) { return find(combo, nullptr, L"Edit"); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,8 +244,43 @@ int main(int argc, char** argv) {
     Sleep(200);
     key(VK_RETURN);
     if (!waitMenu(false)) return fail("the menu did not close");
+  } else if (step == "combo-open") {
+    HWND combo = waitCombo(main, CBS_DROPDOWNLIST);
+    if (!combo) return fail("no drop-down list box");
+    RECT r;
+    GetWindowRect(combo, &r);
+    clickAt(r.right - GetSystemMetrics(SM_CXVSCROLL) / 2, (r.top + r.bottom) / 2);
+    if (!waitDropped(combo, true)) return fail("the list did not drop down");
+    std::printf("qv_widgets_drive: list open\n");
+    return 0;
+  } else if (step == "combo-choose") {
+    HWND combo = waitCombo(main, CBS_DROPDOWNLIST);
+    HWND list = find(nullptr, nullptr, L"ComboLBox");
+    if (!combo || !list) return fail("no open list");
+    DWORD_PTR height = 0;
+    if (!SendMessageTimeoutW(list, LB_GETITEMHEIGHT, 0, 0, SMTO_ABORTIFHUNG, 2000, &height) ||
+        height == 0 || height > 200)
+      return fail("no item height");
+    POINT p{4, static_cast<LONG>(height + height / 2)};  // the second item
+    ClientToScreen(list, &p);
+    clickAt(p.x + 10, p.y);
+    if (!waitDropped(combo, false)) return fail("the list did not close");
+  } else if (step == "combo-type") {
+    HWND dropDown = waitCombo(main, CBS_DROPDOWN);
+    HWND simple = waitCombo(main, CBS_SIMPLE);
+    HWND field = dropDown ? editOf(dropDown) : nullptr;
+    HWND other = simple ? editOf(simple) : nullptr;
+    if (!field || !other) return fail("no drop-down combo box or combo box with a field");
+    clickCentre(field);
+    Sleep(200);
+    key(VK_END);
+    key('X');
+    Sleep(200);
+    clickCentre(other);
   } else {
-    return fail("usage: qv_widgets_drive scroll|type|tab|popup-open|button-open|choose|close");
+    return fail(
+        "usage: qv_widgets_drive "
+        "scroll|type|tab|popup-open|button-open|choose|combo-open|combo-choose|combo-type|close");
   }
   SetCursorPos(0, 0);
   std::printf("qv_widgets_drive: %s sent\n", step.c_str());

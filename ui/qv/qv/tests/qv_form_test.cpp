@@ -3,9 +3,12 @@
 // texts, and input sent with SendInput reaching their callbacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qortest.h"
@@ -25,6 +28,7 @@
 
 namespace {
 
+using qvtest::chord;
 using qvtest::clickAt;
 using qvtest::hwndOf;
 using qvtest::key;
@@ -761,4 +765,464 @@ TEST_F(QvFormTest, TabAndShiftTabWalkTheControlsInOrder) {
     EXPECT_EQ((styleOf(cancel) & BS_DEFPUSHBUTTON) != 0, row.to == cancel);
   }
   order.reset();
+}
+
+// ---- Combo boxes ----
+
+namespace {
+// A combo widget of kind BASE that notes its keys, deferred geometry,
+// focus steps and help among the callbacks.
+template <typename Base>
+class NotingCombo : public Base {
+ public:
+  using Base::Base;
+  NotingCombo(const NotingCombo&) = default;
+  TS_OBJECT_CLONE(NotingCombo)
+  bool handleKeyEvent(TsEventRec* e) override {
+    if (e->kind == kTsKeyPressed) g_calls.push_back("key " + std::to_string(e->keyCode()));
+    if (e->kind == kTsCharacter) g_calls.push_back("char " + std::to_string(e->character()));
+    return Base::handleKeyEvent(e);
+  }
+  void applyDeferredGeometry() override {
+    if (this->geometryDeferred) g_calls.push_back("deferred");
+    Base::applyDeferredGeometry();
+  }
+  void focusChanged(int kind) override {
+    g_calls.push_back("focus " + std::to_string(kind));
+    Base::focusChanged(kind);
+  }
+  void callHelpCallbacks(int, int, int, int) override { g_calls.push_back("help"); }
+};
+using DDList = NotingCombo<TsDDListBoxWidgetRec>;
+using DDCombo = NotingCombo<TsDDComboBoxWidgetRec>;
+using Simple = NotingCombo<TsComboBoxWidgetRec>;
+TsClassRecOf<DDList, TsDDListBoxClassRec> ddListClass(&tsDDListBoxClassRec, "TestDDListClassRec",
+                                                      nullptr, 0);
+TsClassRecOf<DDCombo, TsDDComboBoxClassRec> ddComboClass(&tsDDComboBoxClassRec,
+                                                         "TestDDComboClassRec", nullptr, 0);
+TsClassRecOf<Simple, TsComboBoxClassRec> simpleClass(&tsComboBoxClassRec, "TestSimpleClassRec",
+                                                     nullptr, 0);
+
+int cbCurrent(TsObjectRec* w) {
+  return static_cast<int>(SendMessageW(hwndOf(w), CB_GETCURSEL, 0, 0));
+}
+bool dropped(TsObjectRec* w) { return SendMessageW(hwndOf(w), CB_GETDROPPEDSTATE, 0, 0) != 0; }
+std::wstring windowText(HWND h) {
+  wchar_t text[256] = {};
+  GetWindowTextW(h, text, 256);
+  return text;
+}
+HWND editOf(TsObjectRec* w) {
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  GetComboBoxInfo(hwndOf(w), &info);
+  return info.hwndItem != info.hwndCombo ? info.hwndItem : nullptr;
+}
+void setOne(TsObjectRec* w, const char* name, TsArgVal value) {
+  TsArg arg{name, value};
+  w->setValues(&arg, 1);
+}
+RECT rectOf(HWND h) {
+  RECT r{};
+  GetWindowRect(h, &r);
+  return r;
+}
+}  // namespace
+
+TEST_F(QvFormTest, ComboKindsStylesSizesAndSelectedId) {
+  struct Row {
+    const char* what;
+    TsObjectClassRec* cls;
+    DWORD style;
+    bool edit;
+  };
+  const Row rows[] = {{"drop-down list", &ddListClass, 0x44300043, false},
+                      {"drop-down combo", &ddComboClass, 0x44300042, true},
+                      {"combo", &simpleClass, 0x44300040, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    // A width below the least is widened; multiple selection is refused.
+    auto* c = make<TsDDListBoxWidgetRec>("combo", row.cls, 10, 10, 12, 0,
+                                         {itemsArg(kColours), {TsN_allowMultiSelection, 1}});
+    ASSERT_TRUE(c->isRealized());
+    // The control takes both scroll bars off its own window (its list
+    // shows them when it needs them).
+    constexpr DWORD kBars = WS_VSCROLL | WS_HSCROLL;
+    EXPECT_EQ(styleOf(c) & ~(WS_VISIBLE | kBars), row.style & ~kBars);
+    EXPECT_EQ(c->shadowThickness, 4u);
+    EXPECT_EQ(c->allowMultiSelection, 0);
+    EXPECT_EQ(c->width, 30u);
+    EXPECT_EQ(editOf(c) != nullptr, row.edit);
+    EXPECT_EQ(SendMessageW(hwndOf(c), CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessageW(hwndOf(c), CB_GETITEMDATA, 2, 0), 3);
+    std::int32_t line = c->lineHeight;
+    ASSERT_GT(line, 0);
+    if (row.cls == &simpleClass) {
+      EXPECT_EQ(c->height, static_cast<std::uint32_t>(3 * line + 4 + line + 8));
+    } else {
+      EXPECT_EQ(c->height, static_cast<std::uint32_t>(line + 8));
+      EXPECT_EQ(c->dropHeight, line + 8 + 3 * line + 2);
+    }
+    struct Pick {
+      std::int32_t id;
+      int current;
+    };
+    for (Pick p : {Pick{2, 1}, Pick{-1, -1}, Pick{3, 2}, Pick{99, -1}}) {
+      SCOPED_TRACE(p.id);
+      setOne(c, TsN_selectedId, static_cast<TsArgVal>(p.id));
+      EXPECT_EQ(cbCurrent(c), p.current);
+      EXPECT_EQ(static_cast<std::int32_t>(c->selectedId), -2);
+      std::int32_t id = 0;
+      TsArg get[] = {{TsN_selectedId, reinterpret_cast<TsArgVal>(&id)}};
+      c->getValues(get, 1);
+      EXPECT_EQ(id, p.current < 0 ? -1 : p.id);
+    }
+    c->destroy();
+    pumpPending();
+  }
+  // A long list on this screen stops at the screen's height.
+  std::string fifty;
+  for (int i = 1; i <= 50; ++i)
+    fifty += "item " + std::to_string(i) + "\0"s + std::to_string(i) + "\0"s;
+  auto* c = make<TsDDListBoxWidgetRec>("combo", &ddListClass, 10, 10, 100, 0,
+                                       {itemsArg(fifty), {TsN_maxWindowSize, 50}});
+  EXPECT_LE(c->dropHeight, TsDisplay::instance().values().height);
+}
+
+TEST_F(QvFormTest, ComboRebuiltWhileDroppedKeepsItsGeometryUntilTheCloseUp) {
+  auto* c = make<TsDDListBoxWidgetRec>("combo", &ddListClass, 10, 10, 0, 0, {itemsArg(kColours)});
+  c->addCallback(tsQuark(TsN_selectionCallback),
+                 new TsFunctionCallback(c, recordSelection, nullptr));
+  focus(c);
+  SendMessageW(hwndOf(c), CB_SETCURSEL, 1, 0);
+  RECT before = rectOf(hwndOf(c));
+  SendMessageW(hwndOf(c), CB_SHOWDROPDOWN, TRUE, 0);
+  ASSERT_TRUE(dropped(c));
+  // Longer texts widen the widget; the open window keeps its size.
+  std::string wider =
+      "a much longer colour name\0"s
+      "1\0"s
+      "green\0"s
+      "2\0"s;
+  TsArg set[] = {itemsArg(wider)};
+  c->setValues(set, 1);
+  EXPECT_TRUE(c->geometryDeferred);
+  EXPECT_GT(c->width, static_cast<std::uint32_t>(before.right - before.left));
+  RECT during = rectOf(hwndOf(c));
+  EXPECT_EQ(during.right - during.left, before.right - before.left);
+  g_calls.clear();
+  SendMessageW(hwndOf(c), CB_SETCURSEL, 1, 0);
+  SendMessageW(hwndOf(c), CB_SHOWDROPDOWN, FALSE, 0);
+  RECT after = rectOf(hwndOf(c));
+  EXPECT_EQ(after.right - after.left, static_cast<LONG>(c->width));
+  ASSERT_FALSE(g_calls.empty());
+  EXPECT_EQ(g_calls.front(), "deferred");
+  EXPECT_EQ(g_calls.back(), "combo {2, 1, 0, 1}");
+}
+
+TEST_F(QvFormTest, ComboTextIsMarkedOnlyWhenTyped) {
+  struct Row {
+    bool pageMode, synchronized;
+    bool reportedOnLeave;  // else with the next commit
+  };
+  const Row rows[] = {
+      {true, false, false}, {true, true, true}, {false, false, true}, {false, true, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.pageMode ? "page" : "no page") +
+                 (row.synchronized ? ", synchronized" : ""));
+    auto* c = make<TsDDComboBoxWidgetRec>("combo", &ddComboClass, 10, 10, 120, 0,
+                                          {itemsArg(kColours),
+                                           {TsN_synchronized, row.synchronized},
+                                           {TsN_text, reinterpret_cast<TsArgVal>("first")}});
+    auto* other = make<TsPushButtonWidgetRec>("other", &tsPushButtonClassRec, 10, 100, 80, 24);
+    c->addCallback(tsQuark(TsN_selectionCallback),
+                   new TsFunctionCallback(c, recordSelection, nullptr));
+    auto order = std::make_unique<TsFocusList>(parent, row.pageMode);
+    order->addWidget(c, false);
+    order->addWidget(other, false);
+    parent->currentList = order.get();
+    EXPECT_EQ(windowText(hwndOf(c)), L"first");
+    // The server's text is no user edit: a commit reports nothing.
+    setOne(c, TsN_text, reinterpret_cast<TsArgVal>("from the server"));
+    EXPECT_EQ(windowText(hwndOf(c)), L"from the server");
+    g_calls.clear();
+    order->flushChanged(true);
+    EXPECT_TRUE(std::find_if(g_calls.begin(), g_calls.end(), [](const std::string& s) {
+                  return s.rfind("combo {", 0) == 0;
+                }) == g_calls.end());
+    // Typing in the edit field.
+    SetForegroundWindow(hwndOf(parent));
+    SetFocus(editOf(c));
+    pumpPending();
+    ASSERT_EQ(GetFocus(), editOf(c));
+    press('X');
+    ASSERT_TRUE(pumpUntil([&] { return c->textEdited != 0; }));
+    g_calls.clear();
+    SetFocus(hwndOf(other));
+    pumpPending();
+    auto reports = [] {
+      return std::count(g_calls.begin(), g_calls.end(), std::string("combo {-1, 1, 1, 1}"));
+    };
+    EXPECT_EQ(reports(), row.reportedOnLeave ? 1 : 0);
+    order->flushChanged(true);
+    EXPECT_EQ(reports(), 1);
+    char* text = nullptr;
+    TsArg get[] = {{TsN_text, reinterpret_cast<TsArgVal>(&text)}};
+    c->getValues(get, 1);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "xfrom the server");  // typed at the start
+    parent->currentList = &focusList;
+    order.reset();
+    c->destroy();
+    other->destroy();
+    pumpPending();
+  }
+}
+
+TEST_F(QvFormTest, ComboKeysWhileTheListIsOpen) {
+  auto* c = make<TsDDListBoxWidgetRec>("combo", &ddListClass, 10, 10, 120, 0, {itemsArg(kColours)});
+  auto* other = make<TsPushButtonWidgetRec>("other", &tsPushButtonClassRec, 10, 100, 80, 24);
+  auto order = std::make_unique<TsFocusList>(parent, true);
+  order->addWidget(c, false);
+  order->addWidget(other, false);
+  parent->currentList = order.get();
+  for (WORD vk : {VK_ESCAPE, VK_RETURN, VK_TAB}) {
+    SCOPED_TRACE(vk);
+    focus(c);
+    SendMessageW(hwndOf(c), CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(dropped(c));
+    g_calls.clear();
+    press(vk);
+    EXPECT_TRUE(pumpUntil([&] { return !dropped(c); }));
+    pumpPending();
+    // The key did not reach the widget, nor did the character of Escape
+    // or Enter (Tab's character moves no focus); the focus stayed.
+    std::vector<std::string> seen;
+    if (vk == VK_TAB) seen.push_back("char 9");
+    EXPECT_EQ(g_calls, seen);
+    EXPECT_EQ(GetFocus(), hwndOf(c));
+  }
+  // F4 stays with the control, which opens the list.
+  press(VK_F4);
+  EXPECT_TRUE(pumpUntil([&] { return dropped(c); }));
+  SendMessageW(hwndOf(c), CB_SHOWDROPDOWN, FALSE, 0);
+  // Help only without Shift, Ctrl and Alt.
+  g_calls.clear();
+  HELPINFO info{};
+  info.cbSize = sizeof info;
+  SendMessageW(hwndOf(c), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  key(VK_SHIFT, false);
+  pumpPending();
+  SendMessageW(hwndOf(c), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  key(VK_SHIFT, true);
+  pumpPending();
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), std::string("help")), 1);
+  parent->currentList = &focusList;
+  order.reset();
+}
+
+TEST_F(QvFormTest, ComboFocusBetweenTheBoxAndItsEditIsNoFocusOut) {
+  auto* c =
+      make<TsDDComboBoxWidgetRec>("combo", &ddComboClass, 10, 10, 120, 0, {itemsArg(kColours)});
+  auto* other = make<TsPushButtonWidgetRec>("other", &tsPushButtonClassRec, 10, 100, 80, 24);
+  SetForegroundWindow(hwndOf(parent));
+  SetFocus(editOf(c));
+  pumpPending();
+  g_calls.clear();
+  SetFocus(hwndOf(c));  // the control hands the focus on to its edit field
+  pumpPending();
+  SetFocus(editOf(c));
+  pumpPending();
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), std::string("focus 9")), 0);
+  SetFocus(hwndOf(other));
+  pumpPending();
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), std::string("focus 9")), 1);
+}
+
+TEST_F(QvFormTest, ComboKeyTables) {
+  auto* list = make<TsDDListBoxWidgetRec>("list", &ddListClass, 10, 10, 120, 0);
+  auto* combo = make<TsDDComboBoxWidgetRec>("combo", &ddComboClass, 10, 50, 120, 0);
+  struct Row {
+    const char* what;
+    bool character;
+    std::uint32_t mods, code;
+    bool list, combo;  // whether the toolkit takes it
+  };
+  constexpr std::uint32_t C = kTsControlMask, A = kTsAltMask, S = kTsShiftMask;
+  const Row rows[] = {
+      {"F4", false, 0, VK_F4, false, false},
+      {"Alt+F4", false, A, VK_F4, true, true},
+      {"Insert", false, 0, VK_INSERT, true, false},
+      {"Ctrl+Insert", false, C, VK_INSERT, true, true},
+      {"Delete", false, 0, VK_DELETE, true, false},
+      {"Ctrl+Delete", false, C, VK_DELETE, true, true},
+      {"Down", false, 0, VK_DOWN, true, true},
+      {"a", true, 0, 'a', false, false},
+      {"A", true, S, 'A', false, false},
+      {"Enter", true, 0, 13, true, true},
+      {"Escape", true, 0, 27, true, true},
+      {"Ctrl+V", true, C, 22, true, false},
+      {"Ctrl+C", true, C, 3, true, false},
+      {"Ctrl+X", true, C, 24, true, false},
+      {"Ctrl+Z", true, C, 26, true, false},
+      {"Ctrl+B", true, C, 2, true, true},
+      {"Alt+b", true, A, 'b', true, true},
+      {"Ctrl+Alt+b", true, C | A, 'b', false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (TsWidgetRec* w : std::initializer_list<TsWidgetRec*>{list, combo}) {
+      bool takes;
+      if (row.character) {
+        TsCharEventRec e(w, row.mods, static_cast<char16_t>(row.code));
+        takes = w->acceptsKeypress(&e);
+      } else {
+        TsKeyPressedEventRec e(w, row.mods, row.code);
+        takes = w->acceptsKeypress(&e);
+      }
+      EXPECT_EQ(takes, w == list ? row.list : row.combo) << w->name;
+    }
+  }
+  // Ctrl+V typed for real pastes into the edit field.
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, 16);
+    wcscpy(static_cast<wchar_t*>(GlobalLock(mem)), L"pasted");
+    GlobalUnlock(mem);
+    SetClipboardData(CF_UNICODETEXT, mem);
+    CloseClipboard();
+    SetForegroundWindow(hwndOf(parent));
+    SetFocus(editOf(combo));
+    pumpPending();
+    chord({VK_CONTROL}, 'V');
+    EXPECT_TRUE(pumpUntil([&] { return windowText(hwndOf(combo)) == L"pasted"; }));
+  }
+}
+
+TEST_F(QvFormTest, ComboListDroppedForPeopleToLookAt) {
+  auto* c = make<TsDDListBoxWidgetRec>("combo", &ddListClass, 10, 10, 160, 0, {itemsArg(kColours)});
+  SendMessageW(hwndOf(c), CB_SETCURSEL, 1, 0);
+  SendMessageW(hwndOf(c), CB_SHOWDROPDOWN, TRUE, 0);
+  pumpPending();
+  EXPECT_FALSE(qortest::save_screenshot(L"qv_combo_dropped").empty());
+  SendMessageW(hwndOf(c), CB_SHOWDROPDOWN, FALSE, 0);
+}
+
+namespace {
+// Notes the rectangle of the popup menu the test's thread is about to
+// track and cancels it, in a bounded time.
+class MenuWatcher {
+ public:
+  MenuWatcher()
+      : thread_([this] {
+          for (int i = 0; i < 300 && !done_; ++i) {
+            if (HWND menu = FindWindowW(L"#32768", nullptr); menu && IsWindowVisible(menu)) {
+              GetWindowRect(menu, &rect_);
+              seen_ = true;
+              PostMessageW(menu, WM_CANCELMODE, 0, 0);
+              PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+            }
+            Sleep(10);
+          }
+        }) {}
+  ~MenuWatcher() {
+    done_ = true;
+    thread_.join();
+  }
+  bool seen() const { return seen_; }
+  RECT rect() const { return rect_; }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::atomic<bool> seen_{false};
+  RECT rect_{};
+  std::thread thread_;
+};
+int recordPopup(TsObjectRec* w, TsPointer, TsPointer data) {
+  g_calls.push_back(std::string(w->name) + " popup " +
+                    std::to_string(reinterpret_cast<std::intptr_t>(data)));
+  return 0;
+}
+}  // namespace
+
+TEST_F(QvFormTest, ComboPopupMenuFromTheKeyboardAtItsCentreAndItsCommands) {
+  // Version 2 menu data: one item "Copy" of value 5.
+  std::vector<std::uint8_t> data = {0, 0, 0, 2, 0, 0, 0, 1, 1, 0, 5, 'C', 'o', 'p', 'y', 0, 0};
+  TsCountedData counted{static_cast<std::uint32_t>(data.size()), data.data()};
+  TsArg menuArgs[] = {{TsN_menuData, reinterpret_cast<TsArgVal>(&counted)}};
+  TsObjectRec* popup = tsCreateObject("popup", &tsPopupMenuClassRec, parent, menuArgs, 1);
+  for (TsObjectClassRec* cls : {static_cast<TsObjectClassRec*>(&ddListClass),
+                                static_cast<TsObjectClassRec*>(&ddComboClass)}) {
+    auto* c = make<TsDDListBoxWidgetRec>(
+        "combo", cls, 20, 20, 160, 0,
+        {itemsArg(kColours), {TsN_menu, reinterpret_cast<TsArgVal>(popup)}});
+    c->addCallback(tsQuark(TsN_popupCallback), new TsFunctionCallback(c, recordPopup, nullptr));
+    // From the keyboard: at the centre of the window the request came to
+    // (the edit field's own for the drop-down combo box).
+    HWND target = cls == &ddComboClass ? editOf(c) : hwndOf(c);
+    ASSERT_NE(target, nullptr);
+    SetForegroundWindow(hwndOf(parent));
+    SetFocus(target);
+    pumpPending();
+    RECT r = rectOf(target);
+    {
+      MenuWatcher watcher;
+      SendMessageW(target, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target), MAKELPARAM(-1, -1));
+      EXPECT_TRUE(watcher.seen());
+      EXPECT_EQ(watcher.rect().left, (r.left + r.right) / 2);
+      EXPECT_EQ(watcher.rect().top, (r.top + r.bottom) / 2);
+    }
+    // The item's command commits the pending changes, then runs the popup
+    // callbacks with its value; the about box's id does neither.
+    g_calls.clear();
+    SendMessageW(target, WM_COMMAND, 0x8005, 0);
+    SendMessageW(target, WM_COMMAND, 0xAFFF, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"flush false", "combo popup 5"}));
+    c->destroy();
+    pumpPending();
+  }
+}
+
+TEST_F(QvFormTest, ComboTextsFromTheServer) {
+  struct Row {
+    const char* what;
+    const char* text;  // null: none
+    std::uint32_t maxLength;
+    std::wstring shown;
+    LRESULT limit;
+  };
+  const Row rows[] = {
+      {"no text", nullptr, 4096, L"", 4096},
+      {"empty", "", 4096, L"", 4096},
+      // Written whole; the limit holds for typing.
+      {"longer than the limit", "longer than five", 5, L"longer than five", 5},
+      // A count beyond what the control holds asks for its largest limit.
+      {"a huge limit", "x", 0xFFFFFFFF, L"x", 0x7FFFFFFE},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto* c = make<TsDDComboBoxWidgetRec>(
+        "combo", &ddComboClass, 10, 10, 160, 0,
+        {itemsArg(kColours), {TsN_text, reinterpret_cast<TsArgVal>(row.text)},
+         {TsN_maxLength, static_cast<TsArgVal>(row.maxLength)}});
+    EXPECT_EQ(windowText(hwndOf(c)), row.shown);
+    EXPECT_EQ(SendMessageW(editOf(c), EM_GETLIMITTEXT, 0, 0), row.limit);
+    ASSERT_NE(c->text, nullptr);
+    EXPECT_EQ(c->textEdited, 0);
+    c->destroy();
+    pumpPending();
+  }
+}
+
+TEST_F(QvFormTest, ComboFontReachesTheControlWithTheEditMarginsInPlace) {
+  TsFontSetRec* other = TsDisplay::instance().values().fixedFontSet132;
+  ASSERT_NE(other, nullptr);
+  auto* c =
+      make<TsDDComboBoxWidgetRec>("combo", &ddComboClass, 10, 10, 160, 0, {itemsArg(kColours)});
+  HWND edit = editOf(c);
+  SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(7, 9));
+  setOne(c, TsN_fontSet, reinterpret_cast<TsArgVal>(other));
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(hwndOf(c), WM_GETFONT, 0, 0)),
+            static_cast<HFONT>(other->font()));
+  EXPECT_EQ(SendMessageW(edit, EM_GETMARGINS, 0, 0), MAKELONG(7, 9));
 }

@@ -338,6 +338,12 @@ bool hasListBoxBehaviour(const TsObjectRec* o, const std::string& name) {
                                               "fontSet",     "width",          "height"};
   return o->isSubclassOf(&tsListBoxClassRec) && names.count(name) != 0;
 }
+// The drop-down kinds': single selection only, and the edit kinds' own
+// copy of the text (an empty text for none).
+bool hasComboBehaviour(const TsObjectRec* o, const std::string& name) {
+  return (o->isSubclassOf(&tsDDListBoxClassRec) && name == "allowMultiSelection") ||
+         (o->isSubclassOf(&tsDDComboBoxClassRec) && name == "text");
+}
 // The status bar's: its fixed pane layout, its one-shot pane text, the
 // animation that needs its pane (reported without).
 bool hasStatusBarBehaviour(const TsObjectRec* o, const std::string& name) {
@@ -460,7 +466,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
         TsObjectRec** array = nullptr;
         std::memcpy(&array, got.data(), sizeof array);
         EXPECT_NE(array, nullptr);
-      } else if (m.name == "toolTip" || hasHeaderBarBehaviour(o, m.name)) {
+      } else if (m.name == "toolTip" || hasHeaderBarBehaviour(o, m.name) ||
+                 (hasComboBehaviour(o, m.name) && m.name == "text")) {
         // The widget keeps its own copy, an empty text for none.
         char* text = nullptr;
         std::memcpy(&text, got.data(), sizeof text);
@@ -495,6 +502,7 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
     std::map<std::string, const MergedEntry*> byType;
     for (const MergedEntry& m : merged)
       if (!hasBehaviour(m.name.c_str()) && !hasListBoxBehaviour(o, m.name) &&
+          !hasComboBehaviour(o, m.name) &&
           !hasStatusBarBehaviour(o, m.name) && !hasHeaderBarBehaviour(o, m.name) &&
           !hasShellBehaviour(o, m.name) && !hasTextBehaviour(o, m.name) &&
           !hasMenuBehaviour(o, m.name) &&

@@ -116,3 +116,30 @@ TEST(TsListItems, RowsAndScrollBar) {
   EXPECT_EQ(tsListMaxVisibleRows(1040, 0), 500u);
   EXPECT_EQ(tsListMaxVisibleRows(30, 20), 0u);
 }
+
+TEST(TsListItems, ComboSizes) {
+  struct Row {
+    const char* what;
+    std::int32_t line, shadow, list, frame, screen, closed, drop;
+  };
+  const Row rows[] = {
+      {"50 rows of 16 on a 600-pixel screen", 16, 4, 50 * 16, 1, 600, 24, 600},
+      {"a list that fits", 16, 4, 5 * 16, 1, 600, 24, 24 + 80 + 2},
+      {"no rows: the closed height", 16, 4, 0, 1, 600, 24, 24},
+      {"the combo box's frame", 16, 4, 32, 2, 600, 24, 24 + 32 + 4},
+      {"a screen lower than the field", 16, 4, 32, 1, 20, 20, 20},
+      {"huge parts do not wrap", 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 600, 600, 600},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    TsComboSizes s = tsComboSizes(r.line, r.shadow, r.list, r.frame, r.screen);
+    EXPECT_EQ(s.closedHeight, r.closed);
+    EXPECT_EQ(s.dropHeight, r.drop);
+  }
+  EXPECT_EQ(tsComboWidth(12), 30u);
+  EXPECT_EQ(tsComboWidth(30), 30u);
+  EXPECT_EQ(tsComboWidth(31), 31u);
+  // The combo box's own height with and without rows.
+  EXPECT_EQ(tsSimpleComboHeight(16, 4, 48, 2), 48 + 4 + 16 + 8);
+  EXPECT_EQ(tsSimpleComboHeight(16, 4, 0, 2), 16 + 8);
+}
