@@ -154,7 +154,7 @@ bool QvCGrid::onCommand(fw::Message& m) {
 }
 
 LRESULT QvCGrid::windowProc(fw::Message& m) {
-  QvDestroyHold hold;
+  TsDestroyHold hold;
   HWND self = handle();
   // While type-ahead is on, the buffer takes the key messages first.
   if (FilterMessage(TsQueuedMessage{self, m.msg, m.wParam, m.lParam, 0, 0, 0})) return 0;
