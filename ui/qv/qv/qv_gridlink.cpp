@@ -2,6 +2,7 @@
 #include "qv_gridlink.h"
 
 #include "ts_focus.h"
+#include "ts_widget.h"
 
 int QvGridLink::callCallback(const GridEventRecord& e) {
   if (!widget_) return 0;
@@ -42,4 +43,13 @@ void QvGridLink::cellOrigin(GkIndex row, GkIndex column, int* x, int* y) {
   GkRect r = grid_->GetCellOrigin(row, column);
   *x = r.left;
   *y = r.top;
+}
+
+void QvGridLink::takeFocus() {
+  if (widget_ && widget_->nativeWindow) TsWindowSystem::instance().setFocus(widget_->nativeWindow);
+}
+
+bool QvGridLink::shellActive() {
+  TsWidgetRec* shell = widget_ ? widget_->shellWidget() : nullptr;
+  return shell && shell->nativeWindow && TsWindowSystem::instance().isActive(shell->nativeWindow);
 }

@@ -39,8 +39,8 @@ class QvGridLink : public QvGridWidget, public TsGridWindow {
   void moveToNextCell() override { grid_->MoveToNextCell(); }
   void cellOrigin(GkIndex row, GkIndex column, int* x, int* y) override;
   void reportChange(bool isLast) override { grid_->FlushPendingEvents(isLast ? 1 : 0); }
-  void takeFocus() override {}
-  bool shellActive() override { return true; }
+  void takeFocus() override;
+  bool shellActive() override;
   void detachWidget() override { widget_ = nullptr; }
 
  private:

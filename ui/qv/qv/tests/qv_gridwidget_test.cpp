@@ -393,8 +393,12 @@ TEST_F(GridWidgetTest, StateCommands) {
   EXPECT_FALSE(kit(g).isSelected(3, 1));
   set(g, {{TsN_row, 2}, {TsN_gridSetState, 2}});
   EXPECT_FALSE(kit(g).isSelected(2, 1));
+  // The pending current cell waits for the shell's window to be active.
   set(g, {{TsN_row, 3}, {TsN_column, 2}, {TsN_gridSetState, 3}});
   GkIndex r = 0, c = 0;
+  EXPECT_FALSE(kit(g).currentCell(&r, &c) && r == 3);
+  fakeWindows.active = shell->nativeWindow;
+  set(g, {{TsN_row, 3}, {TsN_column, 2}, {TsN_gridSetState, 3}});
   ASSERT_TRUE(kit(g).currentCell(&r, &c));
   EXPECT_EQ(r, 3);
   EXPECT_EQ(c, 2);
