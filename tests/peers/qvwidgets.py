@@ -3,7 +3,7 @@
 drives its widgets with qv_widgets_drive.exe (SendInput in the same Wine
 session), checking that each input comes back to the shell as its event.
 
-    qvwidgets.py scrolling|menus --build DIR --state DIR --drive EXE
+    qvwidgets.py scrolling|menus|grid --build DIR --state DIR --drive EXE
                                  [--screenshot FILE]
 
 scrolling: a click on the scroll bar's far arrow must come back as the
@@ -52,7 +52,12 @@ MENUS = [
     ("button-open", None, None, False),
     ("choose", r'^widgets: event DsNmenuSelect object 12[23] \{"button": 41\}$', None, False),
 ]
-STEPS = {"scrolling": SCROLLING, "menus": MENUS}
+# grid: a click into the first cell, a typed letter and Tab come back as
+# the grid's events for that cell.
+GRID = [
+    ("grid-edit", r'^widgets: event DsNgridEvent object 130 .*"column": 1, .*"row": 1[,}]', None, True),
+]
+STEPS = {"scrolling": SCROLLING, "menus": MENUS, "grid": GRID}
 
 
 def wait_in_order(peer, expect, first, client):

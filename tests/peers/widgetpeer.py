@@ -5,6 +5,7 @@ main window for the client's over-the-wire checks.
     widgetpeer.py scrolling [--host ADDR] [--port N] [--timeout S]
                             [--duration S] [--record FILE] [--verbose]
     widgetpeer.py menus     (the same options)
+    widgetpeer.py grid      (the same options)
 
 Each prints "listening on N", logs the client in through the login
 daemon's role and the boot handshake (as demopeer.py does), sends its
@@ -23,6 +24,11 @@ pages (a text field on the first, a label on the second).
 
 menus: a text field with a popup menu (Upper, Lower) and a menu button
 with its own popup menu (Red, Green).
+
+grid: a grid of three colours as rows (the colour and its code), its
+header row from a stringArray of row 0, its cells from a stringArray of
+the block (1, 1)-(3, 2), the column widths and the row height given, the
+header column hidden; its grid events reported.
 
 Exit status as demopeer.py's.
 """
@@ -49,13 +55,23 @@ MAIN = 100
 SCROLLBAR, SLIDER, SCROLLWIN, SCROLLED_LABEL = 110, 111, 112, 113
 TABS, PAGE1_FIELD, PAGE2_LABEL = 114, 115, 116
 
+# The grid session's object and its rows (a grid reports its events by
+# default).
+GRID = 130
+GRID_ROWS = [("red", "1"), ("green", "2"), ("blue", "3")]
+
 # The menus session's objects and the items' values.
 FIELD, FIELD_MENU, MBUTTON, MBUTTON_MENU = 120, 121, 122, 123
 FIELD_ITEMS = [(1, 31, "Upper"), (1, 32, "Lower")]
 MBUTTON_ITEMS = [(1, 41, "Red"), (1, 42, "Green")]
 
 OBJECT_TYPES = {"label": 15, "field": 18, "scrollbar": 19, "scroll_window": 24, "slider": 41,
-                "tab_frame": 52, "popup_menu": 7, "menu_button": 14}
+                "tab_frame": 52, "popup_menu": 7, "menu_button": 14, "grid": 51}
+
+
+def texts(*values):
+    """A grid's DsNstringArray: each text with its NUL."""
+    return b"".join(v.encode("latin-1") + b"\0" for v in values)
 
 
 def main_window(height):
@@ -104,7 +120,22 @@ def menus_form():
     ]
 
 
-FORMS = {"scrolling": scrolling_form, "menus": menus_form}
+def grid_form():
+    t = OBJECT_TYPES
+    cells = [v for row in GRID_ROWS for v in row]
+    return main_window(220) + [
+        create(GRID, t["grid"], MAIN, ["DsNrows", len(GRID_ROWS)], ["DsNcolumns", 2],
+               ["DsNcolHeader", 0], *geometry(16, 16, 300, 120)),
+        # A grid takes its data once it has its window.
+        demopeer.show(MAIN),
+        request("ChangeObject", P, GRID, [["DsNrow", 0], ["DsNstringArray", texts("Colour", "Code").hex()]]),
+        request("ChangeObject", P, GRID, [["DsNrange", [1, 1, len(GRID_ROWS), 2]],
+                                          ["DsNstringArray", texts(*cells).hex()]]),
+        request("ChangeObject", P, GRID, [["DsNcolWidth", [100, 100]], ["DsNrowHeight", [22]]]),
+    ]
+
+
+FORMS = {"scrolling": scrolling_form, "menus": menus_form, "grid": grid_form}
 
 
 class Widgets:

@@ -315,7 +315,9 @@ TEST_F(GridWidgetTest, EnumArrayListsIdsAndReportsAMissingId) {
     ASSERT_TRUE(s.itemData.has_value());
     EXPECT_EQ(*reinterpret_cast<const std::vector<std::u16string>*>(*s.itemData), c.ids);
     EXPECT_EQ(texts().size(), c.reported ? 1u : 0u);
-    if (c.reported) EXPECT_EQ(texts()[0], "Listbox item ID is missing");
+    if (c.reported) {
+      EXPECT_EQ(texts()[0], "Listbox item ID is missing");
+    }
   }
   // Read back from a drop-down cell as (text, id) pairs.
   set(g, {{TsN_column, 2}, {TsN_enumArray, ptr(&cases[0].blob.data)}});
@@ -543,7 +545,9 @@ TEST(GridTables, ConvertersOfTheGridTypes) {
     TsrmValue from{static_cast<Cardinal>(std::strlen(c.text) + 1), const_cast<char*>(c.text)};
     TsrmValue to{sizeof r, &r};
     EXPECT_EQ(TsStringToRange(nullptr, nullptr, nullptr, &from, &to, nullptr) != 0, c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(std::memcmp(&r, &c.want, sizeof r), 0) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(std::memcmp(&r, &c.want, sizeof r), 0) << c.text;
+    }
   }
   std::uint32_t v = 0;
   TsrmValue from{2, const_cast<char*>("4")}, to{4, &v};
