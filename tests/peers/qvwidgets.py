@@ -53,9 +53,11 @@ MENUS = [
     ("choose", r'^widgets: event DsNmenuSelect object 12[23] \{"button": 41\}$', None, False),
 ]
 # grid: a click into the first cell, a typed letter and Tab come back as
-# the grid's events for that cell.
+# the grid's events for that cell, and the shell's read-back of the cell
+# holds the edit.
 GRID = [
-    ("grid-edit", r'^widgets: event DsNgridEvent object 130 .*"column": 1, .*"row": 1[,}]', None, True),
+    ("grid-edit", r'^widgets: event DsNgridEvent object 130 .*"column": 1, .*"row": 1[,}]', None, False),
+    ("none", r'^widgets: grid cell 1,1 "redz"$', None, True),
 ]
 STEPS = {"scrolling": SCROLLING, "menus": MENUS, "grid": GRID}
 
@@ -122,7 +124,7 @@ def session(options, qv, root):
         return qvlaunch.report(peer, peer.finish(5), qvlaunch.finish(client, 10))
     problems = []
     for step, expect, first, shot in STEPS[options.form]:
-        if not qvlaunch.drive(options, step):
+        if step != "none" and not qvlaunch.drive(options, step):
             problems.append("the driver's %s failed" % step)
             break
         if expect:

@@ -16,7 +16,10 @@ from the client:
     widgets: ext_event object O
 
 until the window is closed (the client's close key event) or --duration
-passes; then CloseServer.
+passes; then CloseServer. The grid session asks for the value of cell
+(1, 1) once a second and prints each new answer:
+
+    widgets: grid cell 1,1 "TEXT"
 
 scrolling: a horizontal scroll bar (0..100, value 10, step 5), a slider,
 a scrolled window around a label larger than it, and a tab frame of two
@@ -141,8 +144,9 @@ FORMS = {"scrolling": scrolling_form, "menus": menus_form, "grid": grid_form}
 class Widgets:
     """Prints what the client reports and ends with the window's close."""
 
-    def __init__(self, session, record, timeout):
+    def __init__(self, session, record, timeout, watch_grid=False):
         self.session, self.record, self.timeout = session, record, timeout
+        self.watch_grid, self.grid_text, self.next_query = watch_grid, None, 0.0
         self.voc = session.voc
         self.events = record.setdefault("events", [])
         self.closed_by = None
@@ -167,6 +171,9 @@ class Widgets:
         if kind == ds_codec.KIND_MUL_FATAL:
             raise ds_script.ScriptFailure("the client reported a fatal error for process %s"
                                           % frame.get("process"))
+        if kind == ds_codec.KIND_REPLY and obj == GRID:
+            self.grid_reply(frame)
+            return False
         fields = frame.get("fields") or {}
         self.events.append({"kind": kind, "type": type_, "object": obj, "fields": fields})
         if kind == ds_codec.KIND_EXT_EVENT:
@@ -180,9 +187,32 @@ class Widgets:
                 return True
         return False
 
+    def query_grid(self):
+        """Asks for the value of cell (1, 1): the query applies the position first."""
+        now = time.monotonic()
+        if not self.watch_grid or now < self.next_query:
+            return
+        self.next_query = now + 1.0
+        self.session.send(request("QueryObject", P, GRID,
+                                  [["DsNrow", 1], ["DsNcolumn", 1], ["DsNstringArray", ""]]))
+
+    def grid_reply(self, frame):
+        attrs = dict((a, v) for a, v in frame.get("attrs") or [])
+        value = attrs.get(self.voc.attribute("DsNstringArray"))
+        if not isinstance(value, str):
+            return
+        try:
+            text = bytes.fromhex(value).split(b"\0")[0].decode("latin-1")
+        except ValueError:
+            return
+        if text != self.grid_text:
+            self.grid_text = text
+            print("widgets: grid cell 1,1 %s" % json.dumps(text), flush=True)
+
     def run(self, duration, closed=False):
         deadline = time.monotonic() + duration
         while not closed:
+            self.query_grid()
             left = deadline - time.monotonic()
             if left <= 0:
                 self.closed_by = "duration"
@@ -229,7 +259,7 @@ def main(argv=None):
     status_code = 0
     try:
         demopeer.handshake(session, record, options.timeout)
-        widgets = Widgets(session, record, options.timeout)
+        widgets = Widgets(session, record, options.timeout, watch_grid=options.form == "grid")
         closed = widgets.build(FORMS[options.form]())
         print("widgets: the window is up", flush=True)
         widgets.run(options.duration, closed)
