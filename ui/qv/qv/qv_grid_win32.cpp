@@ -230,8 +230,8 @@ LRESULT QvCGrid::windowProc(fw::Message& m) {
 namespace {
 class QvGridWindows : public TsGridWindows {
  public:
-  void* create(TsGridWidgetRec* widget, void* parent, std::uint32_t gridType, std::uint32_t,
-               int, int x, int y, int width, int height) override {
+  void* create(TsGridWidgetRec* widget, void* parent, std::uint32_t gridType, std::uint32_t, int,
+               int x, int y, int width, int height) override {
     auto link = std::make_unique<QvGridLink>(widget);
     auto* grid = new QvCGrid(widget, link.get(), gridType);
     link->attach(grid);

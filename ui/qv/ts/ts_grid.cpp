@@ -457,12 +457,10 @@ bool TsGridWidgetRec::setWorkingSelection() {
 
 void TsGridWidgetRec::clearWorkingSelection() {
   if (GkGridCore* g = kit()) g->setSelectionUpdate(true);
-  if (selectionKind != 0 || row != Cardinal(-1) || column != Cardinal(-1)) {
-    lastKind = selectionKind;
-    lastRow = row;
-    lastColumn = column;
-    lastRange = range;
-  }
+  lastKind = selectionKind;
+  lastRow = row;
+  lastColumn = column;
+  lastRange = range;
   row = column = Cardinal(-1);
   for (auto& v : range.v) v = ~0u;
   selectionKind = 0;
@@ -677,9 +675,12 @@ void TsGridWidgetRec::applyFreeze() {
   GkGridCore* g = kit();
   if (!g) return;
   if (freezeColumns) {
-    // The columns up to the working column freeze; a refusal of the kit (a
-    // merge cut by the boundary) turns the freezing off.
-    GkIndex n = hasRange ? std::max<GkIndex>(workRange.right, 1) : 1;
+    // The columns up to the selected column (or block) freeze, the first
+    // one without such a selection; a refusal of the kit (a merge cut by
+    // the boundary) turns the freezing off.
+    GkIndex n = hasRange && selectionKind != 0 && selectionKind != 2
+                    ? std::max<GkIndex>(workRange.right, 1)
+                    : 1;
     if (!g->setFrozenCols(n)) freezeColumns = 0;
   } else {
     g->setFrozenCols(0);

@@ -278,6 +278,13 @@ TEST_F(GridWidgetTest, StringArrayFillsMergesHeadersAndReadsBack) {
   ASSERT_NE(merged, nullptr);
   EXPECT_EQ(*merged, GkRange::cells(0, 1, 0, 3));
   EXPECT_EQ(values(g, 0, 1, 0, 1), "Colour");
+  // Freezing that would cut the merged header falls back to no freezing.
+  set(g, {{TsN_column, 2}, {TsN_freezeColumns, 1}});
+  EXPECT_FALSE(g->freezeColumns);
+  EXPECT_EQ(kit(g).frozenCols(), 0);
+  set(g, {{TsN_column, 3}, {TsN_freezeColumns, 1}});
+  EXPECT_TRUE(g->freezeColumns);
+  EXPECT_EQ(kit(g).frozenCols(), 3);
   // Read back row by row, with an edit of the user in it.
   kit(g).setValue(1, 2, u"B2");
   EXPECT_EQ(readStrings(g, {{TsN_range, ptr(&r23)}}),
