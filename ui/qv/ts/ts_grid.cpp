@@ -151,9 +151,12 @@ Boolean numberConverter(const char* type, const TsrmValue* from, TsrmValue* to) 
 }  // namespace
 
 // ---- The windows that make nothing ----
-void* TsGridWindows::create(TsGridWidgetRec*, void*, std::uint32_t, std::uint32_t, int, int, int,
-                            int, int) {
-  return nullptr;
+// A plain widget window without a grid: the widget keeps its place in the
+// window tree and the focus list and maps nothing onto a kit.
+void* TsGridWindows::create(TsGridWidgetRec* widget, void* parent, std::uint32_t, std::uint32_t style,
+                            int id, int x, int y, int width, int height) {
+  return TsWindowSystem::instance().createWidgetWindow(widget, parent, u"", style, x, y, width,
+                                                      height, id);
 }
 TsGridWindow* TsGridWindows::window(void*) { return nullptr; }
 std::uint32_t TsGridWindows::systemColour(int) { return 0; }
@@ -304,12 +307,12 @@ void TsGridWidgetRec::createWindow(void* parentWindow) {
   nativeWindow =
       TsGridWindows::instance().create(this, parentWindow, gridType, style, kTsGridControlId, x, y,
                                        static_cast<int>(width), static_cast<int>(height));
-  TsGridWindow* w = gridWindow();
-  if (!w) {
-    nativeWindow = nullptr;
+  if (!nativeWindow) {
     tsReportCreateWindowFailed(this, kClass, kSource, __LINE__);
     return;
   }
+  TsGridWindow* w = gridWindow();
+  if (!w) return;
   if (TsWidgetRec* s = shellWidget())
     if (auto* shell = dynamic_cast<TsShellWidgetRec*>(s)) w->setTypeAhead(&shell->typeAhead);
 }
@@ -978,8 +981,9 @@ bool TsGridWidgetRec::acceptsKeypress(TsEventRec* event) {
 bool TsGridWidgetRec::acceptsTraversal(std::uint32_t key) {
   if (key == 9 || key == 524) return true;
   GkGridCore* g = kit();
+  if (!g) return true;  // a window without a grid traverses as any widget
   GkIndex r = 0, c = 0;
-  if (!g || !g->currentCell(&r, &c)) return false;
+  if (!g->currentCell(&r, &c)) return false;
   return (gridType == 3 || gridType == 4) ? r == 0 : c == 0;
 }
 
@@ -1186,6 +1190,15 @@ void TsGridWidgetClassRec::getValuesHook(TsObjectRec* object, ArgList args, Card
     if (q == tsQuark(TsN_stringArray)) {
       *static_cast<TsCountedData*>(out) = {0, nullptr};
       w->readStringArray(out);
+      continue;
+    }
+    if (q == tsQuark(TsN_row) || q == tsQuark(TsN_column)) {
+      // The position of the last working selection.
+      tsStoreValue(out, 4, static_cast<TsArgVal>(q == tsQuark(TsN_row) ? w->row : w->column));
+      continue;
+    }
+    if (q == tsQuark(TsN_range)) {
+      std::memcpy(out, &w->range, sizeof w->range);
       continue;
     }
     if (!g) continue;
