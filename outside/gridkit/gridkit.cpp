@@ -43,6 +43,7 @@ void GkStyle::overlay(const GkStyle& t) {
   if (t.font) font = t.font;
   if (t.choiceList) choiceList = t.choiceList;
   if (t.itemData) itemData = t.itemData;
+  if (t.maxLength) maxLength = t.maxLength;
   for (const auto& [id, text] : t.userAttributes) userAttributes[id] = text;
 }
 
@@ -88,10 +89,12 @@ bool GkControl::onKey(std::uint32_t, std::uint32_t, unsigned) { return false; }
 bool GkEditControl::onKey(std::uint32_t message, std::uint32_t key, unsigned flags) {
   if (message != gkkey::kChar || (flags & (gkkey::kModCtrl | gkkey::kModAlt))) return false;
   if (!grid_ || row_ < 0) return false;
-  if (grid_->composeStyle(row_, column_).readOnly.value_or(false)) return false;
+  const GkStyle style = grid_->composeStyle(row_, column_);
+  if (style.readOnly.value_or(false)) return false;
   if (key == gkkey::kBack) {
     if (!value_.empty()) value_.pop_back();
   } else if (key >= 0x20 && key != 0x7F && key <= 0xFFFF) {
+    if (style.maxLength && std::int64_t(value_.size()) >= *style.maxLength) return true;
     value_.push_back(static_cast<char16_t>(key));
   } else {
     return false;

@@ -86,6 +86,8 @@ struct GkStyle {
   std::optional<GkFont> font;
   std::optional<std::u16string> choiceList;  // entries separated by "\n"
   std::optional<std::intptr_t> itemData;
+  // The most characters an edit of the cell takes (none: no limit).
+  std::optional<std::int32_t> maxLength;
   // User attributes by the string-resource id that names them.
   std::map<std::uint32_t, std::u16string> userAttributes;
 

@@ -3,7 +3,7 @@
 drives its widgets with qv_widgets_drive.exe (SendInput in the same Wine
 session), checking that each input comes back to the shell as its event.
 
-    qvwidgets.py scrolling|menus --build DIR --state DIR --drive EXE
+    qvwidgets.py scrolling|menus|grid --build DIR --state DIR --drive EXE
                                  [--screenshot FILE]
 
 scrolling: a click on the scroll bar's far arrow must come back as the
@@ -65,7 +65,14 @@ COMBOS = [
     ("combo-type", r'^widgets: event DsNlistBoxSelect object 131 \{[^}]*"item_id": (-1|4294967295), "reason": 1[,}]',
      None, False),
 ]
-STEPS = {"scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS}
+# grid: a click into the first cell, a typed letter and Tab come back as
+# the grid's events for that cell, and the shell's read-back of the cell
+# holds the edit.
+GRID = [
+    ("grid-edit", r'^widgets: event DsNgridEvent object 140 .*"column": 1, .*"row": 1[,}]', None, False),
+    ("none", r'^widgets: grid cell 1,1 "redz"$', None, True),
+]
+STEPS = {"scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID}
 
 
 def wait_in_order(peer, expect, first, client):
@@ -130,7 +137,7 @@ def session(options, qv, root):
         return qvlaunch.report(peer, peer.finish(5), qvlaunch.finish(client, 10))
     problems = []
     for step, expect, first, shot in STEPS[options.form]:
-        if not qvlaunch.drive(options, step):
+        if step != "none" and not qvlaunch.drive(options, step):
             problems.append("the driver's %s failed" % step)
             break
         if expect:

@@ -6,6 +6,7 @@ main window for the client's over-the-wire checks.
                             [--duration S] [--record FILE] [--verbose]
     widgetpeer.py menus     (the same options)
     widgetpeer.py combos    (the same options)
+    widgetpeer.py grid      (the same options)
 
 Each prints "listening on N", logs the client in through the login
 daemon's role and the boot handshake (as demopeer.py does), sends its
@@ -16,7 +17,10 @@ from the client:
     widgets: ext_event object O
 
 until the window is closed (the client's close key event) or --duration
-passes; then CloseServer.
+passes; then CloseServer. The grid session asks for the value of cell
+(1, 1) once a second and prints each new answer:
+
+    widgets: grid cell 1,1 "TEXT"
 
 scrolling: a horizontal scroll bar (0..100, value 10, step 5), a slider,
 a scrolled window around a label larger than it, and a tab frame of two
@@ -27,6 +31,11 @@ with its own popup menu (Red, Green).
 
 combos: a drop-down list box (Mr, Ms, Dr), a synchronized drop-down combo
 box with a text of its own, and a combo box with its list always shown.
+
+grid: a grid of three colours as rows (the colour and its code), its
+header row from a stringArray of row 0, its cells from a stringArray of
+the block (1, 1)-(3, 2), the column widths and the row height given, the
+header column hidden; its grid events reported.
 
 Exit status as demopeer.py's.
 """
@@ -53,6 +62,11 @@ MAIN = 100
 SCROLLBAR, SLIDER, SCROLLWIN, SCROLLED_LABEL = 110, 111, 112, 113
 TABS, PAGE1_FIELD, PAGE2_LABEL = 114, 115, 116
 
+# The grid session's object and its rows (a grid reports its events by
+# default).
+GRID = 140
+GRID_ROWS = [("red", "1"), ("green", "2"), ("blue", "3")]
+
 # The menus session's objects and the items' values.
 FIELD, FIELD_MENU, MBUTTON, MBUTTON_MENU = 120, 121, 122, 123
 FIELD_ITEMS = [(1, 31, "Upper"), (1, 32, "Lower")]
@@ -63,7 +77,12 @@ DDLIST, DDCOMBO, COMBO = 130, 131, 132
 TITLES = [(1, "Mr"), (2, "Ms"), (3, "Dr")]
 
 OBJECT_TYPES = {"combo_box": 33, "dd_combo_box": 34, "dd_list_box": 35, "label": 15, "field": 18, "scrollbar": 19, "scroll_window": 24, "slider": 41,
-                "tab_frame": 52, "popup_menu": 7, "menu_button": 14}
+                "tab_frame": 52, "popup_menu": 7, "menu_button": 14, "grid": 51}
+
+
+def texts(*values):
+    """A grid's DsNstringArray: each text with its NUL."""
+    return b"".join(v.encode("latin-1") + b"\0" for v in values)
 
 
 def main_window(height):
@@ -128,14 +147,30 @@ def combos_form():
     ]
 
 
-FORMS = {"scrolling": scrolling_form, "menus": menus_form, "combos": combos_form}
+def grid_form():
+    t = OBJECT_TYPES
+    cells = [v for row in GRID_ROWS for v in row]
+    return main_window(220) + [
+        create(GRID, t["grid"], MAIN, ["DsNrows", len(GRID_ROWS)], ["DsNcolumns", 2],
+               ["DsNcolHeader", 0], *geometry(16, 16, 300, 120)),
+        # A grid takes its data once it has its window.
+        demopeer.show(MAIN),
+        request("ChangeObject", P, GRID, [["DsNrow", 0], ["DsNstringArray", texts("Colour", "Code").hex()]]),
+        request("ChangeObject", P, GRID, [["DsNrange", [1, 1, len(GRID_ROWS), 2]],
+                                          ["DsNstringArray", texts(*cells).hex()]]),
+        request("ChangeObject", P, GRID, [["DsNcolWidth", [100, 100]], ["DsNrowHeight", [22]]]),
+    ]
+
+
+FORMS = {"scrolling": scrolling_form, "menus": menus_form, "combos": combos_form, "grid": grid_form}
 
 
 class Widgets:
     """Prints what the client reports and ends with the window's close."""
 
-    def __init__(self, session, record, timeout):
+    def __init__(self, session, record, timeout, watch_grid=False):
         self.session, self.record, self.timeout = session, record, timeout
+        self.watch_grid, self.grid_text, self.next_query = watch_grid, None, 0.0
         self.voc = session.voc
         self.events = record.setdefault("events", [])
         self.closed_by = None
@@ -160,6 +195,9 @@ class Widgets:
         if kind == ds_codec.KIND_MUL_FATAL:
             raise ds_script.ScriptFailure("the client reported a fatal error for process %s"
                                           % frame.get("process"))
+        if kind == ds_codec.KIND_REPLY and obj == GRID:
+            self.grid_reply(frame)
+            return False
         fields = frame.get("fields") or {}
         self.events.append({"kind": kind, "type": type_, "object": obj, "fields": fields})
         if kind == ds_codec.KIND_EXT_EVENT:
@@ -173,9 +211,32 @@ class Widgets:
                 return True
         return False
 
+    def query_grid(self):
+        """Asks for the value of cell (1, 1): the query applies the position first."""
+        now = time.monotonic()
+        if not self.watch_grid or now < self.next_query:
+            return
+        self.next_query = now + 1.0
+        self.session.send(request("QueryObject", P, GRID,
+                                  [["DsNrow", 1], ["DsNcolumn", 1], ["DsNstringArray", ""]]))
+
+    def grid_reply(self, frame):
+        attrs = dict((a, v) for a, v in frame.get("attrs") or [])
+        value = attrs.get(self.voc.attribute("DsNstringArray"))
+        if not isinstance(value, str):
+            return
+        try:
+            text = bytes.fromhex(value).split(b"\0")[0].decode("latin-1")
+        except ValueError:
+            return
+        if text != self.grid_text:
+            self.grid_text = text
+            print("widgets: grid cell 1,1 %s" % json.dumps(text), flush=True)
+
     def run(self, duration, closed=False):
         deadline = time.monotonic() + duration
         while not closed:
+            self.query_grid()
             left = deadline - time.monotonic()
             if left <= 0:
                 self.closed_by = "duration"
@@ -222,7 +283,7 @@ def main(argv=None):
     status_code = 0
     try:
         demopeer.handshake(session, record, options.timeout)
-        widgets = Widgets(session, record, options.timeout)
+        widgets = Widgets(session, record, options.timeout, watch_grid=options.form == "grid")
         closed = widgets.build(FORMS[options.form]())
         print("widgets: the window is up", flush=True)
         widgets.run(options.duration, closed)

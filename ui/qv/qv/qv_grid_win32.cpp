@@ -3,6 +3,7 @@
 
 #include <windowsx.h>
 
+#include "qv_gridlink.h"
 #include "ts_display.h"
 
 namespace {
@@ -222,4 +223,41 @@ LRESULT QvCGrid::windowProc(fw::Message& m) {
       break;
   }
   return GkGridWnd::windowProc(m);
+}
+
+// ---- the grid widget's windows ------------------------------------------------------
+
+namespace {
+class QvGridWindows : public TsGridWindows {
+ public:
+  void* create(TsGridWidgetRec* widget, void* parent, std::uint32_t gridType, std::uint32_t, int,
+               int x, int y, int width, int height) override {
+    auto link = std::make_unique<QvGridLink>(widget);
+    auto* grid = new QvCGrid(widget, link.get(), gridType);
+    link->attach(grid);
+    grid->link = std::move(link);
+    fw::Window* parentWindow = parent ? static_cast<QvCCore*>(parent)->nativeWindow() : nullptr;
+    RECT r{x, y, x + width, y + height};
+    if (!grid->createWindow(parentWindow ? parentWindow->handle() : nullptr, r, false)) {
+      if (grid->handle())
+        grid->destroyWindow();
+      else
+        delete grid;
+      return nullptr;
+    }
+    return static_cast<void*>(static_cast<QvCCore*>(grid));
+  }
+  TsGridWindow* window(void* w) override {
+    auto* core = static_cast<QvCCore*>(w);
+    if (!w || !QvCCore::isLive(core)) return nullptr;
+    auto* grid = dynamic_cast<QvCGrid*>(core);
+    return grid ? grid->link.get() : nullptr;
+  }
+  std::uint32_t systemColour(int index) override { return GetSysColor(index); }
+};
+}  // namespace
+
+void qvInstallGridWindows() {
+  static QvGridWindows windows;
+  TsGridWindows::install(&windows);
 }

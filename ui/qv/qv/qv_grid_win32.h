@@ -10,6 +10,10 @@
 #include "qv_core.h"
 #include "qv_grid.h"
 
+#include <memory>
+
+class QvGridLink;
+
 // The control identifier the widget creates the grid with; the frame and
 // the menu bar find the grid by it.
 inline constexpr UINT kQvGridControlId = 1234;
@@ -40,6 +44,9 @@ class QvCGrid : public QvGridLogic, public GkGridWnd, public QvCCore {
   void hscroll(int code) override;
   int wheelScrollLines() override;
 
+  // The grid widget's link when the window is the widget's (owned).
+  std::unique_ptr<QvGridLink> link;
+
  protected:
   void beforePaint(HDC dc) override;
 
@@ -50,3 +57,6 @@ class QvCGrid : public QvGridLogic, public GkGridWnd, public QvCCore {
   bool onSetCursor(fw::Message& m);
   void helpAt(POINT client, int mode);
 };
+
+// Installs the grid widget's windows: QvCGrid windows linked to their widget.
+void qvInstallGridWindows();

@@ -8,6 +8,7 @@
 #include "qv_edit.h"
 #include "qv_frame.h"
 #include "qv_graph.h"
+#include "qv_grid_win32.h"
 #include "qv_headerbar.h"
 #include "qv_mbutton.h"
 #include "qv_richedit.h"
@@ -221,6 +222,7 @@ void qvInstallWindowSystem() {
   qvInstallDateTimeWindows();
   qvInstallHeaderBarWindows();
   qvInstallGraphWindows();
+  qvInstallGridWindows();
   qvInstallShellWindows();
   qvInstallMenuWindows();
   qvInstallScrollControls();

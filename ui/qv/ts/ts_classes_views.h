@@ -2,7 +2,12 @@
 // status bar, text, tool bar and tree.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "ts_classes_base.h"
+#include "ts_grid.h"
 
 class TsDateTimeWidgetRec : public TsWidgetRec {
  public:
@@ -206,10 +211,92 @@ class TsGridWidgetRec : public TsWidgetRec {
   TsLongArray dbFieldType = {};
   TsLongArray dbFieldValue = {};
   char* dateTimeFormat = nullptr;
+
+  // ---- Operations with their grid behaviour (ts_grid.cpp) ----
+  void reportChange(bool isLast) override;
+  bool acceptsKeypress(TsEventRec* event) override;
+  bool acceptsTraversal(std::uint32_t serverKeyCode) override;
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  void takeFocus(bool forward) override;
+
+  // ---- What the grid window calls ----
+  // The grid event DATA with the wide TEXT (null: none) to the callbacks:
+  // "callback", or with extended events "extEventCallback" with the text
+  // in XCS. Nothing while events are off.
+  int callCallback(TsGridCallData* data, const std::u16string* text);
+  void callPopupCallback(TsPointer detail);
+  // Entry 0 empty, entry i the i-th comma-separated part of "dragNames";
+  // none without "dragNames".
+  std::vector<std::u16string> splitDragNames() const;
+  std::u16string getFilterText(int kind);
+  bool isCellSynchronized(GkIndex row, GkIndex column);
+
+  // ---- Non-virtual operations ----
+  TsGridWindow* gridWindow() const;
+  GkGridCore* kit() const;
+  bool setWorkingSelection();
+  void clearWorkingSelection();
+  void restoreWorkingSelection();
+  void setRowCount();
+  void setColumnCount();
+  void applyStyle(const GkStyle& style);
+  void applyControl();
+  void applyCellJustification();
+  void applyEditable();
+  void applyEnum();
+  void setEnumArray();
+  void applyMaxLength();
+  void applyColour(bool foregroundColour);
+  void applyFont();
+  void applyRowHeights();
+  void applyColumnWidths();
+  void applyFreeze();
+  void applyFooter();
+  void applyFieldTypes();
+  void applyFilter();
+  void applyToday();
+  void applyStateCommand();
+  void setData(const std::vector<std::string>& texts);
+  void carryOutPending();
+  // Whether the current cell lies in the working range; moving it off to
+  // (0, 0) and back.
+  bool currentInRange(GkIndex* row = nullptr, GkIndex* column = nullptr) const;
+  void readStringArray(void* out);
+
+  // ---- Own fields ----
+  // The item-id arrays of the drop-down lists, one per setEnumArray (the
+  // styles hold their addresses).
+  std::shared_ptr<std::vector<std::unique_ptr<std::vector<std::u16string>>>> itemIds;
+  bool hasRange = false;
+  GkRange workRange{};
+  char* valueBuffer = nullptr;  // owned
+  std::uint32_t valueSize = 0, valueCapacity = 0;
+  bool valueConversionFailed = false;
+  TsLongArray queried = {};  // owned: the last rowHeight/colWidth answer
+  int lastKind = 0;
+  Cardinal lastRow = Cardinal(-1), lastColumn = Cardinal(-1);
+  TsRange lastRange = {{~0u, ~0u, ~0u, ~0u}};
+  int selectionKind = 0;
+  bool notifyEnabled = true;
+  bool pendingCurrent = false;
+  GkIndex pendingRow = 0, pendingColumn = 0;
+  bool pendingMove = false;
+  GkIndex moveRow = 0, moveColumn = 0;
+  int moveKind = 0;
+  std::int32_t moveKey = 0;
+  bool suspended = false;
+  bool inSetValues = false;
 };
 class TsGridWidgetClassRec : public TsClassRecOf<TsGridWidgetRec, TsWidgetClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
+  void getValuesHook(TsObjectRec* object, ArgList args, Cardinal count) override;
 };
 extern TsGridWidgetClassRec tsGridWidgetClassRec;
 

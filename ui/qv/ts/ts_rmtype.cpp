@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "ts_error.h"
+#include "ts_grid.h"
 #include "ts_resource.h"
 
 namespace {
@@ -82,6 +83,10 @@ TsrmTypeBase::TsrmTypeBase() {
   addConverter(TsN_String, TsN_Dimension, TsStringToDimension, nullptr, 0, false);
   addConverter(TsN_String, TsN_Color, TsStringToColor, nullptr, 0, false);
   addConverter(TsN_String, TsN_FontSet, TsStringToFontSet, nullptr, 0, false);
+  // The grid's own resource types.
+  addConverter(TsN_String, TsN_GridType, TsStringToGridType, nullptr, 0, false);
+  addConverter(TsN_String, TsN_Range, TsStringToRange, nullptr, 0, false);
+  addConverter(TsN_String, TsN_Control, TsStringToControl, nullptr, 0, false);
 }
 
 TsrmConverter* TsrmTypeBase::lookup(TsQuark from, TsQuark to) {

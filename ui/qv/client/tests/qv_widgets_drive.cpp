@@ -12,6 +12,7 @@
 //   qv_widgets_drive combo-choose  clicks the second item of the open list; waits until it closes
 //   qv_widgets_drive combo-type    clicks into the drop-down combo's field, types X, then
 //                                  clicks into the combo box's field
+//   qv_widgets_drive grid-edit     clicks the grid's first cell, types Z and Tab
 //   qv_widgets_drive close         closes the window as its close box does
 //
 // All input goes through SendInput. Exit status 0 when the step was done,
@@ -116,6 +117,24 @@ void key(WORD vk) {
   in[0].ki.wVk = in[1].ki.wVk = vk;
   in[1].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(2, in, sizeof(INPUT));
+}
+
+BOOL CALLBACK findId(HWND w, LPARAM p) {
+  Find* f = reinterpret_cast<Find*>(p);
+  if (!IsWindowVisible(w) || GetDlgCtrlID(w) != 1234) return TRUE;
+  f->found = w;
+  return FALSE;
+}
+
+// The grid window: the child with the grid's control identifier.
+HWND waitGrid(HWND main) {
+  const ULONGLONG end = GetTickCount64() + kWindowWaitMs;
+  for (;;) {
+    Find f{nullptr, nullptr, nullptr};
+    EnumChildWindows(main, findId, reinterpret_cast<LPARAM>(&f));
+    if (f.found || GetTickCount64() > end) return f.found;
+    Sleep(50);
+  }
 }
 
 int fail(const char* what) {
@@ -238,6 +257,19 @@ int main(int argc, char** argv) {
     if (!waitMenu(true)) return fail("no menu opened");
     std::printf("qv_widgets_drive: menu open\n");
     return 0;
+  } else if (step == "grid-edit") {
+    HWND grid = waitGrid(main);
+    if (!grid) return fail("no grid");
+    // The session hides the header column and makes the first column 100
+    // pixels wide and the rows 22 high: (50, 31) lies in the first cell
+    // below a header row of the kit's height.
+    POINT p{50, 31};
+    ClientToScreen(grid, &p);
+    clickAt(p.x, p.y);
+    Sleep(300);
+    key('Z');
+    Sleep(200);
+    key(VK_TAB);
   } else if (step == "choose") {
     if (!openMenu()) return fail("no open menu");
     key(VK_DOWN);
@@ -280,7 +312,7 @@ int main(int argc, char** argv) {
   } else {
     return fail(
         "usage: qv_widgets_drive "
-        "scroll|type|tab|popup-open|button-open|choose|combo-open|combo-choose|combo-type|close");
+        "scroll|type|tab|popup-open|button-open|choose|combo-open|combo-choose|combo-type|grid-edit|close");
   }
   SetCursorPos(0, 0);
   std::printf("qv_widgets_drive: %s sent\n", step.c_str());

@@ -415,6 +415,19 @@ bool hasGraphBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsGraphWidgetClassRec) && names.count(name) != 0;
 }
 
+// The grid's: owned copies, the one-shot selection and commands cleared
+// after each change, the values read back from the grid.
+bool hasGridBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {
+      "rows",         "columns",      "freezeColumns", "gridType",       "dragNames",
+      "objectList",   "selectionArray", "today",       "filter",         "moveFocus",
+      "row",          "column",       "range",         "colWidth",       "rowHeight",
+      "control",      "stringArray",  "editable",      "enum",           "justification",
+      "gridSetState", "enumArray",    "dbFieldType",   "dbFieldValue",   "dateTimeFormat",
+      "x",            "y",            "menu"};
+  return o->isSubclassOf(&tsGridWidgetClassRec) && names.count(name) != 0;
+}
+
 // The clipboard object's: its own copy of the text, the picture only it
 // sets, and the one-shot commands; the help object's copy of its file.
 bool hasClipboardBehaviour(const TsObjectRec* o, const std::string& name) {
@@ -491,6 +504,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
         // Normalised by the widget (ts_msgbox_test).
       } else if (hasDateTimeBehaviour(o, m.name)) {
         // Owned copies, the time-zone outputs and the computed size.
+      } else if (hasGridBehaviour(o, m.name)) {
+        // Owned copies, the one-shot selection at -1 (qv_gridwidget_test).
       } else if (hasFileObjectBehaviour(o, m.name) && m.name == "error") {
         // Reading "size" without an open file sets it.
       } else if (!derivedAtInitialize(o, m.name)) {
@@ -512,7 +527,7 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
           !hasGraphBehaviour(o, m.name) &&
           !hasClipboardBehaviour(o, m.name) &&
           !hasFileObjectBehaviour(o, m.name) &&
-          !hasDateTimeBehaviour(o, m.name))
+          !hasDateTimeBehaviour(o, m.name) && !hasGridBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);
@@ -546,6 +561,10 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
     // Every class has at least the root's two types.
     EXPECT_TRUE(byType.count("Boolean"));
     EXPECT_TRUE(byType.count("Callback"));
+    // A grid without its window reports every change it cannot apply.
+    if (o->isSubclassOf(&tsGridWidgetClassRec))
+      std::erase_if(capture.lines(),
+                    [](const TsLogLine& l) { return l.text == "Grid must be realized !!!"; });
     o->destroy();
   }
   EXPECT_TRUE(capture.lines().empty()) << capture.texts()[0];

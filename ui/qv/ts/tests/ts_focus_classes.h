@@ -68,7 +68,19 @@ class TextRec : public Noting<TsTextWidgetRec> {
   void windowCreated() override { TsWidgetRec::windowCreated(); }
   bool acceptsTraversal(std::uint32_t code) override { return TsWidgetRec::acceptsTraversal(code); }
 };
-using GridRec = Noting<TsGridWidgetRec>;
+// A grid in the window system's plain widget window, without the grid's
+// window steps and key rules, likewise (the grid window's own keys are the
+// grid window's tests).
+class GridRec : public Noting<TsGridWidgetRec> {
+ public:
+  using Noting::Noting;
+  GridRec(const GridRec&) = default;
+  TS_OBJECT_CLONE(GridRec)
+  void createWindow(void* parent) override { TsWidgetRec::createWindow(parent); }
+  void windowCreated() override { TsWidgetRec::windowCreated(); }
+  bool acceptsKeypress(TsEventRec* event) override { return TsWidgetRec::acceptsKeypress(event); }
+  bool acceptsTraversal(std::uint32_t code) override { return TsWidgetRec::acceptsTraversal(code); }
+};
 // A push button in the window system's plain widget window: the focus
 // tests need no button control.
 class PushButtonRec : public Noting<TsPushButtonWidgetRec> {
