@@ -308,6 +308,9 @@ TEST_F(TolmReg, ServicesStartTheProgramsTheIdsName) {
     ASSERT_EQ(GetTolmERPServiceName(c.id, g_env.c_str(), name, sizeof name, display, sizeof display),
               1);
     const std::string record = g_root + "\\" + c.program + ".record";
+    // Wine hands out the same process ids again: a record of an earlier
+    // run may still be there.
+    DeleteFileA(record.c_str());
     write_text(g_bin + "\\" + c.program + ".script", "record=" + record + "\n");
     EXPECT_EQ(StatusTolmERPService(c.id, g_env.c_str()), 5);
     EXPECT_EQ(StartTolmERPService(c.id, g_env.c_str()), -1);
