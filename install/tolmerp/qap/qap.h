@@ -267,6 +267,16 @@ QAP_API int QapDestroyProgressBar(QapData* ctx);
 QAP_API int QapHelp(QapWindow window, int contextid, QapData* ctx);
 QAP_API int QapCloseHelp();
 
+// ---- Local paths and text lines
+
+// Resolves the ".." components of the local PATH in place: each one after
+// the first component removes itself and the component before it. A
+// leading "\\" stays; the result ends with "\" exactly when PATH did.
+QAP_API void QapRemoveUpDir(char* path);
+// Line NUMBER (from 1) of the text file PATH into BUFFER (10240 bytes),
+// without its line ends; -1 when the file cannot be opened or is shorter.
+QAP_API int QapReadOneLine(char* buffer, const char* path, int number);
+
 // ---- Text routines
 
 // Replaces the first PATTERN in TEXT in place (the caller's buffer holds
