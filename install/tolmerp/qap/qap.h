@@ -267,6 +267,24 @@ QAP_API int QapDestroyProgressBar(QapData* ctx);
 QAP_API int QapHelp(QapWindow window, int contextid, QapData* ctx);
 QAP_API int QapCloseHelp();
 
+// ---- Remote commands on the target
+
+// Runs COMMAND on HOST (SSH2 when SECURE, else rexec) within about RETRIES
+// seconds; 0 when it ran, -1 when not (ErrorNr -101: not started, not
+// read, host key refused, timed out, cancelled) or, with REPORT, when it
+// wrote to standard error (WARNING lines).
+QAP_API int QapRexecStartClose(const char* host, int secure, const char* user,
+                               const char* password, const char* command, int retries,
+                               int report, QapData* ctx);
+// 1 when "ls -d" of DIR/NAME (DIR alone when NAME is empty) prints at
+// least two characters, else 0.
+QAP_API int QapRemoteDirOrFilePresent(const char* host, int secure, const char* user,
+                                      const char* password, const char* dir, const char* name,
+                                      QapData* ctx);
+// Each non-empty line of TEXT as a log line of LEVEL (number 0 for DEBUG,
+// else -101).
+QAP_API void QapLogOutputLines(const char* text, int level, QapData* ctx);
+
 // ---- Local paths and text lines
 
 // Resolves the ".." components of the local PATH in place: each one after
