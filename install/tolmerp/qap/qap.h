@@ -267,6 +267,34 @@ QAP_API int QapDestroyProgressBar(QapData* ctx);
 QAP_API int QapHelp(QapWindow window, int contextid, QapData* ctx);
 QAP_API int QapCloseHelp();
 
+// ---- Remote commands on the target
+
+// Runs COMMAND on HOST (SSH2 when SECURE, else rexec) within about RETRIES
+// seconds; 0 when it ran, -1 when not (ErrorNr -101: not started, not
+// read, host key refused, timed out, cancelled) or, with REPORT, when it
+// wrote to standard error (WARNING lines).
+QAP_API int QapRexecStartClose(const char* host, int secure, const char* user,
+                               const char* password, const char* command, int retries,
+                               int report, QapData* ctx);
+// 1 when "ls -d" of DIR/NAME (DIR alone when NAME is empty) prints at
+// least two characters, else 0.
+QAP_API int QapRemoteDirOrFilePresent(const char* host, int secure, const char* user,
+                                      const char* password, const char* dir, const char* name,
+                                      QapData* ctx);
+// Each non-empty line of TEXT as a log line of LEVEL (number 0 for DEBUG,
+// else -101).
+QAP_API void QapLogOutputLines(const char* text, int level, QapData* ctx);
+
+// ---- Local paths and text lines
+
+// Resolves the ".." components of the local PATH in place: each one after
+// the first component removes itself and the component before it. A
+// leading "\\" stays; the result ends with "\" exactly when PATH did.
+QAP_API void QapRemoveUpDir(char* path);
+// Line NUMBER (from 1) of the text file PATH into BUFFER (10240 bytes),
+// without its line ends; -1 when the file cannot be opened or is shorter.
+QAP_API int QapReadOneLine(char* buffer, const char* path, int number);
+
 // ---- Text routines
 
 // Replaces the first PATTERN in TEXT in place (the caller's buffer holds

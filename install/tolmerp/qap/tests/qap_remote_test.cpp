@@ -1,0 +1,279 @@
+// Remote commands and files on real targets: the loopback sshd and the rexec
+// fixture that tests/peers/withtargets.py starts around this program. Each
+// test gets a fresh directory on the target with a canary file beside it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qap.h"
+#include "qap_cmd.h"
+#include "qap_int.h"
+#include "qap_remote.h"
+#include "qap_sys.h"
+#include "qortest.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "rlaunch_int.h"
+#endif
+
+namespace {
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+#ifdef _WIN32
+// The services file of the Wine prefix names the fixtures' ports while
+// this program runs; what it held is put back afterwards.
+class Services : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char dir[MAX_PATH];
+    GetSystemDirectoryA(dir, sizeof dir);
+    path_ = std::string(dir) + "\\drivers\\etc\\services";
+    original_ = slurp(path_);
+    std::string kept;
+    std::istringstream lines(original_);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("ssh", 0) != 0 && line.rfind("exec", 0) != 0) kept += line + "\n";
+    kept += "ssh " + env("QOR_SSH_PORT") + "/tcp\nexec " + env("QOR_REXEC_PORT") + "/tcp\n";
+    std::ofstream(path_, std::ios::binary) << kept;
+  }
+  void TearDown() override { std::ofstream(path_, std::ios::binary) << original_; }
+
+ private:
+  std::string path_, original_;
+};
+#else
+class Services : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    rlaunch_seam_set_port("ssh", std::atoi(env("QOR_SSH_PORT").c_str()));
+    rlaunch_seam_set_port("exec", std::atoi(env("QOR_REXEC_PORT").c_str()));
+  }
+};
+#endif
+[[maybe_unused]] auto* const g_services = ::testing::AddGlobalTestEnvironment(new Services);
+
+// A context for the target over SSH2 (SECURE) or rexec, its logs in a
+// fresh directory, the known-hosts store there too.
+class Target : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    ctx_ = std::make_unique<QapData>();
+    std::memset(ctx_.get(), 0, sizeof *ctx_);
+    QapInitInstInfo(ctx_.get());
+    qap::copy_to(ctx_->Hostname, "127.0.0.1");
+    qap::copy_to(ctx_->User, "qorssh");
+    qap::copy_to(ctx_->Passwd, env("QOR_TEST_PASSWORD"));
+    ctx_->SecureFtpRexec = GetParam();
+    std::string dir = tmp_.path().string();
+    qap::copy_to(ctx_->TmpDir, dir);
+    qap::copy_to(ctx_->CdDir, dir);
+    qap::copy_to(ctx_->ProductName, "Qor");
+    qap::copy_to(ctx_->Clan, "EN");
+    std::filesystem::create_directories(tmp_.path() / "lang");
+    std::ofstream(tmp_.path() / "lang" / "Qor_EN.qlf", std::ios::binary)
+        << "ttqap.000101:remote command: %s %s\n";
+    store_ = (tmp_.path() / "known_hosts").string();
+    qortest::set_env("QAP_KNOWN_HOSTS", store_);
+    qortest::unset_env("QAP_KNOWN_HOSTS_STRICT");
+    ASSERT_EQ(QapLogfileOpen(ctx_.get()), 0);
+    // A fresh directory on the target, a canary beside it.
+    std::string out = run_ok("d=$(mktemp -d /tmp/qapt.XXXXXX) && mkdir \"$d/t\" && "
+                             "echo canary > \"$d/canary\" && printf %s \"$d\"");
+    base_ = out;
+    dir_ = base_ + "/t";
+  }
+  void TearDown() override {
+    if (!base_.empty()) {
+      EXPECT_EQ(run_ok("cat " + qap::cmd::shell_quote(base_ + "/canary")), "canary\n");
+      run_ok("rm -rf " + qap::cmd::shell_quote(base_));
+    }
+    QapLogfileClose(0, ctx_.get());
+  }
+
+  std::string run_ok(const std::string& command) {
+    std::string out, err;
+    int r = qap::remote::run("127.0.0.1", GetParam(), "qorssh", env("QOR_TEST_PASSWORD").c_str(),
+                             command, &out, &err, 30, true, ctx_.get());
+    EXPECT_EQ(r, 0) << command << " -> " << err;
+    return out;
+  }
+  std::string client_log() {
+    std::string text;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(tmp_.path()))
+      if (e.path().filename().string() == "QorClient.log") text += slurp(e.path());
+    return text;
+  }
+
+  qortest::TempDir tmp_;
+  std::unique_ptr<QapData> ctx_;
+  std::string store_, base_, dir_;
+};
+
+// Names an installation could meet; each one must name exactly one file.
+const char* const kNames[] = {"a b", "$HOME", "a`id`b", "it's", "say \"hi\"", "-rf", "x;y"};
+
+TEST_P(Target, FileOperationsActOnExactlyTheNamedFiles) {
+  QapData* c = ctx_.get();
+  // "ls -d" of what is missing says nothing on standard output.
+  EXPECT_EQ(qap::remote::present(c, dir_, "missing"), 0);
+  EXPECT_EQ(qap::remote::present(c, dir_ + "/missing", ""), 0);
+  EXPECT_EQ(qap::remote::present(c, dir_, ""), 1);
+  for (const char* name : kNames) {
+    SCOPED_TRACE(name);
+    std::string sub = dir_ + "/" + name;
+    ASSERT_EQ(qap::remote::make_dir(c, sub, 0750), 0);
+    EXPECT_EQ(run_ok("stat -c %a -- " + qap::cmd::shell_quote(sub)), "750\n");
+    EXPECT_EQ(qap::remote::present(c, dir_, name), 1);
+    // A file with the name inside, renamed, then deleted.
+    run_ok("printf 'line\\n' > " + qap::cmd::shell_quote(sub + "/" + name));
+    ASSERT_EQ(qap::remote::rename(c, sub, name, std::string(name) + ".2"), 0);
+    EXPECT_EQ(qap::remote::present(c, sub, name), 0);
+    EXPECT_EQ(run_ok("cat -- " + qap::cmd::shell_quote(sub + "/" + name + ".2")), "line\n");
+    ASSERT_EQ(qap::remote::remove_file(c, sub, std::string(name) + ".2"), 0);
+    EXPECT_EQ(run_ok("ls -A -- " + qap::cmd::shell_quote(sub)), "");
+    // The tree goes, and comes back.
+    run_ok("mkdir -p -- " + qap::cmd::shell_quote(sub + "/deep/er"));
+    ASSERT_EQ(qap::remote::remove_tree(c, sub), 0);
+    EXPECT_EQ(qap::remote::present(c, dir_, name), 0);
+    EXPECT_EQ(qap::remote::remove_tree(c, sub), 0);  // absent: nothing to do
+    ASSERT_EQ(qap::remote::make_dir(c, sub, 0775), 0);
+    EXPECT_EQ(run_ok("ls -A -- " + qap::cmd::shell_quote(dir_)), std::string(name) + "\n");
+    ASSERT_EQ(qap::remote::remove_tree(c, sub), 0);
+  }
+  EXPECT_EQ(run_ok("ls -A -- " + qap::cmd::shell_quote(dir_)), "");
+  // rm refuses the root and one-character paths without running anything.
+  EXPECT_EQ(qap::remote::remove_tree(c, "/"), -1);
+  EXPECT_EQ(qap::remote::remove_file(c, "", "/"), -1);
+  EXPECT_EQ(int(c->ErrorNr), -101);
+}
+
+TEST_P(Target, StandardErrorFailsOnlyWhenReported) {
+  std::string out, err;
+  const char* cmd = "echo out; echo err1 >&2; echo err2 >&2";
+  EXPECT_EQ(qap::remote::run("127.0.0.1", GetParam(), "qorssh", env("QOR_TEST_PASSWORD").c_str(),
+                             cmd, &out, &err, 30, false, ctx_.get()),
+            0);
+  EXPECT_EQ(out, "out\n");
+  EXPECT_EQ(err, "err1\nerr2\n");
+  ctx_->ErrorNr = 0;
+  EXPECT_EQ(qap::remote::run("127.0.0.1", GetParam(), "qorssh", env("QOR_TEST_PASSWORD").c_str(),
+                             cmd, &out, &err, 30, true, ctx_.get()),
+            -1);
+  EXPECT_EQ(int(ctx_->ErrorNr), 0);
+  std::string log = client_log();
+  for (const char* line : {"While issuing command:", "following error(s) occurred:", "err1", "err2"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+bool g_cancel_now = false;
+bool cancel_seam() { return g_cancel_now; }
+
+TEST_P(Target, TimeOutsAndCancelsFailAndKeepTheOutput) {
+  struct Case {
+    int retries;
+    bool cancel;
+    const char* text;
+  } cases[] = {{1, false, "timed out"}, {30, true, "cancelled"}};
+  for (const Case& k : cases) {
+    std::string out, err;
+    ctx_->ErrorNr = 0;
+    g_cancel_now = k.cancel;
+    qap::remote::set_cancel_seam(cancel_seam);
+    int r = qap::remote::run("127.0.0.1", GetParam(), "qorssh", env("QOR_TEST_PASSWORD").c_str(),
+                             "echo begun; exec sleep 30", &out, &err, k.retries, false, ctx_.get());
+    qap::remote::set_cancel_seam(nullptr);
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(int(ctx_->ErrorNr), -101);
+    EXPECT_NE(client_log().find(k.text), std::string::npos) << k.text;
+    if (!k.cancel) {
+      EXPECT_EQ(out, "begun\n");  // read before the budget ran out
+    }
+  }
+}
+
+TEST_P(Target, HostileOutputIsBounded) {
+  std::string out, err;
+  // Lines of 1 MB without a line feed, NULs and lone CRs come back whole.
+  int r = qap::remote::run("127.0.0.1", GetParam(), "qorssh", env("QOR_TEST_PASSWORD").c_str(),
+                           "head -c 1048576 /dev/zero | tr '\\0' x; printf 'a\\0b\\rc'", &out,
+                           &err, 30, false, ctx_.get());
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(out.size(), 1048576u + 5);
+  EXPECT_EQ(out.substr(1048576), std::string("a\0b\rc", 5));
+  // Output that never ends stops at the bound and fails.
+  ctx_->ErrorNr = 0;
+  r = qap::remote::run("127.0.0.1", GetParam(), "qorssh", env("QOR_TEST_PASSWORD").c_str(),
+                       "exec cat /dev/zero", &out, &err, 30, false, ctx_.get());
+  EXPECT_EQ(r, -1);
+  EXPECT_EQ(int(ctx_->ErrorNr), -101);
+  EXPECT_LE(out.size(), qap::remote::kOutputMax);
+}
+
+TEST_P(Target, HostKeysAreRecordedFirstAndCheckedAfter) {
+  if (!GetParam()) GTEST_SKIP() << "rexec has no host key";
+  // SetUp's first command met the host: one line, one WARNING with it.
+  std::string store = slurp(store_);
+  std::string key = "127.0.0.1:" + env("QOR_SSH_PORT") + " ";
+  ASSERT_EQ(store.rfind(key, 0), 0u) << store;
+  std::string fp = store.substr(key.size(), store.find('\n') - key.size());
+  EXPECT_EQ(fp.size(), 59u);
+  std::string log = client_log();
+  EXPECT_NE(log.find("host key recorded in " + store_ + ": " + fp), std::string::npos) << log;
+  // Later runs pass quietly and record nothing more.
+  run_ok("true");
+  EXPECT_EQ(slurp(store_), store);
+  EXPECT_EQ(client_log().find("recorded", log.find("recorded") + 1), std::string::npos);
+
+  std::string other = "00" + fp.substr(2);
+  struct Case {
+    std::string seeded;
+    const char* strict;
+    std::string error;
+  } cases[] = {
+      {key + other + "\n", "0", "recorded " + other + ", offered " + fp},
+      {"", "1", "is not in " + store_ + ": " + fp},
+      {"otherhost:22 " + fp + "\n", "1", "is not in"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(store_, std::ios::binary) << c.seeded;
+    qortest::set_env("QAP_KNOWN_HOSTS_STRICT", c.strict);
+    ctx_->ErrorNr = 0;
+    std::string out, err;
+    EXPECT_EQ(qap::remote::run("127.0.0.1", 1, "qorssh", env("QOR_TEST_PASSWORD").c_str(),
+                               "echo ran", &out, &err, 30, true, ctx_.get()),
+              -1);
+    EXPECT_EQ(int(ctx_->ErrorNr), -101);
+    EXPECT_EQ(out, "");  // nothing read from a host that was not trusted
+    EXPECT_NE(client_log().find(c.error), std::string::npos) << c.error;
+    EXPECT_EQ(slurp(store_), c.seeded);  // never rewritten
+  }
+  // The strict store that knows the host lets it in.
+  std::ofstream(store_, std::ios::binary) << store;
+  run_ok("true");
+  qortest::unset_env("QAP_KNOWN_HOSTS_STRICT");
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, Target, ::testing::Values(1, 0),
+                         [](const auto& info) { return info.param ? "Ssh2" : "Rexec"; });
+
+}  // namespace
