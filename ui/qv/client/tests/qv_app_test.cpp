@@ -111,6 +111,9 @@ class App : public ::testing::Test {
     g_dmClose = 0;
     g_onInput = nullptr;
     QvCWinApp::setMessageBox(boxAnswer);
+    // The program's start-up has OLE running when it makes the
+    // configuration object.
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
     QvClientSeams seams{};
     seams.dmInit = [] { return true; };
     seams.dmClose = [] { ++g_dmClose; };
@@ -135,6 +138,7 @@ class App : public ::testing::Test {
     qortest::unset_env("DS_AS");
     qortest::unset_env("QOR");
     qvSetClientSeams(QvClientSeams{});
+    OleUninitialize();
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
     }
@@ -375,9 +379,12 @@ TEST_F(App, ReconnectWaitsForTheRequestsHandler) {
 TEST_F(App, StartUpRefusals) {
   {
     QvCWinApp app;
-    EXPECT_FALSE(app.Initialize("x"));  // no configuration object in this build
+    qortest::set_env("QOR_U", dir_.path().string());
+    EXPECT_FALSE(app.Initialize("x.qvc"));  // no such file
+    qortest::unset_env("QOR_U");
     ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(g_boxes[0], "Cannot create configuration object");
+    EXPECT_EQ(g_boxes[0], "Could not load configuration file \"" + dir_.path().string() +
+                              "\\config\\x.qvc\"");
   }
   g_boxes.clear();
   qortest::unset_env("QOR");
