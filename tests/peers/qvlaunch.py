@@ -11,7 +11,9 @@ DIR of --build is the win32 build tree; --state is a Wine session's state
 directory (tools/wine-session start made it: its prefix and, unless
 --display names another, its Xvfb display).
 
-demo: starts "demopeer.py demo" on loopback and qv.exe pointed at it; with
+demo: starts "demopeer.py demo" on loopback and qv.exe pointed at it (with
+--qvc through a configuration file that the configuration object wrote, else
+in the mode without one); with
 --screenshot, saves the screen once the form is up and prints the file's
 path. It ends when the session ends (the window closed, or --duration
 passed, after which the shell sends CloseServer). With --drive, the
@@ -58,6 +60,8 @@ PENDING = ""
 # legacy encoded form, which decode to a password nobody checks.
 DEMO_USER = "demo"
 DEMO_PASSWORD_FIELD = "R" * 32
+# The plain password a configuration file of the demonstration holds.
+DEMO_PASSWORD = "demo-pw"
 
 
 def find_qv(build):
@@ -173,8 +177,36 @@ def finish(proc, timeout):
         return "timed out"
 
 
-def start_qv(qv, env):
-    return subprocess.Popen(["wine", qv, "-noqvc"], env=env, stdin=subprocess.DEVNULL)
+def start_qv(qv, env, qvc=None):
+    """qv.exe with the configuration file QVC, else in the mode without one."""
+    word = windows_path(qvc) if qvc else "-noqvc"
+    return subprocess.Popen(["wine", qv, word], env=env, stdin=subprocess.DEVNULL)
+
+
+def write_qvc(env, qv, path, port):
+    """The demonstration's configuration file, written through the
+    configuration object in the session's prefix (its library registered
+    from beside qv.exe first): the login daemon on PORT, the demonstration
+    user and password, no login dialog. True when it was written."""
+    library = os.path.join(os.path.dirname(qv), "qvc.dll")
+    steps = [["wine", "regsvr32", "/s", windows_path(library)],
+             ["wine", "cscript", "//nologo", windows_path(os.path.join(HERE, "qvc_write.js")),
+              windows_path(path), str(port), DEMO_USER, DEMO_PASSWORD]]
+    for step in steps:
+        try:
+            run = subprocess.run(step, env=env, capture_output=True, text=True, timeout=60,
+                                 stdin=subprocess.DEVNULL)
+        except subprocess.TimeoutExpired:
+            print("%s did not end in time" % step[1], file=sys.stderr)
+            return False
+        if run.returncode != 0:
+            print("%s failed (%s): %s %s" % (step[1], run.returncode, run.stdout.strip(),
+                                             run.stderr.strip()), file=sys.stderr)
+            return False
+    if not os.path.isfile(path):
+        print("the configuration file %s was not written" % path, file=sys.stderr)
+        return False
+    return True
 
 
 def report(peer, peer_status, qv_status):
@@ -223,7 +255,12 @@ def _run_demo(options, qv, root):
     if not listening:
         return report(peer, peer.finish(5), "not started")
     env = qv_env(wine_env(options.state, options.display), int(listening.group(1)), root)
-    client = start_qv(qv, env)
+    qvc = None
+    if options.qvc:
+        qvc = os.path.join(root, "demo.qvc")
+        if not write_qvc(env, qv, qvc, int(listening.group(1))):
+            return report(peer, peer.finish(5), "no configuration file")
+    client = start_qv(qv, env, qvc)
     up = peer.wait_line(r"form is up", 90, client)
     if up is None and client.poll() is not None:
         print("qv.exe ended before the form was up", file=sys.stderr)
@@ -265,12 +302,22 @@ def _run_demo(options, qv, root):
         problems.append("the window was not closed")
     peer_status = peer.finish((30 if options.drive else options.duration) + 60)
     status = report(peer, peer_status, finish(client, 30))
+    try:
+        with open(record) as f:
+            recorded = json.load(f)
+    except (OSError, ValueError):
+        recorded = {}
+    # The shell learns the configuration object's class name: the default
+    # one without a file, the file's own class (or the default) with one.
+    prog_id = dict((a[0], a[1]) for a in recorded.get("init_reply", []) if isinstance(a, list)
+                   and len(a) == 2)
+    prog_id = prog_id.get("DsNprogId", prog_id.get(210))
+    print("the client's class name: %r" % (prog_id,), flush=True)
+    if recorded and not (isinstance(prog_id, str) and prog_id.startswith("Tolm.Application")
+                         and (qvc or prog_id == "Tolm.Application")):
+        problems.append("the InitServer reply named the class %r" % (prog_id,))
     if options.drive:
-        try:
-            with open(record) as f:
-                closed_by = json.load(f).get("closed_by")
-        except (OSError, ValueError):
-            closed_by = None
+        closed_by = recorded.get("closed_by")
         if closed_by != "window":
             problems.append("the session was not ended by the window's close (%s)" % closed_by)
     for problem in problems:
@@ -319,6 +366,8 @@ def main(argv=None):
     demo.add_argument("--display", help="X display for the window (default: the session's Xvfb)")
     demo.add_argument("--screenshot", help="save the screen here once the form is up")
     demo.add_argument("--duration", type=float, default=600.0, help="end the session after S seconds")
+    demo.add_argument("--qvc", action="store_true",
+                      help="start qv.exe with a configuration file written through the object")
     demo.add_argument("--drive",
                       help="the driver program: click, menu, then close (the end-to-end check)")
     bench.add_argument("--native", required=True, help="the native comparison program")
