@@ -5,6 +5,7 @@ demonstration session or its benchmark form.
     qvlaunch.py demo  --build DIR --state DIR [--display D] [--screenshot FILE]
                       [--duration S] [--drive EXE]
     qvlaunch.py bench --build DIR --state DIR --native EXE [--fields N]
+    qvlaunch.py startbench --build DIR --state DIR [--rounds N]
     qvlaunch.py find  --build DIR      prints the client program's path
 
 DIR of --build is the win32 build tree; --state is a Wine session's state
@@ -25,6 +26,10 @@ must report it, it types a date into "Born" and leaves it with Tab, the
 shell must get that value, the
 screenshot (when asked) shows the answer, the driver closes the window,
 and the shell and qv.exe must both end well with the window's close.
+
+startbench: the client's start to its "O.K." with a configuration file
+against -noqvc with the same settings, alternating, in one Wine session;
+prints the best times and their ratio (the goal: within 1.3 times).
 
 bench: runs the native comparison program (EXE), then the client against
 "demopeer.py bench", in the same Wine session, and prints both times and
@@ -354,13 +359,48 @@ def _run_bench(options, qv, root, native_ms):
     return status
 
 
+def run_startbench(options, qv):
+    """Start-up to the client's "O.K.": with a configuration file against
+    -noqvc with the same settings, alternating, in one Wine session."""
+    with tempfile.TemporaryDirectory(prefix="qv-start-") as root:
+        make_root(root)
+        times = {"qvc": [], "noqvc": []}
+        for _ in range(options.rounds):
+            for mode in ("noqvc", "qvc"):
+                peer = Peer("demo", "--timeout", "30", "--duration", "1")
+                listening = peer.wait_line(r"^listening on (\d+)$", 20)
+                if not listening:
+                    return report(peer, peer.finish(5), "not started")
+                port = int(listening.group(1))
+                env = qv_env(wine_env(options.state), port, root)
+                qvc = None
+                if mode == "qvc":
+                    qvc = os.path.join(root, "start.qvc")
+                    if not write_qvc(env, qv, qvc, port):
+                        return report(peer, peer.finish(5), "no configuration file")
+                began = time.monotonic()
+                client = start_qv(qv, env, qvc)
+                acked = peer.wait_line(r"^demo: acknowledged$", 90, client)
+                took = time.monotonic() - began
+                status = report(peer, peer.finish(60), finish(client, 30))
+                if not acked or status != 0:
+                    print("the %s start did not reach the acknowledgement" % mode, file=sys.stderr)
+                    return 1
+                times[mode].append(took * 1000.0)
+        best = {m: min(t) for m, t in times.items()}
+        print("start_bench rounds=%d noqvc_ms=%.1f qvc_ms=%.1f ratio=%.2f (goal: at most 1.3)"
+              % (options.rounds, best["noqvc"], best["qvc"], best["qvc"] / best["noqvc"]), flush=True)
+        return 0
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(prog="qvlaunch.py")
     sub = parser.add_subparsers(dest="command", required=True)
     demo = sub.add_parser("demo")
     bench = sub.add_parser("bench")
+    startbench = sub.add_parser("startbench")
     sub.add_parser("find").add_argument("--build", required=True)
-    for p in (demo, bench):
+    for p in (demo, bench, startbench):
         p.add_argument("--build", required=True, help="the win32 build tree")
         p.add_argument("--state", required=True, help="the Wine session's state directory")
     demo.add_argument("--display", help="X display for the window (default: the session's Xvfb)")
@@ -372,6 +412,7 @@ def main(argv=None):
                       help="the driver program: click, menu, then close (the end-to-end check)")
     bench.add_argument("--native", required=True, help="the native comparison program")
     bench.add_argument("--fields", type=int, default=500)
+    startbench.add_argument("--rounds", type=int, default=3)
     try:
         options = parser.parse_args(argv)
     except SystemExit as e:
@@ -387,6 +428,8 @@ def main(argv=None):
     print(qv if options.command == "find" else "qvlaunch: %s" % qv, flush=True)
     if options.command == "find":
         return 0
+    if options.command == "startbench":
+        return run_startbench(options, qv)
     return run_demo(options, qv) if options.command == "demo" else run_bench(options, qv)
 
 
