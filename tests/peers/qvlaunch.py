@@ -265,7 +265,7 @@ def _run_demo(options, qv, root):
         qvc = os.path.join(root, "demo.qvc")
         if not write_qvc(env, qv, qvc, int(listening.group(1))):
             return report(peer, peer.finish(5), "no configuration file")
-    client = start_qv(qv, env, qvc)
+    client = start_qv(qv, env, qvc) if qvc else start_qv(qv, env)
     up = peer.wait_line(r"form is up", 90, client)
     if up is None and client.poll() is not None:
         print("qv.exe ended before the form was up", file=sys.stderr)
