@@ -193,7 +193,16 @@ void QvPerUserRegistration::Run(const std::string& root, HKEY machine) {
   };
   passwordPolicy_ = policy("passwordstorage");
   editPolicy_ = policy("configedit");
-  if (HMODULE library = LoadLibraryW(L"qvc.dll")) {
+  // The library beside the program, by its full path: a name alone would
+  // also be looked for in the current folder, where anyone may put one.
+  fw::String path = L"qvc.dll";
+  wchar_t program[MAX_PATH + 1];
+  const DWORD n = GetModuleFileNameW(nullptr, program, MAX_PATH + 1);
+  if (n > 0 && n <= MAX_PATH) {
+    fw::String folder(program, n);
+    path = folder.substr(0, folder.find_last_of(L'\\') + 1) + L"qvc.dll";
+  }
+  if (HMODULE library = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
     using Register = HRESULT(STDAPICALLTYPE*)();
     auto fn = reinterpret_cast<Register>(
         reinterpret_cast<void*>(GetProcAddress(library, "DllRegisterServerForCurrentUser")));
