@@ -230,22 +230,37 @@ bool QvCWinApp::Initialize(const std::string& command) {
       messageBox(kQvStrLoadFailed, MB_OK | MB_ICONERROR, file.c_str());
       return false;
     }
-    try {
-      using D = CQvConfigurationDriver;
-      if (state == kQvStateConfigure && !line.giveaway.empty()) {
-        config_.SetText(D::kUsername, fw::widen(line.giveaway));
-        config_.SetText(D::kDomain, fw::widen(kQvGiveawayDomain));
-      } else if (!line.user.empty()) {
-        const std::size_t slash = line.user.find('\\');
-        if (slash == std::string::npos) {
-          config_.SetText(D::kUsername, fw::widen(line.user));
-        } else {
-          config_.SetText(D::kUsername, fw::widen(line.user.substr(slash + 1)));
-          config_.SetText(D::kDomain, fw::widen(line.user.substr(0, slash)));
-        }
+    // The command line's user goes into the object, which may refuse it
+    // (quietly, as a put that changes nothing): what it holds afterwards
+    // is checked, so the session never logs in as another user than asked.
+    using D = CQvConfigurationDriver;
+    std::string wantUser, wantDomain;
+    bool putUser = false;
+    if (state == kQvStateConfigure && !line.giveaway.empty()) {
+      wantUser = line.giveaway;
+      wantDomain = kQvGiveawayDomain;
+      putUser = true;
+    } else if (!line.user.empty()) {
+      const std::size_t slash = line.user.find('\\');
+      wantUser = slash == std::string::npos ? line.user : line.user.substr(slash + 1);
+      if (slash != std::string::npos) wantDomain = line.user.substr(0, slash);
+      putUser = true;
+    }
+    if (putUser) {
+      bool taken = false;
+      try {
+        config_.SetText(D::kUsername, fw::widen(wantUser));
+        if (!wantDomain.empty()) config_.SetText(D::kDomain, fw::widen(wantDomain));
+        taken = config_.GetText(D::kUsername) == fw::widen(wantUser) &&
+                (wantDomain.empty() || config_.GetText(D::kDomain) == fw::widen(wantDomain));
+      } catch (const fw::OleError&) {
+        taken = false;
       }
-    } catch (const fw::OleError&) {
-      // A refused put (a text the file cannot hold) keeps the file's value.
+      if (!taken) {
+        messageBox(0, MB_OK | MB_ICONERROR,
+                   "The user name of the command line cannot be used with this configuration");
+        return false;
+      }
     }
     if (!ApplyConfiguration(&problem)) {
       messageBox(0, MB_OK | MB_ICONERROR, problem.c_str());

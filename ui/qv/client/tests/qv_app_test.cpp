@@ -530,6 +530,17 @@ TEST_F(App, StartsFromAConfigurationFile) {
   }
   RegDeleteKeyW(HKEY_CLASSES_ROOT, L"Tolm.Application.Temp.000000");
 
+  // A user the object refuses stops the start-up: the file's own user would
+  // log in instead.
+  g_boxes.clear();
+  for (const std::string& user : {std::string(400, 'u'), "dom\\" + std::string(400, 'u')}) {
+    QvCWinApp app;
+    EXPECT_FALSE(app.Initialize("-user " + user + " x.qvc"));
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0], "The user name of the command line cannot be used with this configuration");
+    g_boxes.clear();
+  }
+
   // A value too long for its buffer stops the start-up naming it.
   {
     CQvConfigurationDriver c;
