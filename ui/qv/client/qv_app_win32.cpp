@@ -169,6 +169,11 @@ bool QvCWinApp::Initialize(const std::string& command) {
   // every mode: the shell is told its class name.
   const char* programRoot = get_qor_root(0);
   registration_.Run(programRoot ? programRoot : "");
+  // Released on every way out of the start-up, while OLE still runs.
+  struct Release {
+    CQvConfigurationDriver& c;
+    ~Release() { c.release(); }
+  } release{config_};
   HRESULT made = S_OK;
   if (!config_.create(L"Tolm.Configuration", &made)) {
     error(kQvStrNoConfigObject);
@@ -276,8 +281,11 @@ bool QvCWinApp::Initialize(const std::string& command) {
   services.prog_id = s.className;
   DmSetServerServices(&services);
   const bool connected = qvRunStartup(state, &s, *this);
-  // The object is not needed once the start-up is over.
-  config_.release();
+  // A start that failed never reaches Quit: its temporary class goes here.
+  if (!connected && temporaryClass_) {
+    qvUnregisterTemporaryClass(s);
+    temporaryClass_ = false;
+  }
   return connected;
 }
 

@@ -556,6 +556,19 @@ TEST_F(App, StartsFromAConfigurationFile) {
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0], "The configuration value Qorshell is too long");
   }
+
+  // A start that fails after "/reg" leaves no temporary class behind.
+  QvClientSeams failing{};
+  failing.dmInit = [] { return false; };
+  qvSetClientSeams(failing);
+  qvDeleteMessageWindow();  // else its modal loop would wait for the user
+  {
+    QvCWinApp app;
+    EXPECT_FALSE(app.Initialize("x.qvc /reg"));
+    HKEY left = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Tolm.Application.Temp.000000", 0, KEY_READ, &left),
+              ERROR_SUCCESS);
+  }
   qortest::unset_env("QOR_U");
 }
 
