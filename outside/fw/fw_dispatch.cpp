@@ -235,9 +235,8 @@ bool unregisterServerClass(const String& clsid, const String& progId, HKEY root)
     HKEY key = nullptr;
     if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
     RegCloseKey(key);
-    if (RegDeleteTreeW(root, path.c_str()) != ERROR_SUCCESS ||
-        RegDeleteKeyW(root, path.c_str()) != ERROR_SUCCESS)
-      ok = false;
+    // With a subkey named, the tree goes with the key itself.
+    if (RegDeleteTreeW(root, path.c_str()) != ERROR_SUCCESS) ok = false;
   };
   if (!clsid.empty() && clsid.find(L'\\') == String::npos) {
     HKEY classes = nullptr;
@@ -245,9 +244,7 @@ bool unregisterServerClass(const String& clsid, const String& progId, HKEY root)
       HKEY key = nullptr;
       if (RegOpenKeyExW(classes, clsid.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
         RegCloseKey(key);
-        if (RegDeleteTreeW(classes, clsid.c_str()) != ERROR_SUCCESS ||
-            RegDeleteKeyW(classes, clsid.c_str()) != ERROR_SUCCESS)
-          ok = false;
+        if (RegDeleteTreeW(classes, clsid.c_str()) != ERROR_SUCCESS) ok = false;
       }
       RegCloseKey(classes);
     }
