@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The run command: builds what is missing of the win32 build (as the test
 # command does), starts the fake shell's demonstration session on loopback
-# and the client qv.exe under Wine against it. On the user's display when
+# and the client qv.exe under Wine against it, with a configuration file
+# that the configuration object writes (so its password is bound to the
+# Wine prefix's account). On the user's display when
 # DISPLAY works (close the window to end; the session also ends by itself
 # after RUN_DURATION seconds, 600 unless set); otherwise on a display of
 # its own (Xvfb) for a short while, saving a screenshot and printing its
@@ -48,11 +50,11 @@ trap 'bash tools/wine-session stop "$state"' EXIT
 
 if [ -n "${DISPLAY:-}" ] && timeout 10 xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
   say "qv.exe on your display $DISPLAY; close its window to end"
-  python3 tests/peers/qvlaunch.py demo --build "$build" --state "$state" --display "$DISPLAY" \
+  python3 tests/peers/qvlaunch.py demo --qvc --build "$build" --state "$state" --display "$DISPLAY" \
     --duration "${RUN_DURATION:-600}"
 else
   shot=$state/demo.png
   say "no usable DISPLAY: qv.exe on a display of its own, the screenshot in $shot"
-  python3 tests/peers/qvlaunch.py demo --build "$build" --state "$state" --screenshot "$shot" \
+  python3 tests/peers/qvlaunch.py demo --qvc --build "$build" --state "$state" --screenshot "$shot" \
     --duration "${RUN_DURATION:-20}"
 fi

@@ -333,6 +333,7 @@ def handshake(session, record, timeout):
     """The shell's side of the acknowledgement and InitServer."""
     session.send_raw(data=ACK)
     session.expect_raw(data=ACK, timeout=timeout)
+    print("demo: acknowledged", flush=True)  # the client's "O.K." (start-up benchmarks)
     session.send(init_server())
     reply = session.expect(kind="reply", type="InitServer", process=INIT_PROCESS, timeout=timeout,
                            attrs_subset=["DsNshortArray", ["DsNserverType", 3], "DsNserverVersion",

@@ -5,13 +5,16 @@ demonstration session or its benchmark form.
     qvlaunch.py demo  --build DIR --state DIR [--display D] [--screenshot FILE]
                       [--duration S] [--drive EXE]
     qvlaunch.py bench --build DIR --state DIR --native EXE [--fields N]
+    qvlaunch.py startbench --build DIR --state DIR [--rounds N]
     qvlaunch.py find  --build DIR      prints the client program's path
 
 DIR of --build is the win32 build tree; --state is a Wine session's state
 directory (tools/wine-session start made it: its prefix and, unless
 --display names another, its Xvfb display).
 
-demo: starts "demopeer.py demo" on loopback and qv.exe pointed at it; with
+demo: starts "demopeer.py demo" on loopback and qv.exe pointed at it (with
+--qvc through a configuration file that the configuration object wrote, else
+in the mode without one); with
 --screenshot, saves the screen once the form is up and prints the file's
 path. It ends when the session ends (the window closed, or --duration
 passed, after which the shell sends CloseServer). With --drive, the
@@ -23,6 +26,10 @@ must report it, it types a date into "Born" and leaves it with Tab, the
 shell must get that value, the
 screenshot (when asked) shows the answer, the driver closes the window,
 and the shell and qv.exe must both end well with the window's close.
+
+startbench: the client's start to its "O.K." with a configuration file
+against -noqvc with the same settings, alternating, in one Wine session;
+prints the best times and their ratio (the goal: within 1.3 times).
 
 bench: runs the native comparison program (EXE), then the client against
 "demopeer.py bench", in the same Wine session, and prints both times and
@@ -58,6 +65,8 @@ PENDING = ""
 # legacy encoded form, which decode to a password nobody checks.
 DEMO_USER = "demo"
 DEMO_PASSWORD_FIELD = "R" * 32
+# The plain password a configuration file of the demonstration holds.
+DEMO_PASSWORD = "demo-pw"
 
 
 def find_qv(build):
@@ -173,8 +182,36 @@ def finish(proc, timeout):
         return "timed out"
 
 
-def start_qv(qv, env):
-    return subprocess.Popen(["wine", qv, "-noqvc"], env=env, stdin=subprocess.DEVNULL)
+def start_qv(qv, env, qvc=None):
+    """qv.exe with the configuration file QVC, else in the mode without one."""
+    word = windows_path(qvc) if qvc else "-noqvc"
+    return subprocess.Popen(["wine", qv, word], env=env, stdin=subprocess.DEVNULL)
+
+
+def write_qvc(env, qv, path, port):
+    """The demonstration's configuration file, written through the
+    configuration object in the session's prefix (its library registered
+    from beside qv.exe first): the login daemon on PORT, the demonstration
+    user and password, no login dialog. True when it was written."""
+    library = os.path.join(os.path.dirname(qv), "qvc.dll")
+    steps = [["wine", "regsvr32", "/s", windows_path(library)],
+             ["wine", "cscript", "//nologo", windows_path(os.path.join(HERE, "qvc_write.js")),
+              windows_path(path), str(port), DEMO_USER, DEMO_PASSWORD]]
+    for step in steps:
+        try:
+            run = subprocess.run(step, env=env, capture_output=True, text=True, timeout=60,
+                                 stdin=subprocess.DEVNULL)
+        except subprocess.TimeoutExpired:
+            print("%s did not end in time" % step[1], file=sys.stderr)
+            return False
+        if run.returncode != 0:
+            print("%s failed (%s): %s %s" % (step[1], run.returncode, run.stdout.strip(),
+                                             run.stderr.strip()), file=sys.stderr)
+            return False
+    if not os.path.isfile(path):
+        print("the configuration file %s was not written" % path, file=sys.stderr)
+        return False
+    return True
 
 
 def report(peer, peer_status, qv_status):
@@ -223,7 +260,12 @@ def _run_demo(options, qv, root):
     if not listening:
         return report(peer, peer.finish(5), "not started")
     env = qv_env(wine_env(options.state, options.display), int(listening.group(1)), root)
-    client = start_qv(qv, env)
+    qvc = None
+    if options.qvc:
+        qvc = os.path.join(root, "demo.qvc")
+        if not write_qvc(env, qv, qvc, int(listening.group(1))):
+            return report(peer, peer.finish(5), "no configuration file")
+    client = start_qv(qv, env, qvc) if qvc else start_qv(qv, env)
     up = peer.wait_line(r"form is up", 90, client)
     if up is None and client.poll() is not None:
         print("qv.exe ended before the form was up", file=sys.stderr)
@@ -265,12 +307,22 @@ def _run_demo(options, qv, root):
         problems.append("the window was not closed")
     peer_status = peer.finish((30 if options.drive else options.duration) + 60)
     status = report(peer, peer_status, finish(client, 30))
+    try:
+        with open(record) as f:
+            recorded = json.load(f)
+    except (OSError, ValueError):
+        recorded = {}
+    # The shell learns the configuration object's class name: the default
+    # one without a file, the file's own class (or the default) with one.
+    prog_id = dict((a[0], a[1]) for a in recorded.get("init_reply", []) if isinstance(a, list)
+                   and len(a) == 2)
+    prog_id = prog_id.get("DsNprogId", prog_id.get(210))
+    print("the client's class name: %r" % (prog_id,), flush=True)
+    if recorded and not (isinstance(prog_id, str) and prog_id.startswith("Tolm.Application")
+                         and (qvc or prog_id == "Tolm.Application")):
+        problems.append("the InitServer reply named the class %r" % (prog_id,))
     if options.drive:
-        try:
-            with open(record) as f:
-                closed_by = json.load(f).get("closed_by")
-        except (OSError, ValueError):
-            closed_by = None
+        closed_by = recorded.get("closed_by")
         if closed_by != "window":
             problems.append("the session was not ended by the window's close (%s)" % closed_by)
     for problem in problems:
@@ -307,22 +359,60 @@ def _run_bench(options, qv, root, native_ms):
     return status
 
 
+def run_startbench(options, qv):
+    """Start-up to the client's "O.K.": with a configuration file against
+    -noqvc with the same settings, alternating, in one Wine session."""
+    with tempfile.TemporaryDirectory(prefix="qv-start-") as root:
+        make_root(root)
+        times = {"qvc": [], "noqvc": []}
+        for _ in range(options.rounds):
+            for mode in ("noqvc", "qvc"):
+                peer = Peer("demo", "--timeout", "30", "--duration", "1")
+                listening = peer.wait_line(r"^listening on (\d+)$", 20)
+                if not listening:
+                    return report(peer, peer.finish(5), "not started")
+                port = int(listening.group(1))
+                env = qv_env(wine_env(options.state), port, root)
+                qvc = None
+                if mode == "qvc":
+                    qvc = os.path.join(root, "start.qvc")
+                    if not write_qvc(env, qv, qvc, port):
+                        return report(peer, peer.finish(5), "no configuration file")
+                began = time.monotonic()
+                client = start_qv(qv, env, qvc)
+                acked = peer.wait_line(r"^demo: acknowledged$", 90, client)
+                took = time.monotonic() - began
+                status = report(peer, peer.finish(60), finish(client, 30))
+                if not acked or status != 0:
+                    print("the %s start did not reach the acknowledgement" % mode, file=sys.stderr)
+                    return 1
+                times[mode].append(took * 1000.0)
+        best = {m: min(t) for m, t in times.items()}
+        print("start_bench rounds=%d noqvc_ms=%.1f qvc_ms=%.1f ratio=%.2f (goal: at most 1.3)"
+              % (options.rounds, best["noqvc"], best["qvc"], best["qvc"] / best["noqvc"]), flush=True)
+        return 0
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(prog="qvlaunch.py")
     sub = parser.add_subparsers(dest="command", required=True)
     demo = sub.add_parser("demo")
     bench = sub.add_parser("bench")
+    startbench = sub.add_parser("startbench")
     sub.add_parser("find").add_argument("--build", required=True)
-    for p in (demo, bench):
+    for p in (demo, bench, startbench):
         p.add_argument("--build", required=True, help="the win32 build tree")
         p.add_argument("--state", required=True, help="the Wine session's state directory")
     demo.add_argument("--display", help="X display for the window (default: the session's Xvfb)")
     demo.add_argument("--screenshot", help="save the screen here once the form is up")
     demo.add_argument("--duration", type=float, default=600.0, help="end the session after S seconds")
+    demo.add_argument("--qvc", action="store_true",
+                      help="start qv.exe with a configuration file written through the object")
     demo.add_argument("--drive",
                       help="the driver program: click, menu, then close (the end-to-end check)")
     bench.add_argument("--native", required=True, help="the native comparison program")
     bench.add_argument("--fields", type=int, default=500)
+    startbench.add_argument("--rounds", type=int, default=3)
     try:
         options = parser.parse_args(argv)
     except SystemExit as e:
@@ -338,6 +428,8 @@ def main(argv=None):
     print(qv if options.command == "find" else "qvlaunch: %s" % qv, flush=True)
     if options.command == "find":
         return 0
+    if options.command == "startbench":
+        return run_startbench(options, qv)
     return run_demo(options, qv) if options.command == "demo" else run_bench(options, qv)
 
 

@@ -109,7 +109,7 @@ class Client:
     def reply_init_server(self, process):
         attrs = struct.pack(">HI", 42, 8) + struct.pack(">8H", 1280, 1024, 338, 270, 256, 1006, 4, 0)
         attrs += struct.pack(">Hi", 61, 3) + struct.pack(">H", 62) + cstr("9.1a.01")
-        attrs += struct.pack(">H", 210) + cstr("Qv.Application") + struct.pack(">Hi", 50, 47)
+        attrs += struct.pack(">H", 210) + cstr("Tolm.Application") + struct.pack(">Hi", 50, 47)
         attrs += struct.pack(">H", 14) + cstr("127.0.0.1")
         self.send(self.header(3, 0, process, 0, 6) + attrs)
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fw.h"
+#include "qv_config.h"
 #include "qv_imm.h"
 #include "qv_startup.h"
 
@@ -86,11 +87,15 @@ class QvCWinApp : public fw::Application, public QvStartupHost {
   int runLoginDialog() override;
   bool showProperties() override;
   void applyConfiguration() override;
-  bool perUser() override { return perUser_; }
+  bool perUser() override { return registration_.IsPerUser(); }
   bool ask(int id) override;
   void warn(int id) override;
   void error(int id) override;
-  bool saveConfiguration() override { return false; }
+  bool saveConfiguration() override;
+  // Copies the configuration object's values into the start-up settings;
+  // false (PROBLEM set) when it cannot be read or a value does not fit.
+  bool ApplyConfiguration(std::string* problem);
+  const QvPerUserRegistration& registration() const { return registration_; }
   bool toolkitStart() override;
   std::string windowsUserName() override;
   void buildServerArguments() override { BuildServerArguments(); }
@@ -127,7 +132,12 @@ class QvCWinApp : public fw::Application, public QvStartupHost {
   int toolsVersion_ = 15;
   bool serverDate_ = false;
   bool quitting_ = false;
-  bool perUser_ = false;
+  QvPerUserRegistration registration_;
+  CQvConfigurationDriver config_;
+  std::string configFile_;
+  std::string defaultFile_;
+  std::string commandRest_;
+  int ppi_ = 96;
   std::wstring configurationName_;
   STREAM* serverIn_ = nullptr;
   STREAM* serverOut_ = nullptr;

@@ -25,6 +25,8 @@
 #include "ds_wire.h"
 #include "fw_gdi.h"
 #include "nw_ipc.h"
+#include "dm_server.h"
+#include "qv_config.h"
 #include "qv_datefield.h"
 #include "qv_edit.h"
 #include "qv_error.h"
@@ -91,9 +93,12 @@ int QvCWinApp::messageBox(int id, unsigned flags, const char* argument) {
   return MessageBoxW(nullptr, fw::widen(text).c_str(), L"QV", flags);
 }
 
-bool QvCWinApp::ask(int id) { return messageBox(id, MB_YESNO | MB_ICONQUESTION) == IDYES; }
-void QvCWinApp::warn(int id) { messageBox(id, MB_OK | MB_ICONWARNING); }
-void QvCWinApp::error(int id) { messageBox(id, MB_OK | MB_ICONERROR); }
+// The texts about the configuration file name it.
+bool QvCWinApp::ask(int id) {
+  return messageBox(id, MB_YESNO | MB_ICONQUESTION, configFile_.c_str()) == IDYES;
+}
+void QvCWinApp::warn(int id) { messageBox(id, MB_OK | MB_ICONWARNING, configFile_.c_str()); }
+void QvCWinApp::error(int id) { messageBox(id, MB_OK | MB_ICONERROR, configFile_.c_str()); }
 
 // ---- Start-up ---------------------------------------------------------------------------------
 
@@ -135,6 +140,7 @@ bool QvCWinApp::initInstance() {
 
 void QvCWinApp::publishEmbeddedSettings() {
   QvStartupSettings& s = qvStartupSettings();
+  qvPublishRemoteStart(s);
   al_set_embedded_value("DS_AS", s.appServer);
   al_set_embedded_value("QOR_USER", s.serverUser);
   al_set_embedded_value("LOCALE", s.locale);
@@ -159,38 +165,148 @@ bool QvCWinApp::Initialize(const std::string& command) {
     DsSetRequestTrace(1);
     QvOpenTraceFile();
   }
-  QvCommandLine line;
-  const int state = qvParseArguments(cmd, &line);
-  noqvc_ = line.noqvc;
-  if (!noqvc_) {
-    // The configuration object is not part of this build.
+  // Per-user registration, then the configuration object, which exists in
+  // every mode: the shell is told its class name.
+  const char* programRoot = get_qor_root(0);
+  registration_.Run(programRoot ? programRoot : "");
+  // Released on every way out of the start-up, while OLE still runs.
+  struct Release {
+    CQvConfigurationDriver& c;
+    ~Release() { c.release(); }
+  } release{config_};
+  HRESULT made = S_OK;
+  if (!config_.create(L"Tolm.Configuration", &made)) {
     error(kQvStrNoConfigObject);
     return false;
   }
-  const char* qor = std::getenv("QOR");
-  if (!qor || !*qor) {
-    messageBox(0, MB_OK | MB_ICONERROR, "Required environment variable 'QOR' was not set or empty");
-    return false;
+  if (registration_.IsPerUser()) {
+    try {
+      config_.SetEditConfig(registration_.GetEditPolicy() ? 1 : 0);
+      config_.SetPasswordPolicy(registration_.GetPasswordPolicy() ? 1 : 0);
+    } catch (const fw::OleError&) {
+      // An older object without the policies: its own defaults hold.
+    }
   }
-  set_qor_root(qor);
-  char env[512];
-  if (reg_find_env_for_root(env, qor, al_reg_view())) al_set_env_name(env);
-
+  QvCommandLine line;
+  const int state = qvParseArguments(cmd, &line);
+  noqvc_ = line.noqvc;
   QvStartupSettings& s = qvStartupSettings();
   const int ppi = [] {
     fw::ClientDc screen(nullptr);
     return screen ? GetDeviceCaps(screen.handle(), LOGPIXELSY) : 96;
   }();
+  ppi_ = ppi;
+  commandRest_ = cmd;
   std::string problem;
-  if (!qvApplyDefaultConfiguration(
-          &s, line, state, cmd, ppi, [](const char* n) -> const char* { return std::getenv(n); },
-          &problem)) {
-    messageBox(0, MB_OK | MB_ICONERROR, problem.c_str());
-    return false;
+  if (noqvc_) {
+    const char* qor = std::getenv("QOR");
+    if (!qor || !*qor) {
+      messageBox(0, MB_OK | MB_ICONERROR,
+                 "Required environment variable 'QOR' was not set or empty");
+      return false;
+    }
+    set_qor_root(qor);
+    char env[512];
+    if (reg_find_env_for_root(env, qor, al_reg_view())) al_set_env_name(env);
+    if (!qvApplyDefaultConfiguration(
+            &s, line, state, cmd, ppi, [](const char* n) -> const char* { return std::getenv(n); },
+            &problem)) {
+      messageBox(0, MB_OK | MB_ICONERROR, problem.c_str());
+      return false;
+    }
+  } else {
+    const char* envName = al_get_env_name();
+    const std::string env = envName ? envName : "";
+    const char* root = get_qor_root(0);
+    const char* qorU = al_getenv("QOR_U");
+    defaultFile_ = qvGetDefaultConfigurationFile(env, root ? root : "");
+    std::string file = qvResolveConfigurationFile(line.configFile, qvGetConfigurationStoragePath(env),
+                                                  qorU ? qorU : "");
+    if (file.empty()) file = defaultFile_;
+    configFile_ = file;
+    configurationName_ = fw::widen(file.substr(file.find_last_of('\\') + 1));
+    bool loaded = false;
+    try {
+      loaded = config_.Load(fw::widen(file));
+    } catch (const fw::OleError&) {
+      loaded = false;
+    }
+    if (!loaded) {
+      messageBox(kQvStrLoadFailed, MB_OK | MB_ICONERROR, file.c_str());
+      return false;
+    }
+    // The command line's user goes into the object, which may refuse it
+    // (quietly, as a put that changes nothing): what it holds afterwards
+    // is checked, so the session never logs in as another user than asked.
+    using D = CQvConfigurationDriver;
+    std::string wantUser, wantDomain;
+    bool putUser = false;
+    if (state == kQvStateConfigure && !line.giveaway.empty()) {
+      wantUser = line.giveaway;
+      wantDomain = kQvGiveawayDomain;
+      putUser = true;
+    } else if (!line.user.empty()) {
+      const std::size_t slash = line.user.find('\\');
+      wantUser = slash == std::string::npos ? line.user : line.user.substr(slash + 1);
+      if (slash != std::string::npos) wantDomain = line.user.substr(0, slash);
+      putUser = true;
+    }
+    if (putUser) {
+      bool taken = false;
+      try {
+        config_.SetText(D::kUsername, fw::widen(wantUser));
+        if (!wantDomain.empty()) config_.SetText(D::kDomain, fw::widen(wantDomain));
+        taken = config_.GetText(D::kUsername) == fw::widen(wantUser) &&
+                (wantDomain.empty() || config_.GetText(D::kDomain) == fw::widen(wantDomain));
+      } catch (const fw::OleError&) {
+        taken = false;
+      }
+      if (!taken) {
+        messageBox(0, MB_OK | MB_ICONERROR,
+                   "The user name of the command line cannot be used with this configuration");
+        return false;
+      }
+    }
+    if (!ApplyConfiguration(&problem)) {
+      messageBox(0, MB_OK | MB_ICONERROR, problem.c_str());
+      return false;
+    }
   }
   publishEmbeddedSettings();
-  if (qvTakeSwitch(s.command, sizeof s.command, "/reg")) temporaryClass_ = true;
-  return qvRunStartup(state, &s, *this);
+  if (qvTakeSwitch(s.command, sizeof s.command, "/reg")) {
+    temporaryClass_ = true;
+    if (!qvRegisterTemporaryClass(&s, s.configFile)) temporaryClass_ = false;
+  }
+  static DmServerServices services{};
+  services.prog_id = s.className;
+  DmSetServerServices(&services);
+  const bool connected = qvRunStartup(state, &s, *this);
+  // A start that failed never reaches Quit: its temporary class goes here.
+  if (!connected && temporaryClass_) {
+    qvUnregisterTemporaryClass(s);
+    temporaryClass_ = false;
+  }
+  return connected;
+}
+
+bool QvCWinApp::ApplyConfiguration(std::string* problem) {
+  QvStartupSettings& s = qvStartupSettings();
+  QvConfigurationValues values;
+  try {
+    values = qvReadConfiguration(config_);
+  } catch (const fw::OleError& e) {
+    char text[96];
+    std::snprintf(text, sizeof text, "The configuration object could not be read (0x%08lX)",
+                  static_cast<unsigned long>(e.code()));
+    *problem = text;
+    return false;
+  }
+  const bool isDefault = _stricmp(defaultFile_.c_str(), configFile_.c_str()) == 0;
+  const bool ok = qvApplyConfiguration(
+      &s, configFile_, values, commandRest_, isDefault, ppi_, false,
+      [](const char* n) -> const char* { return std::getenv(n); }, problem);
+  SecureZeroMemory(values.password.data(), values.password.size());
+  return ok;
 }
 
 // ---- The state machine's host --------------------------------------------------------------
@@ -201,9 +317,30 @@ int QvCWinApp::runLoginDialog() {
   return r;
 }
 
-bool QvCWinApp::showProperties() { return QvSeamShowProperties(); }
+bool QvCWinApp::showProperties() {
+  if (!config_) return QvSeamShowProperties();
+  try {
+    return config_.ShowProperties();
+  } catch (const fw::OleError&) {
+    return false;
+  }
+}
 
-void QvCWinApp::applyConfiguration() { publishEmbeddedSettings(); }
+void QvCWinApp::applyConfiguration() {
+  std::string problem;
+  if (config_ && !noqvc_ && !ApplyConfiguration(&problem))
+    messageBox(0, MB_OK | MB_ICONERROR, problem.c_str());
+  publishEmbeddedSettings();
+}
+
+bool QvCWinApp::saveConfiguration() {
+  if (!config_) return false;
+  try {
+    return config_.Save(fw::widen(configFile_));
+  } catch (const fw::OleError&) {
+    return false;
+  }
+}
 
 bool QvCWinApp::toolkitStart() { return QvSeamToolkitStart(); }
 
@@ -372,6 +509,7 @@ void QvCWinApp::Quit(int code) {
   quitting_ = true;
   QvSeamRemoveServerInput(inputId_);
   inputId_ = 0;
+  if (temporaryClass_) qvUnregisterTemporaryClass(qvStartupSettings());
   PostQuitMessage(code);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -212,6 +213,45 @@ bool qvSetApplicationServer(QvStartupSettings* s) {
   return true;
 }
 
+bool qvFinishConfiguration(QvStartupSettings* s, bool noqvc, QvGetenv getenv,
+                           std::string* error) {
+  const auto tooLong = [error](const std::string& what) {
+    if (error) *error = what + " is too long";
+    return false;
+  };
+  if (noqvc) {
+    struct Override {
+      const char* name;
+      char* buffer;
+      std::size_t size;
+    } overrides[] = {
+        {"DS_AS", s->appServer, sizeof s->appServer},
+        {"QOR_USER", s->serverUser, sizeof s->serverUser},
+        {"LOCALE", s->locale, sizeof s->locale},
+        {"RightToLeft", s->rightToLeft, sizeof s->rightToLeft},
+        {"fontName80", s->font80.name, sizeof s->font80.name},
+        {"fontHeight80", s->font80.height, sizeof s->font80.height},
+        {"fontWeight80", s->font80.weight, sizeof s->font80.weight},
+        {"fontName132", s->font132.name, sizeof s->font132.name},
+        {"fontHeight132", s->font132.height, sizeof s->font132.height},
+        {"fontWeight132", s->font132.weight, sizeof s->font132.weight},
+    };
+    for (const Override& o : overrides) {
+      const char* v = getenv ? getenv(o.name) : nullptr;
+      if (!v || !*v) continue;
+      if (std::strlen(v) >= o.size) return tooLong(std::string("The value of ") + o.name);
+      qvCopySetting(o.buffer, o.size, v);
+    }
+    qvCopySetting(s->loginDialog, "NO");
+    return true;
+  }
+  if (!qvSetApplicationServer(s)) {
+    if (error) *error = "The host name and server shell are too long for the application server";
+    return false;
+  }
+  return true;
+}
+
 bool qvApplyDefaultConfiguration(QvStartupSettings* s, const QvCommandLine& line, int startState,
                                  const std::string& commandRest, int ppi, QvGetenv getenv,
                                  std::string* error) {
@@ -263,37 +303,79 @@ bool qvApplyDefaultConfiguration(QvStartupSettings* s, const QvCommandLine& line
   s->fontData = QvFontSettings{};
   qvCopySetting(s->serverUser, s->userName);
 
-  if (line.noqvc) {
-    struct Override {
-      const char* name;
-      char* buffer;
-      std::size_t size;
-    } overrides[] = {
-        {"DS_AS", s->appServer, sizeof s->appServer},
-        {"QOR_USER", s->serverUser, sizeof s->serverUser},
-        {"LOCALE", s->locale, sizeof s->locale},
-        {"RightToLeft", s->rightToLeft, sizeof s->rightToLeft},
-        {"fontName80", s->font80.name, sizeof s->font80.name},
-        {"fontHeight80", s->font80.height, sizeof s->font80.height},
-        {"fontWeight80", s->font80.weight, sizeof s->font80.weight},
-        {"fontName132", s->font132.name, sizeof s->font132.name},
-        {"fontHeight132", s->font132.height, sizeof s->font132.height},
-        {"fontWeight132", s->font132.weight, sizeof s->font132.weight},
-    };
-    for (const Override& o : overrides) {
-      const char* v = getenv ? getenv(o.name) : nullptr;
-      if (!v || !*v) continue;
-      if (std::strlen(v) >= o.size) return tooLong(std::string("The value of ") + o.name);
-      qvCopySetting(o.buffer, o.size, v);
+  return qvFinishConfiguration(s, line.noqvc, getenv, error);
+}
+
+int qvCurrencyFontHeight(std::int64_t size, int ppi) {
+  // MulDiv's rounding: half away from zero.
+  const auto mulDiv = [](long long a, long long b, long long c) {
+    const long long n = a * b;
+    return (n >= 0 ? n + c / 2 : n - c / 2) / c;
+  };
+  const auto u = static_cast<std::uint64_t>(size);
+  const long long low = static_cast<long long>(u & 0xFFFFFFFFu);
+  const long long high = static_cast<std::int32_t>(u >> 32);
+  const long long pixels = mulDiv(low, ppi, 720000) + mulDiv(high, ppi, 72);
+  return -static_cast<int>(pixels);
+}
+
+bool qvApplyConfiguration(QvStartupSettings* s, const std::string& file,
+                          const QvConfigurationValues& v, const std::string& commandRest,
+                          bool isDefault, int ppi, bool noqvc, QvGetenv getenv,
+                          std::string* error) {
+  // Each value goes whole into its buffer or the start-up stops naming it:
+  // a value cut to its buffer would name another host, user or argument.
+  bool ok = true;
+  const auto put = [&](char* buffer, std::size_t size, const std::string& value,
+                       const char* name) {
+    if (!ok) return;
+    if (value.size() >= size || value.find('\0') != std::string::npos) {
+      if (error)
+        *error = (std::strncmp(name, "The ", 4) == 0 ? std::string(name)
+                                                     : std::string("The configuration value ") + name) +
+                 " is too long";
+      ok = false;
+      return;
     }
-    qvCopySetting(s->loginDialog, "NO");
-    return true;
+    qvCopySetting(buffer, size, value.c_str());
+  };
+  put(s->configFile, sizeof s->configFile, file, "The path of the configuration file");
+  put(s->serverEnv, sizeof s->serverEnv, v.serverEnv, "ServerQOR");
+  put(s->serverShell, sizeof s->serverShell, v.serverShell, "Qorshell");
+  put(s->command, sizeof s->command, v.command + " " + commandRest, "Command");
+  put(s->protocol, sizeof s->protocol, v.protocol, "Protocol");
+  put(s->hostName, sizeof s->hostName, v.hostName, "Hostname");
+  put(s->domain, sizeof s->domain, v.domain, "Domain");
+  put(s->userName, sizeof s->userName, v.userName, "Username");
+  put(s->password, sizeof s->password, v.password, "Password");
+  put(s->loginDialog, sizeof s->loginDialog, v.loginDialog, "LoginDialog");
+  std::snprintf(s->port, sizeof s->port, "%d", static_cast<int>(v.port & 0xFFFFu));
+  put(s->locale, sizeof s->locale, v.locale, "Locale");
+  const bool rtl = v.rtlReading.size() == 3 && std::toupper(static_cast<unsigned char>(v.rtlReading[0])) == 'Y' &&
+                   std::toupper(static_cast<unsigned char>(v.rtlReading[1])) == 'E' &&
+                   std::toupper(static_cast<unsigned char>(v.rtlReading[2])) == 'S';
+  qvCopySetting(s->rightToLeft, rtl ? "true" : "false");
+  put(s->className, sizeof s->className, v.className, "ClassName");
+  put(s->classId, sizeof s->classId, v.classId, "CLSID");
+  s->defaultConfig = isDefault ? 1 : 0;
+  const auto font = [&](QvFontSettings* f, const QvFontValues& from, const char* name) {
+    put(f->name, sizeof f->name, from.name, name);
+    qvCopySetting(f->width, "0");
+    std::snprintf(f->height, sizeof f->height, "%d", qvCurrencyFontHeight(from.size, ppi));
+    qvCopySetting(f->weight, from.bold ? "bold" : "normal");
+    qvCopySetting(f->italic, from.italic ? "YES" : "NO");
+  };
+  font(&s->font80, v.font80, "Font80");
+  font(&s->font132, v.font132, "Font132");
+  if (v.hasFontData) {
+    font(&s->fontData, v.fontData, "FontData");
+  } else {
+    // An older configuration object: no data font.
+    s->fontData.name[0] = '\0';
   }
-  if (!qvSetApplicationServer(s)) {
-    if (error) *error = "The host name and server shell are too long for the application server";
-    return false;
-  }
-  return true;
+  if (!ok) return false;
+  qvCopySetting(s->serverUser, s->userName);
+  return qvFinishConfiguration(s, noqvc, getenv, error);
 }
 
 // ---- Server arguments -----------------------------------------------------------------------

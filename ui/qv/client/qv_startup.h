@@ -99,6 +99,9 @@ std::string qvDefaultConfigurationFile(const std::string* registry, const std::s
 // characters), else "Dconfiguration" of section "Defaults" of
 // <ROOT>\lib\qv.ini, by qvDefaultConfigurationFile's rule.
 std::string qvGetDefaultConfigurationFile(const std::string& env, const std::string& root);
+// The user's "StoragePath" of the environment ENV (at most 260 characters;
+// empty when missing or longer).
+std::string qvGetConfigurationStoragePath(const std::string& env);
 #endif
 
 // ---- The mode without configuration file ---------------------------------------------------
@@ -127,6 +130,41 @@ bool qvSetApplicationServer(QvStartupSettings* s);
 
 // The domain marker of the giveaway login.
 inline constexpr const char kQvGiveawayDomain[] = "__PLOVERNUDKX";
+
+// ---- Values of the configuration object ------------------------------------------------------
+// What the client reads of the configuration object, its texts already in
+// the locale's multibyte text.
+struct QvFontValues {
+  std::string name;
+  std::int64_t size = 90000;  // currency: points times 10000
+  bool bold = false;
+  bool italic = false;
+};
+struct QvConfigurationValues {
+  std::string serverEnv, serverShell, command, protocol, hostName, domain, userName, password,
+      loginDialog, locale, rtlReading, className, classId;
+  unsigned port = 0;
+  QvFontValues font80, font132, fontData;
+  bool hasFontData = false;  // false: reading FontData failed (an older object)
+};
+// The height text of a font of SIZE (currency) at PPI: -(the low 32 bits
+// times PPI over 720000 plus the high 32 bits times PPI over 72), each
+// rounded as MulDiv rounds.
+int qvCurrencyFontHeight(std::int64_t size, int ppi);
+// Copies V into S as the configuration's start-up values: FILE the full
+// path, the command V.command, a blank and COMMAND_REST, RTLReading "YES"
+// in any case as "true", IS_DEFAULT the default-configuration flag, the
+// fonts at PPI (the data font's name emptied without one), the user also
+// as the server user; then qvFinishConfiguration. A value that does not
+// fit its buffer is refused with ERROR naming it (nothing is cut).
+bool qvApplyConfiguration(QvStartupSettings* s, const std::string& file,
+                          const QvConfigurationValues& v, const std::string& commandRest,
+                          bool isDefault, int ppi, bool noqvc, QvGetenv getenv,
+                          std::string* error);
+// The last step of both: with NOQVC the variables' values over their
+// buffers (refused when too long) and the login dialog "NO"; without it
+// the application server of host and shell.
+bool qvFinishConfiguration(QvStartupSettings* s, bool noqvc, QvGetenv getenv, std::string* error);
 
 // ---- Server arguments -----------------------------------------------------------------------
 struct QvServerArguments {

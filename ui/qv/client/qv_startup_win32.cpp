@@ -29,3 +29,15 @@ std::string qvGetDefaultConfigurationFile(const std::string& env, const std::str
   }
   return qvDefaultConfigurationFile(fromRegistry ? &registry : nullptr, fromIni ? &ini : nullptr);
 }
+
+std::string qvGetConfigurationStoragePath(const std::string& env) {
+  // As the default file: 260 characters at most, a longer value unreadable
+  // (a cut path would name another folder).
+  char value[261] = {};
+  DWORD size = sizeof value;
+  const std::string key = "SOFTWARE\\Tolm\\" + env + "\\Configuration";
+  if (env.empty() || RegGetValueA(HKEY_CURRENT_USER, key.c_str(), "StoragePath", RRF_RT_REG_SZ,
+                                  nullptr, value, &size) != ERROR_SUCCESS)
+    return "";
+  return value;
+}

@@ -1,6 +1,7 @@
 // Fuzz target: the transport's ring buffer under any sequence of fills and
 // takes (checked against a plain byte queue), and the server's start-up
-// data and the server argument builder over any bytes.
+// data, the server argument builder and the copy of configuration values
+// over any bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -80,10 +81,47 @@ void ringBuffer(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// The configuration values from NUL-separated fields of the input: a
+// successful copy holds every value whole, a refused one names a value.
+void applyConfiguration(const std::uint8_t* data, std::size_t size) {
+  std::string fields[9];
+  std::size_t f = 0;
+  for (std::size_t i = 0; i < size && f < 9; ++i) {
+    if (data[i] == 0)
+      ++f;
+    else
+      fields[f] += static_cast<char>(data[i]);
+  }
+  QvConfigurationValues v;
+  v.hostName = fields[0];
+  v.serverShell = fields[1];
+  v.userName = fields[2];
+  v.domain = fields[3];
+  v.command = fields[4];
+  v.rtlReading = fields[5];
+  v.font80.name = fields[6];
+  v.font80.size = static_cast<std::int64_t>(fields[7].size()) * 0x12345679LL;
+  v.port = static_cast<unsigned>(fields[8].size() * 4099u);
+  static QvStartupSettings s;
+  std::string error;
+  const bool ok = qvApplyConfiguration(&s, fields[8], v, fields[7], false, 96, false, nullptr,
+                                       &error);
+  if (ok) {
+    if (v.hostName != s.hostName || v.userName != s.userName || v.domain != s.domain ||
+        v.font80.name != s.font80.name || v.command + " " + fields[7] != s.command)
+      __builtin_trap();
+  } else if (error.find("too long") == std::string::npos) {
+    __builtin_trap();
+  }
+  for (const char* b : {s.hostName + 0, s.port + 0, s.appServer + 0, s.font80.height + 0})
+    if (std::strlen(b) > sizeof s.hostName) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ringBuffer(data, size);
+  applyConfiguration(data, size);
   QvStartupInfo info = qvReadStartupInfo(reinterpret_cast<const char*>(data), size);
   (void)info;
   char command[256];

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "al_envpath.h"
 #include "al_str.h"
 #include "ds_error.h"
 #include "ds_trace.h"
 #include "nw_ipc.h"
 #include "nw_sock.h"
 #include "qortest.h"
+#include "qv_config.h"
 #include "qv_error.h"
 #include "qv_logo.h"
 #include "qv_msgwin.h"
@@ -111,6 +113,9 @@ class App : public ::testing::Test {
     g_dmClose = 0;
     g_onInput = nullptr;
     QvCWinApp::setMessageBox(boxAnswer);
+    // The program's start-up has OLE running when it makes the
+    // configuration object.
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
     QvClientSeams seams{};
     seams.dmInit = [] { return true; };
     seams.dmClose = [] { ++g_dmClose; };
@@ -135,6 +140,7 @@ class App : public ::testing::Test {
     qortest::unset_env("DS_AS");
     qortest::unset_env("QOR");
     qvSetClientSeams(QvClientSeams{});
+    OleUninitialize();
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
     }
@@ -375,9 +381,12 @@ TEST_F(App, ReconnectWaitsForTheRequestsHandler) {
 TEST_F(App, StartUpRefusals) {
   {
     QvCWinApp app;
-    EXPECT_FALSE(app.Initialize("x"));  // no configuration object in this build
+    qortest::set_env("QOR_U", dir_.path().string());
+    EXPECT_FALSE(app.Initialize("x.qvc"));  // no such file
+    qortest::unset_env("QOR_U");
     ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(g_boxes[0], "Cannot create configuration object");
+    EXPECT_EQ(g_boxes[0], "Could not load configuration file \"" + dir_.path().string() +
+                              "\\config\\x.qvc\"");
   }
   g_boxes.clear();
   qortest::unset_env("QOR");
@@ -410,6 +419,157 @@ TEST_F(App, StartUpRefusals) {
     ASSERT_EQ(g_boxes.size(), 2u);
     EXPECT_EQ(g_boxes[1].substr(0, 37), "An error occurred while executing QV.");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A .qvc written through the configuration object, as a user's tool would.
+void saveConfiguration(const std::string& file) {
+  CQvConfigurationDriver c;
+  ASSERT_TRUE(c.create(L"Tolm.Configuration"));
+  using D = CQvConfigurationDriver;
+  c.SetText(D::kHostname, L"srv7");
+  c.SetText(D::kServerQOR, L"/qor/env");
+  c.SetText(D::kProtocol, L"TOLM");  // before the port: it puts its own default
+  VARIANT port;
+  VariantInit(&port);
+  port.vt = VT_UI2;
+  port.uiVal = 7200;
+  c.putProperty(D::kPortnumber, port);
+  c.SetText(D::kLoginDialog, L"NO");
+  c.SetText(D::kUsername, L"anne");
+  c.SetText(D::kPassword, L"s3cret");
+  c.SetText(D::kCommand, L"tolm menu");
+  c.SetText(D::kRTLReading, L"yes");
+  ASSERT_TRUE(c.Save(fw::widen(file)));
+}
+
+TEST_F(App, StartsFromAConfigurationFile) {
+  const std::string folder = dir_.path().string() + "\\config";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  qortest::set_env("QOR_U", dir_.path().string());
+  {
+    // The per-user registration of a first start makes the class known.
+    QvPerUserRegistration r;
+    r.Run(dir_.path().string());
+  }
+  saveConfiguration(folder + "\\x.qvc");
+  {
+    QvCWinApp app;
+    ASSERT_TRUE(app.Initialize("-user dom\\joe x.qvc more")) << (g_boxes.empty() ? "" : g_boxes[0]);
+    EXPECT_TRUE(g_boxes.empty());
+    const QvStartupSettings& s = qvStartupSettings();
+    EXPECT_EQ(std::string(s.configFile), folder + "\\x.qvc");
+    EXPECT_EQ(app.GetTrayTip(), L"x.qvc");
+    EXPECT_STREQ(s.hostName, "srv7");
+    EXPECT_STREQ(s.port, "7200");
+    EXPECT_STREQ(s.serverEnv, "/qor/env");
+    EXPECT_STREQ(s.protocol, "TOLM");
+    EXPECT_STREQ(s.domain, "dom");  // the command line's user over the file's
+    EXPECT_STREQ(s.userName, "joe");
+    EXPECT_STREQ(s.serverUser, "joe");
+    // The file's command, a blank, and what the switches left.
+    EXPECT_STREQ(s.command, "tolm menu    more");
+    EXPECT_STREQ(s.rightToLeft, "true");
+    EXPECT_STREQ(s.appServer, "srv7!qorshell");
+    EXPECT_EQ(std::string(s.className).rfind("Tolm.Application", 0), 0u) << s.className;
+    EXPECT_EQ(s.defaultConfig, 0);
+    // The remote start logs in with the file's values (the program's
+    // runtime is in embedded mode from its first step).
+    al_set_embedded_mode();
+    IpcRemoteInfo remote;
+    ASSERT_EQ(ipc_get_remote_info(&remote, "srv7"), 0);
+    EXPECT_STREQ(remote.host, "srv7");
+    EXPECT_STREQ(remote.port, "7200");
+    EXPECT_STREQ(remote.user, "dom\\joe");
+    EXPECT_STREQ(remote.directory, "/qor/env");
+    EXPECT_EQ(remote.protocol, IPC_LOGIN_TOLM);
+    EXPECT_STREQ(remote.password, "s3cret");
+    ipc_remote_info_clear(&remote);
+    app.Quit(0);
+  }
+
+  // "/reg": the first free temporary name, its local server quoting the
+  // program, removed again by Quit.
+  HKEY taken = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"Tolm.Application.Temp.000000", 0, nullptr, 0,
+                            KEY_WRITE, nullptr, &taken, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(taken);
+  {
+    QvCWinApp app;
+    ASSERT_TRUE(app.Initialize("x.qvc /reg"));
+    const QvStartupSettings& s = qvStartupSettings();
+    EXPECT_STREQ(s.className, "Tolm.Application.Temp.000001");
+    EXPECT_EQ(std::string(s.command).find("/reg"), std::string::npos);
+    wchar_t value[1024] = {};
+    DWORD size = sizeof value;
+    const std::wstring key = L"CLSID\\" + fw::widen(s.classId) + L"\\LocalServer32";
+    ASSERT_EQ(RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value,
+                           &size),
+              ERROR_SUCCESS);
+    wchar_t me[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, me, MAX_PATH);
+    EXPECT_EQ(std::wstring(value),
+              L"\"" + std::wstring(me) + L"\" /Automation \"" + fw::widen(folder) + L"\\x.qvc\"");
+    size = sizeof value;
+    ASSERT_EQ(RegGetValueW(HKEY_CLASSES_ROOT, L"Tolm.Application.Temp.000001\\CLSID", nullptr,
+                           RRF_RT_REG_SZ, nullptr, value, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(fw::narrow(value), s.classId);
+    const std::string id = s.classId;
+    app.Quit(0);
+    HKEY gone = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Tolm.Application.Temp.000001", 0, KEY_READ, &gone),
+              ERROR_SUCCESS);
+    EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, (L"CLSID\\" + fw::widen(id)).c_str(), 0, KEY_READ,
+                            &gone),
+              ERROR_SUCCESS);
+  }
+  RegDeleteKeyW(HKEY_CLASSES_ROOT, L"Tolm.Application.Temp.000000");
+
+  // A user the object refuses stops the start-up: the file's own user would
+  // log in instead.
+  g_boxes.clear();
+  for (const std::string& user : {std::string(400, 'u'), "dom\\" + std::string(400, 'u')}) {
+    QvCWinApp app;
+    EXPECT_FALSE(app.Initialize("-user " + user + " x.qvc"));
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0], "The user name of the command line cannot be used with this configuration");
+    g_boxes.clear();
+  }
+
+  // A value too long for its buffer stops the start-up naming it.
+  {
+    CQvConfigurationDriver c;
+    ASSERT_TRUE(c.create(L"Tolm.Configuration"));
+    ASSERT_TRUE(c.Load(fw::widen(folder + "\\x.qvc")));
+    c.SetText(CQvConfigurationDriver::kQorshell, std::wstring(200, L's'));
+    ASSERT_TRUE(c.Save(fw::widen(folder + "\\long.qvc")));
+  }
+  g_boxes.clear();
+  {
+    QvCWinApp app;
+    EXPECT_FALSE(app.Initialize("long.qvc"));
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0], "The configuration value Qorshell is too long");
+  }
+
+  // A start that fails after "/reg" leaves no temporary class behind.
+  QvClientSeams failing{};
+  failing.dmInit = [] { return false; };
+  qvSetClientSeams(failing);
+  qvDeleteMessageWindow();  // else its modal loop would wait for the user
+  {
+    QvCWinApp app;
+    EXPECT_FALSE(app.Initialize("x.qvc /reg"));
+    HKEY left = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Tolm.Application.Temp.000000", 0, KEY_READ, &left),
+              ERROR_SUCCESS);
+  }
+  qortest::unset_env("QOR_U");
 }
 
 }  // namespace

@@ -83,9 +83,10 @@ ProgramRun runProgram(const std::wstring& arguments, std::size_t closeAfter = 10
 
 TEST(QvProgram, StartUpRefusalsAndAFailedConnect) {
   qortest::unset_env("QOR");
+  // No file named and no default set: "default.qvc" as it is written.
   ProgramRun r = runProgram(L"");
   ASSERT_EQ(r.boxes.size(), 1u);
-  EXPECT_EQ(r.boxes[0], L"Cannot create configuration object");
+  EXPECT_EQ(r.boxes[0], L"Could not load configuration file \"default.qvc\"");
   EXPECT_NE(r.exitCode, static_cast<DWORD>(STILL_ACTIVE));
   EXPECT_NE(r.exitCode, 99u);
 

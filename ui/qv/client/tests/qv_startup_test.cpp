@@ -306,6 +306,131 @@ TEST(QvNoQvc, FontHeights) {
   EXPECT_EQ(qvFontHeightPixels(11, 96), -15);  // 14.67
 }
 
+// The configuration object's values into the start-up settings.
+QvConfigurationValues sampleValues() {
+  QvConfigurationValues v;
+  v.serverEnv = "/qor";
+  v.serverShell = "qorshell";
+  v.command = "tolm";
+  v.protocol = "EXEC";
+  v.hostName = "srv";
+  v.userName = "anne";
+  v.password = "$1C$abc";
+  v.loginDialog = "YES";
+  v.port = 512;
+  v.locale = "ISO";
+  v.rtlReading = "no";
+  v.className = "Tolm.Application.x";
+  v.classId = "{00000000-5000-11ce-AAA8-00608C50C597}";
+  v.font80 = {"Courier New", 90000, true, false};
+  v.font132 = {"Lucida Console", 80000, false, true};
+  v.fontData = {"Arial", 100000, false, false};
+  v.hasFontData = true;
+  return v;
+}
+
+TEST(QvApplyConfiguration, CopiesConvertsAndRefuses) {
+  QvStartupSettings s{};
+  std::string error;
+  ASSERT_TRUE(qvApplyConfiguration(&s, "C:\\c\\x.qvc", sampleValues(), "rest", true, 96, false,
+                                   fakeGetenv, &error))
+      << error;
+  EXPECT_STREQ(s.configFile, "C:\\c\\x.qvc");
+  EXPECT_STREQ(s.command, "tolm rest");
+  EXPECT_STREQ(s.port, "512");
+  EXPECT_STREQ(s.rightToLeft, "false");
+  EXPECT_STREQ(s.serverUser, "anne");
+  EXPECT_STREQ(s.appServer, "srv!qorshell");
+  EXPECT_EQ(s.defaultConfig, 1);
+  EXPECT_STREQ(s.font80.height, "-12");  // 9 points at 96 pixels an inch
+  EXPECT_STREQ(s.font80.weight, "bold");
+  EXPECT_STREQ(s.font80.italic, "NO");
+  EXPECT_STREQ(s.font132.height, "-11");  // 10.67
+  EXPECT_STREQ(s.font132.italic, "YES");
+  EXPECT_STREQ(s.fontData.name, "Arial");
+  EXPECT_STREQ(s.fontData.height, "-13");
+
+  // RTLReading "YES" in any case; an older object without a data font.
+  for (const char* yes : {"YES", "yes", "yEs"}) {
+    QvConfigurationValues v = sampleValues();
+    v.rtlReading = yes;
+    v.hasFontData = false;
+    ASSERT_TRUE(qvApplyConfiguration(&s, "f", v, "", false, 96, false, fakeGetenv, &error));
+    EXPECT_STREQ(s.rightToLeft, "true") << yes;
+    EXPECT_STREQ(s.fontData.name, "") << yes;
+  }
+  for (const char* no : {"YESS", "Y", ""}) {
+    QvConfigurationValues v = sampleValues();
+    v.rtlReading = no;
+    ASSERT_TRUE(qvApplyConfiguration(&s, "f", v, "", false, 96, false, fakeGetenv, &error));
+    EXPECT_STREQ(s.rightToLeft, "false") << no;
+  }
+
+  // A value that does not fit its buffer is refused, named, never cut.
+  struct Case {
+    const char* name;
+    std::string QvConfigurationValues::*field;
+    std::size_t fits;  // the longest value its buffer takes
+  } cases[] = {
+      {"ServerQOR", &QvConfigurationValues::serverEnv, 127},
+      {"Qorshell", &QvConfigurationValues::serverShell, 127},
+      {"Protocol", &QvConfigurationValues::protocol, 9},
+      {"Hostname", &QvConfigurationValues::hostName, 1025},
+      {"Domain", &QvConfigurationValues::domain, 39},
+      {"Username", &QvConfigurationValues::userName, 320},
+      {"Password", &QvConfigurationValues::password, 256},
+      {"LoginDialog", &QvConfigurationValues::loginDialog, 9},
+      {"Locale", &QvConfigurationValues::locale, 39},
+      {"ClassName", &QvConfigurationValues::className, 79},
+      {"CLSID", &QvConfigurationValues::classId, 79},
+  };
+  // (Without the application server, which host and shell share.)
+  for (const Case& c : cases) {
+    QvConfigurationValues v = sampleValues();
+    v.*c.field = std::string(c.fits, 'a');
+    error.clear();
+    EXPECT_TRUE(qvApplyConfiguration(&s, "f", v, "", false, 96, true, fakeGetenv, &error))
+        << c.name << ": " << error;
+    v.*c.field = std::string(c.fits + 1, 'a');
+    EXPECT_FALSE(qvApplyConfiguration(&s, "f", v, "", false, 96, true, fakeGetenv, &error))
+        << c.name;
+    EXPECT_EQ(error, std::string("The configuration value ") + c.name + " is too long");
+  }
+  QvConfigurationValues v = sampleValues();
+  v.font80.name = std::string(40, 'f');
+  EXPECT_FALSE(qvApplyConfiguration(&s, "f", v, "", false, 96, false, fakeGetenv, &error));
+  EXPECT_EQ(error, "The configuration value Font80 is too long");
+  v = sampleValues();
+  EXPECT_FALSE(qvApplyConfiguration(&s, "f", v, std::string(2043, 'r'), false, 96, false,
+                                    fakeGetenv, &error));
+  EXPECT_EQ(error, "The configuration value Command is too long");
+  EXPECT_FALSE(qvApplyConfiguration(&s, std::string(128, 'p'), v, "", false, 96, false,
+                                    fakeGetenv, &error));
+  EXPECT_EQ(error, "The path of the configuration file is too long");
+  // Host and shell that fit their own buffers but not the application server.
+  v.hostName = std::string(71, 'h');  // 71 + "!" + 8 = 80 bytes and no room for the NUL
+  EXPECT_FALSE(qvApplyConfiguration(&s, "f", v, "", false, 96, false, fakeGetenv, &error));
+}
+
+TEST(QvApplyConfiguration, CurrencyFontHeights) {
+  struct Case {
+    std::int64_t size;
+    int ppi;
+    int height;
+  } cases[] = {
+      {90000, 96, -12},   // 9 points
+      {90000, 120, -15},
+      {100000, 96, -13},  // 13.33
+      {110000, 96, -15},  // 14.67
+      {75000, 96, -10},   // 7.5 points: exactly 10
+      {0, 96, 0},
+      // The high 32 bits count in whole points over 72.
+      {(static_cast<std::int64_t>(1) << 32) + 90000, 96, -13},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(qvCurrencyFontHeight(c.size, c.ppi), c.height) << c.size << " at " << c.ppi;
+}
+
 TEST(QvStartupInfo, PortingSetsAndValues) {
   struct Case {
     std::vector<std::pair<std::string, std::string>> values;
