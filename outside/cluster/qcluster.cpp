@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -82,7 +83,21 @@ struct State {
   std::vector<Answer> answers;
   std::vector<Pending> pendings;
   std::vector<Raw> raws;
+  // Resources by their name without regard to case (scenarios hold
+  // thousands of them).
+  std::unordered_map<std::wstring, int> by_name;
 };
+
+std::wstring folded(const std::wstring& name) {
+  std::wstring f = name;
+  if (!f.empty()) CharUpperBuffW(&f[0], static_cast<DWORD>(f.size()));
+  return f;
+}
+
+void add_resource(State* st, const Resource& r) {
+  st->resources.push_back(r);
+  st->by_name[folded(r.name)] = static_cast<int>(st->resources.size() - 1);
+}
 
 }  // namespace
 
@@ -172,9 +187,9 @@ int group_index(State& st, const std::wstring& name) {
   return -1;
 }
 int resource_index(State& st, const std::wstring& name) {
-  for (std::size_t i = 0; i < st.resources.size(); ++i)
-    if (!st.resources[i].gone && same(st.resources[i].name, name)) return static_cast<int>(i);
-  return -1;
+  const auto it = st.by_name.find(folded(name));
+  if (it == st.by_name.end() || st.resources[it->second].gone) return -1;
+  return it->second;
 }
 
 bool load(State* st, const std::string& path) {
@@ -220,7 +235,7 @@ bool load(State* st, const std::string& path) {
       }
       r.state = number(f[4]);
       r.owner = f[5].empty() ? st->groups[r.group].owner : wide(f[5]);
-      st->resources.push_back(r);
+      add_resource(st, r);
     } else if (k == "prop" || k == "partition" || k == "dependency") {
       const int r = resource_index(*st, wide(f[1]));
       if (r < 0) continue;
@@ -707,7 +722,7 @@ QCLUSTER_API QCHANDLE QcCreateResource(QCHANDLE group, const WCHAR* name, const 
   r.group = group->index;
   r.state = QC_RES_OFFLINE;
   r.owner = g_state->groups[group->index].owner;
-  g_state->resources.push_back(r);
+  add_resource(g_state.get(), r);
   save();
   logged("CreateResource", name, std::wstring(type) + L"\t" + std::to_wstring(flags), 0);
   return make(3, static_cast<int>(g_state->resources.size() - 1));
@@ -735,6 +750,7 @@ QCLUSTER_API DWORD QcDeleteResource(QCHANDLE res) {
   if (forced("DeleteResource", r.name, &code)) return logged("DeleteResource", r.name, L"", code);
   if (r.state == QC_RES_ONLINE) return logged("DeleteResource", r.name, L"", kResourceOnline);
   r.gone = true;
+  g_state->by_name.erase(folded(r.name));
   for (auto& o : g_state->resources)
     for (std::size_t i = 0; i < o.deps.size(); ++i)
       if (o.deps[i] == res->index) o.deps.erase(o.deps.begin() + static_cast<long>(i--));
@@ -751,7 +767,9 @@ QCLUSTER_API DWORD QcRenameResource(QCHANDLE res, const WCHAR* name) {
   if (forced("RenameResource", old, &code)) return logged("RenameResource", old, name, code);
   const int other = resource_index(*g_state, name);
   if (other >= 0 && other != res->index) return logged("RenameResource", old, name, kExists);
+  g_state->by_name.erase(folded(old));
   r.name = name;
+  g_state->by_name[folded(r.name)] = res->index;
   save();
   return logged("RenameResource", old, name, 0);
 }

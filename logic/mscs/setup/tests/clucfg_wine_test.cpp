@@ -256,6 +256,15 @@ TEST_F(Clucfg, RootOnADriveNoClusterDiskHas) {
                                    g_env_a + " (E:\\qor\\a). Check whether the required cluster "
                                    "disk is online."),
             std::string::npos);
+  // An error report: category 92, severity 1.
+  EXPECT_EQ(read_text(g_msgs).find("92 1 "), 0u);
+}
+
+TEST_F(Clucfg, TheServiceUtilitiesAskTheLayerWhetherThisIsANode) {
+  // svckit.dll keeps its first answer for the process; nothing before
+  // this test asks it.
+  EXPECT_EQ(IsCluster(), 1);
+  EXPECT_NE(calls().find("OpenCluster\t\t= 0"), std::string::npos) << calls();
 }
 
 TEST_F(Clucfg, FirstRegistrationMakesEverythingInOrder) {
@@ -574,15 +583,15 @@ TEST_F(Clucfg, HostileAnswersFromTheLayer) {
 
 TEST_F(Clucfg, ManyResources) {
   std::string s = base_scenario() + "type\tTarvex Halvane Environment\tx\tx.dll\t1\t1\n";
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 10000; ++i) {
     const std::string r = "Env resource " + std::to_string(i);
     s += "resource\t" + r + "\tTarvex Halvane Environment\tCluster Group\t3\t\nprop\t" + r +
          "\tEnvironment\te" + std::to_string(i) + "\n";
   }
   write_text(g_scenario, s);
   ResourceTypeList types = {};
-  EXPECT_EQ(GetTolmClusterGroupResourceTypes(&types), 2000);
-  EXPECT_EQ(types.entries[0].count, 2000);
+  EXPECT_EQ(GetTolmClusterGroupResourceTypes(&types), 10000);
+  EXPECT_EQ(types.entries[0].count, 10000);
   EXPECT_EQ(types.entries[0].capacity % 10, 0);
   FreeTolmClusterGroupResourceTypes(&types);
 }
