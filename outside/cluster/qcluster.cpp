@@ -844,7 +844,13 @@ QCLUSTER_API DWORD QcResourceControl(QCHANDLE res, DWORD code, const void* in, D
   Resource& r = g_state->resources[res->index];
   DWORD forced_code;
   const std::string call = "ResourceControl" + std::to_string(code);
-  if (forced(call.c_str(), r.name, &forced_code)) return logged(call, r.name, L"", forced_code);
+  // A forced "properties stored" answer of a write still stores them.
+  bool stored_answer = false;
+  if (forced(call.c_str(), r.name, &forced_code)) {
+    if (code != QC_CTL_SET_PRIVATE_PROPS || forced_code != kStored)
+      return logged(call, r.name, L"", forced_code);
+    stored_answer = true;
+  }
   if (const Raw* raw = raw_of(code, r.name)) return answer_bytes(raw->bytes, out, out_size, returned);
   std::vector<BYTE> bytes;
   switch (code) {
@@ -904,7 +910,7 @@ QCLUSTER_API DWORD QcResourceControl(QCHANDLE res, DWORD code, const void* in, D
       save();
       std::wstring what;
       for (const auto& g : got) what += g.first + L"=" + g.second + L";";
-      return logged(call, r.name, what, r.state == QC_RES_ONLINE ? kStored : 0);
+      return logged(call, r.name, what, stored_answer || r.state == QC_RES_ONLINE ? kStored : 0);
     }
     case QC_CTL_GET_STORAGE:
       if (!same(r.type, L"Physical Disk")) return ERROR_INVALID_FUNCTION;

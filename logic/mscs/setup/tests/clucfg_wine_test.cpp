@@ -419,6 +419,29 @@ TEST_F(Clucfg, RemovalWhileAnotherEnvironmentRemainsAndTheLast) {
   EXPECT_EQ(UnregisterQorOnCluster(nullptr), 0);
 }
 
+TEST_F(Clucfg, TheAnswersThatCountAsSuccess) {
+  // Properties stored for later (the resource on-line), a removal whose
+  // off-line finds the resource not on-line or in no state to change.
+  write_text(g_scenario, base_scenario() + "answer\tResourceControl3\t*\t5024\t1\n");
+  ASSERT_EQ(RegisterQorOnCluster(g_env_a.c_str()), 0) << read_text(g_msgs);
+  for (const char* code : {"5038", "5023"}) {
+    ASSERT_EQ(TakeQorOffLine(g_env_a.c_str()), 0);
+    write_text(g_scenario, scenario() + "answer\tOfflineResource\t" + res_of(g_env_a) + "\t" +
+                               code + "\t1\n");
+    write_text(g_journal, "");
+    EXPECT_EQ(UnregisterQorOnCluster(g_env_a.c_str()), 0) << code << read_text(g_msgs);
+    EXPECT_NE(calls().find("DeleteResource\t" + res_of(g_env_a) + "\t= 0"), std::string::npos);
+    ASSERT_EQ(RegisterQorOnCluster(g_env_a.c_str()), 0);
+  }
+  // Any other off-line answer keeps the resource: -29 for it, -22 for
+  // the group that still holds it.
+  write_text(g_scenario, scenario() + "answer\tOfflineResource\t" + res_of(g_env_a) + "\t5\t1\n");
+  EXPECT_EQ(UnregisterQorOnCluster(g_env_a.c_str()), -22);
+  EXPECT_NE(read_text(g_msgs).find("RemoveTolmResource: could not delete resource " + res_of(g_env_a)),
+            std::string::npos);
+  EXPECT_NE(scenario().find("resource\t" + res_of(g_env_a)), std::string::npos);
+}
+
 TEST_F(Clucfg, NodesDrivesGroupResourcesAndTypes) {
   int count = 0;
   char** nodes = nullptr;
