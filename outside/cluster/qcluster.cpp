@@ -518,6 +518,13 @@ QCLUSTER_API DWORD QcEnumItem(QCHANDLE e, DWORD index, DWORD* kind, WCHAR* name,
   if (!e || e->kind != 4 || !chars) return ERROR_INVALID_PARAMETER;
   if (index >= e->items.size()) return kNoMoreItems;
   if (kind) *kind = e->items[index].first;
+  // A forced 234 stands for an object renamed to a longer name between
+  // the caller's size query and its read.
+  DWORD code;
+  if (forced("EnumItem", e->items[index].second, &code)) {
+    if (code == kMoreData) *chars = static_cast<DWORD>(e->items[index].second.size() + 100);
+    return code;
+  }
   return copy_name(e->items[index].second, name, chars);
 }
 

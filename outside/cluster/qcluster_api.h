@@ -19,7 +19,8 @@
 //   dependency RESOURCE  ON-RESOURCE
 //   type     NAME  DISPLAY  DLL  LOOKS-ALIVE  IS-ALIVE
 //   answer   CALL  NAME  CODE  TIMES        CALL (e.g. OfflineResource) on
-//            NAME ("*" any) answers CODE, TIMES times (0: always)
+//            NAME ("*" any) answers CODE, TIMES times (0: always); for
+//            EnumItem, 234 asks for 100 characters more than the name has
 //   pending  NAME  POLLS  END               state changes of NAME answer
 //            997; the state is pending for POLLS state reads (-1: for
 //            ever), then the target (END "ok") or failed (END "failed")

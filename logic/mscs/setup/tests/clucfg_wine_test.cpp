@@ -604,6 +604,25 @@ TEST_F(Clucfg, HostileAnswersFromTheLayer) {
   EXPECT_EQ(list.entries, nullptr);
 }
 
+TEST_F(Clucfg, NamesThatGrowBetweenTheSizeQueryAndTheRead) {
+  // Once: the list is read again with the larger buffer and comes whole.
+  write_text(g_scenario, base_scenario() + "answer\tEnumItem\tNODE2\t234\t1\n");
+  int count = 0;
+  char** nodes = nullptr;
+  ASSERT_EQ(GetClusterNodes(&count, &nodes), 1);
+  ASSERT_EQ(count, 2);
+  EXPECT_STREQ(nodes[1], "NODE2");
+  FreeClusterNodes(count, nodes);
+  // Every time: the list fails, nothing is cut or left allocated.
+  write_text(g_scenario, base_scenario() + "answer\tEnumItem\tNODE2\t234\t0\n");
+  EXPECT_EQ(GetClusterNodes(&count, &nodes), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(nodes, nullptr);
+  write_text(g_scenario, base_scenario() + "answer\tEnumItem\tCluster Disk 2\t234\t0\n");
+  char buf[32];
+  EXPECT_EQ(GetClusterDriveLettersWithFixedBuffer(nullptr, buf, 2, sizeof buf), -1);
+}
+
 TEST_F(Clucfg, ManyResources) {
   std::string s = base_scenario() + "type\tTarvex Halvane Environment\tx\tx.dll\t1\t1\n";
   for (int i = 0; i < 10000; ++i) {
