@@ -161,7 +161,9 @@ TEST(CluStorage, DisksAndPartitions) {
     ASSERT_EQ(disks.size(), static_cast<std::size_t>(c.disks)) << c.what;
     EXPECT_EQ(disks[0].size(), c.with_drive ? static_cast<std::size_t>(c.partitions) : 0u)
         << c.what;
-    if (c.partitions && c.with_drive) EXPECT_EQ(disks[0][0], u"C:") << c.what;
+    if (c.partitions && c.with_drive) {
+      EXPECT_EQ(disks[0][0], u"C:") << c.what;
+    }
   }
   // Cut in the middle of an entry, a partition shorter than its flags, an
   // unterminated device: refused.
