@@ -211,8 +211,24 @@ int get_flag(bool nonqor, const char* env, int view) {
 }
 
 // Asks the cluster layer whether a cluster can be opened on this computer.
-// No cluster layer is bound yet: the computer is no cluster node.
-int cluster_present() { return 0; }
+// The layer is loaded by name: without it the computer is no cluster node.
+int cluster_present() {
+  HMODULE layer = LoadLibraryA("qcluster.dll");
+  if (!layer) return 0;
+  using Open = void* (*)(const WCHAR*);
+  using Close = BOOL (*)(void*);
+  auto open = reinterpret_cast<Open>(reinterpret_cast<void*>(GetProcAddress(layer, "QcOpenCluster")));
+  auto close = reinterpret_cast<Close>(reinterpret_cast<void*>(GetProcAddress(layer, "QcClose")));
+  int present = 0;
+  if (open && close) {
+    if (void* cluster = open(nullptr)) {
+      present = 1;
+      close(cluster);
+    }
+  }
+  FreeLibrary(layer);
+  return present;
+}
 
 int g_cluster = -1;
 

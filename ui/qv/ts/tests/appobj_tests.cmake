@@ -19,3 +19,13 @@ if(QOR_BUILD STREQUAL "win32")
   qor_add_gtest(NAME ts_fileobject_test GUI SOURCES ts_fileobject_test.cpp LIBS ts)
   ts_with_converters(ts_fileobject_test)
 endif()
+# The file object's read benchmark under Wine (label bench): 64 KB "data"
+# gets of a 50 MB file against a bare ReadFile loop.
+if(QOR_BUILD STREQUAL "win32")
+  add_executable(bench_ts_fileobject bench_ts_fileobject.cpp)
+  target_link_libraries(bench_ts_fileobject PRIVATE ts)
+  ts_with_converters(bench_ts_fileobject)
+  add_test(NAME bench_ts_fileobject COMMAND bench_ts_fileobject 4 50)
+  set_tests_properties(bench_ts_fileobject PROPERTIES LABELS "win32;bench" FIXTURES_REQUIRED wine
+                       TIMEOUT 120)
+endif()

@@ -3,6 +3,7 @@
 // the size after a flush, delete-on-close, attributes at destroy,
 // directories, and failures as negated system error codes.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -461,4 +462,108 @@ TEST(TsFileObjectDialog, SaveDialogPresetAndCancel) {
   EXPECT_EQ(f->reason, 7);
   EXPECT_EQ(f->fileCount, 0);
   f->destroy();
+}
+
+// ---- The folder chooser ----
+
+namespace {
+
+// Finds this process's folder chooser that shows TITLE (bounded), selects
+// FOLDER in it (empty: cancels) and confirms.
+struct FolderDriver {
+  std::wstring title, folder;
+  bool found = false;
+
+  static BOOL CALLBACK hasTitle(HWND child, LPARAM self) {
+    auto* d = reinterpret_cast<FolderDriver*>(self);
+    wchar_t text[256] = {};
+    GetWindowTextW(child, text, 256);
+    if (d->title == text) {
+      d->found = true;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  static BOOL CALLBACK top(HWND window, LPARAM self) {
+    auto* d = reinterpret_cast<FolderDriver*>(self);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    wchar_t cls[32] = {};
+    GetClassNameW(window, cls, 32);
+    if (pid != GetCurrentProcessId() || std::wstring(cls) != L"#32770") return TRUE;
+    EnumChildWindows(window, hasTitle, self);
+    if (!d->found) return TRUE;
+    if (d->folder.empty()) {
+      PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    } else {
+      SendMessageW(window, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(d->folder.c_str()));
+      PostMessageW(window, WM_COMMAND, IDOK, 0);
+    }
+    return FALSE;
+  }
+  static DWORD WINAPI run(void* self) {
+    auto* d = static_cast<FolderDriver*>(self);
+    for (int i = 0; i < 500 && !d->found; ++i) {
+      EnumWindows(top, reinterpret_cast<LPARAM>(d));
+      if (!d->found) Sleep(20);
+    }
+    return 0;
+  }
+};
+
+}  // namespace
+
+// The folder chooser (dialog type 2) shows the title; the folder chosen in
+// it becomes "directory" with "reason" 1; cancelled, "reason" is 7 and
+// "directory" stays.
+std::string desktopPath() {
+  wchar_t desktop[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, desktop);
+  char narrow[MAX_PATH * 2];
+  WideCharToMultiByte(CP_ACP, 0, desktop, -1, narrow, sizeof narrow, nullptr, nullptr);
+  return narrow;
+}
+
+TEST(TsFileObjectDialog, FolderChooser) {
+  // A folder on the desktop, the chooser's root, so its tree holds it.
+  const std::string dir = desktopPath() + "\\qor_fobj_folder";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  for (bool choose : {true, false}) {
+    SCOPED_TRACE(choose);
+    TsFileObjectRec* f = makeDialogObject(2, 0, "qor folder test", tmpDir().c_str(), nullptr);
+    FolderDriver driver;
+    driver.title = L"qor folder test";
+    if (choose) driver.folder.assign(dir.begin(), dir.end());
+    if (!TsToolkitExists()) TsToolkitStart();
+    HANDLE thread = CreateThread(nullptr, 0, FolderDriver::run, &driver, 0, nullptr);
+    tsToolkit->showFileDialog(f);
+    WaitForSingleObject(thread, 15000);
+    CloseHandle(thread);
+    EXPECT_TRUE(driver.found);
+    EXPECT_EQ(f->reason, choose ? 1 : 7);
+    EXPECT_EQ(lstrcmpiA(f->directory, (choose ? dir : tmpDir()).c_str()), 0) << f->directory;
+    f->destroy();
+  }
+  RemoveDirectoryA(dir.c_str());
+}
+
+// A name under the desktop reference with a folder and a file, written
+// with create and write, lands in that folder of the user's desktop.
+TEST(TsFileObjectWine, DesktopFolderFile) {
+  wchar_t desktop[MAX_PATH];
+  ASSERT_TRUE(SUCCEEDED(
+      SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, desktop)));
+  char narrow[MAX_PATH * 2];
+  WideCharToMultiByte(CP_ACP, 0, desktop, -1, narrow, sizeof narrow, nullptr, nullptr);
+  const std::string folder = std::string(narrow) + "\\qor_fobj_desk";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  TsFileObjectRec* f = makeFile("${DESKTOP}/qor_fobj_desk/file.txt", 0x1001);
+  putData(f, "hello");
+  EXPECT_EQ(errorOf(f), 0);
+  const std::string name = fileNameOf(f);
+  EXPECT_EQ(lstrcmpiA(name.substr(0, std::strlen(narrow)).c_str(), narrow), 0) << name;
+  f->destroy();
+  EXPECT_EQ(readFile(folder + "\\file.txt"), "hello");
+  removeFile(folder + "\\file.txt");
+  RemoveDirectoryA(folder.c_str());
 }
