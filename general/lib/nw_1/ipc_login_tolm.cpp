@@ -60,7 +60,9 @@ void drop(std::intptr_t s) {
   SockDrainClose(s);
 }
 
-const char* g_port_library = nullptr;
+// The tests' library path, copied: callers may hand a temporary.
+std::string g_port_library;
+bool g_port_library_set = false;
 
 }  // namespace
 
@@ -251,13 +253,16 @@ const char* login_service_name(int type) {
   return type == LOGIN_TYPE_ASM ? "TolmASM" : "TolmLogin";
 }
 
-void login_seam_set_port_library(const char* path) { g_port_library = path; }
+void login_seam_set_port_library(const char* path) {
+  g_port_library_set = path != nullptr;
+  g_port_library = path ? path : "";
+}
 
 int login_port(int type, int port) {
   if (port > 0) return port;
   if (!al_embedded_mode()) {
     std::string path;
-    if (g_port_library) {
+    if (g_port_library_set) {
       path = g_port_library;
     } else if (const char* bin = get_qor_bin()) {
       path = std::string(bin) + "/rlaunchcfg.dll";
