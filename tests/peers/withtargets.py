@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Runs one program against the remote-execution targets: the loopback sshd
-(sshtarget.py) and the rexec fixture (rexecpeer.py).
+(sshtarget.py), the rexec fixture (rexecpeer.py) and the loopback vsftpd
+(ftptarget.py).
 
     withtargets.py --state DIR -- PROGRAM [ARGS...]
 
 DIR keeps the sshd's pinned host key (one per build tree). The program sees
 QOR_SSH_PORT, QOR_SSH_HOSTKEY (the public key file), QOR_REXEC_PORT,
-QOR_REXEC_CONTROL and QOR_TEST_PASSWORD (the users' password of this run,
-also the rexec fixture's, for the user qorssh in a fresh directory). Both
+QOR_REXEC_CONTROL, QOR_FTP_PORT, QOR_TARGET_DIR (the fresh directory) and
+QOR_TEST_PASSWORD (the users' password of this run,
+also the rexec fixture's, for the user qorssh in a fresh directory). The
 servers are stopped by process id when it ends; the exit status is the
 program's (1 when a target could not start). Bounded: the program gets
 600 s.
@@ -21,6 +23,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import ftptarget  # noqa: E402
 import sshtarget  # noqa: E402
 
 
@@ -41,7 +44,7 @@ def main(argv):
         os.mkdir(work)
         entry = pwd.getpwnam("qorssh")
         os.chown(work, entry.pw_uid, entry.pw_gid)
-        with sshtarget.SshTarget(state, tmp) as ssh:
+        with sshtarget.SshTarget(state, tmp) as ssh, ftptarget.FtpTarget(tmp, ["qorssh"]) as ftp:
             rexec = subprocess.Popen(
                 [sys.executable, os.path.join(HERE, "rexecpeer.py"), "serve", "--user", "qorssh",
                  "--directory", work],
@@ -54,7 +57,8 @@ def main(argv):
                     return 1
                 env = dict(os.environ, QOR_SSH_PORT=str(ssh.port),
                            QOR_SSH_HOSTKEY=ssh.public_key, QOR_REXEC_PORT=words[2],
-                           QOR_REXEC_CONTROL=words[4], QOR_TEST_PASSWORD=ssh.password)
+                           QOR_REXEC_CONTROL=words[4], QOR_FTP_PORT=str(ftp.port),
+                           QOR_TARGET_DIR=work, QOR_TEST_PASSWORD=ssh.password)
                 try:
                     status = subprocess.run(program, env=env, timeout=600).returncode
                 except subprocess.TimeoutExpired:
@@ -62,6 +66,7 @@ def main(argv):
                     status = 1
                 if status != 0:
                     print("sshd said:\n" + ssh.log()[-3000:], file=sys.stderr)
+                    print("vsftpd said:\n" + ftp.log()[-3000:], file=sys.stderr)
                 return status
             finally:
                 rexec.stdin.close()
