@@ -18,6 +18,9 @@
 #include "qap_remote.h"
 #include "qap_sys.h"
 #include "qap_transfer.h"
+#ifdef _WIN32
+#include "qap_ui.h"
+#endif
 #include "qortest.h"
 
 #ifdef _WIN32
@@ -214,6 +217,41 @@ TEST_P(Target, TimeOutsAndCancelsFailAndKeepTheOutput) {
     }
   }
 }
+
+#ifdef _WIN32
+// Cancel pressed in the real abort dialog while a command sleeps: the pump
+// of the polling loop sees it, the handles are closed and the output read
+// so far is kept. (Run as its own test, holding the display.)
+DWORD WINAPI click_later(LPVOID button) {
+  Sleep(2000);
+  PostMessageA(static_cast<HWND>(button), BM_CLICK, 0, 0);
+  return 0;
+}
+
+TEST_P(Target, AbortDialogCancelStopsTheCommand) {
+  HWND host = CreateWindowExA(0, "STATIC", "Installer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
+                              400, 300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_EQ(QapCreateAbort(host, "qap.dll", ctx_.get()), 0);
+  HWND dialog = static_cast<HWND>(qap::abort_window());
+  ASSERT_TRUE(IsWindow(dialog));
+  // A click on Cancel, as the user gives it, once the command has begun.
+  HWND cancel = GetDlgItem(dialog, IDCANCEL);
+  HANDLE clicker = CreateThread(nullptr, 0, click_later, cancel, 0, nullptr);
+  std::string out, err;
+  ctx_->ErrorNr = 0;
+  int r = qap::remote::run("127.0.0.1", GetParam(), "qorssh", env("QOR_TEST_PASSWORD").c_str(),
+                           "echo begun; exec sleep 30", &out, &err, 120, false, ctx_.get());
+  WaitForSingleObject(clicker, INFINITE);
+  CloseHandle(clicker);
+  EXPECT_EQ(r, -1);
+  EXPECT_EQ(int(ctx_->ErrorNr), -101);
+  EXPECT_EQ(out, "begun\n");
+  EXPECT_TRUE(qap::abort_requested());
+  EXPECT_NE(client_log().find("cancelled"), std::string::npos);
+  QapDestroyAbort();
+  DestroyWindow(host);
+}
+#endif
 
 TEST_P(Target, HostileOutputIsBounded) {
   std::string out, err;
