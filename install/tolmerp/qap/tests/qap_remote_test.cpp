@@ -24,8 +24,14 @@
 #include "qortest.h"
 
 #ifdef _WIN32
+#include <winsock2.h>
 #include <windows.h>
 #else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "rlaunch_int.h"
 #endif
 
@@ -524,6 +530,63 @@ TEST_P(Transfer, SftpHostKeyIsChecked) {
   EXPECT_NE(client_log().find("recorded " + other + ", offered " + fp), std::string::npos);
   std::ofstream(store_, std::ios::binary) << store;
   EXPECT_EQ(run_ok("ls -A -- " + qap::cmd::shell_quote(dir_)), "ok\n");
+}
+
+// One request to the targets' control port; its answer line.
+std::string control(const std::string& request) {
+#ifdef _WIN32
+  WSADATA data;
+  WSAStartup(MAKEWORD(2, 2), &data);
+  using Socket = SOCKET;
+  auto close_socket = [](Socket s) { closesocket(s); };
+#else
+  using Socket = int;
+  auto close_socket = [](Socket s) { close(s); };
+#endif
+  Socket s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<unsigned short>(std::atoi(env("QOR_TARGETS_CONTROL").c_str())));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    std::string line = request + "\n";
+    send(s, line.data(), static_cast<int>(line.size()), 0);
+    char c;
+    while (recv(s, &c, 1, 0) == 1 && c != '\n') answer += c;
+  }
+  close_socket(s);
+  return answer;
+}
+
+TEST_P(Transfer, ARestartedServerWithAnotherKeyIsRefused) {
+  if (!GetParam()) GTEST_SKIP() << "plain FTP and rexec have no host key";
+  std::string store = slurp(store_);
+  std::string local = write_local("small", "x\n");
+  ASSERT_EQ(control("rekey other"), "ok");
+  struct Back {
+    ~Back() { EXPECT_EQ(control("rekey own"), "ok"); }
+  } back;
+  std::string out, err;
+  ctx_->ErrorNr = 0;
+  EXPECT_EQ(qap::remote::run("127.0.0.1", 1, "qorssh", env("QOR_TEST_PASSWORD").c_str(),
+                             "echo ran", &out, &err, 30, true, ctx_.get()),
+            -1);
+  EXPECT_EQ(int(ctx_->ErrorNr), -101);
+  EXPECT_EQ(out, "");
+  // The transfer itself (QapPutFileToServer's directory test would
+  // already fail on the command).
+  ctx_->ErrorNr = 0;
+  EXPECT_EQ(qap::transfer::run(qap::transfer::kPut, "127.0.0.1", 1, "qorssh",
+                               env("QOR_TEST_PASSWORD").c_str(), local, dir_, "refused", 'B',
+                               0664, ctx_.get()),
+            -1);
+  EXPECT_EQ(int(ctx_->ErrorNr), -101);
+  std::string log = client_log();
+  std::size_t first = log.find("changed: recorded ");
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_NE(log.find("changed: recorded ", first + 1), std::string::npos) << log;
+  EXPECT_EQ(slurp(store_), store);  // the store keeps the key it had
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, Transfer, ::testing::Values(1, 0),
