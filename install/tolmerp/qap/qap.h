@@ -333,9 +333,9 @@ QAP_API int QapRemoveDirAndFiles(const char* path);
 // this computer). MODE 'A' converts line ends; FILE_MODE (octal bits) is
 // given to an uploaded file.
 
-QAP_API int QapPutFileToServer(const char* host, int secure, const char* user,
-                               const char* password, const char* local_path, const char* dir,
-                               const char* name, int mode, int file_mode, QapData* ctx);
+QAP_API int QapPutFileToServer(const char* host, int secure, const char* user, const char* password,
+                               const char* local_path, const char* dir, const char* name, int mode,
+                               int file_mode, QapData* ctx);
 QAP_API int QapGetFileFromServer(const char* host, int secure, const char* user,
                                  const char* password, const char* dir, const char* name,
                                  const char* local_path, int mode, QapData* ctx);
@@ -343,8 +343,8 @@ QAP_API int QapGetFileFromServer(const char* host, int secure, const char* user,
 // test; any other mode checks nothing. 0 when passed or not checked.
 QAP_API int QapFtpCheckPasswdEx(const char* mode, const char* host, int secure, const char* user,
                                 const char* password, const char* extra, QapData* ctx);
-QAP_API int QapFtpCheckPasswd(const char* host, int secure, const char* user,
-                              const char* password, QapData* ctx);
+QAP_API int QapFtpCheckPasswd(const char* host, int secure, const char* user, const char* password,
+                              QapData* ctx);
 // Writes and reads back a file "QapFtpCheck" in QorPath twice. 0 or -1.
 QAP_API int QapFtpCheck(QapData* ctx);
 

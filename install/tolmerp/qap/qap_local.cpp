@@ -16,6 +16,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
 #include <aclapi.h>
 #define SECURITY_WIN32
 #include <security.h>
@@ -63,8 +64,7 @@ Kind kind_of(const std::string& path) {
   if (lstat(path.c_str(), &st) != 0) return Kind::kNone;
   if (S_ISLNK(st.st_mode)) {
     struct stat target;
-    return stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode) ? Kind::kLink
-                                                                         : Kind::kFile;
+    return stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode) ? Kind::kLink : Kind::kFile;
   }
   return S_ISDIR(st.st_mode) ? Kind::kDir : Kind::kFile;
 #endif
@@ -117,8 +117,8 @@ int grant_all(const std::string& path, const std::string& trustee, QapData* ctx)
 #ifdef _WIN32
   PACL old_acl = nullptr;
   PSECURITY_DESCRIPTOR sd = nullptr;
-  DWORD r = GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                  nullptr, nullptr, &old_acl, nullptr, &sd);
+  DWORD r = GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                  nullptr, &old_acl, nullptr, &sd);
   if (r != ERROR_SUCCESS) return failed("GetNamedSecurityInfo", r);
   EXPLICIT_ACCESS_A ea{};
   ea.grfAccessPermissions = GENERIC_ALL;
@@ -265,9 +265,7 @@ std::string join(std::string_view dir, std::string_view name) {
   return native_path(p);
 }
 
-void set_grant_seam(void (*seen)(const std::string&, const std::string&)) {
-  g_grant_seam = seen;
-}
+void set_grant_seam(void (*seen)(const std::string&, const std::string&)) { g_grant_seam = seen; }
 
 int copy_file(const std::string& from, const std::string& to, unsigned long* error) {
   if (from == to) return 0;
@@ -325,8 +323,8 @@ long long file_size(const std::string& path) {
 #endif
 }
 
-int create_file_with_line(const std::string& dir, const std::string& name,
-                          const std::string& line, QapData* ctx) {
+int create_file_with_line(const std::string& dir, const std::string& name, const std::string& line,
+                          QapData* ctx) {
   if (is_local(ctx)) {
     std::string path = join(dir, name);
     if (!write_line_file(path, line)) {
@@ -340,8 +338,9 @@ int create_file_with_line(const std::string& dir, const std::string& name,
     std::string why = sys::last_error_text();
     return fail(ctx, QAP_E_OPEN, tmp.c_str(), why.c_str());
   }
-  int r = QapPutFileToServer(ctx->Hostname, ctx->SecureFtpRexec, ctx->User, ctx->Passwd,
-                             tmp.c_str(), dir.c_str(), name.c_str(), 'A', 0664, ctx);
+  int r = QapPutFileToServer(text_of(ctx->Hostname).c_str(), ctx->SecureFtpRexec,
+                             text_of(ctx->User).c_str(), text_of(ctx->Passwd).c_str(), tmp.c_str(),
+                             dir.c_str(), name.c_str(), 'A', 0664, ctx);
   sys::remove_file(tmp);
   return r;
 }

@@ -29,8 +29,8 @@ long long file_size(const std::string& path);
 // Writes DIR/NAME on the target of CTX holding LINE and a line feed (empty
 // when LINE is empty); remotely through <TmpDir>/empty, uploaded in text
 // mode with mode 0664. 0 or -1.
-int create_file_with_line(const std::string& dir, const std::string& name,
-                          const std::string& line, QapData* ctx);
+int create_file_with_line(const std::string& dir, const std::string& name, const std::string& line,
+                          QapData* ctx);
 // Renames FROM to TO within DIR on the target of CTX. 0 or -1.
 int rename_file(const std::string& dir, const std::string& from, const std::string& to,
                 QapData* ctx);

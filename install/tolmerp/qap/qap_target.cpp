@@ -3,6 +3,7 @@
 #include "qap_target.h"
 
 #include "qap_cmd.h"
+#include "qap_int.h"
 #include "qap_local.h"
 #include "qap_remote.h"
 
@@ -31,14 +32,16 @@ bool remove(QapData* ctx, const std::string& path) {
 }
 bool upload_ascii(QapData* ctx, const std::string& local, const std::string& dir,
                   const std::string& name, int mode) {
-  return QapPutFileToServer(ctx->Hostname, ctx->SecureFtpRexec, ctx->User, ctx->Passwd,
-                            local.c_str(), dir.c_str(), name.c_str(), 'A', mode, ctx) == 0;
+  return QapPutFileToServer(text_of(ctx->Hostname).c_str(), ctx->SecureFtpRexec,
+                            text_of(ctx->User).c_str(), text_of(ctx->Passwd).c_str(), local.c_str(),
+                            dir.c_str(), name.c_str(), 'A', mode, ctx) == 0;
 }
 bool download_ascii(QapData* ctx, const std::string& remote, const std::string& local) {
   std::string dir, name;
   split(remote, &dir, &name);
-  return QapGetFileFromServer(ctx->Hostname, ctx->SecureFtpRexec, ctx->User, ctx->Passwd,
-                              dir.c_str(), name.c_str(), local.c_str(), 'A', ctx) == 0;
+  return QapGetFileFromServer(text_of(ctx->Hostname).c_str(), ctx->SecureFtpRexec,
+                              text_of(ctx->User).c_str(), text_of(ctx->Passwd).c_str(), dir.c_str(),
+                              name.c_str(), local.c_str(), 'A', ctx) == 0;
 }
 
 }  // namespace qap::target

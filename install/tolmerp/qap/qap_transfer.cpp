@@ -79,8 +79,10 @@ std::size_t write_cb(char* in, std::size_t size, std::size_t count, void* user) 
 int debug_cb(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
   auto* job = static_cast<Job*>(user);
   if (!job->verbose) return 0;
-  const char* mark = type == CURLINFO_TEXT ? "* " : type == CURLINFO_HEADER_IN ? "< "
-                     : type == CURLINFO_HEADER_OUT ? "> " : nullptr;
+  const char* mark = type == CURLINFO_TEXT         ? "* "
+                     : type == CURLINFO_HEADER_IN  ? "< "
+                     : type == CURLINFO_HEADER_OUT ? "> "
+                                                   : nullptr;
   if (!mark) return 0;
   std::string_view rest(data, size);
   while (!rest.empty()) {
@@ -136,8 +138,8 @@ void log_trace(const std::string& path, int level, QapData* ctx) {
 }  // namespace
 
 int run(Kind kind, const char* host, int secure, const char* user, const char* password,
-        const std::string& local_file, const std::string& dir, const std::string& name,
-        int mode, int file_mode, QapData* ctx) {
+        const std::string& local_file, const std::string& dir, const std::string& name, int mode,
+        int file_mode, QapData* ctx) {
   static const char* const kKinds[] = {"put", "get", "check"};
   trace(ctx, QAP_DBG_TRANSFER, "Start QapTransfer");
   trace(ctx, QAP_DBG_TRANSFER, kKinds[kind]);
@@ -251,8 +253,8 @@ int run(Kind kind, const char* host, int secure, const char* user, const char* p
   if (kind == kPut && !secure) {
     // Plain FTP sets no mode: the mode is changed over rexec.
     std::string out, err;
-    int r = remote::run(h.c_str(), 0, u.c_str(), p.c_str(), cmd::chmod(file_mode, dir, name),
-                        &out, &err, 30, true, ctx);
+    int r = remote::run(h.c_str(), 0, u.c_str(), p.c_str(), cmd::chmod(file_mode, dir, name), &out,
+                        &err, 30, true, ctx);
     if (r != 0 || !err.empty()) {
       if (!err.empty()) set_error(-101, err.c_str(), ctx);
       ctx->ErrorNr = -101;
@@ -298,7 +300,8 @@ int check_round(const std::string& dir, const char* line, int write_fail, QapDat
   if (!copy.empty() && copy.back() != sys::kSep) copy += sys::kSep;
   copy += "empty";
   char buf[10240] = {};
-  bool got = QapGetFileFromServer(ctx->Hostname, ctx->SecureFtpRexec, ctx->User, ctx->Passwd,
+  bool got = QapGetFileFromServer(text_of(ctx->Hostname).c_str(), ctx->SecureFtpRexec,
+                                  text_of(ctx->User).c_str(), text_of(ctx->Passwd).c_str(),
                                   dir.c_str(), kName, copy.c_str(), 'A', ctx) == 0 &&
              QapReadOneLine(buf, copy.c_str(), 1) == 0;
   sys::remove_file(copy);
@@ -309,9 +312,9 @@ int check_round(const std::string& dir, const char* line, int write_fail, QapDat
 
 }  // namespace
 
-QAP_API int QapPutFileToServer(const char* host, int secure, const char* user,
-                               const char* password, const char* local_path, const char* dir,
-                               const char* name, int mode, int file_mode, QapData* ctx) {
+QAP_API int QapPutFileToServer(const char* host, int secure, const char* user, const char* password,
+                               const char* local_path, const char* dir, const char* name, int mode,
+                               int file_mode, QapData* ctx) {
   if (!ctx) return -1;
   transfer::trace(ctx, QAP_DBG_TRANSFER, "Start QapPutFileToServer");
   for (const char* t : {host, user, local_path, dir, name})
@@ -347,8 +350,8 @@ QAP_API int QapFtpCheckPasswdEx(const char* mode, const char* host, int secure, 
   return 0;
 }
 
-QAP_API int QapFtpCheckPasswd(const char* host, int secure, const char* user,
-                              const char* password, QapData* ctx) {
+QAP_API int QapFtpCheckPasswd(const char* host, int secure, const char* user, const char* password,
+                              QapData* ctx) {
   return QapFtpCheckPasswdEx("FTP", host, secure, user, password, "", ctx);
 }
 
@@ -364,7 +367,8 @@ QAP_API int QapFtpCheck(QapData* ctx) {
   if (!step) step = check_round(dir, "QapFtpCheck2", 5, ctx);
   if (!step && QapDeleteFile(dir.c_str(), "QapFtpCheck", ctx) != 0) step = 8;
   if (step) {
-    transfer::trace(ctx, QAP_DBG_REMOTE, "Ended QapFtpCheck: not ok (" + std::to_string(step) + ")");
+    transfer::trace(ctx, QAP_DBG_REMOTE,
+                    "Ended QapFtpCheck: not ok (" + std::to_string(step) + ")");
     return -1;
   }
   transfer::trace(ctx, QAP_DBG_REMOTE, "Ended QapFtpCheck: ok");

@@ -20,9 +20,9 @@
 #include "qortest.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
+#include <windows.h>
 #endif
 
 namespace {
@@ -112,8 +112,8 @@ TEST_F(Local, FailuresSayWhatFailed) {
        [](Local* t, QapData* c) { return qap::local::rename_file(t->dir(), "none", "x", c); }, -1,
        -715},
       {"empty file in a missing directory",
-       [](Local* t, QapData* c) { return QapCreateEmptyLocalFile(t->at("no/f").c_str(), c); },
-       -700, -700},
+       [](Local* t, QapData* c) { return QapCreateEmptyLocalFile(t->at("no/f").c_str(), c); }, -700,
+       -700},
       {"directory without a separator",
        [](Local*, QapData* c) { return QapCreateDirectory("nosep", c); }, -1, -600},
       {"directory under a file",
@@ -161,8 +161,8 @@ TEST_F(Local, TransfersToThisComputerCopy) {
   QapData* c = ctx_.get();
   std::ofstream(at("src"), std::ios::binary) << std::string("a\r\nb\0c", 6);
   std::string target = at("made/here");
-  ASSERT_EQ(QapPutFileToServer(c->Hostname, 1, "u", "p", at("src").c_str(), target.c_str(),
-                               "copy", 'B', 0664, c),
+  ASSERT_EQ(QapPutFileToServer(c->Hostname, 1, "u", "p", at("src").c_str(), target.c_str(), "copy",
+                               'B', 0664, c),
             0);
   EXPECT_EQ(slurp(target + kSep + "copy"), std::string("a\r\nb\0c", 6));
   ASSERT_EQ(QapGetFileFromServer(c->Hostname, 1, "u", "p", target.c_str(), "copy",

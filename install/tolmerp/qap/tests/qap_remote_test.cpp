@@ -25,6 +25,7 @@
 
 #ifdef _WIN32
 #include <winsock2.h>
+// (windows.h only after winsock2.h)
 #include <windows.h>
 #else
 #include <arpa/inet.h>
@@ -357,14 +358,12 @@ class Transfer : public Target {
   int put(const std::string& local, const std::string& name, int mode, int file_mode,
           const char* password = nullptr) {
     return QapPutFileToServer("127.0.0.1", GetParam(), "qorssh",
-                              password ? password : env("QOR_TEST_PASSWORD").c_str(),
-                              local.c_str(), dir_.c_str(), name.c_str(), mode, file_mode,
-                              ctx_.get());
+                              password ? password : env("QOR_TEST_PASSWORD").c_str(), local.c_str(),
+                              dir_.c_str(), name.c_str(), mode, file_mode, ctx_.get());
   }
   int get(const std::string& name, const std::string& local, int mode) {
-    return QapGetFileFromServer("127.0.0.1", GetParam(), "qorssh",
-                                env("QOR_TEST_PASSWORD").c_str(), dir_.c_str(), name.c_str(),
-                                local.c_str(), mode, ctx_.get());
+    return QapGetFileFromServer("127.0.0.1", GetParam(), "qorssh", env("QOR_TEST_PASSWORD").c_str(),
+                                dir_.c_str(), name.c_str(), local.c_str(), mode, ctx_.get());
   }
   std::string remote_bytes(const std::string& name) {
     return run_ok("cat -- " + qap::cmd::shell_quote(dir_ + "/" + name));
@@ -407,8 +406,7 @@ TEST_P(Transfer, BothWaysAndModesByteForByte) {
     EXPECT_EQ(slurp(back), c.back);
   }
   // Only those two files, with exactly those names.
-  EXPECT_EQ(run_ok("ls -A -- " + qap::cmd::shell_quote(dir_)),
-            "-it's \"text\".txt\na b%#?.bin\n");
+  EXPECT_EQ(run_ok("ls -A -- " + qap::cmd::shell_quote(dir_)), "-it's \"text\".txt\na b%#?.bin\n");
   // No trace is left behind.
   EXPECT_FALSE(std::filesystem::exists(tmp_.path() / "curl_verbose.out"));
 }
@@ -439,8 +437,7 @@ TEST_P(Transfer, LoginChecksAndSecrets) {
       << client_log();
   // Other modes check nothing, not even a wrong password.
   for (const char* mode : {"ftp", "Ftp", "SMB", ""})
-    EXPECT_EQ(QapFtpCheckPasswdEx(mode, "127.0.0.1", GetParam(), "qorssh", "wrong", "",
-                                  ctx_.get()),
+    EXPECT_EQ(QapFtpCheckPasswdEx(mode, "127.0.0.1", GetParam(), "qorssh", "wrong", "", ctx_.get()),
               0)
         << mode;
   const char* wrong = "Wrong-Secret-417";
@@ -523,8 +520,8 @@ TEST_P(Transfer, SftpHostKeyIsChecked) {
   std::ofstream(store_, std::ios::binary) << key << other << "\n";
   ctx_->ErrorNr = 0;
   EXPECT_EQ(qap::transfer::run(qap::transfer::kPut, "127.0.0.1", 1, "qorssh",
-                               env("QOR_TEST_PASSWORD").c_str(), local, dir_, "refused", 'B',
-                               0664, ctx_.get()),
+                               env("QOR_TEST_PASSWORD").c_str(), local, dir_, "refused", 'B', 0664,
+                               ctx_.get()),
             -1);
   EXPECT_EQ(int(ctx_->ErrorNr), -101);
   EXPECT_NE(client_log().find("recorded " + other + ", offered " + fp), std::string::npos);
@@ -569,8 +566,8 @@ TEST_P(Transfer, ARestartedServerWithAnotherKeyIsRefused) {
   } back;
   std::string out, err;
   ctx_->ErrorNr = 0;
-  EXPECT_EQ(qap::remote::run("127.0.0.1", 1, "qorssh", env("QOR_TEST_PASSWORD").c_str(),
-                             "echo ran", &out, &err, 30, true, ctx_.get()),
+  EXPECT_EQ(qap::remote::run("127.0.0.1", 1, "qorssh", env("QOR_TEST_PASSWORD").c_str(), "echo ran",
+                             &out, &err, 30, true, ctx_.get()),
             -1);
   EXPECT_EQ(int(ctx_->ErrorNr), -101);
   EXPECT_EQ(out, "");
@@ -578,8 +575,8 @@ TEST_P(Transfer, ARestartedServerWithAnotherKeyIsRefused) {
   // already fail on the command).
   ctx_->ErrorNr = 0;
   EXPECT_EQ(qap::transfer::run(qap::transfer::kPut, "127.0.0.1", 1, "qorssh",
-                               env("QOR_TEST_PASSWORD").c_str(), local, dir_, "refused", 'B',
-                               0664, ctx_.get()),
+                               env("QOR_TEST_PASSWORD").c_str(), local, dir_, "refused", 'B', 0664,
+                               ctx_.get()),
             -1);
   EXPECT_EQ(int(ctx_->ErrorNr), -101);
   std::string log = client_log();
