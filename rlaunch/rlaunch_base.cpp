@@ -11,7 +11,7 @@ struct PortSeam {
   char service[16];
   int port;
 };
-PortSeam g_seams[2];
+PortSeam g_seams[4];
 
 }  // namespace
 

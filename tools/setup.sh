@@ -29,7 +29,7 @@ PACKAGES=(
   libgif-dev giflib-tools
   libimagequant-dev
   tzdata locales ncompress
-  openssh-server
+  openssh-server vsftpd
   fp-utils
 )
 

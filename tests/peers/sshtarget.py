@@ -133,15 +133,22 @@ class SshTarget:
             self.release()
             raise
         self.port = free_port()
+        self.key = key
+        self.launch(key, "w")
+        return self.wait_ready()
+
+    def launch(self, key, log_mode):
         config = os.path.join(self.directory, "sshd_config")
         with open(config, "w") as f:
             f.write(CONFIG.format(port=self.port, key=key, users=" ".join(USERS),
                                   pidfile=os.path.join(self.directory, "sshd.pid")))
-        log = open(os.path.join(self.directory, "sshd.log"), "w")
+        log = open(os.path.join(self.directory, "sshd.log"), log_mode)
         # -D: in the foreground, so the process id is the server's own.
         self.process = subprocess.Popen([SSHD, "-D", "-e", "-f", config], stdout=log,
                                         stderr=log, stdin=subprocess.DEVNULL)
         log.close()
+
+    def wait_ready(self):
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
@@ -155,14 +162,22 @@ class SshTarget:
         self.stop()
         raise RuntimeError("sshd did not answer: " + self.log())
 
-    def log(self):
-        try:
-            with open(os.path.join(self.directory, "sshd.log")) as f:
-                return f.read()
-        except OSError:
-            return ""
+    def rekey(self, other):
+        """Restarts the server on the same port with another host key
+        (OTHER, made once in the run directory) or with its own again; the
+        users and their password stay."""
+        key = self.key
+        if other:
+            key = os.path.join(self.directory, "other_host_key")
+            if not os.path.exists(key):
+                subprocess.run(["ssh-keygen", "-q", "-t", self.key_type, "-N", "", "-f", key],
+                               check=True, stdout=subprocess.DEVNULL)
+            os.chmod(key, 0o600)
+        self.halt()
+        self.launch(key, "a")
+        self.wait_ready()
 
-    def stop(self):
+    def halt(self):
         if self.process and self.process.poll() is None:
             os.kill(self.process.pid, signal.SIGTERM)
             try:
@@ -171,6 +186,16 @@ class SshTarget:
                 os.kill(self.process.pid, signal.SIGKILL)
                 self.process.wait()
         self.process = None
+
+    def log(self):
+        try:
+            with open(os.path.join(self.directory, "sshd.log")) as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def stop(self):
+        self.halt()
         self.release()
 
     def release(self):

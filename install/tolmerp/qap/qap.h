@@ -295,6 +295,59 @@ QAP_API void QapRemoveUpDir(char* path);
 // without its line ends; -1 when the file cannot be opened or is shorter.
 QAP_API int QapReadOneLine(char* buffer, const char* path, int number);
 
+// ---- Files on the target: locally when Hostname names this computer,
+// else by remote command (the context's Hostname, SecureFtpRexec, User,
+// Passwd). 0, or -1 with ErrorNr set, unless said otherwise.
+
+// 1 when DIR/NAME (DIR alone when NAME is empty) exists, else 0.
+QAP_API int QapDirOrFilePresent(const char* dir, const char* name, QapData* ctx);
+// Creates PATH with its missing parents (remotely also giving it MODE).
+QAP_API int QapCreateDir(const char* path, int mode, QapData* ctx);
+QAP_API int QapCreateEmptyFile(const char* dir, const char* name, QapData* ctx);
+QAP_API int QapDeleteFile(const char* dir, const char* name, QapData* ctx);
+// Removes the tree PATH when it exists (never a path of one character).
+QAP_API int QapRemoveDirAndFilesEx(const char* path, QapData* ctx);
+// Removes the tree PATH when it exists and creates it again (mode 0775).
+QAP_API int QapRemoveAndRecreateDir(const char* path, QapData* ctx);
+
+// ---- Local directories, access rights and files
+
+// Creates the local directory PATH with all missing parents; a directory
+// named ...\log, \tmp, \proc or \audit gives the group "Users" full
+// access, inherited below it. 0, or -1 with ErrorNr -600 (-602 rights).
+QAP_API int QapCreateDirectory(const char* path, QapData* ctx);
+// Full access to PATH, inherited below it, for the logged-on user (domain
+// and user) or for the group "Users". 0, or -1 with ErrorNr -602.
+QAP_API int QapAddFullControlInstUser(const char* path, QapData* ctx);
+QAP_API int QapAddWritePermissionToDir(const char* path, QapData* ctx);
+QAP_API int QapIsDirectory(const char* path);
+QAP_API int QapIsFile(const char* path);
+// Creates or truncates PATH: 0, -700 (not created) or -701 (not closed).
+QAP_API int QapCreateEmptyLocalFile(const char* path, QapData* ctx);
+// Removes the local tree PATH (an existing directory of more than three
+// characters, so never a drive's root); links inside are removed, not
+// followed. 0, -1, or the system's error.
+QAP_API int QapRemoveDirAndFiles(const char* path);
+
+// ---- File transfer (FTP, or SFTP when SECURE; a copy when HOST names
+// this computer). MODE 'A' converts line ends; FILE_MODE (octal bits) is
+// given to an uploaded file.
+
+QAP_API int QapPutFileToServer(const char* host, int secure, const char* user, const char* password,
+                               const char* local_path, const char* dir, const char* name, int mode,
+                               int file_mode, QapData* ctx);
+QAP_API int QapGetFileFromServer(const char* host, int secure, const char* user,
+                                 const char* password, const char* dir, const char* name,
+                                 const char* local_path, int mode, QapData* ctx);
+// MODE "FTP" logs in over FTP or SFTP; "HTTP" runs the HTTP connection
+// test; any other mode checks nothing. 0 when passed or not checked.
+QAP_API int QapFtpCheckPasswdEx(const char* mode, const char* host, int secure, const char* user,
+                                const char* password, const char* extra, QapData* ctx);
+QAP_API int QapFtpCheckPasswd(const char* host, int secure, const char* user, const char* password,
+                              QapData* ctx);
+// Writes and reads back a file "QapFtpCheck" in QorPath twice. 0 or -1.
+QAP_API int QapFtpCheck(QapData* ctx);
+
 // ---- Text routines
 
 // Replaces the first PATTERN in TEXT in place (the caller's buffer holds

@@ -56,6 +56,12 @@ std::string local_path(std::string_view path) {
   return p;
 }
 
+std::string mask_pass(std::string_view line) {
+  std::size_t at = line.find("PASS");
+  if (at == std::string_view::npos) return std::string(line);
+  return std::string(line.substr(0, at + 4)) + " ***********";
+}
+
 bool unsafe_to_remove(std::string_view path) {
   if (path.size() <= 1) return true;
   return path.find_first_not_of("/.") == std::string_view::npos;

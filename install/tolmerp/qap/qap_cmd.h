@@ -55,6 +55,11 @@ std::string url_encode(std::string_view text, bool keep_slash);
 std::string transfer_url(bool secure, std::string_view host, std::string_view dir,
                          std::string_view name);
 
+// A line of the transfer trace with the FTP password hidden: in a line
+// holding "PASS", what follows "PASS" and a blank becomes eleven asterisks
+// and the line ends there. Other lines come back unchanged.
+std::string mask_pass(std::string_view line);
+
 // Text-mode upload: every CR LF pair becomes LF, also when the pair is
 // split between two reads. convert writes at most N + 1 bytes to OUT (a CR
 // held back from the previous read comes first); finish gives a CR still

@@ -251,6 +251,9 @@ std::string server_log_path(const QapData* ctx, bool open) {
 // TmpDir rather than being lost.
 static bool upload_server_log(const std::string& local, const std::string& name,
                               QapData* ctx) {
+  // Without QorPath there is no environment to put it in (and not the
+  // root of a drive).
+  if (text_of(ctx->QorPath).empty()) return false;
   return target::upload_ascii(ctx, local, text_of(ctx->QorPath) + "/lib/install", name, 0664);
 }
 

@@ -444,6 +444,7 @@ QAP_API int QapSearchForMultibyteFactor(const char* locale, QapData* ctx) {
 
 // Fetches <QorPath>/lib/install/mbfact from the target into LOCAL.
 static bool fetch_mbfact(const std::string& local, QapData* ctx) {
+  if (text_of(ctx->QorPath).empty()) return false;
   return target::download_ascii(ctx, text_of(ctx->QorPath) + "/lib/install/mbfact", local);
 }
 

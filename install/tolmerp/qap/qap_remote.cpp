@@ -110,19 +110,21 @@ std::string fingerprint_text(const char* buf, std::size_t size) {
 
 void set_cancel_seam(bool (*cancel)()) { g_cancel_seam = cancel; }
 
-int ssh_port() {
+int service_port(const char* name, int fallback) {
 #ifdef _WIN32
   WSADATA data;
-  int port = 22;
+  int port = fallback;
   if (WSAStartup(MAKEWORD(2, 2), &data) == 0) {
-    if (servent* s = getservbyname("ssh", "tcp")) port = ntohs(s->s_port);
+    if (servent* s = getservbyname(name, "tcp")) port = ntohs(s->s_port);
     WSACleanup();
   }
   return port;
 #else
-  return rlaunch_service_port("ssh", 22);
+  return rlaunch_service_port(name, fallback);
 #endif
 }
+
+int ssh_port() { return service_port("ssh", 22); }
 
 std::string known_hosts_path() {
   std::string path;

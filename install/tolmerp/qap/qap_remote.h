@@ -33,6 +33,8 @@ int check_host_key(const std::string& host, int port, const std::string& fingerp
 std::string known_hosts_path();
 // The port SSH2 commands reach on a host (the service "ssh", else 22).
 int ssh_port();
+// The port of the TCP service NAME in the services table, else FALLBACK.
+int service_port(const char* name, int fallback);
 
 // Seam for the tests of the polling loop: called on every pass, true
 // cancels as the abort dialog's Cancel does.

@@ -1,10 +1,10 @@
-// The target operations the other steps use: over remote commands; the
-// transfers are not part of the library yet, so creating a file by upload
-// and the uploads and downloads answer "not done" and the callers take
-// their failure paths.
+// The target operations the other steps use: over remote commands and
+// the file transfer.
 #include "qap_target.h"
 
 #include "qap_cmd.h"
+#include "qap_int.h"
+#include "qap_local.h"
 #include "qap_remote.h"
 
 namespace qap::target {
@@ -20,15 +20,28 @@ void split(const std::string& path, std::string* dir, std::string* name) {
 }  // namespace
 
 int file_exists(QapData* ctx, const std::string& path) { return remote::present(ctx, path, ""); }
-bool create_empty(QapData*, const std::string&) { return false; }
+bool create_empty(QapData* ctx, const std::string& path) {
+  std::string dir, name;
+  split(path, &dir, &name);
+  return local::create_file_with_line(dir, name, "", ctx) == 0;
+}
 bool remove(QapData* ctx, const std::string& path) {
   std::string dir, name;
   split(path, &dir, &name);
   return remote::remove_file(ctx, dir, name) == 0;
 }
-bool upload_ascii(QapData*, const std::string&, const std::string&, const std::string&, int) {
-  return false;
+bool upload_ascii(QapData* ctx, const std::string& local, const std::string& dir,
+                  const std::string& name, int mode) {
+  return QapPutFileToServer(text_of(ctx->Hostname).c_str(), ctx->SecureFtpRexec,
+                            text_of(ctx->User).c_str(), text_of(ctx->Passwd).c_str(), local.c_str(),
+                            dir.c_str(), name.c_str(), 'A', mode, ctx) == 0;
 }
-bool download_ascii(QapData*, const std::string&, const std::string&) { return false; }
+bool download_ascii(QapData* ctx, const std::string& remote, const std::string& local) {
+  std::string dir, name;
+  split(remote, &dir, &name);
+  return QapGetFileFromServer(text_of(ctx->Hostname).c_str(), ctx->SecureFtpRexec,
+                              text_of(ctx->User).c_str(), text_of(ctx->Passwd).c_str(), dir.c_str(),
+                              name.c_str(), local.c_str(), 'A', ctx) == 0;
+}
 
 }  // namespace qap::target

@@ -1,8 +1,5 @@
 // What the library does on the target server: remote files by remote
-// command and transfers to and from it. These are the only ways out to the
-// target; until the remote commands and the file transfer are part of the
-// library, each answers "not done" and the callers take their failure
-// paths.
+// command and transfers to and from it.
 #pragma once
 
 #include <string>

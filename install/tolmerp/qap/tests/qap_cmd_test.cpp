@@ -187,6 +187,21 @@ std::string download(const std::vector<std::string>& pieces) {
   return out;
 }
 
+TEST(QapTransferTrace, PasswordLinesAreCutAfterTheMask) {
+  struct Case {
+    const char* line;
+    const char* masked;
+  } cases[] = {
+      {"> PASS s3cr3t", "> PASS ***********"},
+      {"> PASS with blanks and PASS again", "> PASS ***********"},
+      {"> PASS", "> PASS ***********"},
+      {"< 230 Login successful.", "< 230 Login successful."},
+      {"> USER pass", "> USER pass"},  // only the word in capitals
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(qap::cmd::mask_pass(c.line), c.masked) << c.line;
+}
+
 TEST(QapTextMode, UploadsSendBareLineFeedsAcrossReadBoundaries) {
   struct Case {
     std::vector<std::string> pieces;

@@ -141,7 +141,8 @@ TEST(QapHost, BothLogsOpenAndCloseAndTheRunMarksTheVariables) {
   EXPECT_TRUE(has(client, " ERROR - ttqap.000700: a *********** b \n")) << client;
   EXPECT_TRUE(has(client, closed)) << client;
   EXPECT_FALSE(has(client, "s3cret"));
-  // The server log went under its stamped name (nothing reaches the target yet).
+  // The server log went under its stamped name (without QorPath it has
+  // nowhere to go, so it stays).
   EXPECT_FALSE(exists(f.dir + "\\QorServer.log"));
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((f.dir + "\\QorServer_*.log").c_str(), &fd);

@@ -17,11 +17,22 @@
 #include "qap_int.h"
 #include "qap_remote.h"
 #include "qap_sys.h"
+#include "qap_transfer.h"
+#ifdef _WIN32
+#include "qap_ui.h"
+#endif
 #include "qortest.h"
 
 #ifdef _WIN32
+#include <winsock2.h>
+// (windows.h only after winsock2.h)
 #include <windows.h>
 #else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "rlaunch_int.h"
 #endif
 
@@ -52,8 +63,10 @@ class Services : public ::testing::Environment {
     std::string kept;
     std::istringstream lines(original_);
     for (std::string line; std::getline(lines, line);)
-      if (line.rfind("ssh", 0) != 0 && line.rfind("exec", 0) != 0) kept += line + "\n";
+      if (line.rfind("ssh", 0) != 0 && line.rfind("exec", 0) != 0 && line.rfind("ftp", 0) != 0)
+        kept += line + "\n";
     kept += "ssh " + env("QOR_SSH_PORT") + "/tcp\nexec " + env("QOR_REXEC_PORT") + "/tcp\n";
+    kept += "ftp " + env("QOR_FTP_PORT") + "/tcp\n";
     std::ofstream(path_, std::ios::binary) << kept;
   }
   void TearDown() override { std::ofstream(path_, std::ios::binary) << original_; }
@@ -67,6 +80,7 @@ class Services : public ::testing::Environment {
   void SetUp() override {
     rlaunch_seam_set_port("ssh", std::atoi(env("QOR_SSH_PORT").c_str()));
     rlaunch_seam_set_port("exec", std::atoi(env("QOR_REXEC_PORT").c_str()));
+    rlaunch_seam_set_port("ftp", std::atoi(env("QOR_FTP_PORT").c_str()));
   }
 };
 #endif
@@ -211,6 +225,41 @@ TEST_P(Target, TimeOutsAndCancelsFailAndKeepTheOutput) {
   }
 }
 
+#ifdef _WIN32
+// Cancel pressed in the real abort dialog while a command sleeps: the pump
+// of the polling loop sees it, the handles are closed and the output read
+// so far is kept. (Run as its own test, holding the display.)
+DWORD WINAPI click_later(LPVOID button) {
+  Sleep(2000);
+  PostMessageA(static_cast<HWND>(button), BM_CLICK, 0, 0);
+  return 0;
+}
+
+TEST_P(Target, AbortDialogCancelStopsTheCommand) {
+  HWND host = CreateWindowExA(0, "STATIC", "Installer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
+                              400, 300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_EQ(QapCreateAbort(host, "qap.dll", ctx_.get()), 0);
+  HWND dialog = static_cast<HWND>(qap::abort_window());
+  ASSERT_TRUE(IsWindow(dialog));
+  // A click on Cancel, as the user gives it, once the command has begun.
+  HWND cancel = GetDlgItem(dialog, IDCANCEL);
+  HANDLE clicker = CreateThread(nullptr, 0, click_later, cancel, 0, nullptr);
+  std::string out, err;
+  ctx_->ErrorNr = 0;
+  int r = qap::remote::run("127.0.0.1", GetParam(), "qorssh", env("QOR_TEST_PASSWORD").c_str(),
+                           "echo begun; exec sleep 30", &out, &err, 120, false, ctx_.get());
+  WaitForSingleObject(clicker, INFINITE);
+  CloseHandle(clicker);
+  EXPECT_EQ(r, -1);
+  EXPECT_EQ(int(ctx_->ErrorNr), -101);
+  EXPECT_EQ(out, "begun\n");
+  EXPECT_TRUE(qap::abort_requested());
+  EXPECT_NE(client_log().find("cancelled"), std::string::npos);
+  QapDestroyAbort();
+  DestroyWindow(host);
+}
+#endif
+
 TEST_P(Target, HostileOutputIsBounded) {
   std::string out, err;
   // Lines of 1 MB without a line feed, NULs and lone CRs come back whole.
@@ -272,6 +321,273 @@ TEST_P(Target, HostKeysAreRecordedFirstAndCheckedAfter) {
   run_ok("true");
   qortest::unset_env("QAP_KNOWN_HOSTS_STRICT");
 }
+
+// ---- Transfers: SFTP with SSH2 commands, FTP with rexec commands.
+
+std::string lf_only(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
+std::string with_cr(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
+// Line ends of every kind, binary bytes, and enough of them that pairs
+// fall across the engine's reads.
+std::string sample() {
+  std::string text("one\r\ntwo\nthree\rfour\r\r\nbin\0\xff end\r", 30);
+  for (int i = 0; i < 40000; ++i) text += (i % 7 == 0) ? "ab\r\n" : (i % 5 == 0) ? "\r" : "xy\n";
+  return text + "\r";
+}
+
+class Transfer : public Target {
+ protected:
+  std::string write_local(const std::string& name, const std::string& bytes) {
+    std::filesystem::path p = tmp_.path() / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p.string();
+  }
+  int put(const std::string& local, const std::string& name, int mode, int file_mode,
+          const char* password = nullptr) {
+    return QapPutFileToServer("127.0.0.1", GetParam(), "qorssh",
+                              password ? password : env("QOR_TEST_PASSWORD").c_str(), local.c_str(),
+                              dir_.c_str(), name.c_str(), mode, file_mode, ctx_.get());
+  }
+  int get(const std::string& name, const std::string& local, int mode) {
+    return QapGetFileFromServer("127.0.0.1", GetParam(), "qorssh", env("QOR_TEST_PASSWORD").c_str(),
+                                dir_.c_str(), name.c_str(), local.c_str(), mode, ctx_.get());
+  }
+  std::string remote_bytes(const std::string& name) {
+    return run_ok("cat -- " + qap::cmd::shell_quote(dir_ + "/" + name));
+  }
+  std::string remote_mode(const std::string& name) {
+    return run_ok("stat -c %a -- " + qap::cmd::shell_quote(dir_ + "/" + name));
+  }
+  // Every file of the client's side and of the target's directory.
+  std::string everything() {
+    std::string text;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(tmp_.path()))
+      if (e.is_regular_file()) text += slurp(e.path());
+    return text + run_ok("cat -- " + qap::cmd::shell_quote(base_) + "/* 2>/dev/null; true");
+  }
+};
+
+TEST_P(Transfer, BothWaysAndModesByteForByte) {
+  const std::string bytes = sample();
+  std::string local = write_local("sample", bytes);
+  struct Case {
+    const char* name;
+    int mode;
+    int file_mode;
+    std::string on_target;
+    std::string back;  // what a download in the same mode gives
+  } cases[] = {
+      {"a b%#?.bin", 'B', 0640, bytes, bytes},
+      {"-it's \"text\".txt", 'A', 0664, lf_only(bytes), with_cr(lf_only(bytes))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctx_->ErrorNr = 0;
+    ASSERT_EQ(put(local, c.name, c.mode, c.file_mode), 0) << int(ctx_->ErrorNr) << client_log();
+    EXPECT_EQ(remote_bytes(c.name), c.on_target);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%o\n", c.file_mode);
+    EXPECT_EQ(remote_mode(c.name), mode);
+    std::string back = (tmp_.path() / "back").string();
+    ASSERT_EQ(get(c.name, back, c.mode), 0) << client_log();
+    EXPECT_EQ(slurp(back), c.back);
+  }
+  // Only those two files, with exactly those names.
+  EXPECT_EQ(run_ok("ls -A -- " + qap::cmd::shell_quote(dir_)), "-it's \"text\".txt\na b%#?.bin\n");
+  // No trace is left behind.
+  EXPECT_FALSE(std::filesystem::exists(tmp_.path() / "curl_verbose.out"));
+}
+
+TEST_P(Transfer, UploadMakesTheDirectoryAndMissingFilesFail) {
+  std::string local = write_local("small", "x\n");
+  std::string nested = dir_ + "/new dir/deeper";
+  ASSERT_EQ(QapPutFileToServer("127.0.0.1", GetParam(), "qorssh", env("QOR_TEST_PASSWORD").c_str(),
+                               local.c_str(), nested.c_str(), "f", 'B', 0664, ctx_.get()),
+            0)
+      << client_log();
+  EXPECT_EQ(run_ok("cat -- " + qap::cmd::shell_quote(nested + "/f")), "x\n");
+  // A missing local file and a missing remote file both fail.
+  ctx_->ErrorNr = 0;
+  EXPECT_EQ(put((tmp_.path() / "none").string(), "g", 'B', 0664), -1);
+  EXPECT_EQ(int(ctx_->ErrorNr), -700);
+  ctx_->ErrorNr = 0;
+  EXPECT_EQ(get("none", (tmp_.path() / "got").string(), 'B'), -1);
+  EXPECT_EQ(int(ctx_->ErrorNr), -100);
+  EXPECT_NE(qap::find_error(-100), nullptr);
+  EXPECT_NE(std::string(qap::find_error(-100)).find("User qorssh: "), std::string::npos);
+}
+
+TEST_P(Transfer, LoginChecksAndSecrets) {
+  EXPECT_EQ(QapFtpCheckPasswd("127.0.0.1", GetParam(), "qorssh", env("QOR_TEST_PASSWORD").c_str(),
+                              ctx_.get()),
+            0)
+      << client_log();
+  // Other modes check nothing, not even a wrong password.
+  for (const char* mode : {"ftp", "Ftp", "SMB", ""})
+    EXPECT_EQ(QapFtpCheckPasswdEx(mode, "127.0.0.1", GetParam(), "qorssh", "wrong", "", ctx_.get()),
+              0)
+        << mode;
+  const char* wrong = "Wrong-Secret-417";
+  ctx_->ErrorNr = 0;
+  EXPECT_EQ(QapFtpCheckPasswd("127.0.0.1", GetParam(), "qorssh", wrong, ctx_.get()), -1);
+  EXPECT_EQ(int(ctx_->ErrorNr), -100);
+  std::string log = client_log();
+  if (!GetParam()) {
+    EXPECT_NE(log.find("PASS ***********"), std::string::npos) << log;
+  }
+  std::string local = write_local("small", "x\n");
+  EXPECT_EQ(put(local, "f", 'B', 0664, wrong), -1);
+  // The trace went to the log as ERROR lines; the password is nowhere.
+  EXPECT_NE(client_log().find("ERROR"), std::string::npos);
+  EXPECT_EQ(everything().find(wrong), std::string::npos);
+  EXPECT_EQ(everything().find(env("QOR_TEST_PASSWORD")), std::string::npos);
+}
+
+TEST_P(Transfer, WriteAndReadBackCheck) {
+  QapData* c = ctx_.get();
+  qap::copy_to(c->QorPath, dir_);
+  EXPECT_EQ(QapFtpCheck(c), 0) << client_log();
+  EXPECT_EQ(run_ok("ls -A -- " + qap::cmd::shell_quote(dir_)), "");
+  // A target directory without write access: failure 2.
+  run_ok("chmod 555 -- " + qap::cmd::shell_quote(dir_));
+  qortest::set_env("QAP_DEBUG", "400");
+  EXPECT_EQ(QapFtpCheck(c), -1);
+  qortest::unset_env("QAP_DEBUG");
+  run_ok("chmod 755 -- " + qap::cmd::shell_quote(dir_));
+  std::string log = client_log();
+  EXPECT_NE(log.find("(nothing, file could not be written?)"), std::string::npos) << log;
+  EXPECT_NE(log.find("Ended QapFtpCheck: not ok (2)"), std::string::npos) << log;
+}
+
+TEST_P(Transfer, ServerMarkerLogAndFactor) {
+  QapData* c = ctx_.get();
+  qap::copy_to(c->QorPath, base_ + "/qor");
+  EXPECT_EQ(QapCheckSetRunningServer(c), 0) << client_log();
+  EXPECT_EQ(run_ok("ls -A -- " + qap::cmd::shell_quote(base_ + "/qor/lib/install")),
+            "QorServer.run\n");
+  EXPECT_EQ(QapCheckSetRunningServer(c), -1006);
+  c->SetRunningServer = 1;
+  EXPECT_EQ(QapRemoveRunningServer(c), 0);
+  EXPECT_EQ(run_ok("ls -A -- " + qap::cmd::shell_quote(base_ + "/qor/lib/install")), "");
+  // The factor comes from the target's file.
+  run_ok("printf '3\\n' > " + qap::cmd::shell_quote(base_ + "/qor/lib/install/mbfact"));
+  EXPECT_EQ(QapRetrieveMultibyteFactorFromEnv(c), 3);
+  run_ok("rm -- " + qap::cmd::shell_quote(base_ + "/qor/lib/install/mbfact"));
+  // The server log goes up at close, stamped, mode 0664; not in maintenance 3.
+  for (int maintenance : {3, 0}) {
+    SCOPED_TRACE(maintenance);
+    c->Maintenance = maintenance;
+    QapLogfileWrite(QAP_INFO, 0, c, "a line for the server", static_cast<const char*>(nullptr));
+    ASSERT_EQ(QapLogfileClose(1, c), 0);
+    std::string listing =
+        run_ok("cd " + qap::cmd::shell_quote(base_ + "/qor/lib/install") +
+               " && for f in *; do [ -e \"$f\" ] && stat -c '%a %n' \"$f\"; done; true");
+    if (maintenance == 3) {
+      EXPECT_EQ(listing, "");
+    } else {
+      EXPECT_EQ(listing.rfind("664 QorServer_", 0), 0u) << listing;
+      EXPECT_NE(run_ok("cat " + qap::cmd::shell_quote(base_ + "/qor/lib/install") + "/*")
+                    .find("a line for the server"),
+                std::string::npos);
+    }
+    ASSERT_EQ(QapLogfileOpen(c), 0);
+  }
+}
+
+TEST_P(Transfer, SftpHostKeyIsChecked) {
+  if (!GetParam()) GTEST_SKIP() << "plain FTP has no host key";
+  std::string store = slurp(store_);
+  std::string key = "127.0.0.1:" + env("QOR_SSH_PORT") + " ";
+  std::string fp = store.substr(key.size(), store.find('\n') - key.size());
+  std::string local = write_local("small", "x\n");
+  // The key the commands recorded lets the transfer pass quietly.
+  ASSERT_EQ(put(local, "ok", 'B', 0664), 0) << client_log();
+  EXPECT_EQ(slurp(store_), store);
+  std::string other = "00" + fp.substr(2);
+  std::ofstream(store_, std::ios::binary) << key << other << "\n";
+  ctx_->ErrorNr = 0;
+  EXPECT_EQ(qap::transfer::run(qap::transfer::kPut, "127.0.0.1", 1, "qorssh",
+                               env("QOR_TEST_PASSWORD").c_str(), local, dir_, "refused", 'B', 0664,
+                               ctx_.get()),
+            -1);
+  EXPECT_EQ(int(ctx_->ErrorNr), -101);
+  EXPECT_NE(client_log().find("recorded " + other + ", offered " + fp), std::string::npos);
+  std::ofstream(store_, std::ios::binary) << store;
+  EXPECT_EQ(run_ok("ls -A -- " + qap::cmd::shell_quote(dir_)), "ok\n");
+}
+
+// One request to the targets' control port; its answer line.
+std::string control(const std::string& request) {
+#ifdef _WIN32
+  WSADATA data;
+  WSAStartup(MAKEWORD(2, 2), &data);
+  using Socket = SOCKET;
+  auto close_socket = [](Socket s) { closesocket(s); };
+#else
+  using Socket = int;
+  auto close_socket = [](Socket s) { close(s); };
+#endif
+  Socket s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<unsigned short>(std::atoi(env("QOR_TARGETS_CONTROL").c_str())));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    std::string line = request + "\n";
+    send(s, line.data(), static_cast<int>(line.size()), 0);
+    char c;
+    while (recv(s, &c, 1, 0) == 1 && c != '\n') answer += c;
+  }
+  close_socket(s);
+  return answer;
+}
+
+TEST_P(Transfer, ARestartedServerWithAnotherKeyIsRefused) {
+  if (!GetParam()) GTEST_SKIP() << "plain FTP and rexec have no host key";
+  std::string store = slurp(store_);
+  std::string local = write_local("small", "x\n");
+  ASSERT_EQ(control("rekey other"), "ok");
+  struct Back {
+    ~Back() { EXPECT_EQ(control("rekey own"), "ok"); }
+  } back;
+  std::string out, err;
+  ctx_->ErrorNr = 0;
+  EXPECT_EQ(qap::remote::run("127.0.0.1", 1, "qorssh", env("QOR_TEST_PASSWORD").c_str(), "echo ran",
+                             &out, &err, 30, true, ctx_.get()),
+            -1);
+  EXPECT_EQ(int(ctx_->ErrorNr), -101);
+  EXPECT_EQ(out, "");
+  // The transfer itself (QapPutFileToServer's directory test would
+  // already fail on the command).
+  ctx_->ErrorNr = 0;
+  EXPECT_EQ(qap::transfer::run(qap::transfer::kPut, "127.0.0.1", 1, "qorssh",
+                               env("QOR_TEST_PASSWORD").c_str(), local, dir_, "refused", 'B', 0664,
+                               ctx_.get()),
+            -1);
+  EXPECT_EQ(int(ctx_->ErrorNr), -101);
+  std::string log = client_log();
+  std::size_t first = log.find("changed: recorded ");
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_NE(log.find("changed: recorded ", first + 1), std::string::npos) << log;
+  EXPECT_EQ(slurp(store_), store);  // the store keeps the key it had
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, Transfer, ::testing::Values(1, 0),
+                         [](const auto& info) { return info.param ? "Sftp" : "Ftp"; });
 
 INSTANTIATE_TEST_SUITE_P(Transports, Target, ::testing::Values(1, 0),
                          [](const auto& info) { return info.param ? "Ssh2" : "Rexec"; });
