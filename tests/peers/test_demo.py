@@ -210,28 +210,41 @@ class DemoTest(unittest.TestCase):
             c.event(6, 2, 100, struct.pack(">HHHH", 0, 0, 460, 300))
 
         form = self.read_form(client, first_events)
-        # CreateProcess, the main window, its menu bar made its menu, its
-        # fourteen other children, the status line, the show; every object
-        # in the demo's process.
+        # CreateProcess, the main window, its menu bar made its menu, the
+        # tab frame and its first page's window, the form's fourteen other
+        # children on that page, the second page (selected while its
+        # window, slider, scrolled window and tall label are made), the
+        # status line, the show; every object in the demo's process.
         self.assertEqual([(f["type"], f["object"]) for f in form],
-                         [(1, 0), (23, 100), (23, 109), (24, 100), (23, 101), (23, 102), (23, 103),
-                          (23, 104), (23, 105), (23, 106), (23, 107), (23, 108), (23, 130),
-                          (23, 131), (23, 132), (23, 133), (23, 134), (23, 120), (11, 100),
-                          (24, 100)])
+                         [(1, 0), (23, 100), (23, 109), (24, 100), (23, 150), (23, 151),
+                          (23, 101), (23, 102), (23, 103), (23, 104), (23, 105), (23, 106),
+                          (23, 107), (23, 108), (23, 130), (23, 131), (23, 132), (23, 133),
+                          (23, 134), (23, 120), (24, 150), (23, 152), (23, 153), (23, 154),
+                          (23, 155), (24, 150), (11, 100), (24, 100)])
         self.assertTrue(all(f["process"] == 2 for f in form))
-        types = [attrs_of(f).get(67) for f in form[1:3] + form[4:18]]
+        types = [attrs_of(f).get(67) for f in form[1:3] + form[6:20]]
         self.assertEqual(types, [2, 6, 15, 18, 15, 18, 12, 12, 15, 32, 15, 64, 64, 64, 35, 55])
+        # The form's fields sit on the first page; the pages on the frame.
+        tabs, page = attrs_of(form[4]), attrs_of(form[5])
+        self.assertEqual((tabs[67], tabs[7], tabs[11]), (52, 100, "Form\nMore"))
+        self.assertEqual((page[67], page[7]), (5, 150))
+        self.assertEqual({attrs_of(f)[7] for f in form[6:20]}, {151})
+        more = [attrs_of(f) for f in form[20:26]]
+        self.assertEqual([(m.get(67), m.get(7)) for m in more],
+                         [(None, None), (5, 150), (41, 152), (24, 152), (15, 154), (None, None)])
+        self.assertEqual([more[0], more[5]], [{138: 2}, {138: 1}])
+        self.assertEqual(more[4][11].count("\n"), 29)
         # A date, a time and a date-time field, the last two with values.
-        self.assertEqual([(attrs_of(f)[363], attrs_of(f)[11]) for f in form[13:16]],
+        self.assertEqual([(attrs_of(f)[363], attrs_of(f)[11]) for f in form[15:18]],
                          [("yyyy-MM-dd", ""), ("HH:mm", "1815:12:10:09:30:00"),
                           ("yyyy-MM-dd HH:mm", "1815:12:10:09:30:00")])
-        self.assertEqual(attrs_of(form[14])[361], 0)
+        self.assertEqual(attrs_of(form[16])[361], 0)
         # The chart: two sets of three bars, the months, the legend's names.
         # The titles beside the name, sized by the client (no height sent).
-        titles = attrs_of(form[16])
+        titles = attrs_of(form[18])
         self.assertEqual(bytes.fromhex(titles[328]), b"Mr\x001\x00Ms\x002\x00Dr\x003\x00")
         self.assertNotIn(6, titles)
-        chart = attrs_of(form[17])
+        chart = attrs_of(form[19])
         self.assertEqual((chart[289], chart[291], chart[295], chart[293]),
                          (2, 3, 4, [40, 55, 30, 50, 35, 60]))
         self.assertEqual(bytes.fromhex(chart[308]), b"Jan\x00Feb\x00Mar\x00")
@@ -245,9 +258,9 @@ class DemoTest(unittest.TestCase):
                          b"\x01\0\0File\0\0" b"\x02\0\x01Fill in\0\0" b"\x02\0\x02Clear\0\0"
                          b"\x02\xff\xff\0\0" b"\x02\0\x03Close\0\0" b"\x01\0\x04Help\0\0")
         self.assertEqual(attrs_of(form[3]), {63: 109})
-        self.assertEqual(bytes.fromhex(attrs_of(form[11])[328]),
+        self.assertEqual(bytes.fromhex(attrs_of(form[13])[328]),
                          b"Red\x001\x00Green\x002\x00Blue\x003\x00Yellow\x004\x00Violet\x005\x00")
-        self.assertEqual(attrs_of(form[19]), {69: 3})
+        self.assertEqual(attrs_of(form[-1]), {69: 3})
 
         # A typed value arrives ahead of the button's event; neither it
         # nor a focus event is answered, and no text of the user's returns.
@@ -291,6 +304,12 @@ class DemoTest(unittest.TestCase):
         for serie, point, text in [(1, 2, "North, Feb: 55"), (2, 3, "South, Mar: 60"),
                                    (-1, -1, "No bar"), (3, 1, "No bar")]:
             client.event(2, 2, 120, struct.pack(">hhIIhh", serie, point, 3, 0, 40, 50))
+            self.expect_requests(client, [(11, 100, {11: text})])
+        # A change of page in the status line; a page the frame lacks shows
+        # none, and another object's tab select is not answered.
+        for page, text in [(2, "Page: More"), (1, "Page: Form"), (9, "No page")]:
+            client.event(31, 2, 108, struct.pack(">H", 2))
+            client.event(31, 2, 150, struct.pack(">H", page))
             self.expect_requests(client, [(11, 100, {11: text})])
         # A close key of another object is an ordinary key press.
         client.close_event(2, 105)
