@@ -428,14 +428,8 @@ class Demo:
             if isinstance(born, str) and all(c.isdigit() or c == ":" for c in born):
                 print("demo: Born %s" % born, flush=True)
             return False
-        if kind == ds_codec.KIND_EXT_EVENT and obj == BORN_FIELD:
-            # The value the client sends with the field's event.
-            value = dict((a, v) for a, v in frame.get("attrs") or []).get(self.voc.attribute("DsNstring"))
-            if isinstance(value, str) and all(c.isdigit() or c == ":" for c in value):
-                print("demo: Born value event %s" % value, flush=True)
-            return False
         if kind != ds_codec.KIND_EVENT:
-            return False  # other extended field values, late replies: nothing to do
+            return False  # extended field values, late replies: nothing to do
         fields = frame.get("fields") or {}
         if type_ == self.voc.event("DsNbuttonSelect"):
             print("demo: DsNbuttonSelect from %s" % obj, flush=True)
