@@ -3,6 +3,8 @@
 // second program in the same Wine session:
 //
 //   qv_cwin_drive click X Y   clicks the base's drawing window at client pixel (X, Y)
+//   qv_cwin_drive drag X1 Y1 X2 Y2   presses at client pixel (X1, Y1) of the
+//                             base, moves to (X2, Y2) and releases there
 //   qv_cwin_drive key         types the letter A (the base has the focus after a click)
 //   qv_cwin_drive close       closes the window as its close box does
 //
@@ -110,6 +112,37 @@ int main(int argc, char** argv) {
     in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     if (SendInput(2, in, sizeof(INPUT)) != 2) return fail("SendInput refused the click");
+  } else if (step == "drag" && argc == 6) {
+    RECT r;
+    GetClientRect(base, &r);
+    POINT from{std::atoi(argv[2]), std::atoi(argv[3])}, to{std::atoi(argv[4]), std::atoi(argv[5])};
+    for (const POINT& p : {from, to})
+      if (p.x < 0 || p.y < 0 || p.x >= r.right || p.y >= r.bottom) return fail("outside the base");
+    ClientToScreen(base, &from);
+    ClientToScreen(base, &to);
+    SetCursorPos(from.x, from.y);
+    Sleep(100);
+    INPUT down{};
+    down.type = INPUT_MOUSE;
+    down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    if (SendInput(1, &down, sizeof(INPUT)) != 1) return fail("SendInput refused the press");
+    Sleep(200);
+    // Straight to the far point, then two pixels on: every motion is there.
+    const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    for (int i = 0; i < 2; ++i) {
+      INPUT move{};
+      move.type = INPUT_MOUSE;
+      move.mi.dx = to.x * 65535 / (cx - 1);
+      move.mi.dy = (to.y - 2 * i) * 65535 / (cy - 1);
+      move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+      SendInput(1, &move, sizeof(INPUT));
+      Sleep(100);
+    }
+    Sleep(200);
+    INPUT up{};
+    up.type = INPUT_MOUSE;
+    up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    if (SendInput(1, &up, sizeof(INPUT)) != 1) return fail("SendInput refused the release");
   } else if (step == "key") {
     INPUT in[2]{};
     in[0].type = in[1].type = INPUT_KEYBOARD;
@@ -117,7 +150,7 @@ int main(int argc, char** argv) {
     in[1].ki.dwFlags = KEYEVENTF_KEYUP;
     if (SendInput(2, in, sizeof(INPUT)) != 2) return fail("SendInput refused the key");
   } else {
-    return fail("usage: qv_cwin_drive click X Y|key|close");
+    return fail("usage: qv_cwin_drive click X Y|drag X1 Y1 X2 Y2|key|close");
   }
   std::printf("qv_cwin_drive: %s sent\n", step.c_str());
   return 0;
