@@ -25,7 +25,10 @@ It shows the window and answers the user: "Fill in" fills the fields
 and selects a title, "Clear" empties them and selects none (as buttons or
 menu commands), Help shows a hint in the status line, a title or list
 selection, a click on a bar ("North, Feb: 55") and a change of page
-("Page: More") show there too; Tab in "Born" moves the focus on to the name field, and
+("Page: More") show there too; a click on a line of the boxed menu in
+the character window left of the tab frame highlights that line, and the
+shell reads the screen back and, when the line shows reversed, names it
+in the status line ("Menu: Orders"); Tab in "Born" moves the focus on to the name field, and
 the date entered there is asked for and printed ("demo: Born
 YYYY:MM:DD:hh:mm:ss"). Closing the window (the client's close key event)
 or the menu's Close sends CloseServer; so does the end of --duration
@@ -57,6 +60,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import bootpeer  # noqa: E402
 import ds_codec  # noqa: E402
+import ds_cwin as cw  # noqa: E402
 import ds_script  # noqa: E402
 import loginpeer  # noqa: E402
 
@@ -102,6 +106,16 @@ TABS, FORM_PAGE, MORE_PAGE = 150, 151, 152
 SLIDER, SCROLL_WINDOW, TALL_LABEL = 153, 154, 155
 PAGES = ["Form", "More"]
 TALL_TEXT = "\n".join("Line %d of a label taller than its window" % n for n in range(1, 31))
+
+# A boxed menu in a character window on the main window's character
+# screen, left of the tab frame: a click on a line highlights it (its
+# cells reversed), the shell reads the screen back and answers in the
+# status line.
+MENU_WINDOW = 156
+MENU_LINES = ["Customers", "Orders", "Invoices"]
+MENU_AT = (1, 1)  # base row and column of the window
+MENU_COLUMNS = 20
+TABS_X = 180  # the tab frame's place, clear of the menu's columns
 
 TITLE = "QV demonstration"
 STATUS_READY = "Ready"
@@ -208,11 +222,13 @@ def demo_form():
     return [
         create_process(DEMO_PROCESS, "demo"),
         create(MAIN, 2, 0, ["DsNtitle", TITLE], ["DsNprocessGroup", DEMO_PROCESS],
-               ["DsNeventMask", MASK_MAIN], ["DsNflags", 0xA02], *geometry(120, 80, 712, 356)),
+               ["DsNeventMask", MASK_MAIN], ["DsNflags", 0xA02], *geometry(120, 80, 712 + TABS_X, 356)),
         create(MENU_BAR, bar_menu, MAIN, ["DsNmenuData", menu_data(DEMO_MENU).hex()]),
         request("ChangeObject", DEMO_PROCESS, MAIN, [["DsNbarMenu", MENU_BAR]]),
+        # The character screen first: the widgets after it lie over it.
+        *menu_window(),
         create(TABS, tab_frame, MAIN, ["DsNstring", "\n".join(PAGES)], ["DsNselected", 1],
-               *geometry(4, 4, 704, 306)),
+               *geometry(TABS_X, 4, 704, 306)),
         create(FORM_PAGE, pseudo_window, TABS, *geometry(0, 0, 690, 290)),
         create(NAME_LABEL, label, FORM_PAGE, ["DsNstring", "Name:"], *geometry(16, 16, 90, 22)),
         create(NAME_FIELD, field, FORM_PAGE, ["DsNstring", ""], ["DsNmaxLength", 64],
@@ -283,6 +299,44 @@ def more_page():
         create(TALL_LABEL, 15, SCROLL_WINDOW, ["DsNstring", TALL_TEXT], *geometry(0, 0, 240, 600)),
         request("ChangeObject", DEMO_PROCESS, TABS, [["DsNselected", 1]]),
     ]
+
+
+def menu_window():
+    """The boxed menu: a bordered character window with one line per item."""
+    pieces = []
+    for n, line in enumerate(MENU_LINES):
+        pieces += [cw.goto(n + 1, 2), "%d %s" % (n + 1, line)]
+    return [
+        cw.create_cwindow(DEMO_PROCESS, MENU_WINDOW, MAIN, len(MENU_LINES) + 2, MENU_COLUMNS,
+                          row=MENU_AT[0], column=MENU_AT[1], foreground=7),
+        request("ChangeObject", DEMO_PROCESS, MENU_WINDOW, [["DsNsetState", 11]]),
+        cw.border(DEMO_PROCESS, MENU_WINDOW, 0x70),
+        cw.print_primitive(DEMO_PROCESS, MENU_WINDOW, cw.text(*pieces)),
+        show_menu(),
+    ]
+
+
+def show_menu():
+    """State 11: the window raised and its changed cells shown."""
+    return request("ChangeObject", DEMO_PROCESS, MENU_WINDOW, [["DsNsetState", 11]])
+
+
+def menu_highlight(line, on):
+    """Line LINE (1-based) of the menu reversed (ON) or back to normal."""
+    return cw.change_cwindow(DEMO_PROCESS, MENU_WINDOW, cw.MODIFY_CELLS, row=line, column=1,
+                             columns=MENU_COLUMNS - 2, mode=1 if on else 2,
+                             attribute=cw.attribute_word(cw.REVERSE))
+
+
+def menu_line_reversed(dump, line):
+    """True when row LINE (1-based, under the border) of the window's dump
+    holds the item's text after a reverse mark."""
+    rows = dump.split(b"\r\n")
+    if not 1 <= line <= len(MENU_LINES) or line >= len(rows):
+        return False
+    row = rows[line]
+    text = MENU_LINES[line - 1].encode("latin-1")
+    return b"\x8f" in row and text in row and row.index(b"\x8f") < row.index(text)
 
 
 def page_answer(page):
@@ -389,6 +443,7 @@ class Demo:
         self.events = record.setdefault("events", [])
         self.sent = record.setdefault("sent", [])
         self.closed_by = None
+        self.menu_line = 0  # the highlighted line of the boxed menu
 
     def send(self, frame):
         self.session.send(frame)
@@ -423,6 +478,17 @@ class Demo:
         if kind == ds_codec.KIND_MUL_FATAL:
             raise ds_script.ScriptFailure("the client reported a fatal error for process %s"
                                           % frame.get("process"))
+        if kind == ds_codec.KIND_REPLY and obj == MAIN:
+            # The screen read back after a menu line was highlighted.
+            dump = dict((a, v) for a, v in frame.get("attrs") or []).get(self.voc.attribute("DsNdata"))
+            try:
+                cells = bytes.fromhex(dump) if isinstance(dump, str) else b""
+            except ValueError:
+                cells = b""
+            if self.menu_line and menu_line_reversed(cells, self.menu_line):
+                print("demo: menu line %d highlighted" % self.menu_line, flush=True)
+                self.send(status("Menu: %s" % MENU_LINES[self.menu_line - 1]))
+            return False
         if kind == ds_codec.KIND_REPLY and obj == BORN_FIELD:
             born = dict((a, v) for a, v in frame.get("attrs") or []).get(self.voc.attribute("DsNstring"))
             if isinstance(born, str) and all(c.isdigit() or c == ":" for c in born):
@@ -474,6 +540,18 @@ class Demo:
             print("demo: DsNbuttonRelease from %s serie %d point %d button %s"
                   % (obj, serie, point, fields.get("button")), flush=True)
             self.send(status(chart_answer(serie, point)))
+        elif type_ == self.voc.event("DsNbuttonPress") and obj == MENU_WINDOW:
+            # The window's row under the border is the line.
+            line = to_signed16(fields.get("y", 0)) - 1
+            print("demo: DsNbuttonPress from %s line %d" % (obj, line), flush=True)
+            if 1 <= line <= len(MENU_LINES) and line != self.menu_line:
+                if self.menu_line:
+                    self.send(menu_highlight(self.menu_line, False))
+                self.send(menu_highlight(line, True))
+                self.send(show_menu())
+                self.menu_line = line
+                self.send(request("GetObject", DEMO_PROCESS, MAIN,
+                                  [["DsNwindow", MENU_WINDOW], ["DsNsize", 4096], ["DsNdata", ""]]))
         elif type_ == self.voc.event("DsNtabSelect") and obj == TABS:
             page = fields.get("button")
             print("demo: DsNtabSelect page %s" % page, flush=True)

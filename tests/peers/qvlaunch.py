@@ -21,7 +21,10 @@ driver chooses File, Clear in the menu bar with the keyboard and the shell
 must report that menu command, it clicks a bar of the chart and the shell
 must report it, it types a date into "Born" and leaves it with Tab, the
 shell must get that value, it opens the date's calendar with Alt+Down
-(a screenshot FILE_calendar) and closes it, the screenshot (when asked)
+(a screenshot FILE_calendar) and closes it, it clicks the second line of
+the boxed menu on the character screen, the shell must find that line
+reversed in the screen's dump and name it in the status line, the
+screenshot (when asked)
 shows the answers, it clicks the tab frame's second page, the shell must
 report that page and answer in the status line (a screenshot
 FILE_page2), the driver closes the window,
@@ -279,6 +282,15 @@ def _run_demo(options, qv, root):
                 screenshot(env, sibling(options.screenshot, "calendar"))
             if not drive(options, "calendar-close"):
                 problems.append("the date field's calendar did not close")
+        # A line of the boxed menu on the character screen clicked: the
+        # shell highlights it, finds it reversed in the screen's dump and
+        # answers in the status line, which the driver waits for.
+        if problems:
+            pass
+        elif not drive(options, "cmenu"):
+            problems.append("the boxed menu's line was not clicked or not answered")
+        elif not peer.wait_line(r"^demo: menu line 2 highlighted$", 30, client):
+            problems.append("the shell did not find the menu's line highlighted in the dump")
     if options.screenshot:
         screenshot(env, options.screenshot)
     # The tab frame's second page: the shell hears page 2 and answers in

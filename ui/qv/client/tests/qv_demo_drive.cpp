@@ -20,6 +20,9 @@
 //   qv_demo_drive calendar-open   clicks into "Born" and opens its
 //                         calendar with Alt+Down; ends when it shows
 //   qv_demo_drive calendar-close  closes the open calendar with Escape
+//   qv_demo_drive cmenu   clicks the second line of the boxed menu on the
+//                         character screen and waits until the shell's
+//                         answer shows in the status line
 //   qv_demo_drive close   closes the main window as its close box does
 //
 // Exit status 0 when the step was done, 1 when the window, the button or
@@ -286,6 +289,26 @@ HWND visibleCalendar() {
   return found;
 }
 
+// The character screen: the largest visible window inside the main window
+// that holds no window of its own.
+struct Largest {
+  HWND found = nullptr;
+  long area = 0;
+};
+
+BOOL CALLBACK largestChild(HWND w, LPARAM p) {
+  auto* l = reinterpret_cast<Largest*>(p);
+  if (!IsWindowVisible(w) || GetWindow(w, GW_CHILD)) return TRUE;
+  RECT r;
+  GetClientRect(w, &r);
+  const long area = static_cast<long>(r.right) * r.bottom;
+  if (area > l->area) {
+    l->area = area;
+    l->found = w;
+  }
+  return TRUE;
+}
+
 int fail(const char* what) {
   std::fprintf(stderr, "qv_demo_drive: %s\n", what);
   return 1;
@@ -296,14 +319,50 @@ int fail(const char* what) {
 int main(int argc, char** argv) {
   const std::string step = argc > 1 ? argv[1] : "";
   if (step != "click" && step != "menu" && step != "close" && step != "chart" && step != "date" &&
-      step != "tab" && step != "calendar-open" && step != "calendar-close")
-    return fail("usage: qv_demo_drive click|menu|chart|date|tab|calendar-open|calendar-close|close");
+      step != "tab" && step != "calendar-open" && step != "calendar-close" && step != "cmenu")
+    return fail(
+        "usage: qv_demo_drive click|menu|chart|date|tab|calendar-open|calendar-close|cmenu|close");
   HWND main = waitFor(kWindowWaitMs, nullptr, kTitle, nullptr);
   if (!main) return fail("no visible window \"QV demonstration\"");
   if (step == "close") {
     // What the close box sends; the shell answers with CloseServer.
     PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
     std::printf("qv_demo_drive: close sent\n");
+    return 0;
+  }
+  if (step == "cmenu") {
+    HWND status = waitFor(kWindowWaitMs, main, nullptr, L"msctls_statusbar32");
+    if (!status) return fail("no status line");
+    Largest l;
+    EnumChildWindows(main, largestChild, reinterpret_cast<LPARAM>(&l));
+    if (!l.found) return fail("no character screen");
+    // The screen's 80 x 24 cells over its window; the menu's window sits
+    // at base row 1, column 1, its second line two rows under its border.
+    RECT r;
+    GetClientRect(l.found, &r);
+    const int w = r.right / 80, h = r.bottom / 24;
+    if (w <= 0 || h <= 0) return fail("the character screen has no cells");
+    POINT p{(1 + 4) * w + w / 2, (1 + 2) * h + h / 2};
+    ClientToScreen(l.found, &p);
+    const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in[3]{};
+    for (INPUT& i : in) {
+      i.type = INPUT_MOUSE;
+      i.mi.dx = p.x * 65535 / (cx - 1);
+      i.mi.dy = p.y * 65535 / (cy - 1);
+    }
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    SendInput(3, in, sizeof(INPUT));
+    SetCursorPos(0, 0);
+    std::printf("qv_demo_drive: menu line clicked at %ld,%ld (cells %d x %d)\n", p.x, p.y, w, h);
+    const ULONGLONG end = GetTickCount64() + kAnswerWaitMs;
+    while (textOf(status) != L"Menu: Orders") {
+      if (GetTickCount64() > end) return fail("the status line did not show the menu's answer");
+      Sleep(50);
+    }
+    std::printf("qv_demo_drive: the status line says %ls\n", textOf(status).c_str());
     return 0;
   }
   if (step == "tab") {
