@@ -189,6 +189,15 @@ class QvWindowSystem : public TsWindowSystem {
     SetWindowLongPtrW(h, GWL_STYLE, static_cast<LONG_PTR>(changed));
     qvInvalidateShown(h);
   }
+  void replaceExStyle(void* window, std::uint32_t mask, std::uint32_t bits) override {
+    HWND h = hwndOf(window);
+    if (!h) return;
+    auto style = static_cast<DWORD>(GetWindowLongPtrW(h, GWL_EXSTYLE));
+    DWORD changed = (style & ~mask) | bits;
+    if (changed == style) return;
+    SetWindowLongPtrW(h, GWL_EXSTYLE, static_cast<LONG_PTR>(changed));
+    qvInvalidateShown(h);
+  }
   void setTextColor(void* window, std::uint32_t color) override {
     if (auto* s = dynamic_cast<QvCStatic*>(coreOf(window))) s->setTextColor(color);
   }

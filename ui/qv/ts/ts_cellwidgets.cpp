@@ -385,6 +385,13 @@ void TsBaseWidget::createWindow(void* parentWindow) {
     return;
   }
   setKeyboardFocus(false);
+  // The screen and the window that holds it are laid out right to left
+  // with "rightToLeft", left to right without it.
+  constexpr std::uint32_t kLayoutRtl = 0x00400000;
+  TsWindowSystem& ws = TsWindowSystem::instance();
+  const std::uint32_t bits = rightToLeft ? kLayoutRtl : 0;
+  ws.replaceExStyle(nativeWindow, kLayoutRtl, bits);
+  if (parentWindow) ws.replaceExStyle(parentWindow, kLayoutRtl, bits);
 }
 
 void TsBaseWidget::expose(int x0, int y0, int w, int h) {

@@ -87,6 +87,8 @@ class TsWindowSystem {
   virtual void setFont(void* window, void* font);
   // Replaces the style bits under MASK by BITS.
   virtual void replaceStyle(void* window, std::uint32_t mask, std::uint32_t bits);
+  // The same for the extended style bits.
+  virtual void replaceExStyle(void* window, std::uint32_t mask, std::uint32_t bits);
   // The text colour of a static text: a Windows colour (red in the low
   // byte), or kSystemTextColor for the system's window-text colour.
   static constexpr std::uint32_t kSystemTextColor = 0xFFFFFFFF;

@@ -159,5 +159,37 @@ TEST_F(DmCWinGuiTest, AFormPaintedAndAClickBackAsAnEvent) {
   EXPECT_EQ(types, (std::vector<int>{DsNbuttonPress, DsNbuttonRelease}));
 }
 
+TEST_F(DmCWinGuiTest, RightToLeftLaysOutTheScreenAndItsWindow) {
+  // The screen's window and the window holding it take the right-to-left
+  // layout with "rightToLeft" and lose it without.
+  for (int rtl : {0, 1}) {
+    SCOPED_TRACE(rtl);
+    const std::uint32_t o = 1 + static_cast<std::uint32_t>(rtl);
+    send(create_object(kP, o, DsCmwindow)
+             .integer(DsNx, 20)
+             .integer(DsNy, 20)
+             .integer(DsNwidth, 400)
+             .integer(DsNheight, 260)
+             .integer(DsNprocessGroup, kGroup)
+             .text(DsNtitle, "Character screen"));
+    auto* m =
+        static_cast<DmMainWindowEntry*>(DmFindObjectOfType(DmFindProcess(kP), static_cast<std::int32_t>(o), DsCmwindow));
+    ASSERT_NE(m, nullptr);
+    auto* base = dynamic_cast<TsBaseWidget*>(m->base_widget.get());
+    ASSERT_NE(base, nullptr);
+    base->rightToLeft = static_cast<Boolean>(rtl);
+    DmMWinRealize(m);
+    send(Request(24, kP, o).integer(DsNsetState, 3));
+    send(Request(2, kP, 10 + o).integer(DsNparent, o).integer(DsNrows, 2).integer(DsNcolumns, 4));
+    send(Request(24, kP, 10 + o).integer(DsNsetState, 11));
+    pump();
+    HWND h = hwnd_of(base);
+    ASSERT_TRUE(IsWindow(h));
+    const LONG_PTR want = rtl ? WS_EX_LAYOUTRTL : 0;
+    EXPECT_EQ(GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_LAYOUTRTL, want);
+    EXPECT_EQ(GetWindowLongPtrW(GetParent(h), GWL_EXSTYLE) & WS_EX_LAYOUTRTL, want);
+  }
+}
+
 }  // namespace
 }  // namespace dmtest
