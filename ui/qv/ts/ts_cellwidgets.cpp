@@ -375,6 +375,13 @@ TsCellPainter* TsBaseWidget::beginPaint() {
   return nativeWindow ? tsCellPainterFor(this) : nullptr;
 }
 void TsBaseWidget::endPaint(TsCellPainter* painter) { tsCellPainterDone(painter); }
+// Text composed with an input method shows at the top window's cursor.
+void TsBaseWidget::placeComposition(int px, int py) {
+  if (nativeWindow) TsWindowSystem::instance().placeComposition(nativeWindow, px, py);
+}
+void TsBaseWidget::resetComposition() {
+  if (nativeWindow) TsWindowSystem::instance().resetComposition(nativeWindow);
+}
 
 void TsBaseWidget::createWindow(void* parentWindow) {
   nativeWindow = TsWindowSystem::instance().createKindWindow(
