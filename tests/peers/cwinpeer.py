@@ -22,7 +22,8 @@ then:
   client, as widgetpeer.py does, until the window is closed or --duration
   passes; then CloseServer. After the window's second button release it
   sets the window's event mask to press, release and key (0xB) and prints
-  "cwin: mask 11".
+  "cwin: mask 11"; after a key press of the main window it makes the
+  cursor a block and prints "cwin: block cursor".
 
 Exit status as demopeer.py's.
 """
@@ -75,6 +76,7 @@ def form_requests():
         cw.print_string(P, CWIN, 4, 32, "In a box", cw.attribute_word(cw.REVERSE)),
         cw.change_cwindow(P, CWIN, cw.CURSOR_TO, row=10, column=5),
         cw.change_cwindow(P, CWIN, cw.CURSOR_STYLE, mode=2),
+        cw.change_cwindow(P, CWIN, cw.CURSOR_ON),
         request("ChangeObject", P, CWIN, [["DsNsetState", 11]]),
     ]
 
@@ -120,7 +122,14 @@ class CWin(widgetpeer.Widgets):
     MASK = 0xB  # press, release and key
 
     def on_event(self, frame):
-        """After the second release on the window: the shell's own mask."""
+        """After the second release on the window: the shell's own mask;
+        after the base's key press: the block cursor."""
+        if frame.get("kind") == ds_codec.KIND_EVENT and frame.get("object") == MAIN and \
+                frame.get("type") == self.voc.event("DsNkeyPress") and \
+                (frame.get("fields") or {}).get("key") != demopeer.CLOSE_KEY:
+            self.session.send(cw.change_cwindow(P, CWIN, cw.CURSOR_STYLE, mode=1))
+            self.session.send(request("ChangeObject", P, CWIN, [["DsNsetState", 11]]))
+            print("cwin: block cursor", flush=True)
         if frame.get("kind") == ds_codec.KIND_EVENT and frame.get("object") == CWIN and \
                 frame.get("type") == self.voc.event("DsNbuttonRelease"):
             self.releases += 1

@@ -13,7 +13,9 @@ the base (1-based, the base's 2 columns and 1 row further on; the exact
 cell under the clicked pixel by the main window's cell size), that the
 dump is the golden bytes, that a press on the window moved and released
 right of it brings no motion and the release to the window, that a click
-still comes back under the shell's mask of press, release and key, and a typed
+still comes back under the shell's mask of press, release and key, that
+the cursor's cell is drawn as an underline and, after the key, as a block,
+and a typed
 key as the base's key press (on the main window that owns the base); then it closes the window. The screenshot shows the
 form.
 
@@ -30,6 +32,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -47,8 +50,9 @@ CLICK = (100, 100)  # a pixel of the base inside the window for any usual cell s
 # The window's cells as the GetObject dump carries them: per row the
 # attribute codes (ESC and a digit: foreground 7 for the border and the
 # text, 3 for the title, 0 at each row's end), the line codes 0x80 to 0x89,
-# 0x8D/0x8B around the nibble-attributed name and 0x8F around the reversed
-# text in the box, each row ended by CR LF.
+# 0x8D/0x8B around the nibble-attributed name, 0x8F around the reversed
+# text in the box and 0x93 on the underlined cursor cell, each row ended by
+# CR LF.
 _H = "\x88"
 _SIDE = "\x1b7\x89" + " " * 58 + "\x89\x1b0\r\n"
 GOLDEN_CELLS = "".join([
@@ -60,7 +64,10 @@ GOLDEN_CELLS = "".join([
     "\x1b7  Total" + " " * 13 + "42" + " " * 8 + "\x89" + " " * 18 + "\x89" + " " * 9 + "\x89\x1b0\r\n",
     "\x1b7\x89" + " " * 29 + "\x89" + " " * 18 + "\x89" + " " * 9 + "\x89\x1b0\r\n",
     "\x1b7\x89" + " " * 29 + "\x82" + _H * 18 + "\x83" + " " * 9 + "\x89\x1b0\r\n",
-    _SIDE * 8,
+    _SIDE * 2,
+    # The underline cursor at row 10, column 5.
+    "\x1b7\x89    \x93 \x8b" + " " * 53 + "\x89\x1b0\r\n",
+    _SIDE * 5,
     "\x1b7\x89 \x80\x88\x84\x88\x81" + " " * 52 + "\x89\x1b0\r\n",
     _SIDE * 2,
     "\x1b7\x82" + _H * 58 + "\x83\x1b0\r\n",
@@ -165,6 +172,23 @@ def check_click(fields, box=None, at=CLICK):
     return None
 
 
+def check_cursor(output, block):
+    """The driver's lit pixels of the cursor cell: a block lights the top
+    half as well, an underline only the bottom row."""
+    lit = re.search(r"lit top=(\d+) bottom=(\d+)", output)
+    if not lit:
+        return "no pixels of the cursor's cell"
+    top, bottom = int(lit.group(1)), int(lit.group(2))
+    if bottom == 0 or (top > 0) != block:
+        return "the %s cursor is not drawn so (top %d, bottom %d lit)" \
+            % ("block" if block else "underline", top, bottom)
+    return None
+
+
+# Windows takes two presses within this many seconds for a double click.
+DOUBLE_CLICK_GAP = 0.8
+
+
 def session(options, qv, root):
     qvlaunch.make_root(root)
     peer = Peer("--timeout", "30", "--duration", "120")
@@ -210,6 +234,15 @@ def session(options, qv, root):
             problems.append("the client did not report %s" % bound.replace("\\", ""))
     if options.screenshot:
         qvlaunch.screenshot(env, options.screenshot)
+    # The underline cursor at the window's row 10, column 5: its cell's
+    # bottom row lit, its top half dark.
+    cursor_cell = (str(cwinpeer.AT_ROW + 10), str(cwinpeer.AT_COLUMN + 5))
+    if drive(options, "cell", *cursor_cell):
+        problem = check_cursor(LAST_OUTPUT[0], block=False)
+        if problem:
+            problems.append(problem)
+    else:
+        problems.append("the driver could not read the cursor's cell")
     box = None
     if drive(options, "click", *map(str, CLICK)):
         # The cell size: the base's pixels over its cells, as the driver
@@ -232,7 +265,7 @@ def session(options, qv, root):
         else None
     if problems:
         pass
-    elif drive(options, "drag", *map(str, CLICK + far)):
+    elif time.sleep(DOUBLE_CLICK_GAP) or drive(options, "drag", *map(str, CLICK + far)):
         seen = lines_until(peer, event_pattern("DsNbuttonRelease"), client)
         if seen is None:
             problems.append("the shell did not get the drag's release")
@@ -249,7 +282,7 @@ def session(options, qv, root):
         pass
     elif peer.wait_line(r"^cwin: mask 11$", 30, client) is None:
         problems.append("the shell did not set the mask")
-    elif drive(options, "click", *map(str, CLICK)):
+    elif time.sleep(DOUBLE_CLICK_GAP) or drive(options, "click", *map(str, CLICK)):
         if check_click(event_fields(peer, "DsNbuttonPress", client), box):
             problems.append("no press under the shell's mask 0xB")
         elif event_fields(peer, "DsNbuttonRelease", client) is None:
@@ -263,6 +296,17 @@ def session(options, qv, root):
             problems.append("the shell did not get the base's key press of a")
     else:
         problems.append("the driver's key failed")
+    # After the key the shell asks for the block cursor: the whole cell lit.
+    if problems:
+        pass
+    elif peer.wait_line(r"^cwin: block cursor$", 30, client) is None:
+        problems.append("the shell did not ask for the block cursor")
+    elif drive(options, "cell", *cursor_cell):
+        problem = check_cursor(LAST_OUTPUT[0], block=True)
+        if problem:
+            problems.append(problem)
+    else:
+        problems.append("the driver could not read the cursor's cell")
     if not drive(options, "close"):
         problems.append("the window was not closed")
     status = qvlaunch.report(peer, peer.finish(60), qvlaunch.finish(client.proc, 30))

@@ -5,6 +5,8 @@
 //   qv_cwin_drive click X Y   clicks the base's drawing window at client pixel (X, Y)
 //   qv_cwin_drive drag X1 Y1 X2 Y2   presses at client pixel (X1, Y1) of the
 //                             base, moves to (X2, Y2) and releases there
+//   qv_cwin_drive cell R C    prints the lit pixels of base cell (R, C), 0-based, in
+//                             the cell's top half and in its bottom row
 //   qv_cwin_drive key         types the letter A (the base has the focus after a click)
 //   qv_cwin_drive close       closes the window as its close box does
 //
@@ -143,6 +145,27 @@ int main(int argc, char** argv) {
     up.type = INPUT_MOUSE;
     up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
     if (SendInput(1, &up, sizeof(INPUT)) != 1) return fail("SendInput refused the release");
+  } else if (step == "cell" && argc == 4) {
+    // The cell size: the base's 80 x 24 cells over its window.
+    RECT r;
+    GetClientRect(base, &r);
+    const int w = r.right / 80, h = r.bottom / 24;
+    const int row = std::atoi(argv[2]), column = std::atoi(argv[3]);
+    if (w <= 0 || h <= 0 || row < 0 || row >= 24 || column < 0 || column >= 80)
+      return fail("no such cell");
+    POINT origin{0, 0};
+    ClientToScreen(base, &origin);
+    HDC dc = GetDC(nullptr);
+    int top = 0, bottom = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const COLORREF p = GetPixel(dc, origin.x + column * w + x, origin.y + row * h + y);
+        if (p == CLR_INVALID || p == 0) continue;
+        if (y < h / 2) ++top;
+        if (y == h - 1) ++bottom;
+      }
+    ReleaseDC(nullptr, dc);
+    std::printf("qv_cwin_drive: cell %d %d lit top=%d bottom=%d\n", row, column, top, bottom);
   } else if (step == "key") {
     INPUT in[2]{};
     in[0].type = in[1].type = INPUT_KEYBOARD;
@@ -150,7 +173,7 @@ int main(int argc, char** argv) {
     in[1].ki.dwFlags = KEYEVENTF_KEYUP;
     if (SendInput(2, in, sizeof(INPUT)) != 2) return fail("SendInput refused the key");
   } else {
-    return fail("usage: qv_cwin_drive click X Y|drag X1 Y1 X2 Y2|key|close");
+    return fail("usage: qv_cwin_drive click X Y|drag X1 Y1 X2 Y2|cell R C|key|close");
   }
   std::printf("qv_cwin_drive: %s sent\n", step.c_str());
   return 0;
