@@ -175,8 +175,12 @@ TEST_F(DmCWinGuiTest, TheCompositionWindowFollowsTheCursor) {
   ASSERT_NE(m, nullptr);
   DmMWinRealize(m);
   send(Request(24, kP, 1).integer(DsNsetState, 3));
-  send(Request(2, kP, 10).integer(DsNparent, 1).integer(DsNrows, 5).integer(DsNcolumns, 20)
-           .integer(DsNrow, 2).integer(DsNcolumn, 3));
+  send(Request(2, kP, 10)
+           .integer(DsNparent, 1)
+           .integer(DsNrows, 5)
+           .integer(DsNcolumns, 20)
+           .integer(DsNrow, 2)
+           .integer(DsNcolumn, 3));
   send(Request(24, kP, 10).integer(DsNsetState, 11));
   // The cursor to the window's row 1, column 4.
   send(Request(14, kP, 10).integer(DsNtype, 9).integer(DsNrow, 1).integer(DsNcolumn, 4));
@@ -210,8 +214,8 @@ TEST_F(DmCWinGuiTest, RightToLeftLaysOutTheScreenAndItsWindow) {
              .integer(DsNheight, 260)
              .integer(DsNprocessGroup, kGroup)
              .text(DsNtitle, "Character screen"));
-    auto* m =
-        static_cast<DmMainWindowEntry*>(DmFindObjectOfType(DmFindProcess(kP), static_cast<std::int32_t>(o), DsCmwindow));
+    auto* m = static_cast<DmMainWindowEntry*>(
+        DmFindObjectOfType(DmFindProcess(kP), static_cast<std::int32_t>(o), DsCmwindow));
     ASSERT_NE(m, nullptr);
     auto* base = dynamic_cast<TsBaseWidget*>(m->base_widget.get());
     ASSERT_NE(base, nullptr);

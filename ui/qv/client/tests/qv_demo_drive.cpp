@@ -29,6 +29,7 @@
 // the answer did not come within its bound. Every wait is bounded; the pointer goes back
 // to the corner after the click.
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <cstdio>
@@ -244,7 +245,8 @@ void clickLeft(HWND w) {
 bool tabRect(HWND tabs, int index, RECT* out) {
   DWORD pid = 0;
   GetWindowThreadProcessId(tabs, &pid);
-  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  HANDLE process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
   if (!process) return false;
   void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
   bool ok = false;
