@@ -17,9 +17,13 @@ then:
 - prints "cwin: reply GetCWindow TYPE FIELDS-AS-JSON" for the cursor and the
   size, and "cwin: cells TEXT-AS-JSON" with the window's cells from the
   GetObject dump of the main window;
+- prints "cwin: base COLUMNS ROWS", the main window's character screen;
 - prints "cwin: the window is up", then one line per event from the
   client, as widgetpeer.py does, until the window is closed or --duration
-  passes; then CloseServer.
+  passes; then CloseServer. After the window's second button release it
+  sets the window's event mask to press, release and key (0xB) and prints
+  "cwin: mask 11"; after a key press of the main window it makes the
+  cursor a block and prints "cwin: block cursor".
 
 Exit status as demopeer.py's.
 """
@@ -72,6 +76,7 @@ def form_requests():
         cw.print_string(P, CWIN, 4, 32, "In a box", cw.attribute_word(cw.REVERSE)),
         cw.change_cwindow(P, CWIN, cw.CURSOR_TO, row=10, column=5),
         cw.change_cwindow(P, CWIN, cw.CURSOR_STYLE, mode=2),
+        cw.change_cwindow(P, CWIN, cw.CURSOR_ON),
         request("ChangeObject", P, CWIN, [["DsNsetState", 11]]),
     ]
 
@@ -109,7 +114,28 @@ class CWin(widgetpeer.Widgets):
             self.fatal_reports += 1
             print("cwin: error report for process %s" % frame.get("process"), flush=True)
             return False
-        return super().handle(frame)
+        closed = super().handle(frame)
+        self.on_event(frame)
+        return closed
+
+    releases = 0
+    MASK = 0xB  # press, release and key
+
+    def on_event(self, frame):
+        """After the second release on the window: the shell's own mask;
+        after the base's key press: the block cursor."""
+        if frame.get("kind") == ds_codec.KIND_EVENT and frame.get("object") == MAIN and \
+                frame.get("type") == self.voc.event("DsNkeyPress") and \
+                (frame.get("fields") or {}).get("key") != demopeer.CLOSE_KEY:
+            self.session.send(cw.change_cwindow(P, CWIN, cw.CURSOR_STYLE, mode=1))
+            self.session.send(request("ChangeObject", P, CWIN, [["DsNsetState", 11]]))
+            print("cwin: block cursor", flush=True)
+        if frame.get("kind") == ds_codec.KIND_EVENT and frame.get("object") == CWIN and \
+                frame.get("type") == self.voc.event("DsNbuttonRelease"):
+            self.releases += 1
+            if self.releases == 2:
+                self.session.send(request("ChangeObject", P, CWIN, [["DsNeventMask", self.MASK]]))
+                print("cwin: mask %d" % self.MASK, flush=True)
 
     def named(self, frame):
         return {self.voc.attr_name.get(a[0], a[0]): a[1] for a in frame.get("attrs", [])}
@@ -128,6 +154,9 @@ class CWin(widgetpeer.Widgets):
         cells = bytes.fromhex(self.named(reply).get("DsNdata") or "")
         self.record["cells"] = cells.hex()
         print("cwin: cells %s" % json.dumps(cells.rstrip(b"\0").decode("latin-1")), flush=True)
+        reply = self.ask(request("GetObject", P, MAIN, [["DsNrows", 0], ["DsNcolumns", 0]]))
+        size = self.named(reply)
+        print("cwin: base %s %s" % (size.get("DsNcolumns"), size.get("DsNrows")), flush=True)
 
 
 def main(argv=None):

@@ -19,10 +19,16 @@ in, Clear, a separator, Close; Help), two labelled text fields, a
 drop-down list box of titles (Mr, Ms, Dr) beside the name, two push
 buttons, a list box, a labelled date field ("Born") with a time and a
 date-time field beside it, a bar chart with a legend and the window's
-status line, shows it and answers the user: "Fill in" fills the fields
+status line, all on the first page of a tab frame ("Form"); its second
+page ("More") holds a slider and a scrolled window around a tall label.
+It shows the window and answers the user: "Fill in" fills the fields
 and selects a title, "Clear" empties them and selects none (as buttons or
 menu commands), Help shows a hint in the status line, a title or list
-selection and a click on a bar ("North, Feb: 55") show there too; Tab in "Born" moves the focus on to the name field, and
+selection, a click on a bar ("North, Feb: 55") and a change of page
+("Page: More") show there too; a click on a line of the boxed menu in
+the character window left of the tab frame highlights that line, and the
+shell reads the screen back and, when the line shows reversed, names it
+in the status line ("Menu: Orders"); Tab in "Born" moves the focus on to the name field, and
 the date entered there is asked for and printed ("demo: Born
 YYYY:MM:DD:hh:mm:ss"). Closing the window (the client's close key event)
 or the menu's Close sends CloseServer; so does the end of --duration
@@ -54,6 +60,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import bootpeer  # noqa: E402
 import ds_codec  # noqa: E402
+import ds_cwin as cw  # noqa: E402
 import ds_script  # noqa: E402
 import loginpeer  # noqa: E402
 
@@ -91,6 +98,24 @@ FILLED = {NAME_FIELD: "Ada Lovelace", CITY_FIELD: "London", BORN_FIELD: "1815:12
 BORN_FORMAT = "yyyy-MM-dd"
 # Beside the date a time field and a date-time field, shown with values.
 BORN_VALUE = "1815:12:10:09:30:00"
+
+# The tab frame around the form: the present form is the first page's
+# child (a pseudo window holding the fields), the second page's child
+# holds a slider and a scrolled window around a label taller than it.
+TABS, FORM_PAGE, MORE_PAGE = 150, 151, 152
+SLIDER, SCROLL_WINDOW, TALL_LABEL = 153, 154, 155
+PAGES = ["Form", "More"]
+TALL_TEXT = "\n".join("Line %d of a label taller than its window" % n for n in range(1, 31))
+
+# A boxed menu in a character window on the main window's character
+# screen, left of the tab frame: a click on a line highlights it (its
+# cells reversed), the shell reads the screen back and answers in the
+# status line.
+MENU_WINDOW = 156
+MENU_LINES = ["Customers", "Orders", "Invoices"]
+MENU_AT = (1, 1)  # base row and column of the window
+MENU_COLUMNS = 20
+TABS_X = 180  # the tab frame's place, clear of the menu's columns
 
 TITLE = "QV demonstration"
 STATUS_READY = "Ready"
@@ -192,35 +217,43 @@ def demo_form():
     bar_menu = 6
     date_time = 64
     dd_list_box = 35
+    tab_frame = 52
+    pseudo_window = 5
     return [
         create_process(DEMO_PROCESS, "demo"),
         create(MAIN, 2, 0, ["DsNtitle", TITLE], ["DsNprocessGroup", DEMO_PROCESS],
-               ["DsNeventMask", MASK_MAIN], ["DsNflags", 0xA02], *geometry(120, 80, 690, 330)),
+               ["DsNeventMask", MASK_MAIN], ["DsNflags", 0xA02], *geometry(120, 80, 712 + TABS_X, 356)),
         create(MENU_BAR, bar_menu, MAIN, ["DsNmenuData", menu_data(DEMO_MENU).hex()]),
         request("ChangeObject", DEMO_PROCESS, MAIN, [["DsNbarMenu", MENU_BAR]]),
-        create(NAME_LABEL, label, MAIN, ["DsNstring", "Name:"], *geometry(16, 16, 90, 22)),
-        create(NAME_FIELD, field, MAIN, ["DsNstring", ""], ["DsNmaxLength", 64],
+        # The character screen first: the widgets after it lie over it.
+        *menu_window(),
+        create(TABS, tab_frame, MAIN, ["DsNstring", "\n".join(PAGES)], ["DsNselected", 1],
+               *geometry(TABS_X, 4, 704, 306)),
+        create(FORM_PAGE, pseudo_window, TABS, *geometry(0, 0, 690, 290)),
+        create(NAME_LABEL, label, FORM_PAGE, ["DsNstring", "Name:"], *geometry(16, 16, 90, 22)),
+        create(NAME_FIELD, field, FORM_PAGE, ["DsNstring", ""], ["DsNmaxLength", 64],
                ["DsNeventMask", MASK_FIELD], *geometry(110, 16, 220, 22)),
-        create(CITY_LABEL, label, MAIN, ["DsNstring", "City:"], *geometry(16, 48, 90, 22)),
-        create(CITY_FIELD, field, MAIN, ["DsNstring", ""], ["DsNmaxLength", 64],
+        create(CITY_LABEL, label, FORM_PAGE, ["DsNstring", "City:"], *geometry(16, 48, 90, 22)),
+        create(CITY_FIELD, field, FORM_PAGE, ["DsNstring", ""], ["DsNmaxLength", 64],
                ["DsNeventMask", MASK_FIELD], *geometry(110, 48, 220, 22)),
-        create(FILL_BUTTON, button, MAIN, ["DsNstring", "Fill in"], ["DsNreturnValue", FILL_VALUE],
+        create(FILL_BUTTON, button, FORM_PAGE, ["DsNstring", "Fill in"], ["DsNreturnValue", FILL_VALUE],
                ["DsNeventMask", MASK_BUTTON], *geometry(110, 84, 100, 28)),
-        create(CLEAR_BUTTON, button, MAIN, ["DsNstring", "Clear"], ["DsNreturnValue", CLEAR_VALUE],
+        create(CLEAR_BUTTON, button, FORM_PAGE, ["DsNstring", "Clear"], ["DsNreturnValue", CLEAR_VALUE],
                ["DsNeventMask", MASK_BUTTON], *geometry(230, 84, 100, 28)),
-        create(LIST_LABEL, label, MAIN, ["DsNstring", "Colour:"], *geometry(16, 128, 90, 22)),
-        create(LIST, listbox, MAIN, ["DsNstringArray", string_array(COLOURS).hex()],
+        create(LIST_LABEL, label, FORM_PAGE, ["DsNstring", "Colour:"], *geometry(16, 128, 90, 22)),
+        create(LIST, listbox, FORM_PAGE, ["DsNstringArray", string_array(COLOURS).hex()],
                ["DsNeventMask", MASK_LIST], *geometry(110, 128, 220, 110)),
-        create(BORN_LABEL, label, MAIN, ["DsNstring", "Born:"], *geometry(16, 246, 90, 22)),
-        create(BORN_FIELD, date_time, MAIN, ["DsNstring", ""], ["DsNdateTimeFormat", BORN_FORMAT],
+        create(BORN_LABEL, label, FORM_PAGE, ["DsNstring", "Born:"], *geometry(16, 246, 90, 22)),
+        create(BORN_FIELD, date_time, FORM_PAGE, ["DsNstring", ""], ["DsNdateTimeFormat", BORN_FORMAT],
                ["DsNeventMask", MASK_DATE], *geometry(110, 246, 110, 24)),
-        create(BORN_TIME, date_time, MAIN, ["DsNstring", BORN_VALUE], ["DsNdateTimeStyle", 0],
+        create(BORN_TIME, date_time, FORM_PAGE, ["DsNstring", BORN_VALUE], ["DsNdateTimeStyle", 0],
                ["DsNdateTimeFormat", "HH:mm"], *geometry(226, 246, 70, 24)),
-        create(BORN_STAMP, date_time, MAIN, ["DsNstring", BORN_VALUE],
+        create(BORN_STAMP, date_time, FORM_PAGE, ["DsNstring", BORN_VALUE],
                ["DsNdateTimeFormat", "yyyy-MM-dd HH:mm"], *geometry(302, 246, 140, 24)),
-        create(TITLE_BOX, dd_list_box, MAIN, ["DsNstringArray", string_array(TITLES).hex()],
+        create(TITLE_BOX, dd_list_box, FORM_PAGE, ["DsNstringArray", string_array(TITLES).hex()],
                ["DsNeventMask", MASK_LIST], ["DsNx", 340], ["DsNy", 16], ["DsNwidth", 70]),
         chart_request(),
+        *more_page(),
         status(STATUS_READY),
         show(),
     ]
@@ -246,12 +279,69 @@ def text_list(texts):
 
 
 def chart_request():
-    return create(CHART, 55, MAIN, ["DsNnumSets", len(CHART_SETS)],
+    return create(CHART, 55, FORM_PAGE, ["DsNnumSets", len(CHART_SETS)],
                   ["DsNnumPoints", len(CHART_MONTHS)], ["DsNgraphType", 4],
                   ["DsNgraphData", CHART_VALUES], ["DsNgraphTitle", "Sales"],
                   ["DsNlabelText", text_list(CHART_MONTHS).hex()],
                   ["DsNlegendText", text_list(CHART_SETS).hex()], ["DsNlegendPos", 0],
                   ["DsNeventMask", MASK_CHART], *geometry(424, 16, 250, 230))
+
+
+def more_page():
+    """The second page: selected while its child is made (a page takes
+    the child made while it is the selected one), then the first again."""
+    return [
+        request("ChangeObject", DEMO_PROCESS, TABS, [["DsNselected", 2]]),
+        create(MORE_PAGE, 5, TABS, *geometry(0, 0, 690, 290)),
+        create(SLIDER, 41, MORE_PAGE, ["DsNorientation", 1], ["DsNminimum", 0], ["DsNmaximum", 100],
+               ["DsNsliderValue", 40], *geometry(16, 16, 260, 60)),
+        create(SCROLL_WINDOW, 24, MORE_PAGE, *geometry(300, 16, 260, 160)),
+        create(TALL_LABEL, 15, SCROLL_WINDOW, ["DsNstring", TALL_TEXT], *geometry(0, 0, 240, 600)),
+        request("ChangeObject", DEMO_PROCESS, TABS, [["DsNselected", 1]]),
+    ]
+
+
+def menu_window():
+    """The boxed menu: a bordered character window with one line per item."""
+    pieces = []
+    for n, line in enumerate(MENU_LINES):
+        pieces += [cw.goto(n + 1, 2), "%d %s" % (n + 1, line)]
+    return [
+        cw.create_cwindow(DEMO_PROCESS, MENU_WINDOW, MAIN, len(MENU_LINES) + 2, MENU_COLUMNS,
+                          row=MENU_AT[0], column=MENU_AT[1], foreground=7),
+        request("ChangeObject", DEMO_PROCESS, MENU_WINDOW, [["DsNsetState", 11]]),
+        cw.border(DEMO_PROCESS, MENU_WINDOW, 0x70),
+        cw.print_primitive(DEMO_PROCESS, MENU_WINDOW, cw.text(*pieces)),
+        show_menu(),
+    ]
+
+
+def show_menu():
+    """State 11: the window raised and its changed cells shown."""
+    return request("ChangeObject", DEMO_PROCESS, MENU_WINDOW, [["DsNsetState", 11]])
+
+
+def menu_highlight(line, on):
+    """Line LINE (1-based) of the menu reversed (ON) or back to normal."""
+    return cw.change_cwindow(DEMO_PROCESS, MENU_WINDOW, cw.MODIFY_CELLS, row=line, column=1,
+                             columns=MENU_COLUMNS - 2, mode=1 if on else 2,
+                             attribute=cw.attribute_word(cw.REVERSE))
+
+
+def menu_line_reversed(dump, line):
+    """True when row LINE (1-based, under the border) of the window's dump
+    holds the item's text after a reverse mark."""
+    rows = dump.split(b"\r\n")
+    if not 1 <= line <= len(MENU_LINES) or line >= len(rows):
+        return False
+    row = rows[line]
+    text = MENU_LINES[line - 1].encode("latin-1")
+    return b"\x8f" in row and text in row and row.index(b"\x8f") < row.index(text)
+
+
+def page_answer(page):
+    """The status line's text for a change to page PAGE (1-based)."""
+    return "Page: %s" % PAGES[page - 1] if 1 <= page <= len(PAGES) else "No page"
 
 
 def chart_answer(serie, point):
@@ -354,6 +444,7 @@ class Demo:
         self.events = record.setdefault("events", [])
         self.sent = record.setdefault("sent", [])
         self.closed_by = None
+        self.menu_line = 0  # the highlighted line of the boxed menu
 
     def send(self, frame):
         self.session.send(frame)
@@ -388,6 +479,17 @@ class Demo:
         if kind == ds_codec.KIND_MUL_FATAL:
             raise ds_script.ScriptFailure("the client reported a fatal error for process %s"
                                           % frame.get("process"))
+        if kind == ds_codec.KIND_REPLY and obj == MAIN:
+            # The screen read back after a menu line was highlighted.
+            dump = dict((a, v) for a, v in frame.get("attrs") or []).get(self.voc.attribute("DsNdata"))
+            try:
+                cells = bytes.fromhex(dump) if isinstance(dump, str) else b""
+            except ValueError:
+                cells = b""
+            if self.menu_line and menu_line_reversed(cells, self.menu_line):
+                print("demo: menu line %d highlighted" % self.menu_line, flush=True)
+                self.send(status("Menu: %s" % MENU_LINES[self.menu_line - 1]))
+            return False
         if kind == ds_codec.KIND_REPLY and obj == BORN_FIELD:
             born = dict((a, v) for a, v in frame.get("attrs") or []).get(self.voc.attribute("DsNstring"))
             if isinstance(born, str) and all(c.isdigit() or c == ":" for c in born):
@@ -439,6 +541,22 @@ class Demo:
             print("demo: DsNbuttonRelease from %s serie %d point %d button %s"
                   % (obj, serie, point, fields.get("button")), flush=True)
             self.send(status(chart_answer(serie, point)))
+        elif type_ == self.voc.event("DsNbuttonPress") and obj == MENU_WINDOW:
+            # The window's row under the border is the line.
+            line = to_signed16(fields.get("y", 0)) - 1
+            print("demo: DsNbuttonPress from %s line %d" % (obj, line), flush=True)
+            if 1 <= line <= len(MENU_LINES) and line != self.menu_line:
+                if self.menu_line:
+                    self.send(menu_highlight(self.menu_line, False))
+                self.send(menu_highlight(line, True))
+                self.send(show_menu())
+                self.menu_line = line
+                self.send(request("GetObject", DEMO_PROCESS, MAIN,
+                                  [["DsNwindow", MENU_WINDOW], ["DsNsize", 4096], ["DsNdata", ""]]))
+        elif type_ == self.voc.event("DsNtabSelect") and obj == TABS:
+            page = fields.get("button")
+            print("demo: DsNtabSelect page %s" % page, flush=True)
+            self.send(status(page_answer(page)))
         elif type_ == self.voc.event("DsNkeyPress") and obj == MAIN and fields.get("key") == CLOSE_KEY:
             self.closed_by = "window"
             return True

@@ -23,8 +23,14 @@ end-to-end check: the driver program EXE (in the same Wine session) clicks
 driver chooses File, Clear in the menu bar with the keyboard and the shell
 must report that menu command, it clicks a bar of the chart and the shell
 must report it, it types a date into "Born" and leaves it with Tab, the
-shell must get that value, the
-screenshot (when asked) shows the answer, the driver closes the window,
+shell must get that value, it opens the date's calendar with Alt+Down
+(a screenshot FILE_calendar) and closes it, it clicks the second line of
+the boxed menu on the character screen, the shell must find that line
+reversed in the screen's dump and name it in the status line, the
+screenshot (when asked)
+shows the answers, it clicks the tab frame's second page, the shell must
+report that page and answer in the status line (a screenshot
+FILE_page2), the driver closes the window,
 and the shell and qv.exe must both end well with the window's close.
 
 startbench: the client's start to its "O.K." with a configuration file
@@ -237,6 +243,12 @@ def screenshot(env, path):
         print("no screenshot: %s" % shot.stderr.strip(), file=sys.stderr)
 
 
+def sibling(path, suffix):
+    """PATH's name with _SUFFIX before its extension."""
+    stem, ext = os.path.splitext(path)
+    return "%s_%s%s" % (stem, suffix, ext)
+
+
 def drive(options, step):
     """One step of the driver program in the session: True when it did it."""
     try:
@@ -301,8 +313,37 @@ def _run_demo(options, qv, root):
             problems.append("the date was not typed")
         elif not peer.wait_line(r"^demo: Born 1990:03:04:00:00:00$", 30, client):
             problems.append("the shell did not get the typed date")
+        # The calendar of "Born" opened with Alt+Down through the session,
+        # shown in a screenshot of its own, and closed again.
+        if problems:
+            pass
+        elif not drive(options, "calendar-open"):
+            problems.append("the date field's calendar did not open")
+        else:
+            if options.screenshot:
+                screenshot(env, sibling(options.screenshot, "calendar"))
+            if not drive(options, "calendar-close"):
+                problems.append("the date field's calendar did not close")
+        # A line of the boxed menu on the character screen clicked: the
+        # shell highlights it, finds it reversed in the screen's dump and
+        # answers in the status line, which the driver waits for.
+        if problems:
+            pass
+        elif not drive(options, "cmenu"):
+            problems.append("the boxed menu's line was not clicked or not answered")
+        elif not peer.wait_line(r"^demo: menu line 2 highlighted$", 30, client):
+            problems.append("the shell did not find the menu's line highlighted in the dump")
     if options.screenshot:
         screenshot(env, options.screenshot)
+    # The tab frame's second page: the shell hears page 2 and answers in
+    # the status line, which the driver waits for; a screenshot shows it.
+    if options.drive and not problems:
+        if not drive(options, "tab"):
+            problems.append("the second tab was not clicked or not answered")
+        elif not peer.wait_line(r"^demo: DsNtabSelect page 2$", 30, client):
+            problems.append("the shell did not get the tab's event")
+        elif options.screenshot:
+            screenshot(env, sibling(options.screenshot, "page2"))
     if options.drive and not drive(options, "close"):
         problems.append("the window was not closed")
     peer_status = peer.finish((30 if options.drive else options.duration) + 60)

@@ -3,7 +3,7 @@
 drives its widgets with qv_widgets_drive.exe (SendInput in the same Wine
 session), checking that each input comes back to the shell as its event.
 
-    qvwidgets.py scrolling|menus|grid --build DIR --state DIR --drive EXE
+    qvwidgets.py scrolling|menus|combos|grid|dates --build DIR --state DIR --drive EXE
                                  [--screenshot FILE]
 
 scrolling: a click on the scroll bar's far arrow must come back as the
@@ -22,6 +22,10 @@ screenshot shows it open) and a click on its second item must come back as
 the list box select event with that item's id; text typed into the drop-down
 combo box must come back with reason 1 and item id -1 when a click moves the
 focus to the combo box.
+
+dates: a date typed into the empty date field of a window that asks for
+extended events, and Tab, must come back as the field's extended event
+with the value text "1990:03:04:00:00:00".
 
 All end with the window's close. Exit status: 0 all came back and both
 sides ended well, 1 otherwise, 2 bad arguments, 77 no qv.exe in the
@@ -72,7 +76,13 @@ GRID = [
     ("grid-edit", r'^widgets: event DsNgridEvent object 140 .*"column": 1, .*"row": 1[,}]', None, False),
     ("none", r'^widgets: grid cell 1,1 "redz"$', None, True),
 ]
-STEPS = {"scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID}
+# dates: a date typed into the empty date field and Tab come back as the
+# field's extended event carrying the value text.
+DATES = [
+    ("date-type", r'^widgets: ext_event DsNfieldSelect object 160 \{"DsNstring": "1990:03:04:00:00:00"\}$',
+     None, True),
+]
+STEPS = {"scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "dates": DATES}
 
 
 def wait_in_order(peer, expect, first, client):

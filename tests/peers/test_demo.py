@@ -210,28 +210,50 @@ class DemoTest(unittest.TestCase):
             c.event(6, 2, 100, struct.pack(">HHHH", 0, 0, 460, 300))
 
         form = self.read_form(client, first_events)
-        # CreateProcess, the main window, its menu bar made its menu, its
-        # fourteen other children, the status line, the show; every object
-        # in the demo's process.
+        # CreateProcess, the main window, its menu bar made its menu, the
+        # boxed menu's character window (made, shown, bordered, written,
+        # shown again), the tab frame and its first page's window, the form's fourteen other
+        # children on that page, the second page (selected while its
+        # window, slider, scrolled window and tall label are made), the
+        # status line, the show; every object in the demo's process.
         self.assertEqual([(f["type"], f["object"]) for f in form],
-                         [(1, 0), (23, 100), (23, 109), (24, 100), (23, 101), (23, 102), (23, 103),
-                          (23, 104), (23, 105), (23, 106), (23, 107), (23, 108), (23, 130),
-                          (23, 131), (23, 132), (23, 133), (23, 134), (23, 120), (11, 100),
-                          (24, 100)])
+                         [(1, 0), (23, 100), (23, 109), (24, 100),
+                          (2, 156), (24, 156), (7, 156), (15, 156), (24, 156),
+                          (23, 150), (23, 151),
+                          (23, 101), (23, 102), (23, 103), (23, 104), (23, 105), (23, 106),
+                          (23, 107), (23, 108), (23, 130), (23, 131), (23, 132), (23, 133),
+                          (23, 134), (23, 120), (24, 150), (23, 152), (23, 153), (23, 154),
+                          (23, 155), (24, 150), (11, 100), (24, 100)])
         self.assertTrue(all(f["process"] == 2 for f in form))
-        types = [attrs_of(f).get(67) for f in form[1:3] + form[4:18]]
+        types = [attrs_of(f).get(67) for f in form[1:3] + form[11:25]]
         self.assertEqual(types, [2, 6, 15, 18, 15, 18, 12, 12, 15, 32, 15, 64, 64, 64, 35, 55])
+        # The form's fields sit on the first page; the pages on the frame.
+        tabs, page = attrs_of(form[9]), attrs_of(form[10])
+        self.assertEqual((tabs[67], tabs[7], tabs[11]), (52, 100, "Form\nMore"))
+        self.assertEqual((page[67], page[7]), (5, 150))
+        self.assertEqual({attrs_of(f)[7] for f in form[11:25]}, {151})
+        more = [attrs_of(f) for f in form[25:31]]
+        self.assertEqual([(m.get(67), m.get(7)) for m in more],
+                         [(None, None), (5, 150), (41, 152), (24, 152), (15, 154), (None, None)])
+        self.assertEqual([more[0], more[5]], [{138: 2}, {138: 1}])
+        self.assertEqual(more[4][11].count("\n"), 29)
+        # The boxed menu: five rows of twenty cells at base row 1, column 1,
+        # shown, bordered, its lines written.
+        menu = [attrs_of(f) for f in form[4:9]]
+        self.assertEqual([menu[0][a] for a in (7, 19, 20, 17, 18)], [100, 5, 20, 1, 1])
+        self.assertEqual([menu[1], menu[4]], [{69: 11}, {69: 11}])
+        self.assertIn(b"2 Orders", bytes.fromhex(menu[3][33]))
         # A date, a time and a date-time field, the last two with values.
-        self.assertEqual([(attrs_of(f)[363], attrs_of(f)[11]) for f in form[13:16]],
+        self.assertEqual([(attrs_of(f)[363], attrs_of(f)[11]) for f in form[20:23]],
                          [("yyyy-MM-dd", ""), ("HH:mm", "1815:12:10:09:30:00"),
                           ("yyyy-MM-dd HH:mm", "1815:12:10:09:30:00")])
-        self.assertEqual(attrs_of(form[14])[361], 0)
+        self.assertEqual(attrs_of(form[21])[361], 0)
         # The chart: two sets of three bars, the months, the legend's names.
         # The titles beside the name, sized by the client (no height sent).
-        titles = attrs_of(form[16])
+        titles = attrs_of(form[23])
         self.assertEqual(bytes.fromhex(titles[328]), b"Mr\x001\x00Ms\x002\x00Dr\x003\x00")
         self.assertNotIn(6, titles)
-        chart = attrs_of(form[17])
+        chart = attrs_of(form[24])
         self.assertEqual((chart[289], chart[291], chart[295], chart[293]),
                          (2, 3, 4, [40, 55, 30, 50, 35, 60]))
         self.assertEqual(bytes.fromhex(chart[308]), b"Jan\x00Feb\x00Mar\x00")
@@ -245,9 +267,9 @@ class DemoTest(unittest.TestCase):
                          b"\x01\0\0File\0\0" b"\x02\0\x01Fill in\0\0" b"\x02\0\x02Clear\0\0"
                          b"\x02\xff\xff\0\0" b"\x02\0\x03Close\0\0" b"\x01\0\x04Help\0\0")
         self.assertEqual(attrs_of(form[3]), {63: 109})
-        self.assertEqual(bytes.fromhex(attrs_of(form[11])[328]),
+        self.assertEqual(bytes.fromhex(attrs_of(form[18])[328]),
                          b"Red\x001\x00Green\x002\x00Blue\x003\x00Yellow\x004\x00Violet\x005\x00")
-        self.assertEqual(attrs_of(form[19]), {69: 3})
+        self.assertEqual(attrs_of(form[-1]), {69: 3})
 
         # A typed value arrives ahead of the button's event; neither it
         # nor a focus event is answered, and no text of the user's returns.
@@ -292,6 +314,20 @@ class DemoTest(unittest.TestCase):
                                    (-1, -1, "No bar"), (3, 1, "No bar")]:
             client.event(2, 2, 120, struct.pack(">hhIIhh", serie, point, 3, 0, 40, 50))
             self.expect_requests(client, [(11, 100, {11: text})])
+        # A change of page in the status line; a page the frame lacks shows
+        # none, and another object's tab select is not answered.
+        for page, text in [(2, "Page: More"), (1, "Page: Form"), (9, "No page")]:
+            client.event(31, 2, 108, struct.pack(">H", 2))
+            client.event(31, 2, 150, struct.pack(">H", page))
+            self.expect_requests(client, [(11, 100, {11: text})])
+        # A press on the menu's second line (window row 3, under the
+        # border) reverses it and reads the screen back; the border row
+        # and a row past the lines do nothing.
+        for y in (1, 9):
+            client.event(1, 2, 156, struct.pack(">hhIIhh", 4, y, 1, 0, 5, y + 1))
+        client.event(1, 2, 156, struct.pack(">hhIIhh", 4, 3, 1, 0, 5, 4))
+        self.expect_requests(client, [(14, 156, {36: 20, 17: 2, 18: 1, 20: 18, 38: 1}),
+                                      (24, 156, {69: 11}), (25, 100, {44: 156})])
         # A close key of another object is an ordinary key press.
         client.close_event(2, 105)
         client.close_event(2, 100)
@@ -403,6 +439,16 @@ class DemoTest(unittest.TestCase):
                                      capture_output=True, text=True, timeout=TIMEOUT * 2)
                 self.assertEqual(run.returncode, 2, run.stderr)
                 self.assertNotIn("listening on", run.stdout)
+
+    def test_menu_line_reversed(self):
+        row = b"\x1b7\x89 \x8f\x1b02 Orders\x8b\x1b7   \x89\x1b0"
+        plain = b"\x1b7\x89 2 Orders    \x89\x1b0"
+        dump = lambda second: b"\r\n".join([b"top", b"\x1b7\x89 1 Customers", second, b"x", b"y"])
+        self.assertTrue(demopeer.menu_line_reversed(dump(row), 2))
+        for cells, line in [(dump(plain), 2), (dump(row), 1), (dump(row), 0), (dump(row), 4),
+                            (b"", 2), (b"\x8f", 1)]:
+            with self.subTest(cells=cells, line=line):
+                self.assertFalse(demopeer.menu_line_reversed(cells, line))
 
     def test_layout_helpers(self):
         self.assertEqual(demopeer.startup_data([("a", "xy")]), b"a,3,xy\0<END>,")

@@ -7,6 +7,7 @@ main window for the client's over-the-wire checks.
     widgetpeer.py menus     (the same options)
     widgetpeer.py combos    (the same options)
     widgetpeer.py grid      (the same options)
+    widgetpeer.py dates     (the same options)
 
 Each prints "listening on N", logs the client in through the login
 daemon's role and the boot handshake (as demopeer.py does), sends its
@@ -14,7 +15,7 @@ window, prints "widgets: the window is up" and then one line per frame
 from the client:
 
     widgets: event TYPE-NAME object O FIELDS-AS-JSON
-    widgets: ext_event object O
+    widgets: ext_event TYPE-NAME object O ATTRIBUTES-AS-JSON
 
 until the window is closed (the client's close key event) or --duration
 passes; then CloseServer. The grid session asks for the value of cell
@@ -36,6 +37,11 @@ grid: a grid of three colours as rows (the colour and its code), its
 header row from a stringArray of row 0, its cells from a stringArray of
 the block (1, 1)-(3, 2), the column widths and the row height given, the
 header column hidden; its grid events reported.
+
+dates: a main window asking for extended events, with a date field
+(yyyy-MM-dd, empty) and a text field after it; Tab in the date field
+asks the shell to move the focus, which it moves to the text field; a
+field left after a change sends its value text with its event.
 
 Exit status as demopeer.py's.
 """
@@ -76,8 +82,12 @@ MBUTTON_ITEMS = [(1, 41, "Red"), (1, 42, "Green")]
 DDLIST, DDCOMBO, COMBO = 130, 131, 132
 TITLES = [(1, "Mr"), (2, "Ms"), (3, "Dr")]
 
+# The dates session's objects.
+DATE_FIELD, AFTER_DATE = 160, 161
+
 OBJECT_TYPES = {"combo_box": 33, "dd_combo_box": 34, "dd_list_box": 35, "label": 15, "field": 18, "scrollbar": 19, "scroll_window": 24, "slider": 41,
-                "tab_frame": 52, "popup_menu": 7, "menu_button": 14, "grid": 51}
+                "tab_frame": 52, "popup_menu": 7, "menu_button": 14, "grid": 51,
+                "date_time": 64}
 
 
 def texts(*values):
@@ -162,7 +172,22 @@ def grid_form():
     ]
 
 
-FORMS = {"scrolling": scrolling_form, "menus": menus_form, "combos": combos_form, "grid": grid_form}
+def dates_form():
+    t = OBJECT_TYPES
+    return [demopeer.create_process(P, "widgets"),
+            create(MAIN, 2, 0, ["DsNtitle", TITLE], ["DsNprocessGroup", P],
+                   ["DsNeventMask", demopeer.MASK_MAIN], ["DsNflags", 0xA02],
+                   ["DsNextendedEvents", 1], *geometry(100, 60, 360, 140)),
+            create(DATE_FIELD, t["date_time"], MAIN, ["DsNstring", ""],
+                   ["DsNdateTimeFormat", "yyyy-MM-dd"], ["DsNeventMask", demopeer.MASK_DATE],
+                   *geometry(16, 16, 120, 24)),
+            create(AFTER_DATE, t["field"], MAIN, ["DsNstring", ""], ["DsNmaxLength", 20],
+                   ["DsNeventMask", demopeer.MASK_FIELD], *geometry(150, 16, 160, 24)),
+            demopeer.show(MAIN)]
+
+
+FORMS = {"scrolling": scrolling_form, "menus": menus_form, "combos": combos_form, "grid": grid_form,
+         "dates": dates_form}
 
 
 class Widgets:
@@ -201,10 +226,15 @@ class Widgets:
         fields = frame.get("fields") or {}
         self.events.append({"kind": kind, "type": type_, "object": obj, "fields": fields})
         if kind == ds_codec.KIND_EXT_EVENT:
-            print("widgets: ext_event object %s" % obj, flush=True)
+            attrs = {self.voc.attr_name.get(a, str(a)): v for a, v in frame.get("attrs") or []}
+            print("widgets: ext_event %s object %s %s"
+                  % (self.event_name(type_), obj, json.dumps(attrs, sort_keys=True)), flush=True)
         elif kind == ds_codec.KIND_EVENT:
             print("widgets: event %s object %s %s"
                   % (self.event_name(type_), obj, json.dumps(fields, sort_keys=True)), flush=True)
+            if type_ == self.voc.event("DsNchangeFocus") and obj == DATE_FIELD:
+                # Tab in the date field: the shell moves the focus on.
+                self.session.send(request("ChangeObject", P, AFTER_DATE, [["DsNsetState", 6]]))
             if type_ == self.voc.event("DsNkeyPress") and obj == MAIN and \
                     fields.get("key") == demopeer.CLOSE_KEY:
                 self.closed_by = "window"

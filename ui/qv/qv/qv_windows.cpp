@@ -10,6 +10,7 @@
 #include "qv_graph.h"
 #include "qv_grid_win32.h"
 #include "qv_headerbar.h"
+#include "qv_imm.h"
 #include "qv_mbutton.h"
 #include "qv_richedit.h"
 #include "qv_scrollctl.h"
@@ -187,6 +188,26 @@ class QvWindowSystem : public TsWindowSystem {
     DWORD changed = (style & ~mask) | bits;
     if (changed == style) return;
     SetWindowLongPtrW(h, GWL_STYLE, static_cast<LONG_PTR>(changed));
+    qvInvalidateShown(h);
+  }
+  void placeComposition(void* window, int x, int y) override {
+    if (HWND h = hwndOf(window)) imm().SetCompositionWindow(h, POINT{x, y});
+  }
+  void resetComposition(void* window) override {
+    if (HWND h = hwndOf(window)) imm().ResetCompositionWindow(h);
+  }
+  // Bound once, on first use.
+  static QvCIMM& imm() {
+    static QvCIMM bound;
+    return bound;
+  }
+  void replaceExStyle(void* window, std::uint32_t mask, std::uint32_t bits) override {
+    HWND h = hwndOf(window);
+    if (!h) return;
+    auto style = static_cast<DWORD>(GetWindowLongPtrW(h, GWL_EXSTYLE));
+    DWORD changed = (style & ~mask) | bits;
+    if (changed == style) return;
+    SetWindowLongPtrW(h, GWL_EXSTYLE, static_cast<LONG_PTR>(changed));
     qvInvalidateShown(h);
   }
   void setTextColor(void* window, std::uint32_t color) override {

@@ -375,6 +375,13 @@ TsCellPainter* TsBaseWidget::beginPaint() {
   return nativeWindow ? tsCellPainterFor(this) : nullptr;
 }
 void TsBaseWidget::endPaint(TsCellPainter* painter) { tsCellPainterDone(painter); }
+// Text composed with an input method shows at the top window's cursor.
+void TsBaseWidget::placeComposition(int px, int py) {
+  if (nativeWindow) TsWindowSystem::instance().placeComposition(nativeWindow, px, py);
+}
+void TsBaseWidget::resetComposition() {
+  if (nativeWindow) TsWindowSystem::instance().resetComposition(nativeWindow);
+}
 
 void TsBaseWidget::createWindow(void* parentWindow) {
   nativeWindow = TsWindowSystem::instance().createKindWindow(
@@ -385,6 +392,13 @@ void TsBaseWidget::createWindow(void* parentWindow) {
     return;
   }
   setKeyboardFocus(false);
+  // The screen and the window that holds it are laid out right to left
+  // with "rightToLeft", left to right without it.
+  constexpr std::uint32_t kLayoutRtl = 0x00400000;
+  TsWindowSystem& ws = TsWindowSystem::instance();
+  const std::uint32_t bits = rightToLeft ? kLayoutRtl : 0;
+  ws.replaceExStyle(nativeWindow, kLayoutRtl, bits);
+  if (parentWindow) ws.replaceExStyle(parentWindow, kLayoutRtl, bits);
 }
 
 void TsBaseWidget::expose(int x0, int y0, int w, int h) {

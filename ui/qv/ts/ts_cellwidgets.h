@@ -43,6 +43,8 @@ class TsBaseWidget : public TsBaseWidgetRec, public TsBaseView, public TsCellHos
   bool pixelSize(int* width, int* height) override;
   void requestSize(int width, int height) override;
   TsCellPainter* beginPaint() override;
+  void placeComposition(int x, int y) override;
+  void resetComposition() override;
   void endPaint(TsCellPainter* painter) override;
 
   // ---- The widget's window ----

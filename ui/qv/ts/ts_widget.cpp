@@ -83,6 +83,9 @@ void* TsWindowSystem::createKindWindow(TsWidgetRec*, Kind, void*, const std::u16
 void TsWindowSystem::setText(void*, const std::u16string&) {}
 void TsWindowSystem::setFont(void*, void*) {}
 void TsWindowSystem::replaceStyle(void*, std::uint32_t, std::uint32_t) {}
+void TsWindowSystem::replaceExStyle(void*, std::uint32_t, std::uint32_t) {}
+void TsWindowSystem::placeComposition(void*, int, int) {}
+void TsWindowSystem::resetComposition(void*) {}
 void TsWindowSystem::setTextColor(void*, std::uint32_t) {}
 bool TsWindowSystem::nonPaletteDisplay(void*) { return true; }
 int TsWindowSystem::screenHeight() { return 768; }

@@ -87,6 +87,12 @@ class TsWindowSystem {
   virtual void setFont(void* window, void* font);
   // Replaces the style bits under MASK by BITS.
   virtual void replaceStyle(void* window, std::uint32_t mask, std::uint32_t bits);
+  // The same for the extended style bits.
+  virtual void replaceExStyle(void* window, std::uint32_t mask, std::uint32_t bits);
+  // The input method's composition window of WINDOW at client pixel (X, Y),
+  // or back where the input method puts it by default.
+  virtual void placeComposition(void* window, int x, int y);
+  virtual void resetComposition(void* window);
   // The text colour of a static text: a Windows colour (red in the low
   // byte), or kSystemTextColor for the system's window-text colour.
   static constexpr std::uint32_t kSystemTextColor = 0xFFFFFFFF;

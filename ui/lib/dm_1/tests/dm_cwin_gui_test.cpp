@@ -4,6 +4,8 @@
 // event of the character window; a screenshot for people to look at.
 #include <windows.h>
 
+#include <imm.h>
+
 #include <string>
 
 #include "dm_callback.h"
@@ -157,6 +159,78 @@ TEST_F(DmCWinGuiTest, AFormPaintedAndAClickBackAsAnEvent) {
     if (b[i] == 0x9A && b[i + 1] == 0xEA && b[i + 2] == 0 && b[i + 3] == 4 && b[i + 13] == 10)
       types.push_back(b[i + 4] << 8 | b[i + 5]);
   EXPECT_EQ(types, (std::vector<int>{DsNbuttonPress, DsNbuttonRelease}));
+}
+
+TEST_F(DmCWinGuiTest, TheCompositionWindowFollowsTheCursor) {
+  // No input method runs on the test display, so nothing shows; the input
+  // context keeps the place it was given, which is what is read back.
+  send(create_object(kP, 1, DsCmwindow)
+           .integer(DsNx, 20)
+           .integer(DsNy, 20)
+           .integer(DsNwidth, 400)
+           .integer(DsNheight, 260)
+           .integer(DsNprocessGroup, kGroup)
+           .text(DsNtitle, "Character screen"));
+  auto* m = static_cast<DmMainWindowEntry*>(DmFindObjectOfType(DmFindProcess(kP), 1, DsCmwindow));
+  ASSERT_NE(m, nullptr);
+  DmMWinRealize(m);
+  send(Request(24, kP, 1).integer(DsNsetState, 3));
+  send(Request(2, kP, 10)
+           .integer(DsNparent, 1)
+           .integer(DsNrows, 5)
+           .integer(DsNcolumns, 20)
+           .integer(DsNrow, 2)
+           .integer(DsNcolumn, 3));
+  send(Request(24, kP, 10).integer(DsNsetState, 11));
+  // The cursor to the window's row 1, column 4.
+  send(Request(14, kP, 10).integer(DsNtype, 9).integer(DsNrow, 1).integer(DsNcolumn, 4));
+  send(Request(24, kP, 10).integer(DsNsetState, 11));
+  pump();
+  auto* base = dynamic_cast<TsBaseWidget*>(m->base_widget.get());
+  ASSERT_NE(base, nullptr);
+  HWND h = hwnd_of(base);
+  HIMC context = ImmGetContext(h);
+  if (!context) GTEST_SKIP() << "this system gives the window no input context";
+  COMPOSITIONFORM form{};
+  const BOOL got = ImmGetCompositionWindow(context, &form);
+  ImmReleaseContext(h, context);
+  ASSERT_TRUE(got);
+  const int w = base->grid->fontWidth, hgt = base->grid->fontHeight;
+  EXPECT_EQ(form.dwStyle, static_cast<DWORD>(CFS_POINT));
+  EXPECT_EQ(form.ptCurrentPos.x, (3 + 4) * w);
+  EXPECT_EQ(form.ptCurrentPos.y, (2 + 1) * hgt);
+}
+
+TEST_F(DmCWinGuiTest, RightToLeftLaysOutTheScreenAndItsWindow) {
+  // The screen's window and the window holding it take the right-to-left
+  // layout with "rightToLeft" and lose it without.
+  for (int rtl : {0, 1}) {
+    SCOPED_TRACE(rtl);
+    const std::uint32_t o = 1 + static_cast<std::uint32_t>(rtl);
+    send(create_object(kP, o, DsCmwindow)
+             .integer(DsNx, 20)
+             .integer(DsNy, 20)
+             .integer(DsNwidth, 400)
+             .integer(DsNheight, 260)
+             .integer(DsNprocessGroup, kGroup)
+             .text(DsNtitle, "Character screen"));
+    auto* m = static_cast<DmMainWindowEntry*>(
+        DmFindObjectOfType(DmFindProcess(kP), static_cast<std::int32_t>(o), DsCmwindow));
+    ASSERT_NE(m, nullptr);
+    auto* base = dynamic_cast<TsBaseWidget*>(m->base_widget.get());
+    ASSERT_NE(base, nullptr);
+    base->rightToLeft = static_cast<Boolean>(rtl);
+    DmMWinRealize(m);
+    send(Request(24, kP, o).integer(DsNsetState, 3));
+    send(Request(2, kP, 10 + o).integer(DsNparent, o).integer(DsNrows, 2).integer(DsNcolumns, 4));
+    send(Request(24, kP, 10 + o).integer(DsNsetState, 11));
+    pump();
+    HWND h = hwnd_of(base);
+    ASSERT_TRUE(IsWindow(h));
+    const LONG_PTR want = rtl ? WS_EX_LAYOUTRTL : 0;
+    EXPECT_EQ(GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_LAYOUTRTL, want);
+    EXPECT_EQ(GetWindowLongPtrW(GetParent(h), GWL_EXSTYLE) & WS_EX_LAYOUTRTL, want);
+  }
 }
 
 }  // namespace

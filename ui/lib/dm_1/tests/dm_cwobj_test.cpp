@@ -279,6 +279,17 @@ TEST_F(DmCWObjTest, PointerAndKeysComeBackAsEvents) {
   TsButtonReleasedEventRec release(base_, base_, 39 * w, 9 * h, 0, 0, 0, 1);
   base_->pointerEvent(&release, 2, 1, 0, 39 * w, 9 * h);
   EXPECT_EQ(events(), (std::vector<std::string>{event(DsNbuttonPress), event(DsNbuttonRelease)}));
+  // The shell's own mask of press, release and key: the pointer still
+  // comes back; without the press bit only the release does.
+  for (std::uint32_t mask : {0xBu, 0xAu}) {
+    send(Request(24, kP, 10).integer(DsNeventMask, mask));
+    base_->pointerEvent(&press, 1, 1, 0x100, 3 * w + 1, 2 * h + 1);
+    base_->pointerEvent(&release, 2, 1, 0, 39 * w, 9 * h);
+    std::vector<std::string> want;
+    if (mask & 1) want.push_back(event(DsNbuttonPress));
+    want.push_back(event(DsNbuttonRelease));
+    EXPECT_EQ(events(), want) << "mask " << mask;
+  }
   // A key on the window.
   TsKeyPressedEventRec key(base_, 0, 'a');
   TsCharPointerData data{&key, 0, 0, 0, 0};

@@ -3,6 +3,10 @@
 // second program in the same Wine session:
 //
 //   qv_cwin_drive click X Y   clicks the base's drawing window at client pixel (X, Y)
+//   qv_cwin_drive drag X1 Y1 X2 Y2   presses at client pixel (X1, Y1) of the
+//                             base, moves to (X2, Y2) and releases there
+//   qv_cwin_drive cell R C    prints the lit pixels of base cell (R, C), 0-based, in
+//                             the cell's top half and in its bottom row
 //   qv_cwin_drive key         types the letter A (the base has the focus after a click)
 //   qv_cwin_drive close       closes the window as its close box does
 //
@@ -110,6 +114,58 @@ int main(int argc, char** argv) {
     in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     if (SendInput(2, in, sizeof(INPUT)) != 2) return fail("SendInput refused the click");
+  } else if (step == "drag" && argc == 6) {
+    RECT r;
+    GetClientRect(base, &r);
+    POINT from{std::atoi(argv[2]), std::atoi(argv[3])}, to{std::atoi(argv[4]), std::atoi(argv[5])};
+    for (const POINT& p : {from, to})
+      if (p.x < 0 || p.y < 0 || p.x >= r.right || p.y >= r.bottom) return fail("outside the base");
+    ClientToScreen(base, &from);
+    ClientToScreen(base, &to);
+    SetCursorPos(from.x, from.y);
+    Sleep(100);
+    INPUT down{};
+    down.type = INPUT_MOUSE;
+    down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    if (SendInput(1, &down, sizeof(INPUT)) != 1) return fail("SendInput refused the press");
+    Sleep(200);
+    // Straight to the far point, then two pixels on: every motion is there.
+    const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    for (int i = 0; i < 2; ++i) {
+      INPUT move{};
+      move.type = INPUT_MOUSE;
+      move.mi.dx = to.x * 65535 / (cx - 1);
+      move.mi.dy = (to.y - 2 * i) * 65535 / (cy - 1);
+      move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+      SendInput(1, &move, sizeof(INPUT));
+      Sleep(100);
+    }
+    Sleep(200);
+    INPUT up{};
+    up.type = INPUT_MOUSE;
+    up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    if (SendInput(1, &up, sizeof(INPUT)) != 1) return fail("SendInput refused the release");
+  } else if (step == "cell" && argc == 4) {
+    // The cell size: the base's 80 x 24 cells over its window.
+    RECT r;
+    GetClientRect(base, &r);
+    const int w = r.right / 80, h = r.bottom / 24;
+    const int row = std::atoi(argv[2]), column = std::atoi(argv[3]);
+    if (w <= 0 || h <= 0 || row < 0 || row >= 24 || column < 0 || column >= 80)
+      return fail("no such cell");
+    POINT origin{0, 0};
+    ClientToScreen(base, &origin);
+    HDC dc = GetDC(nullptr);
+    int top = 0, bottom = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const COLORREF p = GetPixel(dc, origin.x + column * w + x, origin.y + row * h + y);
+        if (p == CLR_INVALID || p == 0) continue;
+        if (y < h / 2) ++top;
+        if (y == h - 1) ++bottom;
+      }
+    ReleaseDC(nullptr, dc);
+    std::printf("qv_cwin_drive: cell %d %d lit top=%d bottom=%d\n", row, column, top, bottom);
   } else if (step == "key") {
     INPUT in[2]{};
     in[0].type = in[1].type = INPUT_KEYBOARD;
@@ -117,7 +173,7 @@ int main(int argc, char** argv) {
     in[1].ki.dwFlags = KEYEVENTF_KEYUP;
     if (SendInput(2, in, sizeof(INPUT)) != 2) return fail("SendInput refused the key");
   } else {
-    return fail("usage: qv_cwin_drive click X Y|key|close");
+    return fail("usage: qv_cwin_drive click X Y|drag X1 Y1 X2 Y2|cell R C|key|close");
   }
   std::printf("qv_cwin_drive: %s sent\n", step.c_str());
   return 0;

@@ -15,12 +15,22 @@
 //   qv_demo_drive date    clicks into the "Born" date field, types a date
 //                         with SendInput and leaves the field with Tab (the
 //                         shell prints the value it then gets)
+//   qv_demo_drive tab     clicks the tab frame's second tab and waits until
+//                         the shell's answer shows in the status line
+//   qv_demo_drive calendar-open   clicks into "Born" and opens its
+//                         calendar with Alt+Down; ends when it shows
+//   qv_demo_drive calendar-close  closes the open calendar with Escape
+//   qv_demo_drive cmenu   clicks the second line of the boxed menu on the
+//                         character screen and waits until the shell's
+//                         answer shows in the status line
 //   qv_demo_drive close   closes the main window as its close box does
 //
 // Exit status 0 when the step was done, 1 when the window, the button or
 // the answer did not come within its bound. Every wait is bounded; the pointer goes back
 // to the corner after the click.
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -77,6 +87,43 @@ HWND waitFor(DWORD ms, HWND parent, const wchar_t* text, const wchar_t* classNam
     else
       EnumWindows(findTop, reinterpret_cast<LPARAM>(&f));
     if (f.found) return f.found;
+    if (GetTickCount64() > end) return nullptr;
+    Sleep(50);
+  }
+}
+
+struct TopLeft {
+  const wchar_t* className;
+  HWND found;
+  RECT at;
+};
+
+// The top-left visible window of a class (the date fields' typed entry
+// edits left out): the order of the children depends on the windows
+// between them and the main window, their places do not.
+BOOL CALLBACK findTopLeft(HWND w, LPARAM p) {
+  TopLeft* t = reinterpret_cast<TopLeft*>(p);
+  wchar_t cls[64] = L"", parent[64] = L"";
+  GetClassNameW(w, cls, 64);
+  GetClassNameW(GetParent(w), parent, 64);
+  if (_wcsicmp(cls, t->className) != 0 || _wcsicmp(parent, L"SysDateTimePick32") == 0 ||
+      !IsWindowVisible(w))
+    return TRUE;
+  RECT r;
+  GetWindowRect(w, &r);
+  if (!t->found || r.top < t->at.top || (r.top == t->at.top && r.left < t->at.left)) {
+    t->found = w;
+    t->at = r;
+  }
+  return TRUE;
+}
+
+HWND waitTopLeft(DWORD ms, HWND main, const wchar_t* className) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  for (;;) {
+    TopLeft t{className, nullptr, {}};
+    EnumChildWindows(main, findTopLeft, reinterpret_cast<LPARAM>(&t));
+    if (t.found) return t.found;
     if (GetTickCount64() > end) return nullptr;
     Sleep(50);
   }
@@ -193,6 +240,77 @@ void clickLeft(HWND w) {
   SendInput(3, in, sizeof(INPUT));
 }
 
+// The screen rectangle of tab INDEX: the tab control answers into memory
+// of its own process.
+bool tabRect(HWND tabs, int index, RECT* out) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(tabs, &pid);
+  HANDLE process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (!process) return false;
+  void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+  bool ok = false;
+  if (remote) {
+    DWORD_PTR got = 0;
+    SIZE_T read = 0;
+    ok = SendMessageTimeoutW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index),
+                             reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 2000, &got) &&
+         got != 0 && ReadProcessMemory(process, remote, out, sizeof(RECT), &read) &&
+         read == sizeof(RECT);
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  }
+  CloseHandle(process);
+  if (ok) MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(out), 2);
+  return ok;
+}
+
+// The visible month calendar of the client's date field: a pop-up of its
+// own, found among the top-level windows.
+BOOL CALLBACK findCalendar(HWND w, LPARAM p) {
+  wchar_t cls[64] = L"";
+  GetClassNameW(w, cls, 64);
+  HWND* found = reinterpret_cast<HWND*>(p);
+  if (IsWindowVisible(w)) {
+    if (_wcsicmp(cls, L"SysMonthCal32") == 0) {
+      *found = w;
+      return FALSE;
+    }
+    // Some month calendars sit inside a drop-down frame of their own.
+    HWND inner = FindWindowExW(w, nullptr, L"SysMonthCal32", nullptr);
+    if (inner && IsWindowVisible(inner)) {
+      *found = inner;
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+HWND visibleCalendar() {
+  HWND found = nullptr;
+  EnumWindows(findCalendar, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// The character screen: the largest visible window inside the main window
+// that holds no window of its own.
+struct Largest {
+  HWND found = nullptr;
+  long area = 0;
+};
+
+BOOL CALLBACK largestChild(HWND w, LPARAM p) {
+  auto* l = reinterpret_cast<Largest*>(p);
+  if (!IsWindowVisible(w) || GetWindow(w, GW_CHILD)) return TRUE;
+  RECT r;
+  GetClientRect(w, &r);
+  const long area = static_cast<long>(r.right) * r.bottom;
+  if (area > l->area) {
+    l->area = area;
+    l->found = w;
+  }
+  return TRUE;
+}
+
 int fail(const char* what) {
   std::fprintf(stderr, "qv_demo_drive: %s\n", what);
   return 1;
@@ -202,8 +320,10 @@ int fail(const char* what) {
 
 int main(int argc, char** argv) {
   const std::string step = argc > 1 ? argv[1] : "";
-  if (step != "click" && step != "menu" && step != "close" && step != "chart" && step != "date")
-    return fail("usage: qv_demo_drive click|menu|chart|date|close");
+  if (step != "click" && step != "menu" && step != "close" && step != "chart" && step != "date" &&
+      step != "tab" && step != "calendar-open" && step != "calendar-close" && step != "cmenu")
+    return fail(
+        "usage: qv_demo_drive click|menu|chart|date|tab|calendar-open|calendar-close|cmenu|close");
   HWND main = waitFor(kWindowWaitMs, nullptr, kTitle, nullptr);
   if (!main) return fail("no visible window \"QV demonstration\"");
   if (step == "close") {
@@ -212,8 +332,138 @@ int main(int argc, char** argv) {
     std::printf("qv_demo_drive: close sent\n");
     return 0;
   }
+  if (step == "cmenu") {
+    HWND status = waitFor(kWindowWaitMs, main, nullptr, L"msctls_statusbar32");
+    if (!status) return fail("no status line");
+    Largest l;
+    EnumChildWindows(main, largestChild, reinterpret_cast<LPARAM>(&l));
+    if (!l.found) return fail("no character screen");
+    // The screen's 80 x 24 cells over its window; the menu's window sits
+    // at base row 1, column 1, its second line two rows under its border.
+    RECT r;
+    GetClientRect(l.found, &r);
+    const int w = r.right / 80, h = r.bottom / 24;
+    if (w <= 0 || h <= 0) return fail("the character screen has no cells");
+    POINT p{(1 + 4) * w + w / 2, (1 + 2) * h + h / 2};
+    ClientToScreen(l.found, &p);
+    const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in[3]{};
+    for (INPUT& i : in) {
+      i.type = INPUT_MOUSE;
+      i.mi.dx = p.x * 65535 / (cx - 1);
+      i.mi.dy = p.y * 65535 / (cy - 1);
+    }
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    SendInput(3, in, sizeof(INPUT));
+    SetCursorPos(0, 0);
+    std::printf("qv_demo_drive: menu line clicked at %ld,%ld (cells %d x %d)\n", p.x, p.y, w, h);
+    const ULONGLONG end = GetTickCount64() + kAnswerWaitMs;
+    while (textOf(status) != L"Menu: Orders") {
+      if (GetTickCount64() > end) return fail("the status line did not show the menu's answer");
+      Sleep(50);
+    }
+    std::printf("qv_demo_drive: the status line says %ls\n", textOf(status).c_str());
+    return 0;
+  }
+  if (step == "tab") {
+    HWND tabs = waitFor(kWindowWaitMs, main, nullptr, WC_TABCONTROLW);
+    if (!tabs) return fail("no tab control");
+    HWND status = waitFor(kWindowWaitMs, main, nullptr, L"msctls_statusbar32");
+    if (!status) return fail("no status line");
+    RECT r;
+    if (!tabRect(tabs, 1, &r)) return fail("no rectangle for the second tab");
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in[3]{};
+    for (INPUT& i : in) {
+      i.type = INPUT_MOUSE;
+      i.mi.dx = p.x * 65535 / (cx - 1);
+      i.mi.dy = p.y * 65535 / (cy - 1);
+    }
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    SendInput(3, in, sizeof(INPUT));
+    SetCursorPos(0, 0);
+    std::printf("qv_demo_drive: second tab clicked\n");
+    const ULONGLONG end = GetTickCount64() + kAnswerWaitMs;
+    while (textOf(status) != L"Page: More") {
+      if (GetTickCount64() > end) return fail("the status line did not show the page's answer");
+      Sleep(50);
+    }
+    // The second page's slider shows, the first page's fields do not.
+    HWND slider = waitFor(kAnswerWaitMs, main, nullptr, TRACKBAR_CLASSW);
+    if (!slider || !IsWindowVisible(slider)) return fail("the second page's slider is not shown");
+    HWND born = waitFor(kWindowWaitMs, main, nullptr, L"SysDateTimePick32");
+    if (born && IsWindowVisible(born)) return fail("the first page still shows over the second");
+    std::printf("qv_demo_drive: the status line says %ls\n", textOf(status).c_str());
+    return 0;
+  }
+  if (step == "calendar-open" || step == "calendar-close") {
+    if (step == "calendar-close") {
+      if (!visibleCalendar()) return fail("no calendar open");
+      // Escape closes it where the calendar has the keyboard; otherwise a
+      // click in the calendar's corner (no day there), and last the date
+      // field's drop-down button.
+      HWND born = waitTopLeft(kWindowWaitMs, main, L"SysDateTimePick32");
+      pressKey(VK_ESCAPE);
+      auto clickScreen = [](int x, int y) {
+        SetCursorPos(x, y);
+        Sleep(50);
+        INPUT in[2]{};
+        in[0].type = in[1].type = INPUT_MOUSE;
+        in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SendInput(2, in, sizeof(INPUT));
+        SetCursorPos(0, 0);
+      };
+      auto waitClosed = [](DWORD ms) {
+        const ULONGLONG until = GetTickCount64() + ms;
+        while (visibleCalendar() && GetTickCount64() < until) Sleep(50);
+        return !visibleCalendar();
+      };
+      if (!waitClosed(1500)) {
+        if (HWND cal = visibleCalendar()) {
+          POINT corner{1, 1};
+          ClientToScreen(cal, &corner);
+          clickScreen(corner.x, corner.y);
+        }
+      }
+      if (!waitClosed(1500) && born) {
+        RECT r;
+        GetWindowRect(born, &r);
+        clickScreen(r.right - 8, (r.top + r.bottom) / 2);
+      }
+      const ULONGLONG end = GetTickCount64() + kAnswerWaitMs;
+      while (visibleCalendar()) {
+        if (GetTickCount64() > end) return fail("the calendar did not close");
+        Sleep(50);
+      }
+      std::printf("qv_demo_drive: calendar closed\n");
+      return 0;
+    }
+    // "Born": the left one of the date fields.
+    HWND born = waitTopLeft(kWindowWaitMs, main, L"SysDateTimePick32");
+    if (!born) return fail("no date field");
+    clickLeft(born);
+    SetCursorPos(0, 0);
+    Sleep(300);
+    key(VK_MENU, false);
+    key(VK_DOWN, false);
+    key(VK_DOWN, true);
+    key(VK_MENU, true);
+    const ULONGLONG end = GetTickCount64() + kAnswerWaitMs;
+    while (!visibleCalendar()) {
+      if (GetTickCount64() > end) return fail("the calendar did not open");
+      Sleep(50);
+    }
+    std::printf("qv_demo_drive: calendar open\n");
+    return 0;
+  }
   if (step == "menu") {
-    HWND field = waitFor(kWindowWaitMs, main, nullptr, L"Edit");
+    HWND field = waitTopLeft(kWindowWaitMs, main, L"Edit");
     if (!field) return fail("no text field");
     if (!GetMenu(main)) return fail("the window has no menu bar");
     SetForegroundWindow(main);
@@ -270,7 +520,8 @@ int main(int argc, char** argv) {
     std::printf("qv_demo_drive: the status line says %ls\n", textOf(status).c_str());
   }
   if (step == "date") {
-    HWND born = waitFor(kWindowWaitMs, main, nullptr, L"SysDateTimePick32");
+    // "Born": the left one of the date fields.
+    HWND born = waitTopLeft(kWindowWaitMs, main, L"SysDateTimePick32");
     if (!born) return fail("no date field");
     clickLeft(born);
     SetCursorPos(0, 0);
@@ -292,8 +543,7 @@ int main(int argc, char** argv) {
   }
   HWND button = waitFor(kWindowWaitMs, main, L"Fill in", L"Button");
   if (!button) return fail("no button \"Fill in\"");
-  // The name field: the first edit control of the form.
-  HWND field = waitFor(kWindowWaitMs, main, nullptr, L"Edit");
+  HWND field = waitTopLeft(kWindowWaitMs, main, L"Edit");
   if (!field) return fail("no text field");
   click(button);
   SetCursorPos(0, 0);

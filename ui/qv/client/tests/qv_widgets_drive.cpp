@@ -309,10 +309,38 @@ int main(int argc, char** argv) {
     key('X');
     Sleep(200);
     clickCentre(other);
+  } else if (step == "date-type") {
+    HWND date = waitFor(kWindowWaitMs, main, nullptr, L"SysDateTimePick32");
+    if (!date) return fail("no date field");
+    // Near its left end: the drop-down button is at the right.
+    RECT r;
+    GetWindowRect(date, &r);
+    clickAt(r.left + 12, (r.top + r.bottom) / 2);
+    // The click gives the field the focus and its typed entry begins.
+    const ULONGLONG end = GetTickCount64() + kWindowWaitMs;
+    for (;;) {
+      GUITHREADINFO info{};
+      info.cbSize = sizeof info;
+      if (GetGUIThreadInfo(GetWindowThreadProcessId(date, nullptr), &info) && info.hwndFocus &&
+          GetParent(info.hwndFocus) == date)
+        break;
+      if (GetTickCount64() > end) return fail("the date field did not take the focus");
+      Sleep(50);
+    }
+    for (const wchar_t* p = L"1990-03-04"; *p; ++p) {
+      INPUT in[2]{};
+      in[0].type = in[1].type = INPUT_KEYBOARD;
+      in[0].ki.wScan = in[1].ki.wScan = *p;
+      in[0].ki.dwFlags = KEYEVENTF_UNICODE;
+      in[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+      SendInput(2, in, sizeof(INPUT));
+    }
+    key(VK_TAB);
   } else {
     return fail(
         "usage: qv_widgets_drive "
-        "scroll|type|tab|popup-open|button-open|choose|combo-open|combo-choose|combo-type|grid-edit|close");
+        "scroll|type|tab|popup-open|button-open|choose|combo-open|combo-choose|combo-type|grid-edit|"
+        "date-type|close");
   }
   SetCursorPos(0, 0);
   std::printf("qv_widgets_drive: %s sent\n", step.c_str());

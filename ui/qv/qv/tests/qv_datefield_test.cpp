@@ -2,7 +2,8 @@
 // the style bits it creates, the time-zone outputs, its size from the
 // font's measures, the value round trip through the picker (a picture of
 // hours and minutes keeps the rest of the previous value), the illegal
-// entry answered once, and the empty value.
+// entry answered once, the empty value, and the order of the reports when
+// the field is left in page mode and outside it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "qv_datevalue.h"
 #include "qv_harness.h"
 #include "ts_classes.h"
+#include "ts_focus.h"
 #include "ts_fontset.h"
 #include "ts_names.h"
 
@@ -36,6 +38,19 @@ void typeText(const wchar_t* text) {
 void pick(HWND picker, int y, int mo, int d, int h, int mi, int s) {
   ASSERT_TRUE(QvDateTimeCtrlSetTime(picker, fw::DateTime(y, mo, d, h, mi, s)));
 }
+// Another field of the form with a change pending: it notes its report
+// among the callbacks.
+std::vector<std::string>* g_reports = nullptr;
+class PendingRec : public TsPaneWidgetRec {
+ public:
+  using TsPaneWidgetRec::TsPaneWidgetRec;
+  PendingRec(const PendingRec&) = default;
+  TS_OBJECT_CLONE(PendingRec)
+  void reportChange(bool isLast) override {
+    if (g_reports) g_reports->push_back(std::string(name) + " reported " + (isLast ? "1" : "0"));
+  }
+};
+tswtest::Class<PendingRec> pendingClass(&tsPaneClassRec, "TestPendingFieldClassRec", nullptr, 0);
 }  // namespace
 
 class QvDateFieldTest : public WidgetTest {
@@ -269,4 +284,60 @@ TEST_F(QvDateFieldTest, AnIllegalEntryIsAnsweredOnce) {
   EXPECT_EQ(get(f), "il:legal");
   EXPECT_EQ(get(f), "2024:02:29:00:00:00");
   EXPECT_FALSE(f->valueChanged());
+}
+
+TEST_F(QvDateFieldTest, LeavingTheFieldReportsInTheFocusListsOrder) {
+  // The date field comes first in the list, a field with a pending change
+  // after it. A synchronized field in page mode reports itself last, after
+  // the others' commits; otherwise the commit reports in the list's order,
+  // the last one marked last.
+  struct Row {
+    bool pageMode, synchronized, typed;
+    std::vector<std::string> want;
+  };
+  const Row rows[] = {
+      {true, true, true, {"pending reported 0", "d callback 1"}},
+      {true, false, true, {"d callback 0", "pending reported 1"}},
+      {false, true, true, {"d callback 0", "pending reported 1"}},
+      {true, true, false, {"pending reported 1"}},
+  };
+  g_reports = &callbacks.entries;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.pageMode ? "page" : "no page") +
+                 (row.synchronized ? ", synchronized" : "") + (row.typed ? ", typed" : ""));
+    TsDateTimeWidgetRec* f = field("d", {{TsN_dateTimeFormat, ptr("yyyy-MM-dd")},
+                                         {TsN_string, ptr("2024:02:29:00:00:00")},
+                                         {TsN_synchronized, row.synchronized}});
+    auto* pending = make<PendingRec>("pending", &pendingClass, shell,
+                                     {{TsN_x, 10}, {TsN_y, 60}, {TsN_width, 80}, {TsN_height, 24}});
+    pending->manageChild();
+    auto* away = make<TsDateTimeWidgetRec>("away", &tsDateTimeClassRec, shell,
+                                           {{TsN_x, 10}, {TsN_y, 100}});
+    away->manageChild();
+    TsFocusList* before = shell->shellFocusList();
+    auto order = std::make_unique<TsFocusList>(shell, row.pageMode);
+    order->addWidget(f, false);
+    order->addWidget(pending, false);
+    order->addWidget(away, false);
+    shell->setCurrentFocusList(order.get());
+    callbacks.attach(f, "callback", TsCallbackRecorder::integer);
+    focus(f);
+    order->markChanged(pending, true);
+    if (row.typed) typeText(L"1990-03-04");
+    callbacks.entries.clear();
+    SetFocus(hwndOf(away));
+    pumpPending();
+    EXPECT_EQ(callbacks.entries, row.want);
+    if (row.typed) {
+      EXPECT_EQ(get(f), "1990:03:04:00:00:00");
+    }
+    shell->setCurrentFocusList(before);
+    order.reset();
+    f->destroy();
+    pending->destroy();
+    away->destroy();
+    pumpPending();
+    callbacks.entries.clear();
+  }
+  g_reports = nullptr;
 }

@@ -399,6 +399,55 @@ TEST_F(QvTabFrameTest, ClickedPageCommitsTheLeftPageFirst) {
   EXPECT_TRUE(callbacks.entries.empty()) << testing::PrintToString(callbacks.entries);
 }
 
+TEST_F(QvTabFrameTest, PagesMadeAfterRealizeJoinTheFrame) {
+  // Realized with a child on the first page only; the second page's child
+  // and a third page come afterwards, as a session sends them.
+  auto* t = make<TsTabFrameWidgetRec>(
+      "tabs", &tsTabFrameClassRec, shell,
+      {{TsN_string, reinterpret_cast<TsArgVal>("One\nTwo")}, {TsN_x, 10}, {TsN_y, 10}});
+  auto* first = make<FieldRec>("field1", &fieldClass, t, {{TsN_width, 150}, {TsN_height, 60}});
+  first->manageChild();
+  callbacks.attach(t, "callback", TsCallbackRecorder::integer);
+  t->manageChild();
+  ASSERT_TRUE(t->isRealized());
+  HWND tabs = hwndOf(t);
+  TsArg second{TsN_selected, 2};
+  t->setValues(&second, 1);
+  auto* late = make<FieldRec>("field2", &fieldClass, t, {{TsN_width, 120}, {TsN_height, 40}});
+  late->manageChild();
+  pumpPending();
+  ASSERT_EQ(t->pages[1].child, late);
+  EXPECT_TRUE(late->isRealized());
+  EXPECT_EQ(GetParent(hwndOf(late)), hwndOf(t)) << "the late page's window under the frame's";
+  // At the display area like the first page's, and the one shown.
+  EXPECT_EQ(late->x, first->x);
+  EXPECT_EQ(late->y, first->y);
+  EXPECT_TRUE(shown(t, 2));
+  EXPECT_FALSE(shown(t, 1));
+  // A third label adds a tab; a child made for it while selected is its page.
+  TsArg three{TsN_string, reinterpret_cast<TsArgVal>("One\nTwo\nThree")};
+  t->setValues(&three, 1);
+  ASSERT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
+  ASSERT_EQ(t->pages.size(), 3u);
+  EXPECT_EQ(t->pages[0].child, first) << "the pages keep their children";
+  EXPECT_EQ(t->pages[1].child, late);
+  TsArg third{TsN_selected, 3};
+  t->setValues(&third, 1);
+  auto* last = make<FieldRec>("field3", &fieldClass, t, {{TsN_width, 100}, {TsN_height, 30}});
+  last->manageChild();
+  pumpPending();
+  EXPECT_EQ(t->pages[2].child, last);
+  EXPECT_TRUE(shown(t, 3));
+  EXPECT_FALSE(shown(t, 2));
+  // The user's click on the late second page shows it and reports it.
+  clickTab(tabs, 1);
+  ASSERT_TRUE(pumpUntil([&] { return !callbacks.entries.empty(); }));
+  qvtest::pointerAway();
+  EXPECT_EQ(callbacks.entries.back(), "tabs callback 2");
+  EXPECT_TRUE(shown(t, 2));
+  EXPECT_FALSE(shown(t, 3));
+}
+
 TEST_F(QvTabFrameTest, ArrowsSkipDisabledTabs) {
   std::int32_t states[] = {2, 0};
   TsLongArray list{2, states};
@@ -547,6 +596,25 @@ TEST_F(QvScrollingTest, ScrolledWindowBarsFollowTheChild) {
   small->manageChild();
   EXPECT_EQ(GetWindowLongW(hwndOf(forced), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL),
             static_cast<LONG>(WS_VSCROLL));
+}
+
+TEST_F(QvScrollingTest, ScrolledWindowReportsAForeignChildAtRealize) {
+  // The widget to be scrolled must be the scrolled window's own child; one
+  // of another parent is reported when the window is realized.
+  auto* sw =
+      make<TsScrollWinWidgetRec>("sw", &tsScrollWinClassRec, shell,
+                                 {{TsN_x, 10}, {TsN_y, 10}, {TsN_width, 200}, {TsN_height, 150}});
+  auto* foreign =
+      make<TsPaneWidgetRec>("foreign", &tsPaneClassRec, shell, {{TsN_width, 50}, {TsN_height, 40}});
+  sw->child = foreign;
+  sw->manageChild();
+  EXPECT_TRUE(sw->isRealized());
+  std::vector<std::string> texts = TsLogCapture::texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "parent of widget to be scrolled is not this TsScrollWin widget"),
+            texts.end())
+      << testing::PrintToString(texts);
+  sw->child = nullptr;
 }
 
 // ---- The slider ----
