@@ -880,13 +880,25 @@ TEST_F(QvFormTest, ComboKindsStylesSizesAndSelectedId) {
     c->destroy();
     pumpPending();
   }
-  // A long list on this screen stops at the screen's height.
+  // A long list stops at the screen's height: this screen's, and a
+  // shorter screen given through the seam (the list's rows are bounded
+  // by the display's height, so the seam's screen is shorter than those).
   std::string fifty;
   for (int i = 1; i <= 50; ++i)
     fifty += "item " + std::to_string(i) + "\0"s + std::to_string(i) + "\0"s;
   auto* c = make<TsDDListBoxWidgetRec>("combo", &ddListClass, 10, 10, 100, 0,
                                        {itemsArg(fifty), {TsN_maxWindowSize, 50}});
-  EXPECT_LE(c->dropHeight, TsDisplay::instance().values().height);
+  EXPECT_LE(c->dropHeight, GetSystemMetrics(SM_CYSCREEN));
+  std::int32_t screen = c->dropHeight / 2;
+  ASSERT_GT(screen, c->lineHeight + 8);
+  c->destroy();
+  pumpPending();
+  qvSeams().screenHeight = [screen] { return screen; };
+  c = make<TsDDListBoxWidgetRec>("combo", &ddListClass, 10, 10, 100, 0,
+                                 {itemsArg(fifty), {TsN_maxWindowSize, 50}});
+  qvSeams().screenHeight = nullptr;
+  EXPECT_EQ(c->dropHeight, screen);
+  EXPECT_EQ(c->height, static_cast<std::uint32_t>(c->lineHeight + 8));
 }
 
 TEST_F(QvFormTest, ComboRebuiltWhileDroppedKeepsItsGeometryUntilTheCloseUp) {
