@@ -8,6 +8,7 @@
 #include "fw_gdi.h"
 #include "qv_animate.h"
 #include "qv_combobox.h"
+#include "qv_ctlhandlers.h"
 #include "ts_classes_buttons.h"
 #include "ts_classes_lists.h"
 #include "ts_controls.h"
@@ -119,8 +120,10 @@ const fw::MessageMap* QvCListBox::staticMap() {
       fw::onMessage<&QvCListBox::onFocus>(WM_SETFOCUS),
       fw::onMessage<&QvCListBox::onFocus>(WM_KILLFOCUS),
       fw::onMessage<&QvCListBox::onSetCursor>(WM_SETCURSOR),
+      fw::onMessage<&QvCListBox::onHelpHitTest>(fw::kMsgHelpHitTest),
       fw::onMessage<&QvCListBox::onHelp>(WM_HELP),
-      fw::onCommandRange<&QvCListBox::onCommand>(0x8000, 0xAFFE),
+      fw::onMessage<&QvCListBox::onContextMenu>(WM_CONTEXTMENU),
+      fw::onCommandRange<&QvCListBox::onCommand>(0x8000, 0xAFFF),
   };
   static constexpr fw::MessageMap map{&fw::ListBox::staticMap, entries};
   return &map;
@@ -160,15 +163,9 @@ void qvSetLinkHostName(const std::u16string& host) { linkHost() = host; }
 const std::u16string& qvLinkHostName() { return linkHost(); }
 
 bool QvCListBox::GetLinkText(int mode, std::u16string* text) const {
-  auto* list = dynamic_cast<TsListBoxWidgetRec*>(widget);
   int current = handle() ? curSel() : LB_ERR;
-  std::u16string value;
-  if (current != LB_ERR) {
-    std::string digits = std::to_string(static_cast<std::int32_t>(itemData(current)));
-    value.assign(digits.begin(), digits.end());
-  }
-  return tsRecordLinkText(mode, linkHost(), list ? list->getDragNames() : std::u16string(),
-                          current != LB_ERR ? &value : nullptr, text);
+  std::int32_t data = current != LB_ERR ? static_cast<std::int32_t>(itemData(current)) : -1;
+  return qvItemLinkText(widget, current != LB_ERR ? &data : nullptr, mode, text);
 }
 
 bool QvCListBox::onSelChange(fw::Message& m) {
@@ -209,24 +206,29 @@ bool QvCListBox::onFocus(fw::Message& m) {
   return true;
 }
 
+// The common control handlers.
 bool QvCListBox::onSetCursor(fw::Message& m) {
-  if (OnSetCursorMessage(fw::Window::handle(), m)) {
-    m.result = TRUE;
-    return true;
-  }
-  m.result = callDefault(m);
+  qvControlSetCursor(*this, *this, handle(), m);
+  return true;
+}
+
+bool QvCListBox::onHelpHitTest(fw::Message& m) {
+  qvControlHelpHitTest(*this, handle(), m);
   return true;
 }
 
 bool QvCListBox::onHelp(fw::Message& m) {
-  m.result = OnHelp(1);
+  qvControlHelp(*this, m);
+  return true;
+}
+
+bool QvCListBox::onContextMenu(fw::Message& m) {
+  qvControlContextMenu(widget, *this, handle(), m);
   return true;
 }
 
 bool QvCListBox::onCommand(fw::Message& m) {
-  if (auto* list = dynamic_cast<TsListBoxWidgetRec*>(widget))
-    list->callPopupCallback(static_cast<std::int32_t>(LOWORD(m.wParam)) - 0x8000);
-  m.result = 0;
+  qvControlCommand(widget, m);
   return true;
 }
 

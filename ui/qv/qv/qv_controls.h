@@ -39,7 +39,8 @@ class QvCButton : public fw::Button, public QvCCore {
 // A list box: reflected selection changes and double clicks go to the
 // list box widget with the item they concern; keys reach both the widget
 // and the control; focus changes are reported whatever window gains the
-// focus.
+// focus; cursor, help, the popup menu and its commands are the common
+// control handlers (qv_ctlhandlers.h).
 class QvCListBox : public fw::ListBox, public QvCCore {
  public:
   explicit QvCListBox(TsWidgetRec* widget) : QvCCore(widget, false) {}
@@ -66,7 +67,9 @@ class QvCListBox : public fw::ListBox, public QvCCore {
   bool onKeyUp(fw::Message& m);
   bool onFocus(fw::Message& m);
   bool onSetCursor(fw::Message& m);
+  bool onHelpHitTest(fw::Message& m);
   bool onHelp(fw::Message& m);
+  bool onContextMenu(fw::Message& m);
   bool onCommand(fw::Message& m);
 };
 

@@ -1150,6 +1150,18 @@ class MenuWatcher {
   RECT rect_{};
   std::thread thread_;
 };
+// A list box that notes the help it runs, with its mode.
+class NotingList : public TsListBoxWidgetRec {
+ public:
+  using TsListBoxWidgetRec::TsListBoxWidgetRec;
+  NotingList(const NotingList&) = default;
+  TS_OBJECT_CLONE(NotingList)
+  void callHelpCallbacks(int, int, int, int mode) override {
+    g_calls.push_back("help " + std::to_string(mode));
+  }
+};
+TsClassRecOf<NotingList, TsListBoxClassRec> notingListClass(&tsListBoxClassRec, "TestListClassRec",
+                                                            nullptr, 0);
 int recordPopup(TsObjectRec* w, TsPointer, TsPointer data) {
   g_calls.push_back(std::string(w->name) + " popup " +
                     std::to_string(reinterpret_cast<std::intptr_t>(data)));
@@ -1163,9 +1175,12 @@ TEST_F(QvFormTest, ComboPopupMenuFromTheKeyboardAtItsCentreAndItsCommands) {
   TsCountedData counted{static_cast<std::uint32_t>(data.size()), data.data()};
   TsArg menuArgs[] = {{TsN_menuData, reinterpret_cast<TsArgVal>(&counted)}};
   TsObjectRec* popup = tsCreateObject("popup", &tsPopupMenuClassRec, parent, menuArgs, 1);
-  for (TsObjectClassRec* cls : {static_cast<TsObjectClassRec*>(&ddListClass),
+  // The list box shares the combo box's handlers.
+  for (TsObjectClassRec* cls : {static_cast<TsObjectClassRec*>(&notingListClass),
+                                static_cast<TsObjectClassRec*>(&ddListClass),
                                 static_cast<TsObjectClassRec*>(&ddComboClass)}) {
-    auto* c = make<TsDDListBoxWidgetRec>(
+    SCOPED_TRACE(cls->className());
+    auto* c = make<TsListBoxWidgetRec>(
         "combo", cls, 20, 20, 160, 0,
         {itemsArg(kColours), {TsN_menu, reinterpret_cast<TsArgVal>(popup)}});
     c->addCallback(tsQuark(TsN_popupCallback), new TsFunctionCallback(c, recordPopup, nullptr));
@@ -1190,6 +1205,19 @@ TEST_F(QvFormTest, ComboPopupMenuFromTheKeyboardAtItsCentreAndItsCommands) {
     SendMessageW(target, WM_COMMAND, 0x8005, 0);
     SendMessageW(target, WM_COMMAND, 0xAFFF, 0);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"flush false", "combo popup 5"}));
+    if (cls == &notingListClass) {
+      // Help of mode 0, none with Shift held.
+      g_calls.clear();
+      HELPINFO info{};
+      info.cbSize = sizeof info;
+      EXPECT_NE(SendMessageW(target, WM_HELP, 0, reinterpret_cast<LPARAM>(&info)), 0);
+      key(VK_SHIFT, false);
+      pumpPending();
+      SendMessageW(target, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+      key(VK_SHIFT, true);
+      pumpPending();
+      EXPECT_EQ(g_calls, (std::vector<std::string>{"help 0"}));
+    }
     c->destroy();
     pumpPending();
   }
