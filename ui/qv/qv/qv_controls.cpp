@@ -8,7 +8,9 @@
 #include "fw_gdi.h"
 #include "qv_animate.h"
 #include "qv_combobox.h"
+#include "qv_buttonlayout.h"
 #include "qv_ctlhandlers.h"
+#include "qv_theme.h"
 #include "ts_classes_buttons.h"
 #include "ts_classes_lists.h"
 #include "ts_controls.h"
@@ -28,9 +30,30 @@ UINT listMsg(void* window, UINT listBoxMessage, UINT comboBoxMessage) {
 }  // namespace
 
 // ---- QvCButton ----
+namespace {
+// The theme's check box part and states.
+enum {
+  kCheckBoxPart = 3,
+  kUncheckedNormal = 1,
+  kUncheckedHot = 2,
+  kUncheckedDisabled = 4,
+  kCheckedNormal = 5,
+  kCheckedHot = 6,
+  kCheckedDisabled = 8,
+  kTextNormal = 5,
+  kTextHot = 6,
+};
+}  // namespace
+
 const fw::MessageMap* QvCButton::staticMap() {
   static constexpr fw::MapEntry entries[] = {
       fw::onReflectCommand<&QvCButton::onClicked>(BN_CLICKED),
+      fw::onReflectCommand<&QvCButton::onDoubleClicked>(BN_DOUBLECLICKED),
+      fw::onReflectMessage<&QvCButton::onDrawItem>(WM_DRAWITEM),
+      fw::onMessage<&QvCButton::onGetCheck>(BM_GETCHECK),
+      fw::onMessage<&QvCButton::onEraseBackground>(WM_ERASEBKGND),
+      fw::onMessage<&QvCButton::onMouseMove>(WM_MOUSEMOVE),
+      fw::onMessage<&QvCButton::onMouseLeave>(WM_MOUSELEAVE),
       fw::onMessage<&QvCButton::onChar>(WM_CHAR),
       fw::onMessage<&QvCButton::onKeyDown>(WM_KEYDOWN),
       fw::onMessage<&QvCButton::onKeyUp>(WM_KEYUP),
@@ -55,14 +78,155 @@ bool QvCButton::isPushStyle() const {
   return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
 }
 
+bool QvCButton::isOwnerDrawn() const { return (fw::Button::style() & 0xF) == BS_OWNERDRAW; }
+
 void QvCButton::activate() {
   if (auto* button = dynamic_cast<TsPushButtonWidgetRec*>(widget)) button->activate();
 }
 
+void QvCButton::SetReadOnly(bool flag) {
+  readOnly_ = flag;
+  if (fw::Window::handle()) qvInvalidateShown(fw::Window::handle());
+}
+
+void QvCButton::SetCheck(int state) {
+  if (!fw::Window::handle()) return;
+  sendMessage(BM_SETCHECK, static_cast<WPARAM>(state), 0);
+  checked_ = state != 0;
+  if (isOwnerDrawn()) qvInvalidateShown(fw::Window::handle());
+}
+
+void QvCButton::toggleDrawnBox() {
+  TsObjectRef self(widget);
+  if (!readOnly_) {
+    checked_ = !checked_;
+    if (auto* box = dynamic_cast<TsCheckBoxWidgetRec*>(widget)) box->buttonClicked(checked_ ? 1 : 2);
+  }
+  if (self.record() && fw::Window::handle()) fw::Window::invalidate(true);
+}
+
 bool QvCButton::onClicked(fw::Message& m) {
-  if (isPushStyle()) activate();
   m.result = 0;
+  switch (fw::Button::style() & 0xF) {
+    case BS_PUSHBUTTON:
+    case BS_DEFPUSHBUTTON:
+      activate();
+      break;
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_RADIOBUTTON:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+    case BS_AUTORADIOBUTTON: {
+      LRESULT state = sendMessage(BM_GETCHECK, 0, 0);
+      int code = state == BST_CHECKED ? 1 : state == BST_INDETERMINATE ? 0 : 2;
+      if (auto* box = dynamic_cast<TsCheckBoxWidgetRec*>(widget)) box->buttonClicked(code);
+      break;
+    }
+    case BS_OWNERDRAW:
+      toggleDrawnBox();
+      break;
+    default:
+      break;
+  }
   return true;
+}
+
+// A double click on the drawn box is a second click.
+bool QvCButton::onDoubleClicked(fw::Message& m) {
+  m.result = 0;
+  if (isOwnerDrawn()) toggleDrawnBox();
+  return true;
+}
+
+bool QvCButton::onGetCheck(fw::Message& m) {
+  m.result = isOwnerDrawn() ? (checked_ ? 1 : 0) : callDefault(m);
+  return true;
+}
+
+bool QvCButton::onEraseBackground(fw::Message& m) {
+  focusDrawn_ = false;
+  m.result = callDefault(m);
+  return true;
+}
+
+bool QvCButton::onMouseMove(fw::Message& m) {
+  if (isOwnerDrawn() && !hot_) {
+    TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, fw::Window::handle(), 0};
+    if (TrackMouseEvent(&t)) {
+      hot_ = true;
+      fw::Window::invalidate(true);
+    }
+  }
+  m.result = callDefault(m);
+  return true;
+}
+
+bool QvCButton::onMouseLeave(fw::Message& m) {
+  if (hot_) {
+    hot_ = false;
+    fw::Window::invalidate(true);
+    m.result = 0;
+    return true;
+  }
+  m.result = callDefault(m);
+  return true;
+}
+
+bool QvCButton::onDrawItem(fw::Message& m) {
+  if (const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(m.lParam)) DrawItem(*d);
+  m.result = TRUE;
+  return true;
+}
+
+// The box and its text, themed when the application is, else classic;
+// the focus rectangle is drawn and taken away by XOR.
+void QvCButton::DrawItem(const DRAWITEMSTRUCT& d) {
+  HDC dc = d.hDC;
+  const RECT& r = d.rcItem;
+  wchar_t buffer[512] = {};
+  int length = GetWindowTextW(d.hwndItem, buffer, 511);
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(d.hwndItem, WM_GETFONT, 0, 0));
+  HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, buffer, length, &extent);
+  const bool leftText = (GetWindowLongPtrW(d.hwndItem, GWL_STYLE) & BS_LEFTTEXT) != 0;
+  QvCheckBoxLayout l = qvCheckBoxLayout({r.left, r.top, r.right, r.bottom}, extent.cx, extent.cy,
+                                        leftText, GetSystemMetrics(SM_CXBORDER));
+  RECT box{l.box.left, l.box.top, l.box.right, l.box.bottom};
+  RECT text{l.text.left, l.text.top, l.text.right, l.text.bottom};
+  const bool enabled = IsWindowEnabled(d.hwndItem) != FALSE;
+  const bool inactive = !enabled || readOnly_;
+  SetTextColor(dc, GetSysColor(enabled || readOnly_ ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+  SetBkMode(dc, TRANSPARENT);
+  bool themed = false;
+  if (QvTheme::IsAppThemed()) {
+    if (HTHEME theme = QvTheme::OpenThemeData(d.hwndItem, L"BUTTON")) {
+      int state = inactive ? (checked_ ? kCheckedDisabled : kUncheckedDisabled)
+                  : hot_   ? (checked_ ? kCheckedHot : kUncheckedHot)
+                           : (checked_ ? kCheckedNormal : kUncheckedNormal);
+      themed = SUCCEEDED(
+          QvTheme::DrawThemeBackground(theme, dc, kCheckBoxPart, state, &box, nullptr));
+      if (themed) {
+        int textState = enabled || readOnly_ ? (hot_ ? kTextHot : kTextNormal) : state;
+        QvTheme::DrawThemeText(theme, dc, kCheckBoxPart, textState, buffer, length,
+                               DT_VCENTER | DT_SINGLELINE, 0, &text);
+      }
+      QvTheme::CloseThemeData(theme);
+    }
+  }
+  if (!themed) {
+    UINT state = DFCS_BUTTONCHECK | (checked_ ? DFCS_CHECKED : 0) | (inactive ? DFCS_INACTIVE : 0);
+    DrawFrameControl(dc, &box, DFC_BUTTON, state);
+    DrawTextW(dc, buffer, length, &text, DT_VCENTER | DT_SINGLELINE);
+  }
+  RECT focus{l.focus.left, l.focus.top, l.focus.right, l.focus.bottom};
+  const bool hasFocus = (d.itemState & ODS_FOCUS) != 0;
+  if (hasFocus != focusDrawn_) {
+    DrawFocusRect(dc, &focus);
+    focusDrawn_ = hasFocus;
+  }
+  if (oldFont) SelectObject(dc, oldFont);
 }
 
 bool QvCButton::onChar(fw::Message& m) {
@@ -424,6 +588,13 @@ class QvControlWindows : public TsControlWindows {
   }
   void setFont(void* window, void* font) override {
     if (HWND h = hwndOf(window)) qvSetFont(h, static_cast<HFONT>(font));
+  }
+  void buttonSetCheck(void* window, int state) override {
+    if (auto* b = window ? dynamic_cast<QvCButton*>(coreOf(window)) : nullptr) b->SetCheck(state);
+  }
+  void buttonSetReadOnly(void* window, bool readOnly) override {
+    if (auto* b = window ? dynamic_cast<QvCButton*>(coreOf(window)) : nullptr)
+      b->SetReadOnly(readOnly);
   }
   void listReset(void* window) override {
     if (HWND h = hwndOf(window))

@@ -10,10 +10,14 @@
 #include "qv_core.h"
 #include "qv_links.h"
 
-// A push button: a click (reflected BN_CLICKED) or Enter without Shift,
-// Ctrl or Alt activates the button widget; other characters, Tab
-// included, become character events; the button is repainted when the
-// focus comes or goes.
+// The button control of push buttons, check boxes and radio buttons. A
+// push button: a click (reflected BN_CLICKED) or Enter without Shift, Ctrl
+// or Alt activates the button widget. A radio button passes the control's
+// check state to the widget after a click. A check box is owner-drawn: a
+// 13-pixel box and its text, themed or classic, hot while the pointer is
+// over it; a click or double click toggles it unless it is read-only.
+// Other characters, Tab included, become character events; the button is
+// repainted when the focus comes or goes.
 class QvCButton : public fw::Button, public QvCCore {
  public:
   explicit QvCButton(TsWidgetRec* widget) : QvCCore(widget, true) {}
@@ -24,8 +28,22 @@ class QvCButton : public fw::Button, public QvCCore {
   void postNcDestroy() override { delete this; }
   LRESULT windowProc(fw::Message& m) override;
 
+  // A read-only box ignores clicks; stored and repainted.
+  void SetReadOnly(bool flag);
+  // The check state (0, 1 or 2) for the control and the drawn box.
+  void SetCheck(int state);
+  void DrawItem(const DRAWITEMSTRUCT& d);
+  bool readOnly() const { return readOnly_; }
+  bool hot() const { return hot_; }
+
  private:
   bool onClicked(fw::Message& m);
+  bool onDoubleClicked(fw::Message& m);
+  bool onDrawItem(fw::Message& m);
+  bool onGetCheck(fw::Message& m);
+  bool onEraseBackground(fw::Message& m);
+  bool onMouseMove(fw::Message& m);
+  bool onMouseLeave(fw::Message& m);
   bool onChar(fw::Message& m);
   bool onKeyDown(fw::Message& m);
   bool onKeyUp(fw::Message& m);
@@ -33,7 +51,15 @@ class QvCButton : public fw::Button, public QvCCore {
   bool onSetCursor(fw::Message& m);
   bool onHelp(fw::Message& m);
   bool isPushStyle() const;
+  bool isOwnerDrawn() const;
   void activate();
+  // The owner-drawn box's click: toggled unless read-only, repainted.
+  void toggleDrawnBox();
+
+  bool readOnly_ = false;
+  bool focusDrawn_ = false;  // the focus rectangle is on the screen
+  bool checked_ = false;     // the owner-drawn box's state
+  bool hot_ = false;         // the pointer is over the owner-drawn box
 };
 
 // A list box: reflected selection changes and double clicks go to the

@@ -131,9 +131,25 @@ class TsCheckBoxWidgetRec : public TsLabelWidgetRec {
   Boolean lastReported = 0;
 
   // ---- Check box and radio button behaviour (ts_checkbox.cpp) ----
+  // Tab stops at sensitive, editable, visible boxes; of a radio group only
+  // at the checked button (the arrow keys reach the others).
   bool takesTabFocus() override {
-    return sensitive && ancestorSensitive && editable && visible;
+    return sensitive && ancestorSensitive && editable && visible &&
+           !(isRadioButton && !boxIsChecked);
   }
+  // The native button: a radio button (the first of its parent's children
+  // starts a group) or the owner-drawn check box.
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  // The window is enabled only while the box is editable.
+  void setEnabled(bool on) override;
+  void applyJustification() override;
+  // The label's extent, at least as high as the box.
+  void computeTextExtent() override;
+  // Shows "boxIsChecked" in the window.
+  void showChecked();
+  // The read-only look and the enabled state from "editable".
+  void applyEditable();
   void reportChange(bool isLast) override;
   void focusChanged(int kind) override;
   // An unchecked radio button given the focus becomes checked: the server

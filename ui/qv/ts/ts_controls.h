@@ -20,6 +20,8 @@ void tsReportWindowFailure(const TsWidgetRec* widget, const char* className, con
 
 class TsControlWindows {
  public:
+  // kPushButton: the button control of push buttons, check boxes and radio
+  // buttons (the style chooses which).
   enum class Kind { kPushButton, kListBox, kComboBox };
   virtual ~TsControlWindows() = default;
   // Makes the control window of KIND for WIDGET as a child of PARENT,
@@ -34,6 +36,11 @@ class TsControlWindows {
   virtual std::u16string text(void* window);
   // FONT: the Windows font of a font set.
   virtual void setFont(void* window, void* font);
+
+  // Check boxes and radio buttons: shows STATE (0 clear, 1 checked, 2
+  // indeterminate); the read-only flag (a read-only box ignores clicks).
+  virtual void buttonSetCheck(void* window, int state);
+  virtual void buttonSetReadOnly(void* window, bool readOnly);
 
   // List boxes. INDEX -1 in listSetSelected addresses every item; the
   // queries answer -1 (no item, no window) as the control does.

@@ -1266,3 +1266,230 @@ TEST_F(QvFormTest, ComboFontReachesTheControlWithTheEditMarginsInPlace) {
             static_cast<HFONT>(other->font()));
   EXPECT_EQ(SendMessageW(edit, EM_GETMARGINS, 0, 0), MAKELONG(7, 9));
 }
+
+// ---- Check boxes and radio buttons ----
+
+namespace {
+// A "selectCallback" that vetoes the check.
+int vetoCheck(TsObjectRec* w, TsPointer, TsPointer data) {
+  static_cast<TsNotifyData*>(data)->value = 2;
+  g_calls.push_back(std::string(w->name) + " vetoed");
+  return 0;
+}
+int recordFocusCallback(TsObjectRec* w, TsPointer, TsPointer) {
+  g_calls.push_back(std::string(w->name) + " setFocusCallback");
+  return 0;
+}
+LRESULT checkOf(TsObjectRec* w) { return SendMessageW(hwndOf(w), BM_GETCHECK, 0, 0); }
+void doubleClickAt(HWND window) {
+  RECT r;
+  GetWindowRect(window, &r);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  INPUT in[4] = {};
+  for (INPUT& i : in) i.type = INPUT_MOUSE;
+  in[0].mi.dwFlags = in[2].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = in[3].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(4, in, sizeof in[0]);
+}
+}  // namespace
+
+TEST_F(QvFormTest, CheckBoxAndRadioButtonWindows) {
+  auto* box = make<TsCheckBoxWidgetRec>("box", &tsCheckBoxClassRec, 10, 10, 0, 0,
+                                        {{TsN_label, reinterpret_cast<TsArgVal>("Agree")},
+                                         {TsN_boxIsChecked, 1}});
+  ASSERT_TRUE(box->isRealized());
+  EXPECT_EQ(styleOf(box) & ~WS_VISIBLE, 0x4400000Bu);
+  EXPECT_EQ(windowText(hwndOf(box)), L"Agree");
+  EXPECT_EQ(checkOf(box), 1);
+  EXPECT_GE(box->height, 13u);
+  setOne(box, TsN_boxIsChecked, 0);
+  EXPECT_EQ(checkOf(box), 0);
+  // The alignment bits follow "justification".
+  struct Align {
+    std::uint32_t justification;
+    DWORD bits;
+  };
+  for (Align a : {Align{0, 0x300}, Align{1, 0x100}, Align{2, 0x220}, Align{3, 0}}) {
+    SCOPED_TRACE(a.justification);
+    setOne(box, TsN_justification, a.justification);
+    EXPECT_EQ(styleOf(box) & 0x320, a.bits);
+  }
+  // Not editable: disabled whatever the shell enables.
+  setOne(box, TsN_editable, 0);
+  EXPECT_FALSE(IsWindowEnabled(hwndOf(box)));
+  setOne(box, TsN_sensitive, 1);
+  EXPECT_FALSE(IsWindowEnabled(hwndOf(box)));
+  setOne(box, TsN_editable, 1);
+  EXPECT_TRUE(IsWindowEnabled(hwndOf(box)));
+
+  // The first radio button of a radio box starts the group.
+  TsArg at[] = {{TsN_x, 10}, {TsN_y, 60}};
+  TsObjectRec* radios = tsCreateObject("radios", &tsRadioBoxClassRec, parent, at, 2);
+  radios->manageChild();
+  std::vector<TsCheckBoxWidgetRec*> buttons;
+  for (const char* name : {"one", "two", "three"}) {
+    TsArg args[] = {{TsN_label, reinterpret_cast<TsArgVal>(name)}, {TsN_isRadioButton, 1}};
+    auto* b = static_cast<TsCheckBoxWidgetRec*>(
+        tsCreateObject(name, &tsCheckBoxClassRec, radios, args, 2));
+    b->manageChild();
+    buttons.push_back(b);
+  }
+  ASSERT_TRUE(buttons[2]->isRealized());
+  EXPECT_EQ(styleOf(buttons[0]) & ~WS_VISIBLE, 0x44000009u | WS_GROUP);
+  EXPECT_EQ(styleOf(buttons[1]) & ~WS_VISIBLE, 0x44000009u);
+  EXPECT_EQ(styleOf(buttons[2]) & ~WS_VISIBLE, 0x44000009u);
+  // The shell's checks keep one selection, native marks included.
+  setOne(buttons[0], TsN_boxIsChecked, 1);
+  setOne(buttons[2], TsN_boxIsChecked, 1);
+  EXPECT_EQ(buttons[0]->boxIsChecked, 0);
+  EXPECT_EQ(checkOf(buttons[0]), 0);
+  EXPECT_EQ(checkOf(buttons[2]), 1);
+  radios->destroy();
+  box->destroy();
+  pumpPending();
+}
+
+TEST_F(QvFormTest, CheckBoxClicksReportByPageModeAndSynchronized) {
+  struct Row {
+    bool pageMode, synchronized;
+    // After the first click: the report, or the focus-list mark.
+    bool reported, marked;
+  };
+  const Row rows[] = {{false, false, true, false},
+                      {false, true, true, false},
+                      {true, false, false, true},
+                      {true, true, true, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.pageMode ? "page" : "no page") +
+                 (row.synchronized ? ", synchronized" : ""));
+    auto* box = make<TsCheckBoxWidgetRec>("box", &tsCheckBoxClassRec, 10, 10, 120, 20,
+                                          {{TsN_label, reinterpret_cast<TsArgVal>("Agree")},
+                                           {TsN_synchronized, row.synchronized}});
+    record(box, TsN_callback);
+    box->addCallback(tsQuark(TsN_setFocusCallback),
+                     new TsFunctionCallback(box, recordFocusCallback, nullptr));
+    TsFocusList* list = new TsFocusList(parent, row.pageMode);
+    list->addWidget(box, false);
+    parent->currentList = list;
+    g_calls.clear();
+    clickAt(hwndOf(box));
+    ASSERT_TRUE(pumpUntil([&] { return box->boxIsChecked != 0; }));
+    pumpPending();
+    EXPECT_EQ(checkOf(box), 1);
+    bool reported = std::count(g_calls.begin(), g_calls.end(), "box callback {1, 1}") == 1;
+    EXPECT_EQ(reported, row.reported);
+    EXPECT_EQ(list->isChanged(box), row.marked);
+    if (row.pageMode && row.synchronized) {
+      // In page mode the focus callbacks come first.
+      ASSERT_GE(g_calls.size(), 2u);
+      EXPECT_EQ(g_calls[g_calls.size() - 2], "box setFocusCallback");
+    }
+    // Clicked again: back where the server is.
+    g_calls.clear();
+    clickAt(hwndOf(box));
+    ASSERT_TRUE(pumpUntil([&] { return box->boxIsChecked == 0; }));
+    pumpPending();
+    EXPECT_FALSE(list->isChanged(box));
+    if (row.pageMode && !row.synchronized) {
+      EXPECT_TRUE(g_calls.empty());
+    }
+    parent->currentList = &focusList;
+    delete list;
+    box->destroy();
+    pumpPending();
+  }
+}
+
+TEST_F(QvFormTest, CheckBoxReadOnlyAndDoubleClicks) {
+  auto* box = make<TsCheckBoxWidgetRec>("box", &tsCheckBoxClassRec, 10, 10, 120, 20,
+                                        {{TsN_label, reinterpret_cast<TsArgVal>("Agree")}});
+  record(box, TsN_callback);
+  // A double click toggles twice.
+  g_calls.clear();
+  doubleClickAt(hwndOf(box));
+  ASSERT_TRUE(pumpUntil([&] { return g_calls.size() >= 2; }));
+  pumpPending();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"box callback {1, 1}", "box callback {2, 1}"}));
+  EXPECT_EQ(box->boxIsChecked, 0);
+  EXPECT_EQ(checkOf(box), 0);
+  // Read-only: a click toggles nothing and reports nothing.
+  auto* qv = dynamic_cast<QvCButton*>(static_cast<QvCCore*>(box->nativeWindow));
+  ASSERT_NE(qv, nullptr);
+  qv->SetReadOnly(true);
+  EnableWindow(hwndOf(box), TRUE);
+  g_calls.clear();
+  clickAt(hwndOf(box));
+  pumpPending();
+  pumpPending();
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_EQ(checkOf(box), 0);
+  box->destroy();
+  pumpPending();
+}
+
+TEST_F(QvFormTest, RadioButtonsVetoTabAndArrows) {
+  TsArg at[] = {{TsN_x, 10}, {TsN_y, 10}};
+  TsObjectRec* radios = tsCreateObject("radios", &tsRadioBoxClassRec, parent, at, 2);
+  radios->manageChild();
+  std::vector<TsCheckBoxWidgetRec*> buttons;
+  for (const char* name : {"one", "two", "three"}) {
+    TsArg args[] = {{TsN_label, reinterpret_cast<TsArgVal>(name)},
+                    {TsN_isRadioButton, 1},
+                    {TsN_boxIsChecked, name[1] == 'n'}};
+    auto* b = static_cast<TsCheckBoxWidgetRec*>(
+        tsCreateObject(name, &tsCheckBoxClassRec, radios, args, 3));
+    b->manageChild();
+    record(b, TsN_callback);
+    record(b, TsN_selectCallback);
+    buttons.push_back(b);
+  }
+  auto* after = make<TsPushButtonWidgetRec>("after", &tsPushButtonClassRec, 200, 10, 80, 24);
+  // The traversal is the client's own in an active list.
+  auto order = std::make_unique<TsFocusList>(parent, true);
+  for (auto* b : buttons) order->addWidget(b, false);
+  order->addWidget(after, false);
+  parent->currentList = order.get();
+  ASSERT_EQ(checkOf(buttons[0]), 1);
+  // A callback setting 2 leaves the clicked button unchecked, natively too.
+  buttons[1]->addCallback(tsQuark(TsN_selectCallback),
+                          new TsFunctionCallback(buttons[1], vetoCheck, nullptr));
+  g_calls.clear();
+  clickAt(hwndOf(buttons[1]));
+  ASSERT_TRUE(pumpUntil([] {
+    return std::count(g_calls.begin(), g_calls.end(), "two vetoed") == 1;
+  }));
+  pumpPending();
+  EXPECT_EQ(buttons[1]->boxIsChecked, 0);
+  EXPECT_EQ(checkOf(buttons[1]), 0);
+  // A click on the third selects it and clears the first.
+  clickAt(hwndOf(buttons[2]));
+  ASSERT_TRUE(pumpUntil([&] { return buttons[2]->boxIsChecked != 0; }));
+  pumpPending();
+  EXPECT_EQ(buttons[0]->boxIsChecked, 0);
+  EXPECT_EQ(checkOf(buttons[0]), 0);
+  EXPECT_EQ(checkOf(buttons[2]), 1);
+  // Tab from the checked button skips the unchecked ones.
+  focus(buttons[2]);
+  order->setFocus(buttons[2], false);
+  press(VK_TAB);
+  EXPECT_TRUE(pumpUntil([&] { return GetFocus() == hwndOf(after); }));
+  // An arrow key onto an unchecked button selects it: down from the last
+  // of the group comes round to the first.
+  focus(buttons[2]);
+  order->setFocus(buttons[2], false);
+  g_calls.clear();
+  press(VK_DOWN);
+  EXPECT_TRUE(pumpUntil([&] { return GetFocus() == hwndOf(buttons[0]); }));
+  pumpPending();
+  EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "one selectCallback {1, 0}"), g_calls.end())
+      << testing::PrintToString(g_calls);
+  EXPECT_EQ(buttons[0]->boxIsChecked, 1);
+  EXPECT_EQ(checkOf(buttons[0]), 1);
+  EXPECT_EQ(buttons[2]->boxIsChecked, 0);
+  EXPECT_EQ(checkOf(buttons[2]), 0);
+  parent->currentList = &focusList;
+  order.reset();
+  radios->destroy();
+  after->destroy();
+  pumpPending();
+}
