@@ -18,11 +18,12 @@ demo: creates process 2 with a main window holding a menu bar (File: Fill
 in, Clear, a separator, Close; Help), two labelled text fields, a
 drop-down list box of titles (Mr, Ms, Dr) beside the name, two push
 buttons, a list box, a labelled date field ("Born") with a time and a
-date-time field beside it, a bar chart with a legend and the window's
-status line, shows it and answers the user: "Fill in" fills the fields
+date-time field beside it, a check box ("Newsletter") and a radio box of
+three ways to be reached below them, a bar chart with a legend and the
+window's status line, shows it and answers the user: "Fill in" fills the fields
 and selects a title, "Clear" empties them and selects none (as buttons or
 menu commands), Help shows a hint in the status line, a title or list
-selection and a click on a bar ("North, Feb: 55") show there too; Tab in "Born" moves the focus on to the name field, and
+selection, the check box, the radio box and a click on a bar ("North, Feb: 55") show there too; Tab in "Born" moves the focus on to the name field, and
 the date entered there is asked for and printed ("demo: Born
 YYYY:MM:DD:hh:mm:ss"). Closing the window (the client's close key event)
 or the menu's Close sends CloseServer; so does the end of --duration
@@ -81,6 +82,10 @@ FILL_BUTTON, CLEAR_BUTTON, LIST_LABEL, LIST = 105, 106, 107, 108
 MENU_BAR = 109
 BORN_LABEL, BORN_FIELD, BORN_TIME, BORN_STAMP = 130, 131, 132, 133
 TITLE_BOX = 134  # a drop-down list box of titles beside the name
+# Below the date: a check box and a radio box of three ways to be reached,
+# whose changes the status line shows.
+NEWS_BOX, CONTACT_BOX = 170, 171
+CONTACTS = [(172, "Post"), (173, "Mail"), (174, "Phone")]
 FILL_VALUE, CLEAR_VALUE = 1, 2  # the push buttons' return values
 # The menu bar's command values: the buttons' values, then Close and Help.
 MENU_FILL, MENU_CLEAR, MENU_CLOSE, MENU_HELP = FILL_VALUE, CLEAR_VALUE, 3, 4
@@ -192,10 +197,13 @@ def demo_form():
     bar_menu = 6
     date_time = 64
     dd_list_box = 35
+    check_box = 27
+    radio_box = 29
+    radio_button = 30
     return [
         create_process(DEMO_PROCESS, "demo"),
         create(MAIN, 2, 0, ["DsNtitle", TITLE], ["DsNprocessGroup", DEMO_PROCESS],
-               ["DsNeventMask", MASK_MAIN], ["DsNflags", 0xA02], *geometry(120, 80, 690, 330)),
+               ["DsNeventMask", MASK_MAIN], ["DsNflags", 0xA02], *geometry(120, 80, 690, 370)),
         create(MENU_BAR, bar_menu, MAIN, ["DsNmenuData", menu_data(DEMO_MENU).hex()]),
         request("ChangeObject", DEMO_PROCESS, MAIN, [["DsNbarMenu", MENU_BAR]]),
         create(NAME_LABEL, label, MAIN, ["DsNstring", "Name:"], *geometry(16, 16, 90, 22)),
@@ -221,6 +229,14 @@ def demo_form():
         create(TITLE_BOX, dd_list_box, MAIN, ["DsNstringArray", string_array(TITLES).hex()],
                ["DsNeventMask", MASK_LIST], ["DsNx", 340], ["DsNy", 16], ["DsNwidth", 70]),
         chart_request(),
+        create(NEWS_BOX, check_box, MAIN, ["DsNstring", "Newsletter"],
+               ["DsNeventMask", MASK_BUTTON], *geometry(16, 282, 110, 22)),
+        create(CONTACT_BOX, radio_box, MAIN, ["DsNnumColumns", len(CONTACTS)],
+               ["DsNx", 140], ["DsNy", 278]),
+        *[create(obj, radio_button, CONTACT_BOX, ["DsNstring", text],
+                 ["DsNeventMask", MASK_BUTTON], ["DsNset", 1 if obj == CONTACTS[0][0] else 0],
+                 ["DsNwidth", 80], ["DsNheight", 22])
+          for obj, text in CONTACTS],
         status(STATUS_READY),
         show(),
     ]
@@ -395,7 +411,16 @@ class Demo:
         if kind != ds_codec.KIND_EVENT:
             return False  # extended field values, late replies: nothing to do
         fields = frame.get("fields") or {}
-        if type_ == self.voc.event("DsNbuttonSelect"):
+        if type_ == self.voc.event("DsNbuttonSelect") and obj == NEWS_BOX:
+            answer = "Newsletter: %s" % ("yes" if fields.get("state") == 1 else "no")
+            print("demo: %s" % answer, flush=True)
+            self.send(status(answer))
+        elif type_ == self.voc.event("DsNbuttonSelect") and obj in dict(CONTACTS):
+            if fields.get("state") == 1:
+                answer = "Contact: %s" % dict(CONTACTS)[obj]
+                print("demo: %s" % answer, flush=True)
+                self.send(status(answer))
+        elif type_ == self.voc.event("DsNbuttonSelect"):
             print("demo: DsNbuttonSelect from %s" % obj, flush=True)
             if obj == FILL_BUTTON:
                 for field, text in FILLED.items():

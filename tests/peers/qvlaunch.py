@@ -259,6 +259,16 @@ def _run_demo(options, qv, root):
             problems.append("the date was not typed")
         elif not peer.wait_line(r"^demo: Born 1990:03:04:00:00:00$", 30, client):
             problems.append("the shell did not get the typed date")
+        # The check box and the radio box clicked: the shell hears each
+        # change and shows it in the status line.
+        if problems:
+            pass  # an earlier step failed: the boxes are not tried
+        elif not drive(options, "check"):
+            problems.append("the check box or the radio button was not clicked or not answered")
+        elif not peer.wait_line(r"^demo: Newsletter: yes$", 30, client):
+            problems.append("the shell did not get the check box's event")
+        elif not peer.wait_line(r"^demo: Contact: Mail$", 30, client):
+            problems.append("the shell did not get the radio button's event")
     if options.screenshot:
         screenshot(env, options.screenshot)
     if options.drive and not drive(options, "close"):

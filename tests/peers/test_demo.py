@@ -211,13 +211,13 @@ class DemoTest(unittest.TestCase):
 
         form = self.read_form(client, first_events)
         # CreateProcess, the main window, its menu bar made its menu, its
-        # fourteen other children, the status line, the show; every object
-        # in the demo's process.
+        # sixteen other children and the radio box's three buttons, the
+        # status line, the show; every object in the demo's process.
         self.assertEqual([(f["type"], f["object"]) for f in form],
                          [(1, 0), (23, 100), (23, 109), (24, 100), (23, 101), (23, 102), (23, 103),
                           (23, 104), (23, 105), (23, 106), (23, 107), (23, 108), (23, 130),
-                          (23, 131), (23, 132), (23, 133), (23, 134), (23, 120), (11, 100),
-                          (24, 100)])
+                          (23, 131), (23, 132), (23, 133), (23, 134), (23, 120), (23, 170),
+                          (23, 171), (23, 172), (23, 173), (23, 174), (11, 100), (24, 100)])
         self.assertTrue(all(f["process"] == 2 for f in form))
         types = [attrs_of(f).get(67) for f in form[1:3] + form[4:18]]
         self.assertEqual(types, [2, 6, 15, 18, 15, 18, 12, 12, 15, 32, 15, 64, 64, 64, 35, 55])
@@ -247,7 +247,13 @@ class DemoTest(unittest.TestCase):
         self.assertEqual(attrs_of(form[3]), {63: 109})
         self.assertEqual(bytes.fromhex(attrs_of(form[11])[328]),
                          b"Red\x001\x00Green\x002\x00Blue\x003\x00Yellow\x004\x00Violet\x005\x00")
-        self.assertEqual(attrs_of(form[19]), {69: 3})
+        self.assertEqual(attrs_of(form[24]), {69: 3})
+        # The check box, the radio box and its three buttons, the first
+        # checked.
+        self.assertEqual([attrs_of(f).get(67) for f in form[18:23]], [27, 29, 30, 30, 30])
+        self.assertEqual([attrs_of(f).get(7) for f in form[18:23]], [100, 100, 171, 171, 171])
+        self.assertEqual([attrs_of(f).get(11) for f in form[18:23]],
+                         ["Newsletter", None, "Post", "Mail", "Phone"])
 
         # A typed value arrives ahead of the button's event; neither it
         # nor a focus event is answered, and no text of the user's returns.
@@ -292,6 +298,15 @@ class DemoTest(unittest.TestCase):
                                    (-1, -1, "No bar"), (3, 1, "No bar")]:
             client.event(2, 2, 120, struct.pack(">hhIIhh", serie, point, 3, 0, 40, 50))
             self.expect_requests(client, [(11, 100, {11: text})])
+        # The check box's and the radio buttons' changes in the status line:
+        # the state 1 checked, 2 not; a radio button cleared says nothing.
+        for obj, state, text in [(170, 1, "Newsletter: yes"), (170, 2, "Newsletter: no"),
+                                 (173, 1, "Contact: Mail")]:
+            client.event(17, 2, obj, struct.pack(">HHH", 0, state, 27))
+            self.expect_requests(client, [(11, 100, {11: text})])
+        client.event(17, 2, 172, struct.pack(">HHH", 0, 2, 30))
+        client.event(17, 2, 174, struct.pack(">HHH", 0, 1, 30))
+        self.expect_requests(client, [(11, 100, {11: "Contact: Phone"})])
         # A close key of another object is an ordinary key press.
         client.close_event(2, 105)
         client.close_event(2, 100)

@@ -271,6 +271,66 @@ bool QvCButton::onHelp(fw::Message& m) {
   return true;
 }
 
+// ---- QvCBrowseButton ----
+namespace {
+constexpr UINT kBrowseCursor = 131;
+}  // namespace
+
+const fw::MessageMap* QvCBrowseButton::staticMap() {
+  static constexpr fw::MapEntry entries[] = {
+      fw::onMessage<&QvCBrowseButton::onPaint>(WM_PAINT),
+      fw::onMessage<&QvCBrowseButton::onLeftButtonDown>(WM_LBUTTONDOWN),
+      fw::onMessage<&QvCBrowseButton::onBrowseCursor>(WM_SETCURSOR),
+      fw::onMessage<&QvCBrowseButton::onBrowseHelp>(WM_HELP),
+  };
+  static constexpr fw::MessageMap map{&QvCWnd::staticMap, entries};
+  return &map;
+}
+
+bool QvCBrowseButton::onPaint(fw::Message& m) {
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(handle(), &ps);
+  RECT client{};
+  GetClientRect(handle(), &client);
+  QvSelectSharedPalette(dc);
+  auto colour = static_cast<COLORREF>(
+      QvSysColorPixel(IsWindowEnabled(handle()) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HBRUSH brush = CreateSolidBrush(colour);
+  HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, brush);
+  auto corners = qvBrowseTriangle(client.right, client.bottom);
+  POINT points[4];
+  for (std::size_t i = 0; i < corners.size(); ++i) points[i] = {corners[i].x, corners[i].y};
+  Polygon(dc, points, 4);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+  DeleteObject(pen);
+  DeleteObject(brush);
+  EndPaint(handle(), &ps);
+  m.result = 0;
+  return true;
+}
+
+bool QvCBrowseButton::onLeftButtonDown(fw::Message& m) {
+  m.result = 0;
+  if (auto* button = dynamic_cast<TsBrowseButtonWidgetRec*>(widget)) button->activate();
+  return true;
+}
+
+// The program's own cursor; a program without that resource shows the
+// arrow rather than no pointer at all.
+bool QvCBrowseButton::onBrowseCursor(fw::Message& m) {
+  HCURSOR cursor = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kBrowseCursor));
+  SetCursor(cursor ? cursor : LoadCursorW(nullptr, IDC_ARROW));
+  m.result = TRUE;
+  return true;
+}
+
+bool QvCBrowseButton::onBrowseHelp(fw::Message& m) {
+  m.result = OnHelp(1);
+  return true;
+}
+
 // ---- QvCListBox ----
 const fw::MessageMap* QvCListBox::staticMap() {
   static constexpr fw::MapEntry entries[] = {

@@ -62,6 +62,22 @@ class QvCButton : public fw::Button, public QvCCore {
   bool hot_ = false;         // the pointer is over the owner-drawn box
 };
 
+// The browse button: a triangle pointing right in the button-text colour
+// (grey when disabled); the left button's press activates it at once,
+// without capture; the pointer is always the program's cursor 131.
+class QvCBrowseButton : public QvCWnd {
+ public:
+  using QvCWnd::QvCWnd;
+  const fw::MessageMap* messageMap() const override { return staticMap(); }
+  static const fw::MessageMap* staticMap();
+
+ private:
+  bool onPaint(fw::Message& m);
+  bool onLeftButtonDown(fw::Message& m);
+  bool onBrowseCursor(fw::Message& m);
+  bool onBrowseHelp(fw::Message& m);
+};
+
 // A list box: reflected selection changes and double clicks go to the
 // list box widget with the item they concern; keys reach both the widget
 // and the control; focus changes are reported whatever window gains the

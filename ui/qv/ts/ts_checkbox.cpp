@@ -89,6 +89,7 @@ Boolean TsCheckBoxClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObje
     if (w->isRadioButton) {
       TsNotifyData data{w->boxIsChecked ? 1 : 2, 0};
       tsCallAll(w->selectCallback, &data);
+      w->releaseFocusWhenCleared();
     }
     w->showChecked();
   }
@@ -150,8 +151,17 @@ void TsCheckBoxWidgetRec::setKeyboardFocus(bool showFocus) {
   TsLabelWidgetRec::setKeyboardFocus(showFocus);
 }
 
+// A radio button cleared while it is its shell's focus widget: the shell
+// takes the keyboard focus, so that no unchecked radio button keeps it.
+void TsCheckBoxWidgetRec::releaseFocusWhenCleared() {
+  if (!isRadioButton || boxIsChecked) return;
+  TsWidgetRec* shell = shellWidget();
+  if (shell && shell != this && shell->focusWidget == this) shell->setKeyboardFocus(true);
+}
+
 void TsCheckBoxWidgetRec::setRadioState(bool checked) {
   boxIsChecked = checked ? 1 : 0;
+  releaseFocusWhenCleared();
   lastReported = boxIsChecked;
   if (TsFocusList* list = focusList()) list->markChanged(this, false);
   showChecked();

@@ -45,10 +45,25 @@ class TsBrowseButtonWidgetRec : public TsPaneWidgetRec {
   TS_OBJECT_CLONE(TsBrowseButtonWidgetRec)
 
   TsCallbackList activateCallback = nullptr;
+  std::int32_t naturalWidth = 5, naturalHeight = 10;
+  std::int32_t preferredWidth = 0, preferredHeight = 0;
+
+  // ---- Behaviour (ts_browsebutton.cpp) ----
+  // Never a focus stop: it only reports a press.
+  bool takesTabFocus() override { return false; }
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  void createWindow(void* parentWindow) override;
+  // The left button went down on it: the shell's changed fields report,
+  // then "activateCallback" runs with {0, 1}.
+  void activate() override;
 };
 class TsBrowseButtonClassRec : public TsClassRecOf<TsBrowseButtonWidgetRec, TsPaneClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsBrowseButtonClassRec tsBrowseButtonClassRec;
 
@@ -150,6 +165,9 @@ class TsCheckBoxWidgetRec : public TsLabelWidgetRec {
   void showChecked();
   // The read-only look and the enabled state from "editable".
   void applyEditable();
+  // A cleared radio button that is its shell's focus widget hands the
+  // keyboard focus to the shell.
+  void releaseFocusWhenCleared();
   void reportChange(bool isLast) override;
   void focusChanged(int kind) override;
   // An unchecked radio button given the focus becomes checked: the server

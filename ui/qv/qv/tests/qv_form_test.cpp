@@ -1493,3 +1493,94 @@ TEST_F(QvFormTest, RadioButtonsVetoTabAndArrows) {
   after->destroy();
   pumpPending();
 }
+
+// ---- Browse button ----
+
+TEST_F(QvFormTest, BrowseButtonSizeTriangleAndPress) {
+  auto* field = make<TsPushButtonWidgetRec>("field", &tsPushButtonClassRec, 10, 10, 80, 24);
+  auto* b = make<TsBrowseButtonWidgetRec>("browse", &tsBrowseButtonClassRec, 100, 10, 0, 0);
+  ASSERT_TRUE(b->isRealized());
+  EXPECT_EQ(b->width, 5u);
+  EXPECT_EQ(b->height, 10u);
+  EXPECT_EQ(styleOf(b) & ~WS_VISIBLE, 0x44000000u);
+  EXPECT_FALSE(b->takesTabFocus());
+  // Drawn large enough to read: a triangle pointing right with a flat tip
+  // of two pixels for an even height.
+  setOne(b, TsN_width, 12);
+  setOne(b, TsN_height, 20);
+  SetWindowPos(hwndOf(b), nullptr, 100, 10, 12, 20, SWP_NOZORDER | SWP_NOACTIVATE);
+  UpdateWindow(hwndOf(b));
+  pumpPending();
+  HDC dc = GetDC(hwndOf(b));
+  const COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+  EXPECT_EQ(GetPixel(dc, 0, 0), ink);
+  EXPECT_EQ(GetPixel(dc, 11, 9), ink);
+  EXPECT_EQ(GetPixel(dc, 11, 10), ink);
+  EXPECT_NE(GetPixel(dc, 11, 0), ink);
+  EXPECT_NE(GetPixel(dc, 11, 19), ink);
+  ReleaseDC(hwndOf(b), dc);
+  // A press reports at once, after the shell's changed fields.
+  record(b, TsN_activateCallback);
+  g_calls.clear();
+  RECT r{};
+  GetWindowRect(hwndOf(b), &r);
+  SetCursorPos(r.left + 3, r.top + 10);
+  INPUT down{};
+  down.type = INPUT_MOUSE;
+  down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  SendInput(1, &down, sizeof down);
+  ASSERT_TRUE(pumpUntil([] { return g_calls.size() >= 2; }));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"flush false", "browse activateCallback {0, 1}"}));
+  EXPECT_EQ(GetCapture(), nullptr);
+  INPUT up{};
+  up.type = INPUT_MOUSE;
+  up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(1, &up, sizeof up);
+  pumpPending();
+  EXPECT_EQ(g_calls.size(), 2u);
+  b->destroy();
+  field->destroy();
+  pumpPending();
+}
+
+TEST_F(QvFormTest, ButtonLooksForPeopleToLookAt) {
+  // Check boxes unchecked, checked, disabled and read-only (the last two
+  // checked), a radio box of three, a browse button beside a field.
+  struct Look {
+    const char* label;
+    bool checked, editable, sensitive;
+  };
+  const Look looks[] = {{"Unchecked", false, true, true},
+                        {"Checked", true, true, true},
+                        {"Disabled", true, true, false},
+                        {"Read-only", true, false, true}};
+  int y = 10;
+  for (const Look& l : looks) {
+    auto* b = make<TsCheckBoxWidgetRec>("box", &tsCheckBoxClassRec, 10, y, 120, 20,
+                                        {{TsN_label, reinterpret_cast<TsArgVal>(l.label)},
+                                         {TsN_boxIsChecked, l.checked},
+                                         {TsN_editable, l.editable},
+                                         {TsN_sensitive, l.sensitive}});
+    ShowWindow(hwndOf(b), SW_SHOWNOACTIVATE);
+    EXPECT_EQ(checkOf(b), l.checked ? 1 : 0);
+    EXPECT_EQ(IsWindowEnabled(hwndOf(b)) != FALSE, l.editable && l.sensitive);
+    y += 26;
+  }
+  TsArg at[] = {{TsN_x, 160}, {TsN_y, 10}};
+  TsObjectRec* radios = tsCreateObject("radios", &tsRadioBoxClassRec, parent, at, 2);
+  radios->manageChild();
+  for (const char* name : {"Post", "Mail", "Phone"}) {
+    TsArg args[] = {{TsN_label, reinterpret_cast<TsArgVal>(name)},
+                    {TsN_isRadioButton, 1},
+                    {TsN_boxIsChecked, name[0] == 'M'},
+                    {TsN_width, 80},
+                    {TsN_height, 22}};
+    tsCreateObject(name, &tsCheckBoxClassRec, radios, args, 5)->manageChild();
+  }
+  make<TsPushButtonWidgetRec>("field", &tsPushButtonClassRec, 160, 120, 100, 22);
+  make<TsBrowseButtonWidgetRec>("browse", &tsBrowseButtonClassRec, 262, 120, 8, 22);
+  RedrawWindow(hwndOf(parent), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  pumpPending();
+  EXPECT_FALSE(qortest::save_screenshot(L"qv_button_looks").empty());
+}

@@ -508,6 +508,12 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
         // Owned copies, the one-shot selection at -1 (qv_gridwidget_test).
       } else if (hasFileObjectBehaviour(o, m.name) && m.name == "error") {
         // Reading "size" without an open file sets it.
+      } else if (o->isSubclassOf(&tsBrowseButtonClassRec) &&
+                 (m.name == "width" || m.name == "height")) {
+        // A size of 0 becomes the natural 5 x 10.
+        std::uint32_t size = 0;
+        std::memcpy(&size, got.data(), sizeof size);
+        EXPECT_EQ(size, m.name == "width" ? 5u : 10u);
       } else if (!derivedAtInitialize(o, m.name)) {
         EXPECT_EQ(got, defaultBytes(*r, *m.row)) << m.name << " (" << m.declaredBy << ")";
       }
