@@ -271,6 +271,151 @@ bool QvCButton::onHelp(fw::Message& m) {
   return true;
 }
 
+// ---- QvCBitmapButton ----
+namespace {
+enum { kPushPart = 1, kPushNormal = 1, kPushHot = 2, kPushPressed = 3, kPushDisabled = 4,
+       kPushDefaulted = 5 };
+}  // namespace
+
+const fw::MessageMap* QvCBitmapButton::staticMap() {
+  static constexpr fw::MapEntry entries[] = {
+      fw::onReflectCommand<&QvCBitmapButton::onClicked>(BN_CLICKED),
+      fw::onReflectMessage<&QvCBitmapButton::onDrawItem>(WM_DRAWITEM),
+      fw::onMessage<&QvCBitmapButton::onMouseMove>(WM_MOUSEMOVE),
+      fw::onMessage<&QvCBitmapButton::onMouseLeave>(WM_MOUSELEAVE),
+      fw::onMessage<&QvCBitmapButton::onChar>(WM_CHAR),
+      fw::onMessage<&QvCBitmapButton::onKeyDown>(WM_KEYDOWN),
+      fw::onMessage<&QvCBitmapButton::onKeyUp>(WM_KEYUP),
+      fw::onMessage<&QvCBitmapButton::onKeyDown>(WM_SYSKEYDOWN),
+      fw::onMessage<&QvCBitmapButton::onKeyUp>(WM_SYSKEYUP),
+      fw::onMessage<&QvCBitmapButton::onFocus>(WM_SETFOCUS),
+      fw::onMessage<&QvCBitmapButton::onFocus>(WM_KILLFOCUS),
+      fw::onMessage<&QvCBitmapButton::onSetCursor>(WM_SETCURSOR),
+      fw::onMessage<&QvCBitmapButton::onHelp>(WM_HELP),
+  };
+  static constexpr fw::MessageMap map{&fw::Button::staticMap, entries};
+  return &map;
+}
+
+LRESULT QvCBitmapButton::windowProc(fw::Message& m) {
+  TsDestroyHold hold;
+  return fw::Button::windowProc(m);
+}
+
+// Themed, the button draws itself on the theme's background.
+bool QvCBitmapButton::preCreateWindow(CREATESTRUCTW& cs) {
+  if (QvTheme::IsAppThemed()) cs.style |= BS_OWNERDRAW;
+  return fw::Button::preCreateWindow(cs);
+}
+
+void QvCBitmapButton::activate() {
+  if (auto* button = dynamic_cast<TsDrawnButtonWidgetRec*>(widget)) button->activate();
+}
+
+bool QvCBitmapButton::onClicked(fw::Message& m) {
+  m.result = 0;
+  activate();
+  return true;
+}
+
+bool QvCBitmapButton::onChar(fw::Message& m) {
+  if (m.wParam == 13)
+    activate();
+  else
+    SendKeyEvent(kTsCharacter, static_cast<UINT>(m.wParam));
+  if (fw::Window::handle()) m.result = callDefault(m);
+  return true;
+}
+
+bool QvCBitmapButton::onKeyDown(fw::Message& m) {
+  SendKeyEvent(kTsKeyPressed, static_cast<UINT>(m.wParam));
+  if (fw::Window::handle()) m.result = callDefault(m);
+  return true;
+}
+
+bool QvCBitmapButton::onKeyUp(fw::Message& m) {
+  SendKeyEvent(kTsKeyReleased, static_cast<UINT>(m.wParam));
+  if (fw::Window::handle()) m.result = callDefault(m);
+  return true;
+}
+
+bool QvCBitmapButton::onFocus(fw::Message& m) {
+  m.result = callDefault(m);
+  if (widget) widget->focusChanged(m.msg == WM_SETFOCUS ? 8 : 9);
+  return true;
+}
+
+bool QvCBitmapButton::onMouseMove(fw::Message& m) {
+  if (isOwnerDrawn() && !hot_) {
+    TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, fw::Window::handle(), 0};
+    if (TrackMouseEvent(&t)) {
+      hot_ = true;
+      fw::Window::invalidate(true);
+    }
+  }
+  m.result = callDefault(m);
+  return true;
+}
+
+bool QvCBitmapButton::onMouseLeave(fw::Message& m) {
+  if (hot_) {
+    hot_ = false;
+    fw::Window::invalidate(true);
+    m.result = 0;
+    return true;
+  }
+  m.result = callDefault(m);
+  return true;
+}
+
+bool QvCBitmapButton::onSetCursor(fw::Message& m) {
+  if (OnSetCursorMessage(fw::Window::handle(), m)) {
+    m.result = TRUE;
+    return true;
+  }
+  m.result = callDefault(m);
+  return true;
+}
+
+bool QvCBitmapButton::onHelp(fw::Message& m) {
+  m.result = OnHelp(0);
+  return true;
+}
+
+bool QvCBitmapButton::onDrawItem(fw::Message& m) {
+  if (const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(m.lParam)) DrawItem(*d);
+  m.result = TRUE;
+  return true;
+}
+
+// The theme's push-button background, then the bitmap centred (one pixel
+// further right and down while pressed).
+void QvCBitmapButton::DrawItem(const DRAWITEMSTRUCT& d) {
+  const RECT& r = d.rcItem;
+  const bool selected = (d.itemState & ODS_SELECTED) != 0;
+  const bool disabled = (d.itemState & ODS_DISABLED) != 0;
+  int state = hot_ ? (selected ? kPushPressed : kPushHot)
+              : disabled                   ? kPushDisabled
+              : (d.itemState & ODS_FOCUS)  ? kPushDefaulted
+                                           : kPushNormal;
+  if (HTHEME theme = QvTheme::OpenThemeData(d.hwndItem, L"BUTTON")) {
+    QvTheme::DrawThemeBackground(theme, d.hDC, kPushPart, state, &r, nullptr);
+    QvTheme::CloseThemeData(theme);
+  }
+  auto bitmap = reinterpret_cast<HBITMAP>(SendMessageW(d.hwndItem, BM_GETIMAGE, IMAGE_BITMAP, 0));
+  BITMAP info{};
+  if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return;
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  int x = (w + 1) / 2 < info.bmWidth / 2 ? 0 : (w + 1) / 2 - info.bmWidth / 2;
+  int y = (h + 1) / 2 < info.bmHeight / 2 ? 0 : (h + 1) / 2 - info.bmHeight / 2;
+  if (selected) {
+    ++x;
+    ++y;
+  }
+  DrawStateW(d.hDC, nullptr, nullptr, reinterpret_cast<LPARAM>(bitmap), 0, r.left + x, r.top + y,
+             info.bmWidth, info.bmHeight, DST_BITMAP | (disabled ? DSS_DISABLED : 0));
+}
+
 // ---- QvCBrowseButton ----
 namespace {
 constexpr UINT kBrowseCursor = 131;
@@ -617,6 +762,8 @@ class QvControlWindows : public TsControlWindows {
         return make<QvCListBox>(widget, WC_LISTBOXW, name, parentHwnd, style, exStyle, r, id);
       case Kind::kComboBox:
         return make<QvCComboBox>(widget, WC_COMBOBOXW, name, parentHwnd, style, exStyle, r, id);
+      case Kind::kBitmapButton:
+        return make<QvCBitmapButton>(widget, WC_BUTTONW, name, parentHwnd, style, exStyle, r, id);
     }
     return nullptr;
   }
@@ -655,6 +802,12 @@ class QvControlWindows : public TsControlWindows {
   void buttonSetReadOnly(void* window, bool readOnly) override {
     if (auto* b = window ? dynamic_cast<QvCButton*>(coreOf(window)) : nullptr)
       b->SetReadOnly(readOnly);
+  }
+  void buttonSetImage(void* window, void* bitmap) override {
+    if (HWND h = hwndOf(window)) SendMessageW(h, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+  }
+  void buttonSetPushed(void* window, bool pushed) override {
+    if (HWND h = hwndOf(window)) SendMessageW(h, BM_SETSTATE, pushed, 0);
   }
   void listReset(void* window) override {
     if (HWND h = hwndOf(window))

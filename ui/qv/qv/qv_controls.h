@@ -62,6 +62,37 @@ class QvCButton : public fw::Button, public QvCCore {
   bool hot_ = false;         // the pointer is over the owner-drawn box
 };
 
+// The drawn button: a button control showing the widget's bitmap (owner
+// drawn on the themed push-button background when the application is
+// themed). A click, or Enter whatever the modifiers, activates it; other
+// characters, Tab included, become character events.
+class QvCBitmapButton : public fw::Button, public QvCCore {
+ public:
+  explicit QvCBitmapButton(TsWidgetRec* widget) : QvCCore(widget, true) {}
+  bool seesCreationMessages() const override { return false; }
+  const fw::MessageMap* messageMap() const override { return staticMap(); }
+  static const fw::MessageMap* staticMap();
+  void postNcDestroy() override { delete this; }
+  LRESULT windowProc(fw::Message& m) override;
+  bool preCreateWindow(CREATESTRUCTW& cs) override;
+  void DrawItem(const DRAWITEMSTRUCT& d);
+
+ private:
+  bool onClicked(fw::Message& m);
+  bool onDrawItem(fw::Message& m);
+  bool onMouseMove(fw::Message& m);
+  bool onMouseLeave(fw::Message& m);
+  bool onChar(fw::Message& m);
+  bool onKeyDown(fw::Message& m);
+  bool onKeyUp(fw::Message& m);
+  bool onFocus(fw::Message& m);
+  bool onSetCursor(fw::Message& m);
+  bool onHelp(fw::Message& m);
+  void activate();
+  bool isOwnerDrawn() const { return (fw::Button::style() & 0xF) == BS_OWNERDRAW; }
+  bool hot_ = false;
+};
+
 // The browse button: a triangle pointing right in the button-text colour
 // (grey when disabled); the left button's press activates it at once,
 // without capture; the pointer is always the program's cursor 131.

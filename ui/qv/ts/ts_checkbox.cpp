@@ -204,6 +204,7 @@ int TsRadioBoxWidgetRec::selectChild(TsObjectRec* child, TsPointer callData) {
   const auto* data = static_cast<const TsNotifyData*>(callData);
   if (!data || data->value != 1 || child == selectedChild) return 0;
   if (TsCheckBoxWidgetRec* previous = asCheckBox(selectedChild)) previous->setRadioState(false);
+  if (auto* drawn = dynamic_cast<TsDrawnButtonWidgetRec*>(selectedChild)) drawn->release();
   selectedChild = child;
   if (TsCheckBoxWidgetRec* box = asCheckBox(child)) {
     box->boxIsChecked = 1;

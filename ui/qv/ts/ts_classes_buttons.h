@@ -77,10 +77,40 @@ class TsDrawnButtonWidgetRec : public TsPaneWidgetRec {
   void* image = nullptr;
   Boolean toggleBehavior = 0;
   Boolean boxIsChecked = 0;
+
+  // ---- Behaviour (ts_drawnbutton.cpp) ----
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  // The native button's click or Enter: the shell's changed fields report,
+  // then "activateCallback" runs with {0, 1}.
+  void activate() override;
+  // Makes the bitmap from "image" again, noting the image's size with it;
+  // nothing of the image is read afterwards (the shell may re-make or
+  // destroy it).
+  void makeBitmap();
+  // The automatic extents from the size noted with the bitmap.
+  void applyAutoSize();
+  // Shows "pushed" in the window.
+  void showPushed();
+  // The radio box released this button.
+  void release();
+
+  Boolean autoWidth = 0, autoHeight = 0;
+  std::int32_t preferredWidth = 0, preferredHeight = 0;
+  std::int32_t pushed = 0;
+  void* bitmap = nullptr;  // owned; shared by the set-values copies
+  bool hasImage = false;   // the size below is the image's
+  int imageWidth = 0, imageHeight = 0;
 };
 class TsDrawnButtonClassRec : public TsClassRecOf<TsDrawnButtonWidgetRec, TsPaneClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsDrawnButtonClassRec tsDrawnButtonClassRec;
 

@@ -21,8 +21,8 @@ void tsReportWindowFailure(const TsWidgetRec* widget, const char* className, con
 class TsControlWindows {
  public:
   // kPushButton: the button control of push buttons, check boxes and radio
-  // buttons (the style chooses which).
-  enum class Kind { kPushButton, kListBox, kComboBox };
+  // buttons (the style chooses which); kBitmapButton: the drawn button's.
+  enum class Kind { kPushButton, kListBox, kComboBox, kBitmapButton };
   virtual ~TsControlWindows() = default;
   // Makes the control window of KIND for WIDGET as a child of PARENT,
   // showing TEXT. Answers null on failure.
@@ -41,6 +41,10 @@ class TsControlWindows {
   // indeterminate); the read-only flag (a read-only box ignores clicks).
   virtual void buttonSetCheck(void* window, int state);
   virtual void buttonSetReadOnly(void* window, bool readOnly);
+  // Drawn buttons: the bitmap shown (not owned by the window), the pushed
+  // look.
+  virtual void buttonSetImage(void* window, void* bitmap);
+  virtual void buttonSetPushed(void* window, bool pushed);
 
   // List boxes. INDEX -1 in listSetSelected addresses every item; the
   // queries answer -1 (no item, no window) as the control does.

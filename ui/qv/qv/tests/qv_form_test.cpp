@@ -21,6 +21,7 @@
 #include "ts_controls.h"
 #include "ts_display.h"
 #include "ts_focus.h"
+#include "ts_image.h"
 #include "ts_names.h"
 #include "ts_quark.h"
 #include "ts_toolkit.h"
@@ -1579,8 +1580,79 @@ TEST_F(QvFormTest, ButtonLooksForPeopleToLookAt) {
   }
   make<TsPushButtonWidgetRec>("field", &tsPushButtonClassRec, 160, 120, 100, 22);
   make<TsBrowseButtonWidgetRec>("browse", &tsBrowseButtonClassRec, 262, 120, 8, 22);
+  // A drawn button showing a striped image, pushed.
+  std::vector<unsigned char> pixels(16 * 12);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = (i / 16) % 4 < 2 ? 1 : 0;
+  const TsPixel colours[] = {0x00FFFFFF, 0x000000C0};
+  TsImageRec image(16, 12, 8, pixels.data(), pixels.size(), colours, 2, -1);
+  auto* drawn = make<TsDrawnButtonWidgetRec>("drawn", &tsDrawnButtonClassRec, 160, 150, 0, 0,
+                                             {{TsN_image, reinterpret_cast<TsArgVal>(&image)}});
+  setOne(drawn, TsN_boxIsChecked, 1);
   RedrawWindow(hwndOf(parent), nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   pumpPending();
   EXPECT_FALSE(qortest::save_screenshot(L"qv_button_looks").empty());
+  drawn->destroy();
+}
+
+// ---- Drawn button ----
+
+TEST_F(QvFormTest, DrawnButtonBitmapSizeToggleAndRadioBox) {
+  // An image of 8 x 6 pixels in two colours.
+  std::vector<unsigned char> pixels(8 * 6);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 3 == 0 ? 1 : 0;
+  const TsPixel colours[] = {0x00FFFFFF, 0x000000C0};
+  auto* image = new TsImageRec(8, 6, 8, pixels.data(), pixels.size(), colours, 2, -1);
+  TsArg at[] = {{TsN_x, 10}, {TsN_y, 10}};
+  TsObjectRec* radios = tsCreateObject("radios", &tsRadioBoxClassRec, parent, at, 2);
+  radios->manageChild();
+  std::vector<TsDrawnButtonWidgetRec*> buttons;
+  for (const char* name : {"one", "two"}) {
+    TsArg args[] = {{TsN_image, reinterpret_cast<TsArgVal>(image)}};
+    auto* b = static_cast<TsDrawnButtonWidgetRec*>(
+        tsCreateObject(name, &tsDrawnButtonClassRec, radios, args, 1));
+    b->manageChild();
+    buttons.push_back(b);
+  }
+  TsDrawnButtonWidgetRec* one = buttons[0];
+  ASSERT_TRUE(one->isRealized());
+  EXPECT_EQ(styleOf(one) & ~(WS_VISIBLE | BS_OWNERDRAW), 0x44000080u);
+  // The automatic size: 7 around the image.
+  EXPECT_EQ(one->width, 15u);
+  EXPECT_EQ(one->height, 13u);
+  EXPECT_NE(SendMessageW(hwndOf(one), BM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+  // A click only reports; the shell's "boxIsChecked" pushes the button
+  // and releases the other one of the radio box.
+  record(one, TsN_activateCallback);
+  g_calls.clear();
+  clickAt(hwndOf(one));
+  ASSERT_TRUE(pumpUntil([] { return g_calls.size() >= 2; }));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"flush false", "one activateCallback {0, 1}"}));
+  EXPECT_EQ(one->boxIsChecked, 0);
+  auto pushedOf = [](TsObjectRec* w) {
+    return (SendMessageW(hwndOf(w), BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+  };
+  setOne(one, TsN_boxIsChecked, 1);
+  EXPECT_TRUE(pushedOf(one));
+  setOne(buttons[1], TsN_boxIsChecked, 1);
+  EXPECT_TRUE(pushedOf(buttons[1]));
+  EXPECT_FALSE(pushedOf(one));
+  EXPECT_EQ(one->boxIsChecked, 0);
+  // Without toggle behaviour the shell's check is undone.
+  setOne(one, TsN_toggleBehavior, 0);
+  setOne(one, TsN_boxIsChecked, 1);
+  EXPECT_EQ(one->boxIsChecked, 0);
+  // The image goes; the button reads nothing of it afterwards: its
+  // automatic size comes from the size it noted, until "image" is set again.
+  delete image;
+  setOne(one, TsN_width, 40);
+  setOne(one, TsN_width, 0);
+  EXPECT_EQ(one->width, 15u);
+  setOne(one, TsN_image, 0);
+  EXPECT_EQ(SendMessageW(hwndOf(one), BM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+  setOne(one, TsN_width, 40);
+  setOne(one, TsN_width, 0);
+  EXPECT_EQ(one->width, 7u);
+  radios->destroy();
+  pumpPending();
 }
