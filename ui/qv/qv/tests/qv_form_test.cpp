@@ -1212,11 +1212,15 @@ TEST_F(QvFormTest, ComboPopupMenuFromTheKeyboardAtItsCentreAndItsCommands) {
       HELPINFO info{};
       info.cbSize = sizeof info;
       EXPECT_NE(SendMessageW(target, WM_HELP, 0, reinterpret_cast<LPARAM>(&info)), 0);
+      // Shift held as this thread sees it (the menu just closed: the key
+      // reaches the window once it is active again).
+      SetForegroundWindow(hwndOf(parent));
+      SetFocus(target);
       key(VK_SHIFT, false);
-      pumpPending();
+      EXPECT_TRUE(pumpUntil([] { return GetKeyState(VK_SHIFT) < 0; }));
       SendMessageW(target, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
       key(VK_SHIFT, true);
-      pumpPending();
+      EXPECT_TRUE(pumpUntil([] { return GetKeyState(VK_SHIFT) >= 0; }));
       EXPECT_EQ(g_calls, (std::vector<std::string>{"help 0"}));
     }
     c->destroy();
