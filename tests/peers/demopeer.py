@@ -18,13 +18,14 @@ demo: creates process 2 with a main window holding a menu bar (File: Fill
 in, Clear, a separator, Close; Help), two labelled text fields, a
 drop-down list box of titles (Mr, Ms, Dr) beside the name, two push
 buttons, a list box, a labelled date field ("Born") with a time and a
-date-time field beside it, a bar chart with a legend and the window's
-status line, all on the first page of a tab frame ("Form"); its second
+date-time field beside it, a check box ("Newsletter") and a radio box of
+three ways to be reached below them, a bar chart with a legend and the
+window's status line, all on the first page of a tab frame ("Form"); its second
 page ("More") holds a slider and a scrolled window around a tall label.
 It shows the window and answers the user: "Fill in" fills the fields
 and selects a title, "Clear" empties them and selects none (as buttons or
 menu commands), Help shows a hint in the status line, a title or list
-selection, a click on a bar ("North, Feb: 55") and a change of page
+selection, the check box, the radio box, a click on a bar ("North, Feb: 55") and a change of page
 ("Page: More") show there too; a click on a line of the boxed menu in
 the character window left of the tab frame highlights that line, and the
 shell reads the screen back and, when the line shows reversed, names it
@@ -88,6 +89,10 @@ FILL_BUTTON, CLEAR_BUTTON, LIST_LABEL, LIST = 105, 106, 107, 108
 MENU_BAR = 109
 BORN_LABEL, BORN_FIELD, BORN_TIME, BORN_STAMP = 130, 131, 132, 133
 TITLE_BOX = 134  # a drop-down list box of titles beside the name
+# Below the date: a check box and a radio box of three ways to be reached,
+# whose changes the status line shows.
+NEWS_BOX, CONTACT_BOX = 170, 171
+CONTACTS = [(172, "Post"), (173, "Mail"), (174, "Phone")]
 FILL_VALUE, CLEAR_VALUE = 1, 2  # the push buttons' return values
 # The menu bar's command values: the buttons' values, then Close and Help.
 MENU_FILL, MENU_CLEAR, MENU_CLOSE, MENU_HELP = FILL_VALUE, CLEAR_VALUE, 3, 4
@@ -219,17 +224,20 @@ def demo_form():
     dd_list_box = 35
     tab_frame = 52
     pseudo_window = 5
+    check_box = 27
+    radio_box = 29
+    radio_button = 30
     return [
         create_process(DEMO_PROCESS, "demo"),
         create(MAIN, 2, 0, ["DsNtitle", TITLE], ["DsNprocessGroup", DEMO_PROCESS],
-               ["DsNeventMask", MASK_MAIN], ["DsNflags", 0xA02], *geometry(120, 80, 712 + TABS_X, 356)),
+               ["DsNeventMask", MASK_MAIN], ["DsNflags", 0xA02], *geometry(120, 80, 712 + TABS_X, 386)),
         create(MENU_BAR, bar_menu, MAIN, ["DsNmenuData", menu_data(DEMO_MENU).hex()]),
         request("ChangeObject", DEMO_PROCESS, MAIN, [["DsNbarMenu", MENU_BAR]]),
         # The character screen first: the widgets after it lie over it.
         *menu_window(),
         create(TABS, tab_frame, MAIN, ["DsNstring", "\n".join(PAGES)], ["DsNselected", 1],
-               *geometry(TABS_X, 4, 704, 306)),
-        create(FORM_PAGE, pseudo_window, TABS, *geometry(0, 0, 690, 290)),
+               *geometry(TABS_X, 4, 704, 336)),
+        create(FORM_PAGE, pseudo_window, TABS, *geometry(0, 0, 690, 320)),
         create(NAME_LABEL, label, FORM_PAGE, ["DsNstring", "Name:"], *geometry(16, 16, 90, 22)),
         create(NAME_FIELD, field, FORM_PAGE, ["DsNstring", ""], ["DsNmaxLength", 64],
                ["DsNeventMask", MASK_FIELD], *geometry(110, 16, 220, 22)),
@@ -253,6 +261,14 @@ def demo_form():
         create(TITLE_BOX, dd_list_box, FORM_PAGE, ["DsNstringArray", string_array(TITLES).hex()],
                ["DsNeventMask", MASK_LIST], ["DsNx", 340], ["DsNy", 16], ["DsNwidth", 70]),
         chart_request(),
+        create(NEWS_BOX, check_box, FORM_PAGE, ["DsNstring", "Newsletter"],
+               ["DsNeventMask", MASK_BUTTON], *geometry(16, 282, 110, 22)),
+        create(CONTACT_BOX, radio_box, FORM_PAGE, ["DsNnumColumns", len(CONTACTS)],
+               ["DsNx", 140], ["DsNy", 278]),
+        *[create(obj, radio_button, CONTACT_BOX, ["DsNstring", text],
+                 ["DsNeventMask", MASK_BUTTON], ["DsNset", 1 if obj == CONTACTS[0][0] else 0],
+                 ["DsNwidth", 80], ["DsNheight", 22])
+          for obj, text in CONTACTS],
         *more_page(),
         status(STATUS_READY),
         show(),
@@ -292,7 +308,7 @@ def more_page():
     the child made while it is the selected one), then the first again."""
     return [
         request("ChangeObject", DEMO_PROCESS, TABS, [["DsNselected", 2]]),
-        create(MORE_PAGE, 5, TABS, *geometry(0, 0, 690, 290)),
+        create(MORE_PAGE, 5, TABS, *geometry(0, 0, 690, 320)),
         create(SLIDER, 41, MORE_PAGE, ["DsNorientation", 1], ["DsNminimum", 0], ["DsNmaximum", 100],
                ["DsNsliderValue", 40], *geometry(16, 16, 260, 60)),
         create(SCROLL_WINDOW, 24, MORE_PAGE, *geometry(300, 16, 260, 160)),
@@ -498,7 +514,16 @@ class Demo:
         if kind != ds_codec.KIND_EVENT:
             return False  # extended field values, late replies: nothing to do
         fields = frame.get("fields") or {}
-        if type_ == self.voc.event("DsNbuttonSelect"):
+        if type_ == self.voc.event("DsNbuttonSelect") and obj == NEWS_BOX:
+            answer = "Newsletter: %s" % ("yes" if fields.get("state") == 1 else "no")
+            print("demo: %s" % answer, flush=True)
+            self.send(status(answer))
+        elif type_ == self.voc.event("DsNbuttonSelect") and obj in dict(CONTACTS):
+            if fields.get("state") == 1:
+                answer = "Contact: %s" % dict(CONTACTS)[obj]
+                print("demo: %s" % answer, flush=True)
+                self.send(status(answer))
+        elif type_ == self.voc.event("DsNbuttonSelect"):
             print("demo: DsNbuttonSelect from %s" % obj, flush=True)
             if obj == FILL_BUTTON:
                 for field, text in FILLED.items():

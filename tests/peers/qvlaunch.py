@@ -333,6 +333,16 @@ def _run_demo(options, qv, root):
             problems.append("the boxed menu's line was not clicked or not answered")
         elif not peer.wait_line(r"^demo: menu line 2 highlighted$", 30, client):
             problems.append("the shell did not find the menu's line highlighted in the dump")
+        # The check box and the radio box clicked: the shell hears each
+        # change and shows it in the status line.
+        if problems:
+            pass  # an earlier step failed: the boxes are not tried
+        elif not drive(options, "check"):
+            problems.append("the check box or the radio button was not clicked or not answered")
+        elif not peer.wait_line(r"^demo: Newsletter: yes$", 30, client):
+            problems.append("the shell did not get the check box's event")
+        elif not peer.wait_line(r"^demo: Contact: Mail$", 30, client):
+            problems.append("the shell did not get the radio button's event")
     if options.screenshot:
         screenshot(env, options.screenshot)
     # The tab frame's second page: the shell hears page 2 and answers in

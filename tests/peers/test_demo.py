@@ -213,7 +213,8 @@ class DemoTest(unittest.TestCase):
         # CreateProcess, the main window, its menu bar made its menu, the
         # boxed menu's character window (made, shown, bordered, written,
         # shown again), the tab frame and its first page's window, the form's fourteen other
-        # children on that page, the second page (selected while its
+        # children on that page with the check box, the radio box and its
+        # three buttons, the second page (selected while its
         # window, slider, scrolled window and tall label are made), the
         # status line, the show; every object in the demo's process.
         self.assertEqual([(f["type"], f["object"]) for f in form],
@@ -222,7 +223,8 @@ class DemoTest(unittest.TestCase):
                           (23, 150), (23, 151),
                           (23, 101), (23, 102), (23, 103), (23, 104), (23, 105), (23, 106),
                           (23, 107), (23, 108), (23, 130), (23, 131), (23, 132), (23, 133),
-                          (23, 134), (23, 120), (24, 150), (23, 152), (23, 153), (23, 154),
+                          (23, 134), (23, 120), (23, 170), (23, 171), (23, 172),
+                          (23, 173), (23, 174), (24, 150), (23, 152), (23, 153), (23, 154),
                           (23, 155), (24, 150), (11, 100), (24, 100)])
         self.assertTrue(all(f["process"] == 2 for f in form))
         types = [attrs_of(f).get(67) for f in form[1:3] + form[11:25]]
@@ -232,7 +234,7 @@ class DemoTest(unittest.TestCase):
         self.assertEqual((tabs[67], tabs[7], tabs[11]), (52, 100, "Form\nMore"))
         self.assertEqual((page[67], page[7]), (5, 150))
         self.assertEqual({attrs_of(f)[7] for f in form[11:25]}, {151})
-        more = [attrs_of(f) for f in form[25:31]]
+        more = [attrs_of(f) for f in form[30:36]]
         self.assertEqual([(m.get(67), m.get(7)) for m in more],
                          [(None, None), (5, 150), (41, 152), (24, 152), (15, 154), (None, None)])
         self.assertEqual([more[0], more[5]], [{138: 2}, {138: 1}])
@@ -270,6 +272,12 @@ class DemoTest(unittest.TestCase):
         self.assertEqual(bytes.fromhex(attrs_of(form[18])[328]),
                          b"Red\x001\x00Green\x002\x00Blue\x003\x00Yellow\x004\x00Violet\x005\x00")
         self.assertEqual(attrs_of(form[-1]), {69: 3})
+        # The check box, the radio box and its three buttons, the first
+        # checked.
+        self.assertEqual([attrs_of(f).get(67) for f in form[25:30]], [27, 29, 30, 30, 30])
+        self.assertEqual([attrs_of(f).get(7) for f in form[25:30]], [151, 151, 171, 171, 171])
+        self.assertEqual([attrs_of(f).get(11) for f in form[25:30]],
+                         ["Newsletter", None, "Post", "Mail", "Phone"])
 
         # A typed value arrives ahead of the button's event; neither it
         # nor a focus event is answered, and no text of the user's returns.
@@ -328,6 +336,15 @@ class DemoTest(unittest.TestCase):
         client.event(1, 2, 156, struct.pack(">hhIIhh", 4, 3, 1, 0, 5, 4))
         self.expect_requests(client, [(14, 156, {36: 20, 17: 2, 18: 1, 20: 18, 38: 1}),
                                       (24, 156, {69: 11}), (25, 100, {44: 156})])
+        # The check box's and the radio buttons' changes in the status line:
+        # the state 1 checked, 2 not; a radio button cleared says nothing.
+        for obj, state, text in [(170, 1, "Newsletter: yes"), (170, 2, "Newsletter: no"),
+                                 (173, 1, "Contact: Mail")]:
+            client.event(17, 2, obj, struct.pack(">HHH", 0, state, 27))
+            self.expect_requests(client, [(11, 100, {11: text})])
+        client.event(17, 2, 172, struct.pack(">HHH", 0, 2, 30))
+        client.event(17, 2, 174, struct.pack(">HHH", 0, 1, 30))
+        self.expect_requests(client, [(11, 100, {11: "Contact: Phone"})])
         # A close key of another object is an ordinary key press.
         client.close_event(2, 105)
         client.close_event(2, 100)

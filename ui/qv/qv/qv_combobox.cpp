@@ -3,40 +3,12 @@
 
 #include <string>
 
-#include "qv_frame.h"
-#include "qv_links.h"
+#include "qv_ctlhandlers.h"
 #include "ts_classes_lists.h"
-#include "ts_classes_menus.h"
-#include "ts_linktext.h"
 
 namespace {
 TsListBoxWidgetRec* listOf(TsWidgetRec* w) { return dynamic_cast<TsListBoxWidgetRec*>(w); }
 }  // namespace
-
-// ---- The common control handlers ----
-bool qvTrackWidgetPopupMenu(TsWidgetRec* widget, HWND owner, LPARAM point, const RECT& screenRect) {
-  TsListBoxWidgetRec* list = listOf(widget);
-  auto* menu = list ? dynamic_cast<TsBarMenuRec*>(list->menu) : nullptr;
-  if (!menu || menu->beingDestroyed) return false;
-  if (!menu->isRealized()) menu->realize();
-  auto native = static_cast<HMENU>(menu->nativeMenu());
-  if (!native) return false;
-  POINT p{static_cast<short>(LOWORD(point)), static_cast<short>(HIWORD(point))};
-  if (p.x == -1 && p.y == -1)  // from the keyboard: the window's centre
-    p = POINT{(screenRect.left + screenRect.right) / 2, (screenRect.top + screenRect.bottom) / 2};
-  TrackPopupMenu(native, TPM_RIGHTBUTTON, p.x, p.y, 0, owner, nullptr);
-  return true;
-}
-
-void qvRunPopupCommand(TsWidgetRec* widget, UINT id) {
-  if (!widget) return;
-  if (id == kQvCommandAbout) {
-    if (qvFrameHooks().showLogoCentered) qvFrameHooks().showLogoCentered();
-    return;
-  }
-  if (TsListBoxWidgetRec* list = listOf(widget))
-    list->callPopupCallback(static_cast<std::int32_t>(id) - 0x8000);
-}
 
 // ---- QvCComboBox ----
 const fw::MessageMap* QvCComboBox::staticMap() {
@@ -98,15 +70,9 @@ std::int32_t QvCComboBox::selectedData() const {
 }
 
 bool QvCComboBox::GetLinkText(int mode, std::u16string* text) const {
-  TsListBoxWidgetRec* list = listOf(widget);
   int current = handle() ? curSel() : CB_ERR;
-  std::u16string value;
-  if (current != CB_ERR) {
-    std::string digits = std::to_string(static_cast<std::int32_t>(itemData(current)));
-    value.assign(digits.begin(), digits.end());
-  }
-  return tsRecordLinkText(mode, qvLinkHostName(), list ? list->getDragNames() : std::u16string(),
-                          current != CB_ERR ? &value : nullptr, text);
+  std::int32_t data = current != CB_ERR ? static_cast<std::int32_t>(itemData(current)) : -1;
+  return qvItemLinkText(widget, current != CB_ERR ? &data : nullptr, mode, text);
 }
 
 bool QvCComboBox::onSelChange(fw::Message& m) {
@@ -204,38 +170,27 @@ bool QvCComboBox::onChar(fw::Message& m) {
 }
 
 bool QvCComboBox::onSetCursor(fw::Message& m) {
-  if (OnSetCursorMessage(handle(), m)) {
-    m.result = TRUE;
-    return true;
-  }
-  m.result = callDefault(m);
+  qvControlSetCursor(*this, *this, handle(), m);
   return true;
 }
 
 bool QvCComboBox::onHelpHitTest(fw::Message& m) {
-  m.result = OnHelpHitTest(handle(), m.lParam);
+  qvControlHelpHitTest(*this, handle(), m);
   return true;
 }
 
 bool QvCComboBox::onHelp(fw::Message& m) {
-  m.result = OnHelp(0);
+  qvControlHelp(*this, m);
   return true;
 }
 
 bool QvCComboBox::onContextMenu(fw::Message& m) {
-  RECT r{};
-  GetWindowRect(handle(), &r);
-  if (qvTrackWidgetPopupMenu(widget, handle(), m.lParam, r)) {
-    m.result = 0;
-    return true;
-  }
-  m.result = callDefault(m);
+  qvControlContextMenu(widget, *this, handle(), m);
   return true;
 }
 
 bool QvCComboBox::onCommand(fw::Message& m) {
-  m.result = 0;
-  qvRunPopupCommand(widget, LOWORD(m.wParam));
+  qvControlCommand(widget, m);
   return true;
 }
 
@@ -286,18 +241,15 @@ bool QvCComboEdit::onKillFocus(fw::Message& m) {
 }
 
 bool QvCComboEdit::onContextMenu(fw::Message& m) {
-  RECT r{};
-  GetWindowRect(handle(), &r);
-  if (owner && qvTrackWidgetPopupMenu(owner->widget, handle(), m.lParam, r)) {
-    m.result = 0;
-    return true;
+  if (owner) {
+    qvControlContextMenu(owner->widget, *this, handle(), m);
+  } else {
+    m.result = callDefault(m);
   }
-  m.result = callDefault(m);
   return true;
 }
 
 bool QvCComboEdit::onCommand(fw::Message& m) {
-  m.result = 0;
-  if (owner) qvRunPopupCommand(owner->widget, LOWORD(m.wParam));
+  qvControlCommand(owner ? owner->widget : nullptr, m);
   return true;
 }

@@ -2,7 +2,8 @@
 // combo box widgets: the control's notifications, the keyboard and the
 // focus become widget operations and toolkit events; the widget's popup
 // menu, its commands, help, the cursor and the record-link text of the
-// selected item. A combo box with an edit field subclasses that field so
+// selected item (the handlers it shares with the list box are in
+// qv_ctlhandlers.h). A combo box with an edit field subclasses that field so
 // its keys and focus reach the same widget.
 #pragma once
 
@@ -73,11 +74,3 @@ class QvCComboBox : public fw::ComboBox, public QvCCore {
   bool onContextMenu(fw::Message& m);
   bool onCommand(fw::Message& m);
 };
-
-// The common control handlers: the widget's popup menu at the message's
-// screen point (the centre of SCREENRECT when the request came from the
-// keyboard), owned by OWNER; false without a popup menu.
-bool qvTrackWidgetPopupMenu(TsWidgetRec* widget, HWND owner, LPARAM point, const RECT& screenRect);
-// A popup-menu command ID: the about box for 0xAFFF, else the widget's
-// popup callbacks with ID - 0x8000.
-void qvRunPopupCommand(TsWidgetRec* widget, UINT id);

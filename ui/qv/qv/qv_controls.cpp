@@ -8,6 +8,9 @@
 #include "fw_gdi.h"
 #include "qv_animate.h"
 #include "qv_combobox.h"
+#include "qv_buttonlayout.h"
+#include "qv_ctlhandlers.h"
+#include "qv_theme.h"
 #include "ts_classes_buttons.h"
 #include "ts_classes_lists.h"
 #include "ts_controls.h"
@@ -27,9 +30,30 @@ UINT listMsg(void* window, UINT listBoxMessage, UINT comboBoxMessage) {
 }  // namespace
 
 // ---- QvCButton ----
+namespace {
+// The theme's check box part and states.
+enum {
+  kCheckBoxPart = 3,
+  kUncheckedNormal = 1,
+  kUncheckedHot = 2,
+  kUncheckedDisabled = 4,
+  kCheckedNormal = 5,
+  kCheckedHot = 6,
+  kCheckedDisabled = 8,
+  kTextNormal = 5,
+  kTextHot = 6,
+};
+}  // namespace
+
 const fw::MessageMap* QvCButton::staticMap() {
   static constexpr fw::MapEntry entries[] = {
       fw::onReflectCommand<&QvCButton::onClicked>(BN_CLICKED),
+      fw::onReflectCommand<&QvCButton::onDoubleClicked>(BN_DOUBLECLICKED),
+      fw::onReflectMessage<&QvCButton::onDrawItem>(WM_DRAWITEM),
+      fw::onMessage<&QvCButton::onGetCheck>(BM_GETCHECK),
+      fw::onMessage<&QvCButton::onEraseBackground>(WM_ERASEBKGND),
+      fw::onMessage<&QvCButton::onMouseMove>(WM_MOUSEMOVE),
+      fw::onMessage<&QvCButton::onMouseLeave>(WM_MOUSELEAVE),
       fw::onMessage<&QvCButton::onChar>(WM_CHAR),
       fw::onMessage<&QvCButton::onKeyDown>(WM_KEYDOWN),
       fw::onMessage<&QvCButton::onKeyUp>(WM_KEYUP),
@@ -54,14 +78,155 @@ bool QvCButton::isPushStyle() const {
   return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
 }
 
+bool QvCButton::isOwnerDrawn() const { return (fw::Button::style() & 0xF) == BS_OWNERDRAW; }
+
 void QvCButton::activate() {
   if (auto* button = dynamic_cast<TsPushButtonWidgetRec*>(widget)) button->activate();
 }
 
+void QvCButton::SetReadOnly(bool flag) {
+  readOnly_ = flag;
+  if (fw::Window::handle()) qvInvalidateShown(fw::Window::handle());
+}
+
+void QvCButton::SetCheck(int state) {
+  if (!fw::Window::handle()) return;
+  sendMessage(BM_SETCHECK, static_cast<WPARAM>(state), 0);
+  checked_ = state != 0;
+  if (isOwnerDrawn()) qvInvalidateShown(fw::Window::handle());
+}
+
+void QvCButton::toggleDrawnBox() {
+  TsObjectRef self(widget);
+  if (!readOnly_) {
+    checked_ = !checked_;
+    if (auto* box = dynamic_cast<TsCheckBoxWidgetRec*>(widget)) box->buttonClicked(checked_ ? 1 : 2);
+  }
+  if (self.record() && fw::Window::handle()) fw::Window::invalidate(true);
+}
+
 bool QvCButton::onClicked(fw::Message& m) {
-  if (isPushStyle()) activate();
   m.result = 0;
+  switch (fw::Button::style() & 0xF) {
+    case BS_PUSHBUTTON:
+    case BS_DEFPUSHBUTTON:
+      activate();
+      break;
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_RADIOBUTTON:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+    case BS_AUTORADIOBUTTON: {
+      LRESULT state = sendMessage(BM_GETCHECK, 0, 0);
+      int code = state == BST_CHECKED ? 1 : state == BST_INDETERMINATE ? 0 : 2;
+      if (auto* box = dynamic_cast<TsCheckBoxWidgetRec*>(widget)) box->buttonClicked(code);
+      break;
+    }
+    case BS_OWNERDRAW:
+      toggleDrawnBox();
+      break;
+    default:
+      break;
+  }
   return true;
+}
+
+// A double click on the drawn box is a second click.
+bool QvCButton::onDoubleClicked(fw::Message& m) {
+  m.result = 0;
+  if (isOwnerDrawn()) toggleDrawnBox();
+  return true;
+}
+
+bool QvCButton::onGetCheck(fw::Message& m) {
+  m.result = isOwnerDrawn() ? (checked_ ? 1 : 0) : callDefault(m);
+  return true;
+}
+
+bool QvCButton::onEraseBackground(fw::Message& m) {
+  focusDrawn_ = false;
+  m.result = callDefault(m);
+  return true;
+}
+
+bool QvCButton::onMouseMove(fw::Message& m) {
+  if (isOwnerDrawn() && !hot_) {
+    TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, fw::Window::handle(), 0};
+    if (TrackMouseEvent(&t)) {
+      hot_ = true;
+      fw::Window::invalidate(true);
+    }
+  }
+  m.result = callDefault(m);
+  return true;
+}
+
+bool QvCButton::onMouseLeave(fw::Message& m) {
+  if (hot_) {
+    hot_ = false;
+    fw::Window::invalidate(true);
+    m.result = 0;
+    return true;
+  }
+  m.result = callDefault(m);
+  return true;
+}
+
+bool QvCButton::onDrawItem(fw::Message& m) {
+  if (const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(m.lParam)) DrawItem(*d);
+  m.result = TRUE;
+  return true;
+}
+
+// The box and its text, themed when the application is, else classic;
+// the focus rectangle is drawn and taken away by XOR.
+void QvCButton::DrawItem(const DRAWITEMSTRUCT& d) {
+  HDC dc = d.hDC;
+  const RECT& r = d.rcItem;
+  wchar_t buffer[512] = {};
+  int length = GetWindowTextW(d.hwndItem, buffer, 511);
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(d.hwndItem, WM_GETFONT, 0, 0));
+  HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, buffer, length, &extent);
+  const bool leftText = (GetWindowLongPtrW(d.hwndItem, GWL_STYLE) & BS_LEFTTEXT) != 0;
+  QvCheckBoxLayout l = qvCheckBoxLayout({r.left, r.top, r.right, r.bottom}, extent.cx, extent.cy,
+                                        leftText, GetSystemMetrics(SM_CXBORDER));
+  RECT box{l.box.left, l.box.top, l.box.right, l.box.bottom};
+  RECT text{l.text.left, l.text.top, l.text.right, l.text.bottom};
+  const bool enabled = IsWindowEnabled(d.hwndItem) != FALSE;
+  const bool inactive = !enabled || readOnly_;
+  SetTextColor(dc, GetSysColor(enabled || readOnly_ ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+  SetBkMode(dc, TRANSPARENT);
+  bool themed = false;
+  if (QvTheme::IsAppThemed()) {
+    if (HTHEME theme = QvTheme::OpenThemeData(d.hwndItem, L"BUTTON")) {
+      int state = inactive ? (checked_ ? kCheckedDisabled : kUncheckedDisabled)
+                  : hot_   ? (checked_ ? kCheckedHot : kUncheckedHot)
+                           : (checked_ ? kCheckedNormal : kUncheckedNormal);
+      themed = SUCCEEDED(
+          QvTheme::DrawThemeBackground(theme, dc, kCheckBoxPart, state, &box, nullptr));
+      if (themed) {
+        int textState = enabled || readOnly_ ? (hot_ ? kTextHot : kTextNormal) : state;
+        QvTheme::DrawThemeText(theme, dc, kCheckBoxPart, textState, buffer, length,
+                               DT_VCENTER | DT_SINGLELINE, 0, &text);
+      }
+      QvTheme::CloseThemeData(theme);
+    }
+  }
+  if (!themed) {
+    UINT state = DFCS_BUTTONCHECK | (checked_ ? DFCS_CHECKED : 0) | (inactive ? DFCS_INACTIVE : 0);
+    DrawFrameControl(dc, &box, DFC_BUTTON, state);
+    DrawTextW(dc, buffer, length, &text, DT_VCENTER | DT_SINGLELINE);
+  }
+  RECT focus{l.focus.left, l.focus.top, l.focus.right, l.focus.bottom};
+  const bool hasFocus = (d.itemState & ODS_FOCUS) != 0;
+  if (hasFocus != focusDrawn_) {
+    DrawFocusRect(dc, &focus);
+    focusDrawn_ = hasFocus;
+  }
+  if (oldFont) SelectObject(dc, oldFont);
 }
 
 bool QvCButton::onChar(fw::Message& m) {
@@ -106,6 +271,211 @@ bool QvCButton::onHelp(fw::Message& m) {
   return true;
 }
 
+// ---- QvCBitmapButton ----
+namespace {
+enum { kPushPart = 1, kPushNormal = 1, kPushHot = 2, kPushPressed = 3, kPushDisabled = 4,
+       kPushDefaulted = 5 };
+}  // namespace
+
+const fw::MessageMap* QvCBitmapButton::staticMap() {
+  static constexpr fw::MapEntry entries[] = {
+      fw::onReflectCommand<&QvCBitmapButton::onClicked>(BN_CLICKED),
+      fw::onReflectMessage<&QvCBitmapButton::onDrawItem>(WM_DRAWITEM),
+      fw::onMessage<&QvCBitmapButton::onMouseMove>(WM_MOUSEMOVE),
+      fw::onMessage<&QvCBitmapButton::onMouseLeave>(WM_MOUSELEAVE),
+      fw::onMessage<&QvCBitmapButton::onChar>(WM_CHAR),
+      fw::onMessage<&QvCBitmapButton::onKeyDown>(WM_KEYDOWN),
+      fw::onMessage<&QvCBitmapButton::onKeyUp>(WM_KEYUP),
+      fw::onMessage<&QvCBitmapButton::onKeyDown>(WM_SYSKEYDOWN),
+      fw::onMessage<&QvCBitmapButton::onKeyUp>(WM_SYSKEYUP),
+      fw::onMessage<&QvCBitmapButton::onFocus>(WM_SETFOCUS),
+      fw::onMessage<&QvCBitmapButton::onFocus>(WM_KILLFOCUS),
+      fw::onMessage<&QvCBitmapButton::onSetCursor>(WM_SETCURSOR),
+      fw::onMessage<&QvCBitmapButton::onHelp>(WM_HELP),
+  };
+  static constexpr fw::MessageMap map{&fw::Button::staticMap, entries};
+  return &map;
+}
+
+LRESULT QvCBitmapButton::windowProc(fw::Message& m) {
+  TsDestroyHold hold;
+  return fw::Button::windowProc(m);
+}
+
+// Themed, the button draws itself on the theme's background.
+bool QvCBitmapButton::preCreateWindow(CREATESTRUCTW& cs) {
+  if (QvTheme::IsAppThemed()) cs.style |= BS_OWNERDRAW;
+  return fw::Button::preCreateWindow(cs);
+}
+
+void QvCBitmapButton::activate() {
+  if (auto* button = dynamic_cast<TsDrawnButtonWidgetRec*>(widget)) button->activate();
+}
+
+bool QvCBitmapButton::onClicked(fw::Message& m) {
+  m.result = 0;
+  activate();
+  return true;
+}
+
+bool QvCBitmapButton::onChar(fw::Message& m) {
+  if (m.wParam == 13)
+    activate();
+  else
+    SendKeyEvent(kTsCharacter, static_cast<UINT>(m.wParam));
+  if (fw::Window::handle()) m.result = callDefault(m);
+  return true;
+}
+
+bool QvCBitmapButton::onKeyDown(fw::Message& m) {
+  SendKeyEvent(kTsKeyPressed, static_cast<UINT>(m.wParam));
+  if (fw::Window::handle()) m.result = callDefault(m);
+  return true;
+}
+
+bool QvCBitmapButton::onKeyUp(fw::Message& m) {
+  SendKeyEvent(kTsKeyReleased, static_cast<UINT>(m.wParam));
+  if (fw::Window::handle()) m.result = callDefault(m);
+  return true;
+}
+
+bool QvCBitmapButton::onFocus(fw::Message& m) {
+  m.result = callDefault(m);
+  if (widget) widget->focusChanged(m.msg == WM_SETFOCUS ? 8 : 9);
+  return true;
+}
+
+bool QvCBitmapButton::onMouseMove(fw::Message& m) {
+  if (isOwnerDrawn() && !hot_) {
+    TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, fw::Window::handle(), 0};
+    if (TrackMouseEvent(&t)) {
+      hot_ = true;
+      fw::Window::invalidate(true);
+    }
+  }
+  m.result = callDefault(m);
+  return true;
+}
+
+bool QvCBitmapButton::onMouseLeave(fw::Message& m) {
+  if (hot_) {
+    hot_ = false;
+    fw::Window::invalidate(true);
+    m.result = 0;
+    return true;
+  }
+  m.result = callDefault(m);
+  return true;
+}
+
+bool QvCBitmapButton::onSetCursor(fw::Message& m) {
+  if (OnSetCursorMessage(fw::Window::handle(), m)) {
+    m.result = TRUE;
+    return true;
+  }
+  m.result = callDefault(m);
+  return true;
+}
+
+bool QvCBitmapButton::onHelp(fw::Message& m) {
+  m.result = OnHelp(0);
+  return true;
+}
+
+bool QvCBitmapButton::onDrawItem(fw::Message& m) {
+  if (const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(m.lParam)) DrawItem(*d);
+  m.result = TRUE;
+  return true;
+}
+
+// The theme's push-button background, then the bitmap centred (one pixel
+// further right and down while pressed).
+void QvCBitmapButton::DrawItem(const DRAWITEMSTRUCT& d) {
+  const RECT& r = d.rcItem;
+  const bool selected = (d.itemState & ODS_SELECTED) != 0;
+  const bool disabled = (d.itemState & ODS_DISABLED) != 0;
+  int state = hot_ ? (selected ? kPushPressed : kPushHot)
+              : disabled                   ? kPushDisabled
+              : (d.itemState & ODS_FOCUS)  ? kPushDefaulted
+                                           : kPushNormal;
+  if (HTHEME theme = QvTheme::OpenThemeData(d.hwndItem, L"BUTTON")) {
+    QvTheme::DrawThemeBackground(theme, d.hDC, kPushPart, state, &r, nullptr);
+    QvTheme::CloseThemeData(theme);
+  }
+  auto bitmap = reinterpret_cast<HBITMAP>(SendMessageW(d.hwndItem, BM_GETIMAGE, IMAGE_BITMAP, 0));
+  BITMAP info{};
+  if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return;
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  int x = (w + 1) / 2 < info.bmWidth / 2 ? 0 : (w + 1) / 2 - info.bmWidth / 2;
+  int y = (h + 1) / 2 < info.bmHeight / 2 ? 0 : (h + 1) / 2 - info.bmHeight / 2;
+  if (selected) {
+    ++x;
+    ++y;
+  }
+  DrawStateW(d.hDC, nullptr, nullptr, reinterpret_cast<LPARAM>(bitmap), 0, r.left + x, r.top + y,
+             info.bmWidth, info.bmHeight, DST_BITMAP | (disabled ? DSS_DISABLED : 0));
+}
+
+// ---- QvCBrowseButton ----
+namespace {
+constexpr UINT kBrowseCursor = 131;
+}  // namespace
+
+const fw::MessageMap* QvCBrowseButton::staticMap() {
+  static constexpr fw::MapEntry entries[] = {
+      fw::onMessage<&QvCBrowseButton::onPaint>(WM_PAINT),
+      fw::onMessage<&QvCBrowseButton::onLeftButtonDown>(WM_LBUTTONDOWN),
+      fw::onMessage<&QvCBrowseButton::onBrowseCursor>(WM_SETCURSOR),
+      fw::onMessage<&QvCBrowseButton::onBrowseHelp>(WM_HELP),
+  };
+  static constexpr fw::MessageMap map{&QvCWnd::staticMap, entries};
+  return &map;
+}
+
+bool QvCBrowseButton::onPaint(fw::Message& m) {
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(handle(), &ps);
+  RECT client{};
+  GetClientRect(handle(), &client);
+  QvSelectSharedPalette(dc);
+  auto colour = static_cast<COLORREF>(
+      QvSysColorPixel(IsWindowEnabled(handle()) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HBRUSH brush = CreateSolidBrush(colour);
+  HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, brush);
+  auto corners = qvBrowseTriangle(client.right, client.bottom);
+  POINT points[4];
+  for (std::size_t i = 0; i < corners.size(); ++i) points[i] = {corners[i].x, corners[i].y};
+  Polygon(dc, points, 4);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+  DeleteObject(pen);
+  DeleteObject(brush);
+  EndPaint(handle(), &ps);
+  m.result = 0;
+  return true;
+}
+
+bool QvCBrowseButton::onLeftButtonDown(fw::Message& m) {
+  m.result = 0;
+  if (auto* button = dynamic_cast<TsBrowseButtonWidgetRec*>(widget)) button->activate();
+  return true;
+}
+
+// The program's own cursor; a program without that resource shows the
+// arrow rather than no pointer at all.
+bool QvCBrowseButton::onBrowseCursor(fw::Message& m) {
+  HCURSOR cursor = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kBrowseCursor));
+  SetCursor(cursor ? cursor : LoadCursorW(nullptr, IDC_ARROW));
+  m.result = TRUE;
+  return true;
+}
+
+bool QvCBrowseButton::onBrowseHelp(fw::Message& m) {
+  m.result = OnHelp(1);
+  return true;
+}
+
 // ---- QvCListBox ----
 const fw::MessageMap* QvCListBox::staticMap() {
   static constexpr fw::MapEntry entries[] = {
@@ -119,8 +489,10 @@ const fw::MessageMap* QvCListBox::staticMap() {
       fw::onMessage<&QvCListBox::onFocus>(WM_SETFOCUS),
       fw::onMessage<&QvCListBox::onFocus>(WM_KILLFOCUS),
       fw::onMessage<&QvCListBox::onSetCursor>(WM_SETCURSOR),
+      fw::onMessage<&QvCListBox::onHelpHitTest>(fw::kMsgHelpHitTest),
       fw::onMessage<&QvCListBox::onHelp>(WM_HELP),
-      fw::onCommandRange<&QvCListBox::onCommand>(0x8000, 0xAFFE),
+      fw::onMessage<&QvCListBox::onContextMenu>(WM_CONTEXTMENU),
+      fw::onCommandRange<&QvCListBox::onCommand>(0x8000, 0xAFFF),
   };
   static constexpr fw::MessageMap map{&fw::ListBox::staticMap, entries};
   return &map;
@@ -160,15 +532,9 @@ void qvSetLinkHostName(const std::u16string& host) { linkHost() = host; }
 const std::u16string& qvLinkHostName() { return linkHost(); }
 
 bool QvCListBox::GetLinkText(int mode, std::u16string* text) const {
-  auto* list = dynamic_cast<TsListBoxWidgetRec*>(widget);
   int current = handle() ? curSel() : LB_ERR;
-  std::u16string value;
-  if (current != LB_ERR) {
-    std::string digits = std::to_string(static_cast<std::int32_t>(itemData(current)));
-    value.assign(digits.begin(), digits.end());
-  }
-  return tsRecordLinkText(mode, linkHost(), list ? list->getDragNames() : std::u16string(),
-                          current != LB_ERR ? &value : nullptr, text);
+  std::int32_t data = current != LB_ERR ? static_cast<std::int32_t>(itemData(current)) : -1;
+  return qvItemLinkText(widget, current != LB_ERR ? &data : nullptr, mode, text);
 }
 
 bool QvCListBox::onSelChange(fw::Message& m) {
@@ -209,24 +575,29 @@ bool QvCListBox::onFocus(fw::Message& m) {
   return true;
 }
 
+// The common control handlers.
 bool QvCListBox::onSetCursor(fw::Message& m) {
-  if (OnSetCursorMessage(fw::Window::handle(), m)) {
-    m.result = TRUE;
-    return true;
-  }
-  m.result = callDefault(m);
+  qvControlSetCursor(*this, *this, handle(), m);
+  return true;
+}
+
+bool QvCListBox::onHelpHitTest(fw::Message& m) {
+  qvControlHelpHitTest(*this, handle(), m);
   return true;
 }
 
 bool QvCListBox::onHelp(fw::Message& m) {
-  m.result = OnHelp(1);
+  qvControlHelp(*this, m);
+  return true;
+}
+
+bool QvCListBox::onContextMenu(fw::Message& m) {
+  qvControlContextMenu(widget, *this, handle(), m);
   return true;
 }
 
 bool QvCListBox::onCommand(fw::Message& m) {
-  if (auto* list = dynamic_cast<TsListBoxWidgetRec*>(widget))
-    list->callPopupCallback(static_cast<std::int32_t>(LOWORD(m.wParam)) - 0x8000);
-  m.result = 0;
+  qvControlCommand(widget, m);
   return true;
 }
 
@@ -391,6 +762,8 @@ class QvControlWindows : public TsControlWindows {
         return make<QvCListBox>(widget, WC_LISTBOXW, name, parentHwnd, style, exStyle, r, id);
       case Kind::kComboBox:
         return make<QvCComboBox>(widget, WC_COMBOBOXW, name, parentHwnd, style, exStyle, r, id);
+      case Kind::kBitmapButton:
+        return make<QvCBitmapButton>(widget, WC_BUTTONW, name, parentHwnd, style, exStyle, r, id);
     }
     return nullptr;
   }
@@ -422,6 +795,19 @@ class QvControlWindows : public TsControlWindows {
   }
   void setFont(void* window, void* font) override {
     if (HWND h = hwndOf(window)) qvSetFont(h, static_cast<HFONT>(font));
+  }
+  void buttonSetCheck(void* window, int state) override {
+    if (auto* b = window ? dynamic_cast<QvCButton*>(coreOf(window)) : nullptr) b->SetCheck(state);
+  }
+  void buttonSetReadOnly(void* window, bool readOnly) override {
+    if (auto* b = window ? dynamic_cast<QvCButton*>(coreOf(window)) : nullptr)
+      b->SetReadOnly(readOnly);
+  }
+  void buttonSetImage(void* window, void* bitmap) override {
+    if (HWND h = hwndOf(window)) SendMessageW(h, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+  }
+  void buttonSetPushed(void* window, bool pushed) override {
+    if (HWND h = hwndOf(window)) SendMessageW(h, BM_SETSTATE, pushed, 0);
   }
   void listReset(void* window) override {
     if (HWND h = hwndOf(window))

@@ -50,6 +50,8 @@ QvCWnd* makeWindow(TsWidgetRec* widget, TsWindowSystem::Kind kind) {
       return new QvCPseudoWnd(widget);
     case Kind::kScrolled:
       return new QvCScrollWnd(widget);
+    case Kind::kBrowseButton:
+      return new QvCBrowseButton(widget);
     default:
       return new QvCWnd(widget);
   }
@@ -156,6 +158,7 @@ class QvWindowSystem : public TsWindowSystem {
       case Kind::kGraphics:
       case Kind::kPseudo:
       case Kind::kScrolled:
+      case Kind::kBrowseButton:
       case Kind::kPlain: {
         QvCWnd* w = makeWindow(widget, kind);
         if (auto* g = dynamic_cast<QvCGWnd*>(w)) g->SetFixedRect(r);

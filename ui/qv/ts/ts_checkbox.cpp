@@ -6,8 +6,71 @@
 #include "ts_callback.h"
 #include "ts_classes_boxes.h"
 #include "ts_classes_buttons.h"
+#include "ts_composite.h"
+#include "ts_controls.h"
+#include "ts_fontset.h"
 #include "ts_focus.h"
 #include "ts_notify.h"
+#include "xcscstring.h"
+
+namespace {
+constexpr std::uint32_t kRadioStyle = 0x44000009;     // child, clip siblings, BS_AUTORADIOBUTTON
+constexpr std::uint32_t kCheckBoxStyle = 0x4400000B;  // child, clip siblings, BS_OWNERDRAW
+constexpr std::uint32_t kGroupStyle = 0x00020000;     // WS_GROUP
+TsControlWindows& controls() { return TsControlWindows::instance(); }
+std::u16string labelText(const char* label) {
+  XcsCString text;
+  text.SetXcsString(label);
+  return text.text();
+}
+}  // namespace
+
+// ---- The window ----
+void TsCheckBoxWidgetRec::createWindow(void* parentWindow) {
+  std::uint32_t style = kCheckBoxStyle;
+  if (isRadioButton) {
+    style = kRadioStyle;
+    auto* composite = dynamic_cast<TsCompositeRec*>(parent);
+    if (composite && composite->numChildren == 1) style |= kGroupStyle;
+  }
+  nativeWindow = controls().createControl(TsControlWindows::Kind::kPushButton, this, parentWindow,
+                                          style, 0, x, y, static_cast<int>(width),
+                                          static_cast<int>(height), 0, labelText(label));
+  if (!nativeWindow) tsReportWindowFailure(this, "TsCheckBoxWidgetRec", "checkbox", __LINE__);
+}
+
+void TsCheckBoxWidgetRec::windowCreated() {
+  showChecked();
+  if (isRealized()) {
+    if (fontSet && fontSet->font()) controls().setFont(nativeWindow, fontSet->font());
+    controls().setText(nativeWindow, labelText(label));
+  }
+  applyEditable();
+  TsLabelWidgetRec::windowCreated();
+}
+
+void TsCheckBoxWidgetRec::showChecked() {
+  if (isRealized()) controls().buttonSetCheck(nativeWindow, boxIsChecked ? 1 : 0);
+}
+
+void TsCheckBoxWidgetRec::applyEditable() {
+  if (!isRealized()) return;
+  controls().buttonSetReadOnly(nativeWindow, !editable);
+  setEnabled(sensitive && ancestorSensitive);
+}
+
+void TsCheckBoxWidgetRec::setEnabled(bool on) { TsLabelWidgetRec::setEnabled(on && editable); }
+
+void TsCheckBoxWidgetRec::applyJustification() {
+  if (!isRealized()) return;
+  controls().setStyle(nativeWindow, tsApplyButtonAlign(controls().style(nativeWindow),
+                                                       static_cast<int>(justification)));
+}
+
+void TsCheckBoxWidgetRec::computeTextExtent() {
+  TsLabelWidgetRec::computeTextExtent();
+  textHeight = tsCheckBoxTextHeight(textHeight);
+}
 
 void TsCheckBoxClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgList, Cardinal) {
   if (!tsDefinesOperation(this, typeid(TsCheckBoxClassRec))) return;
@@ -26,8 +89,11 @@ Boolean TsCheckBoxClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObje
     if (w->isRadioButton) {
       TsNotifyData data{w->boxIsChecked ? 1 : 2, 0};
       tsCallAll(w->selectCallback, &data);
+      w->releaseFocusWhenCleared();
     }
+    w->showChecked();
   }
+  if ((cur->editable != 0) != (w->editable != 0)) w->applyEditable();
   return cur->justification != w->justification;
 }
 
@@ -39,6 +105,9 @@ void TsCheckBoxWidgetRec::buttonClicked(std::int32_t value) {
     value = data.value;
   }
   boxIsChecked = value == 1 ? 1 : 0;
+  // A radio button's callbacks may have vetoed the check the native
+  // button already shows.
+  if (isRadioButton) showChecked();
   bool checked = boxIsChecked != 0;
   switch (tsCheckBoxClick(inActiveFocusList(), synchronized != 0, checked, lastReported != 0)) {
     case TsCheckClick::Report:
@@ -77,14 +146,25 @@ void TsCheckBoxWidgetRec::setKeyboardFocus(bool showFocus) {
     lastReported = 1;
     TsNotifyData data{1, 0};
     tsCallAll(selectCallback, &data);
+    showChecked();
   }
   TsLabelWidgetRec::setKeyboardFocus(showFocus);
 }
 
+// A radio button cleared while it is its shell's focus widget: the shell
+// takes the keyboard focus, so that no unchecked radio button keeps it.
+void TsCheckBoxWidgetRec::releaseFocusWhenCleared() {
+  if (!isRadioButton || boxIsChecked) return;
+  TsWidgetRec* shell = shellWidget();
+  if (shell && shell != this && shell->focusWidget == this) shell->setKeyboardFocus(true);
+}
+
 void TsCheckBoxWidgetRec::setRadioState(bool checked) {
   boxIsChecked = checked ? 1 : 0;
+  releaseFocusWhenCleared();
   lastReported = boxIsChecked;
   if (TsFocusList* list = focusList()) list->markChanged(this, false);
+  showChecked();
 }
 
 // ---- The radio box ----
@@ -124,7 +204,11 @@ int TsRadioBoxWidgetRec::selectChild(TsObjectRec* child, TsPointer callData) {
   const auto* data = static_cast<const TsNotifyData*>(callData);
   if (!data || data->value != 1 || child == selectedChild) return 0;
   if (TsCheckBoxWidgetRec* previous = asCheckBox(selectedChild)) previous->setRadioState(false);
+  if (auto* drawn = dynamic_cast<TsDrawnButtonWidgetRec*>(selectedChild)) drawn->release();
   selectedChild = child;
-  if (TsCheckBoxWidgetRec* box = asCheckBox(child)) box->boxIsChecked = 1;
+  if (TsCheckBoxWidgetRec* box = asCheckBox(child)) {
+    box->boxIsChecked = 1;
+    box->showChecked();
+  }
   return 0;
 }

@@ -45,10 +45,25 @@ class TsBrowseButtonWidgetRec : public TsPaneWidgetRec {
   TS_OBJECT_CLONE(TsBrowseButtonWidgetRec)
 
   TsCallbackList activateCallback = nullptr;
+  std::int32_t naturalWidth = 5, naturalHeight = 10;
+  std::int32_t preferredWidth = 0, preferredHeight = 0;
+
+  // ---- Behaviour (ts_browsebutton.cpp) ----
+  // Never a focus stop: it only reports a press.
+  bool takesTabFocus() override { return false; }
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  void createWindow(void* parentWindow) override;
+  // The left button went down on it: the shell's changed fields report,
+  // then "activateCallback" runs with {0, 1}.
+  void activate() override;
 };
 class TsBrowseButtonClassRec : public TsClassRecOf<TsBrowseButtonWidgetRec, TsPaneClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsBrowseButtonClassRec tsBrowseButtonClassRec;
 
@@ -62,10 +77,40 @@ class TsDrawnButtonWidgetRec : public TsPaneWidgetRec {
   void* image = nullptr;
   Boolean toggleBehavior = 0;
   Boolean boxIsChecked = 0;
+
+  // ---- Behaviour (ts_drawnbutton.cpp) ----
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  // The native button's click or Enter: the shell's changed fields report,
+  // then "activateCallback" runs with {0, 1}.
+  void activate() override;
+  // Makes the bitmap from "image" again, noting the image's size with it;
+  // nothing of the image is read afterwards (the shell may re-make or
+  // destroy it).
+  void makeBitmap();
+  // The automatic extents from the size noted with the bitmap.
+  void applyAutoSize();
+  // Shows "pushed" in the window.
+  void showPushed();
+  // The radio box released this button.
+  void release();
+
+  Boolean autoWidth = 0, autoHeight = 0;
+  std::int32_t preferredWidth = 0, preferredHeight = 0;
+  std::int32_t pushed = 0;
+  void* bitmap = nullptr;  // owned; shared by the set-values copies
+  bool hasImage = false;   // the size below is the image's
+  int imageWidth = 0, imageHeight = 0;
 };
 class TsDrawnButtonClassRec : public TsClassRecOf<TsDrawnButtonWidgetRec, TsPaneClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsDrawnButtonClassRec tsDrawnButtonClassRec;
 
@@ -131,9 +176,28 @@ class TsCheckBoxWidgetRec : public TsLabelWidgetRec {
   Boolean lastReported = 0;
 
   // ---- Check box and radio button behaviour (ts_checkbox.cpp) ----
+  // Tab stops at sensitive, editable, visible boxes; of a radio group only
+  // at the checked button (the arrow keys reach the others).
   bool takesTabFocus() override {
-    return sensitive && ancestorSensitive && editable && visible;
+    return sensitive && ancestorSensitive && editable && visible &&
+           !(isRadioButton && !boxIsChecked);
   }
+  // The native button: a radio button (the first of its parent's children
+  // starts a group) or the owner-drawn check box.
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  // The window is enabled only while the box is editable.
+  void setEnabled(bool on) override;
+  void applyJustification() override;
+  // The label's extent, at least as high as the box.
+  void computeTextExtent() override;
+  // Shows "boxIsChecked" in the window.
+  void showChecked();
+  // The read-only look and the enabled state from "editable".
+  void applyEditable();
+  // A cleared radio button that is its shell's focus widget hands the
+  // keyboard focus to the shell.
+  void releaseFocusWhenCleared();
   void reportChange(bool isLast) override;
   void focusChanged(int kind) override;
   // An unchecked radio button given the focus becomes checked: the server

@@ -44,7 +44,8 @@ char* copyText(const char* text) {
   return copy;
 }
 
-std::int32_t screenHeight() { return TsDisplay::instance().values().height; }
+// Through the window system, whose answer a test can replace.
+std::int32_t screenHeight() { return TsWindowSystem::instance().screenHeight(); }
 
 void* makeCombo(TsWidgetRec* w, void* parent, std::uint32_t style, int height) {
   return controls().createControl(TsControlWindows::Kind::kComboBox, w, parent, style, 0, w->x,

@@ -18,6 +18,10 @@ void TsControlWindows::setStyle(void*, std::uint32_t) {}
 void TsControlWindows::setText(void*, const std::u16string&) {}
 std::u16string TsControlWindows::text(void*) { return {}; }
 void TsControlWindows::setFont(void*, void*) {}
+void TsControlWindows::buttonSetCheck(void*, int) {}
+void TsControlWindows::buttonSetReadOnly(void*, bool) {}
+void TsControlWindows::buttonSetImage(void*, void*) {}
+void TsControlWindows::buttonSetPushed(void*, bool) {}
 void TsControlWindows::listReset(void*) {}
 int TsControlWindows::listAdd(void*, const std::u16string&) { return -1; }
 void TsControlWindows::listSetData(void*, int, std::int32_t) {}

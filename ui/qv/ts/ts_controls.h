@@ -20,7 +20,9 @@ void tsReportWindowFailure(const TsWidgetRec* widget, const char* className, con
 
 class TsControlWindows {
  public:
-  enum class Kind { kPushButton, kListBox, kComboBox };
+  // kPushButton: the button control of push buttons, check boxes and radio
+  // buttons (the style chooses which); kBitmapButton: the drawn button's.
+  enum class Kind { kPushButton, kListBox, kComboBox, kBitmapButton };
   virtual ~TsControlWindows() = default;
   // Makes the control window of KIND for WIDGET as a child of PARENT,
   // showing TEXT. Answers null on failure.
@@ -34,6 +36,15 @@ class TsControlWindows {
   virtual std::u16string text(void* window);
   // FONT: the Windows font of a font set.
   virtual void setFont(void* window, void* font);
+
+  // Check boxes and radio buttons: shows STATE (0 clear, 1 checked, 2
+  // indeterminate); the read-only flag (a read-only box ignores clicks).
+  virtual void buttonSetCheck(void* window, int state);
+  virtual void buttonSetReadOnly(void* window, bool readOnly);
+  // Drawn buttons: the bitmap shown (not owned by the window), the pushed
+  // look.
+  virtual void buttonSetImage(void* window, void* bitmap);
+  virtual void buttonSetPushed(void* window, bool pushed);
 
   // List boxes. INDEX -1 in listSetSelected addresses every item; the
   // queries answer -1 (no item, no window) as the control does.

@@ -53,6 +53,8 @@ class TsImageRec {
   // A device-dependent bitmap (the caller owns it), with the background
   // substituted first when one is given; null on failure (reported).
   void* createBitmap(const TsPixel* background);
+  // Frees a bitmap of createBitmap (null: nothing).
+  static void destroyBitmap(void* bitmap);
   // Draws into DC at (X, Y), WIDTH x HEIGHT (stretched when that differs):
   // with an explicit transparent index the transparent pixels keep the
   // target's; otherwise opaque with the background substituted.

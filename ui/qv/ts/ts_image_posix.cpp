@@ -8,6 +8,8 @@ void* TsImageRec::createBitmap(const TsPixel* background) {
   return nullptr;
 }
 
+void TsImageRec::destroyBitmap(void*) {}
+
 void TsImageRec::draw(void*, int, int, int, int, TsPixel background) {
   if (transparent_ < 0) substituteBackground(background);
 }

@@ -41,6 +41,10 @@ void* TsImageRec::createBitmap(const TsPixel* background) {
   return bitmap;
 }
 
+void TsImageRec::destroyBitmap(void* bitmap) {
+  if (bitmap) DeleteObject(static_cast<HBITMAP>(bitmap));
+}
+
 void TsImageRec::draw(void* target, int x, int y, int width, int height, TsPixel background) {
   if (empty() || width <= 0 || height <= 0) return;
   HDC dc = static_cast<HDC>(target);

@@ -75,6 +75,8 @@ class TsWindowSystem {
     kGraphics,
     kPseudo,
     kScrolled,
+    // The browse button's drawn triangle.
+    kBrowseButton,
   };
   // Makes a window of KIND as createWidgetWindow does, with window TEXT
   // and the extended style EXSTYLE. Null on failure (the default makes none).

@@ -321,9 +321,11 @@ int fail(const char* what) {
 int main(int argc, char** argv) {
   const std::string step = argc > 1 ? argv[1] : "";
   if (step != "click" && step != "menu" && step != "close" && step != "chart" && step != "date" &&
-      step != "tab" && step != "calendar-open" && step != "calendar-close" && step != "cmenu")
+      step != "tab" && step != "calendar-open" && step != "calendar-close" && step != "cmenu" &&
+      step != "check")
     return fail(
-        "usage: qv_demo_drive click|menu|chart|date|tab|calendar-open|calendar-close|cmenu|close");
+        "usage: qv_demo_drive "
+        "click|menu|chart|date|tab|calendar-open|calendar-close|cmenu|check|close");
   HWND main = waitFor(kWindowWaitMs, nullptr, kTitle, nullptr);
   if (!main) return fail("no visible window \"QV demonstration\"");
   if (step == "close") {
@@ -518,6 +520,27 @@ int main(int argc, char** argv) {
       Sleep(50);
     }
     std::printf("qv_demo_drive: the status line says %ls\n", textOf(status).c_str());
+  }
+  if (step == "check") {
+    HWND status = waitFor(kWindowWaitMs, main, nullptr, L"msctls_statusbar32");
+    if (!status) return fail("no status line");
+    struct Box {
+      const wchar_t* text;
+      const wchar_t* answer;
+    };
+    for (Box b : {Box{L"Newsletter", L"Newsletter: yes"}, Box{L"Mail", L"Contact: Mail"}}) {
+      HWND box = waitFor(kWindowWaitMs, main, b.text, L"Button");
+      if (!box) return fail("no check box or radio button");
+      click(box);
+      SetCursorPos(0, 0);
+      const ULONGLONG end = GetTickCount64() + kAnswerWaitMs;
+      while (textOf(status) != b.answer) {
+        if (GetTickCount64() > end) return fail("the status line did not show the box's change");
+        Sleep(50);
+      }
+      std::printf("qv_demo_drive: the status line says %ls\n", textOf(status).c_str());
+    }
+    return 0;
   }
   if (step == "date") {
     // "Born": the left one of the date fields.

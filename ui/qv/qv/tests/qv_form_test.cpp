@@ -21,6 +21,7 @@
 #include "ts_controls.h"
 #include "ts_display.h"
 #include "ts_focus.h"
+#include "ts_image.h"
 #include "ts_names.h"
 #include "ts_quark.h"
 #include "ts_toolkit.h"
@@ -880,13 +881,25 @@ TEST_F(QvFormTest, ComboKindsStylesSizesAndSelectedId) {
     c->destroy();
     pumpPending();
   }
-  // A long list on this screen stops at the screen's height.
+  // A long list stops at the screen's height: this screen's, and a
+  // shorter screen given through the seam (the list's rows are bounded
+  // by the display's height, so the seam's screen is shorter than those).
   std::string fifty;
   for (int i = 1; i <= 50; ++i)
     fifty += "item " + std::to_string(i) + "\0"s + std::to_string(i) + "\0"s;
   auto* c = make<TsDDListBoxWidgetRec>("combo", &ddListClass, 10, 10, 100, 0,
                                        {itemsArg(fifty), {TsN_maxWindowSize, 50}});
-  EXPECT_LE(c->dropHeight, TsDisplay::instance().values().height);
+  EXPECT_LE(c->dropHeight, GetSystemMetrics(SM_CYSCREEN));
+  std::int32_t screen = c->dropHeight / 2;
+  ASSERT_GT(screen, c->lineHeight + 8);
+  c->destroy();
+  pumpPending();
+  qvSeams().screenHeight = [screen] { return screen; };
+  c = make<TsDDListBoxWidgetRec>("combo", &ddListClass, 10, 10, 100, 0,
+                                 {itemsArg(fifty), {TsN_maxWindowSize, 50}});
+  qvSeams().screenHeight = nullptr;
+  EXPECT_EQ(c->dropHeight, screen);
+  EXPECT_EQ(c->height, static_cast<std::uint32_t>(c->lineHeight + 8));
 }
 
 TEST_F(QvFormTest, ComboRebuiltWhileDroppedKeepsItsGeometryUntilTheCloseUp) {
@@ -1138,6 +1151,18 @@ class MenuWatcher {
   RECT rect_{};
   std::thread thread_;
 };
+// A list box that notes the help it runs, with its mode.
+class NotingList : public TsListBoxWidgetRec {
+ public:
+  using TsListBoxWidgetRec::TsListBoxWidgetRec;
+  NotingList(const NotingList&) = default;
+  TS_OBJECT_CLONE(NotingList)
+  void callHelpCallbacks(int, int, int, int mode) override {
+    g_calls.push_back("help " + std::to_string(mode));
+  }
+};
+TsClassRecOf<NotingList, TsListBoxClassRec> notingListClass(&tsListBoxClassRec, "TestListClassRec",
+                                                            nullptr, 0);
 int recordPopup(TsObjectRec* w, TsPointer, TsPointer data) {
   g_calls.push_back(std::string(w->name) + " popup " +
                     std::to_string(reinterpret_cast<std::intptr_t>(data)));
@@ -1151,9 +1176,12 @@ TEST_F(QvFormTest, ComboPopupMenuFromTheKeyboardAtItsCentreAndItsCommands) {
   TsCountedData counted{static_cast<std::uint32_t>(data.size()), data.data()};
   TsArg menuArgs[] = {{TsN_menuData, reinterpret_cast<TsArgVal>(&counted)}};
   TsObjectRec* popup = tsCreateObject("popup", &tsPopupMenuClassRec, parent, menuArgs, 1);
-  for (TsObjectClassRec* cls : {static_cast<TsObjectClassRec*>(&ddListClass),
+  // The list box shares the combo box's handlers.
+  for (TsObjectClassRec* cls : {static_cast<TsObjectClassRec*>(&notingListClass),
+                                static_cast<TsObjectClassRec*>(&ddListClass),
                                 static_cast<TsObjectClassRec*>(&ddComboClass)}) {
-    auto* c = make<TsDDListBoxWidgetRec>(
+    SCOPED_TRACE(cls->className());
+    auto* c = make<TsListBoxWidgetRec>(
         "combo", cls, 20, 20, 160, 0,
         {itemsArg(kColours), {TsN_menu, reinterpret_cast<TsArgVal>(popup)}});
     c->addCallback(tsQuark(TsN_popupCallback), new TsFunctionCallback(c, recordPopup, nullptr));
@@ -1178,6 +1206,23 @@ TEST_F(QvFormTest, ComboPopupMenuFromTheKeyboardAtItsCentreAndItsCommands) {
     SendMessageW(target, WM_COMMAND, 0x8005, 0);
     SendMessageW(target, WM_COMMAND, 0xAFFF, 0);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"flush false", "combo popup 5"}));
+    if (cls == &notingListClass) {
+      // Help of mode 0, none with Shift held.
+      g_calls.clear();
+      HELPINFO info{};
+      info.cbSize = sizeof info;
+      EXPECT_NE(SendMessageW(target, WM_HELP, 0, reinterpret_cast<LPARAM>(&info)), 0);
+      // Shift held as this thread sees it (the menu just closed: the key
+      // reaches the window once it is active again).
+      SetForegroundWindow(hwndOf(parent));
+      SetFocus(target);
+      key(VK_SHIFT, false);
+      EXPECT_TRUE(pumpUntil([] { return GetKeyState(VK_SHIFT) < 0; }));
+      SendMessageW(target, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+      key(VK_SHIFT, true);
+      EXPECT_TRUE(pumpUntil([] { return GetKeyState(VK_SHIFT) >= 0; }));
+      EXPECT_EQ(g_calls, (std::vector<std::string>{"help 0"}));
+    }
     c->destroy();
     pumpPending();
   }
@@ -1225,4 +1270,393 @@ TEST_F(QvFormTest, ComboFontReachesTheControlWithTheEditMarginsInPlace) {
   EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(hwndOf(c), WM_GETFONT, 0, 0)),
             static_cast<HFONT>(other->font()));
   EXPECT_EQ(SendMessageW(edit, EM_GETMARGINS, 0, 0), MAKELONG(7, 9));
+}
+
+// ---- Check boxes and radio buttons ----
+
+namespace {
+// A "selectCallback" that vetoes the check.
+int vetoCheck(TsObjectRec* w, TsPointer, TsPointer data) {
+  static_cast<TsNotifyData*>(data)->value = 2;
+  g_calls.push_back(std::string(w->name) + " vetoed");
+  return 0;
+}
+int recordFocusCallback(TsObjectRec* w, TsPointer, TsPointer) {
+  g_calls.push_back(std::string(w->name) + " setFocusCallback");
+  return 0;
+}
+LRESULT checkOf(TsObjectRec* w) { return SendMessageW(hwndOf(w), BM_GETCHECK, 0, 0); }
+void doubleClickAt(HWND window) {
+  RECT r;
+  GetWindowRect(window, &r);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  INPUT in[4] = {};
+  for (INPUT& i : in) i.type = INPUT_MOUSE;
+  in[0].mi.dwFlags = in[2].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = in[3].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(4, in, sizeof in[0]);
+}
+}  // namespace
+
+TEST_F(QvFormTest, CheckBoxAndRadioButtonWindows) {
+  auto* box = make<TsCheckBoxWidgetRec>("box", &tsCheckBoxClassRec, 10, 10, 0, 0,
+                                        {{TsN_label, reinterpret_cast<TsArgVal>("Agree")},
+                                         {TsN_boxIsChecked, 1}});
+  ASSERT_TRUE(box->isRealized());
+  EXPECT_EQ(styleOf(box) & ~WS_VISIBLE, 0x4400000Bu);
+  EXPECT_EQ(windowText(hwndOf(box)), L"Agree");
+  EXPECT_EQ(checkOf(box), 1);
+  EXPECT_GE(box->height, 13u);
+  setOne(box, TsN_boxIsChecked, 0);
+  EXPECT_EQ(checkOf(box), 0);
+  // The alignment bits follow "justification".
+  struct Align {
+    std::uint32_t justification;
+    DWORD bits;
+  };
+  for (Align a : {Align{0, 0x300}, Align{1, 0x100}, Align{2, 0x220}, Align{3, 0}}) {
+    SCOPED_TRACE(a.justification);
+    setOne(box, TsN_justification, a.justification);
+    EXPECT_EQ(styleOf(box) & 0x320, a.bits);
+  }
+  // Not editable: disabled whatever the shell enables.
+  setOne(box, TsN_editable, 0);
+  EXPECT_FALSE(IsWindowEnabled(hwndOf(box)));
+  setOne(box, TsN_sensitive, 1);
+  EXPECT_FALSE(IsWindowEnabled(hwndOf(box)));
+  setOne(box, TsN_editable, 1);
+  EXPECT_TRUE(IsWindowEnabled(hwndOf(box)));
+
+  // The first radio button of a radio box starts the group.
+  TsArg at[] = {{TsN_x, 10}, {TsN_y, 60}};
+  TsObjectRec* radios = tsCreateObject("radios", &tsRadioBoxClassRec, parent, at, 2);
+  radios->manageChild();
+  std::vector<TsCheckBoxWidgetRec*> buttons;
+  for (const char* name : {"one", "two", "three"}) {
+    TsArg args[] = {{TsN_label, reinterpret_cast<TsArgVal>(name)}, {TsN_isRadioButton, 1}};
+    auto* b = static_cast<TsCheckBoxWidgetRec*>(
+        tsCreateObject(name, &tsCheckBoxClassRec, radios, args, 2));
+    b->manageChild();
+    buttons.push_back(b);
+  }
+  ASSERT_TRUE(buttons[2]->isRealized());
+  EXPECT_EQ(styleOf(buttons[0]) & ~WS_VISIBLE, 0x44000009u | WS_GROUP);
+  EXPECT_EQ(styleOf(buttons[1]) & ~WS_VISIBLE, 0x44000009u);
+  EXPECT_EQ(styleOf(buttons[2]) & ~WS_VISIBLE, 0x44000009u);
+  // The shell's checks keep one selection, native marks included.
+  setOne(buttons[0], TsN_boxIsChecked, 1);
+  setOne(buttons[2], TsN_boxIsChecked, 1);
+  EXPECT_EQ(buttons[0]->boxIsChecked, 0);
+  EXPECT_EQ(checkOf(buttons[0]), 0);
+  EXPECT_EQ(checkOf(buttons[2]), 1);
+  radios->destroy();
+  box->destroy();
+  pumpPending();
+}
+
+TEST_F(QvFormTest, CheckBoxClicksReportByPageModeAndSynchronized) {
+  struct Row {
+    bool pageMode, synchronized;
+    // After the first click: the report, or the focus-list mark.
+    bool reported, marked;
+  };
+  const Row rows[] = {{false, false, true, false},
+                      {false, true, true, false},
+                      {true, false, false, true},
+                      {true, true, true, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.pageMode ? "page" : "no page") +
+                 (row.synchronized ? ", synchronized" : ""));
+    auto* box = make<TsCheckBoxWidgetRec>("box", &tsCheckBoxClassRec, 10, 10, 120, 20,
+                                          {{TsN_label, reinterpret_cast<TsArgVal>("Agree")},
+                                           {TsN_synchronized, row.synchronized}});
+    record(box, TsN_callback);
+    box->addCallback(tsQuark(TsN_setFocusCallback),
+                     new TsFunctionCallback(box, recordFocusCallback, nullptr));
+    TsFocusList* list = new TsFocusList(parent, row.pageMode);
+    list->addWidget(box, false);
+    parent->currentList = list;
+    g_calls.clear();
+    clickAt(hwndOf(box));
+    ASSERT_TRUE(pumpUntil([&] { return box->boxIsChecked != 0; }));
+    pumpPending();
+    EXPECT_EQ(checkOf(box), 1);
+    bool reported = std::count(g_calls.begin(), g_calls.end(), "box callback {1, 1}") == 1;
+    EXPECT_EQ(reported, row.reported);
+    EXPECT_EQ(list->isChanged(box), row.marked);
+    if (row.pageMode && row.synchronized) {
+      // In page mode the focus callbacks come first.
+      ASSERT_GE(g_calls.size(), 2u);
+      EXPECT_EQ(g_calls[g_calls.size() - 2], "box setFocusCallback");
+    }
+    // Clicked again: back where the server is.
+    g_calls.clear();
+    clickAt(hwndOf(box));
+    ASSERT_TRUE(pumpUntil([&] { return box->boxIsChecked == 0; }));
+    pumpPending();
+    EXPECT_FALSE(list->isChanged(box));
+    if (row.pageMode && !row.synchronized) {
+      EXPECT_TRUE(g_calls.empty());
+    }
+    parent->currentList = &focusList;
+    delete list;
+    box->destroy();
+    pumpPending();
+  }
+}
+
+TEST_F(QvFormTest, CheckBoxReadOnlyAndDoubleClicks) {
+  auto* box = make<TsCheckBoxWidgetRec>("box", &tsCheckBoxClassRec, 10, 10, 120, 20,
+                                        {{TsN_label, reinterpret_cast<TsArgVal>("Agree")}});
+  record(box, TsN_callback);
+  // A double click toggles twice.
+  g_calls.clear();
+  doubleClickAt(hwndOf(box));
+  ASSERT_TRUE(pumpUntil([&] { return g_calls.size() >= 2; }));
+  pumpPending();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"box callback {1, 1}", "box callback {2, 1}"}));
+  EXPECT_EQ(box->boxIsChecked, 0);
+  EXPECT_EQ(checkOf(box), 0);
+  // Read-only: a click toggles nothing and reports nothing.
+  auto* qv = dynamic_cast<QvCButton*>(static_cast<QvCCore*>(box->nativeWindow));
+  ASSERT_NE(qv, nullptr);
+  qv->SetReadOnly(true);
+  EnableWindow(hwndOf(box), TRUE);
+  g_calls.clear();
+  clickAt(hwndOf(box));
+  pumpPending();
+  pumpPending();
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_EQ(checkOf(box), 0);
+  box->destroy();
+  pumpPending();
+}
+
+TEST_F(QvFormTest, RadioButtonsVetoTabAndArrows) {
+  TsArg at[] = {{TsN_x, 10}, {TsN_y, 10}};
+  TsObjectRec* radios = tsCreateObject("radios", &tsRadioBoxClassRec, parent, at, 2);
+  radios->manageChild();
+  std::vector<TsCheckBoxWidgetRec*> buttons;
+  for (const char* name : {"one", "two", "three"}) {
+    TsArg args[] = {{TsN_label, reinterpret_cast<TsArgVal>(name)},
+                    {TsN_isRadioButton, 1},
+                    {TsN_boxIsChecked, name[1] == 'n'}};
+    auto* b = static_cast<TsCheckBoxWidgetRec*>(
+        tsCreateObject(name, &tsCheckBoxClassRec, radios, args, 3));
+    b->manageChild();
+    record(b, TsN_callback);
+    record(b, TsN_selectCallback);
+    buttons.push_back(b);
+  }
+  auto* after = make<TsPushButtonWidgetRec>("after", &tsPushButtonClassRec, 200, 10, 80, 24);
+  // The traversal is the client's own in an active list.
+  auto order = std::make_unique<TsFocusList>(parent, true);
+  for (auto* b : buttons) order->addWidget(b, false);
+  order->addWidget(after, false);
+  parent->currentList = order.get();
+  ASSERT_EQ(checkOf(buttons[0]), 1);
+  // A callback setting 2 leaves the clicked button unchecked, natively too.
+  buttons[1]->addCallback(tsQuark(TsN_selectCallback),
+                          new TsFunctionCallback(buttons[1], vetoCheck, nullptr));
+  g_calls.clear();
+  clickAt(hwndOf(buttons[1]));
+  ASSERT_TRUE(pumpUntil([] {
+    return std::count(g_calls.begin(), g_calls.end(), "two vetoed") == 1;
+  }));
+  pumpPending();
+  EXPECT_EQ(buttons[1]->boxIsChecked, 0);
+  EXPECT_EQ(checkOf(buttons[1]), 0);
+  // A click on the third selects it and clears the first.
+  clickAt(hwndOf(buttons[2]));
+  ASSERT_TRUE(pumpUntil([&] { return buttons[2]->boxIsChecked != 0; }));
+  pumpPending();
+  EXPECT_EQ(buttons[0]->boxIsChecked, 0);
+  EXPECT_EQ(checkOf(buttons[0]), 0);
+  EXPECT_EQ(checkOf(buttons[2]), 1);
+  // Tab from the checked button skips the unchecked ones.
+  focus(buttons[2]);
+  order->setFocus(buttons[2], false);
+  press(VK_TAB);
+  EXPECT_TRUE(pumpUntil([&] { return GetFocus() == hwndOf(after); }));
+  // An arrow key onto an unchecked button selects it: down from the last
+  // of the group comes round to the first.
+  focus(buttons[2]);
+  order->setFocus(buttons[2], false);
+  g_calls.clear();
+  press(VK_DOWN);
+  EXPECT_TRUE(pumpUntil([&] { return GetFocus() == hwndOf(buttons[0]); }));
+  pumpPending();
+  EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "one selectCallback {1, 0}"), g_calls.end())
+      << testing::PrintToString(g_calls);
+  EXPECT_EQ(buttons[0]->boxIsChecked, 1);
+  EXPECT_EQ(checkOf(buttons[0]), 1);
+  EXPECT_EQ(buttons[2]->boxIsChecked, 0);
+  EXPECT_EQ(checkOf(buttons[2]), 0);
+  parent->currentList = &focusList;
+  order.reset();
+  radios->destroy();
+  after->destroy();
+  pumpPending();
+}
+
+// ---- Browse button ----
+
+TEST_F(QvFormTest, BrowseButtonSizeTriangleAndPress) {
+  auto* field = make<TsPushButtonWidgetRec>("field", &tsPushButtonClassRec, 10, 10, 80, 24);
+  auto* b = make<TsBrowseButtonWidgetRec>("browse", &tsBrowseButtonClassRec, 100, 10, 0, 0);
+  ASSERT_TRUE(b->isRealized());
+  EXPECT_EQ(b->width, 5u);
+  EXPECT_EQ(b->height, 10u);
+  EXPECT_EQ(styleOf(b) & ~WS_VISIBLE, 0x44000000u);
+  EXPECT_FALSE(b->takesTabFocus());
+  // Drawn large enough to read: a triangle pointing right with a flat tip
+  // of two pixels for an even height.
+  setOne(b, TsN_width, 12);
+  setOne(b, TsN_height, 20);
+  SetWindowPos(hwndOf(b), nullptr, 100, 10, 12, 20, SWP_NOZORDER | SWP_NOACTIVATE);
+  UpdateWindow(hwndOf(b));
+  pumpPending();
+  HDC dc = GetDC(hwndOf(b));
+  const COLORREF ink = GetSysColor(COLOR_BTNTEXT);
+  EXPECT_EQ(GetPixel(dc, 0, 0), ink);
+  EXPECT_EQ(GetPixel(dc, 11, 9), ink);
+  EXPECT_EQ(GetPixel(dc, 11, 10), ink);
+  EXPECT_NE(GetPixel(dc, 11, 0), ink);
+  EXPECT_NE(GetPixel(dc, 11, 19), ink);
+  ReleaseDC(hwndOf(b), dc);
+  // A press reports at once, after the shell's changed fields.
+  record(b, TsN_activateCallback);
+  g_calls.clear();
+  RECT r{};
+  GetWindowRect(hwndOf(b), &r);
+  SetCursorPos(r.left + 3, r.top + 10);
+  INPUT down{};
+  down.type = INPUT_MOUSE;
+  down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  SendInput(1, &down, sizeof down);
+  ASSERT_TRUE(pumpUntil([] { return g_calls.size() >= 2; }));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"flush false", "browse activateCallback {0, 1}"}));
+  EXPECT_EQ(GetCapture(), nullptr);
+  INPUT up{};
+  up.type = INPUT_MOUSE;
+  up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(1, &up, sizeof up);
+  pumpPending();
+  EXPECT_EQ(g_calls.size(), 2u);
+  b->destroy();
+  field->destroy();
+  pumpPending();
+}
+
+TEST_F(QvFormTest, ButtonLooksForPeopleToLookAt) {
+  // Check boxes unchecked, checked, disabled and read-only (the last two
+  // checked), a radio box of three, a browse button beside a field.
+  struct Look {
+    const char* label;
+    bool checked, editable, sensitive;
+  };
+  const Look looks[] = {{"Unchecked", false, true, true},
+                        {"Checked", true, true, true},
+                        {"Disabled", true, true, false},
+                        {"Read-only", true, false, true}};
+  int y = 10;
+  for (const Look& l : looks) {
+    auto* b = make<TsCheckBoxWidgetRec>("box", &tsCheckBoxClassRec, 10, y, 120, 20,
+                                        {{TsN_label, reinterpret_cast<TsArgVal>(l.label)},
+                                         {TsN_boxIsChecked, l.checked},
+                                         {TsN_editable, l.editable},
+                                         {TsN_sensitive, l.sensitive}});
+    ShowWindow(hwndOf(b), SW_SHOWNOACTIVATE);
+    EXPECT_EQ(checkOf(b), l.checked ? 1 : 0);
+    EXPECT_EQ(IsWindowEnabled(hwndOf(b)) != FALSE, l.editable && l.sensitive);
+    y += 26;
+  }
+  TsArg at[] = {{TsN_x, 160}, {TsN_y, 10}};
+  TsObjectRec* radios = tsCreateObject("radios", &tsRadioBoxClassRec, parent, at, 2);
+  radios->manageChild();
+  for (const char* name : {"Post", "Mail", "Phone"}) {
+    TsArg args[] = {{TsN_label, reinterpret_cast<TsArgVal>(name)},
+                    {TsN_isRadioButton, 1},
+                    {TsN_boxIsChecked, name[0] == 'M'},
+                    {TsN_width, 80},
+                    {TsN_height, 22}};
+    tsCreateObject(name, &tsCheckBoxClassRec, radios, args, 5)->manageChild();
+  }
+  make<TsPushButtonWidgetRec>("field", &tsPushButtonClassRec, 160, 120, 100, 22);
+  make<TsBrowseButtonWidgetRec>("browse", &tsBrowseButtonClassRec, 262, 120, 8, 22);
+  // A drawn button showing a striped image, pushed.
+  std::vector<unsigned char> pixels(16 * 12);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = (i / 16) % 4 < 2 ? 1 : 0;
+  const TsPixel colours[] = {0x00FFFFFF, 0x000000C0};
+  TsImageRec image(16, 12, 8, pixels.data(), pixels.size(), colours, 2, -1);
+  auto* drawn = make<TsDrawnButtonWidgetRec>("drawn", &tsDrawnButtonClassRec, 160, 150, 0, 0,
+                                             {{TsN_image, reinterpret_cast<TsArgVal>(&image)}});
+  setOne(drawn, TsN_boxIsChecked, 1);
+  RedrawWindow(hwndOf(parent), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  pumpPending();
+  EXPECT_FALSE(qortest::save_screenshot(L"qv_button_looks").empty());
+  drawn->destroy();
+}
+
+// ---- Drawn button ----
+
+TEST_F(QvFormTest, DrawnButtonBitmapSizeToggleAndRadioBox) {
+  // An image of 8 x 6 pixels in two colours.
+  std::vector<unsigned char> pixels(8 * 6);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 3 == 0 ? 1 : 0;
+  const TsPixel colours[] = {0x00FFFFFF, 0x000000C0};
+  auto* image = new TsImageRec(8, 6, 8, pixels.data(), pixels.size(), colours, 2, -1);
+  TsArg at[] = {{TsN_x, 10}, {TsN_y, 10}};
+  TsObjectRec* radios = tsCreateObject("radios", &tsRadioBoxClassRec, parent, at, 2);
+  radios->manageChild();
+  std::vector<TsDrawnButtonWidgetRec*> buttons;
+  for (const char* name : {"one", "two"}) {
+    TsArg args[] = {{TsN_image, reinterpret_cast<TsArgVal>(image)}};
+    auto* b = static_cast<TsDrawnButtonWidgetRec*>(
+        tsCreateObject(name, &tsDrawnButtonClassRec, radios, args, 1));
+    b->manageChild();
+    buttons.push_back(b);
+  }
+  TsDrawnButtonWidgetRec* one = buttons[0];
+  ASSERT_TRUE(one->isRealized());
+  EXPECT_EQ(styleOf(one) & ~(WS_VISIBLE | BS_OWNERDRAW), 0x44000080u);
+  // The automatic size: 7 around the image.
+  EXPECT_EQ(one->width, 15u);
+  EXPECT_EQ(one->height, 13u);
+  EXPECT_NE(SendMessageW(hwndOf(one), BM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+  // A click only reports; the shell's "boxIsChecked" pushes the button
+  // and releases the other one of the radio box.
+  record(one, TsN_activateCallback);
+  g_calls.clear();
+  clickAt(hwndOf(one));
+  ASSERT_TRUE(pumpUntil([] { return g_calls.size() >= 2; }));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"flush false", "one activateCallback {0, 1}"}));
+  EXPECT_EQ(one->boxIsChecked, 0);
+  auto pushedOf = [](TsObjectRec* w) {
+    return (SendMessageW(hwndOf(w), BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+  };
+  setOne(one, TsN_boxIsChecked, 1);
+  EXPECT_TRUE(pushedOf(one));
+  setOne(buttons[1], TsN_boxIsChecked, 1);
+  EXPECT_TRUE(pushedOf(buttons[1]));
+  EXPECT_FALSE(pushedOf(one));
+  EXPECT_EQ(one->boxIsChecked, 0);
+  // Without toggle behaviour the shell's check is undone.
+  setOne(one, TsN_toggleBehavior, 0);
+  setOne(one, TsN_boxIsChecked, 1);
+  EXPECT_EQ(one->boxIsChecked, 0);
+  // The image goes; the button reads nothing of it afterwards: its
+  // automatic size comes from the size it noted, until "image" is set again.
+  delete image;
+  setOne(one, TsN_width, 40);
+  setOne(one, TsN_width, 0);
+  EXPECT_EQ(one->width, 15u);
+  setOne(one, TsN_image, 0);
+  EXPECT_EQ(SendMessageW(hwndOf(one), BM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+  setOne(one, TsN_width, 40);
+  setOne(one, TsN_width, 0);
+  EXPECT_EQ(one->width, 7u);
+  radios->destroy();
+  pumpPending();
 }

@@ -32,6 +32,19 @@ struct NotingList : TsFocusList {
   std::vector<std::string>* log;
 };
 
+// A shell that notes when it takes the keyboard focus itself.
+class FocusShell : public tswtest::ShellRec {
+ public:
+  using tswtest::ShellRec::ShellRec;
+  FocusShell(const FocusShell&) = default;
+  TS_OBJECT_CLONE(FocusShell)
+  void setKeyboardFocus(bool showFocus) override {
+    notes.push_back(showFocus ? "shell focus shown" : "shell focus");
+  }
+};
+tswtest::Class<FocusShell> focusShellClass(&tswtest::shellClass, "TestFocusShellClassRec", nullptr,
+                                           0);
+
 class TsCheckBoxTest : public testing::Test {
  protected:
   TsCheckBoxTest() {
@@ -264,3 +277,30 @@ TEST_F(TsCheckBoxTest, RadioBoxKeepsOneSelection) {
 }
 
 }  // namespace
+
+TEST(TsCheckBoxFocus, AClearedRadioButtonHandsTheFocusToItsShell) {
+  TsDisplay::instance().initialize();
+  TsFontSetRec::createDefaultFontSets();
+  auto* shell = static_cast<FocusShell*>(
+      tsCreateShell("shell", &focusShellClass, &focusShellClass, nullptr, 0));
+  auto* group = tsCreateObject("group", &tsRadioBoxClassRec, shell, nullptr, 0);
+  TsArg radio[] = {{TsN_isRadioButton, 1}, {TsN_boxIsChecked, 1}};
+  auto* a = static_cast<TsCheckBoxWidgetRec*>(tsCreateObject("a", &tsCheckBoxClassRec, group,
+                                                             radio, 2));
+  auto* b = static_cast<TsCheckBoxWidgetRec*>(tsCreateObject("b", &tsCheckBoxClassRec, group,
+                                                             radio, 1));
+  // Cleared by the radio box while it has the shell's focus.
+  shell->focusWidget = a;
+  b->buttonClicked(1);
+  EXPECT_EQ(a->boxIsChecked, 0);
+  EXPECT_EQ(shell->notes, (std::vector<std::string>{"shell focus shown"}));
+  // Cleared by the shell's value; a button without the focus hands nothing.
+  shell->notes.clear();
+  shell->focusWidget = b;
+  TsArg off{TsN_boxIsChecked, 0};
+  a->setValues(&off, 1);
+  EXPECT_TRUE(shell->notes.empty());
+  b->setValues(&off, 1);
+  EXPECT_EQ(shell->notes, (std::vector<std::string>{"shell focus shown"}));
+  shell->destroy();
+}

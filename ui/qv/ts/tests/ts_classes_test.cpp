@@ -457,6 +457,11 @@ bool hasDateTimeBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsDateTimeClassRec) && names.count(name) != 0;
 }
 
+// The drawn button's: its bitmap is made from the image it is given.
+bool hasDrawnButtonBehaviour(const TsObjectRec* o, const std::string& name) {
+  return o->isSubclassOf(&tsDrawnButtonClassRec) && name == "image";
+}
+
 }  // namespace
 
 TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
@@ -508,6 +513,18 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
         // Owned copies, the one-shot selection at -1 (qv_gridwidget_test).
       } else if (hasFileObjectBehaviour(o, m.name) && m.name == "error") {
         // Reading "size" without an open file sets it.
+      } else if (o->isSubclassOf(&tsBrowseButtonClassRec) &&
+                 (m.name == "width" || m.name == "height")) {
+        // A size of 0 becomes the natural 5 x 10.
+        std::uint32_t size = 0;
+        std::memcpy(&size, got.data(), sizeof size);
+        EXPECT_EQ(size, m.name == "width" ? 5u : 10u);
+      } else if (o->isSubclassOf(&tsDrawnButtonClassRec) &&
+                 (m.name == "width" || m.name == "height")) {
+        // Without image the automatic size is 7 x 7.
+        std::uint32_t size = 0;
+        std::memcpy(&size, got.data(), sizeof size);
+        EXPECT_EQ(size, 7u);
       } else if (!derivedAtInitialize(o, m.name)) {
         EXPECT_EQ(got, defaultBytes(*r, *m.row)) << m.name << " (" << m.declaredBy << ")";
       }
@@ -527,7 +544,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
           !hasGraphBehaviour(o, m.name) &&
           !hasClipboardBehaviour(o, m.name) &&
           !hasFileObjectBehaviour(o, m.name) &&
-          !hasDateTimeBehaviour(o, m.name) && !hasGridBehaviour(o, m.name))
+          !hasDateTimeBehaviour(o, m.name) && !hasGridBehaviour(o, m.name) &&
+          !hasDrawnButtonBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);
