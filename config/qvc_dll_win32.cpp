@@ -1,11 +1,17 @@
 // qvc.dll: the library entry and the exports of the configuration object.
 #include "qvc_object.h"
+#include "qvc_pages_win32.h"
 #include "qvc_selfreg.h"
 
 namespace {
 
 const ck::ClassEntry kObjects[] = {
     {&CLSID_QvConfiguration, &CQvConfig::Create},
+    {&CQvConfig::kPages[0], &qvc_pages::create_app_server},
+    {&CQvConfig::kPages[1], &qvc_pages::create_qorshell},
+    {&CQvConfig::kPages[2], &qvc_pages::create_locale},
+    {&CQvConfig::kPages[3], &qvc_pages::create_font},
+    {&CQvConfig::kPages[4], &qvc_pages::create_automation},
 };
 
 HRESULT register_machine_wide() { return qvc_register_server(true, false); }
