@@ -215,7 +215,9 @@ struct EnvEntry {
 // watch that could not be set, means the next call walks again.
 struct EnvSnapshot {
   SRWLOCK lock = SRWLOCK_INIT;
-  HANDLE changed = nullptr;   // set by the watches, or when they end
+  // Set by a watch; also when the watches end, as they do on some systems
+  // when the thread that set them ends, which only costs one more walk.
+  HANDLE changed = nullptr;
   HKEY watched[4] = {};
   bool kept = false;          // the list stands for the registry
   std::vector<EnvEntry> entries;
