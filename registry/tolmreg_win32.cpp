@@ -200,22 +200,113 @@ TOLMREG_API int UnRegisterTolmERPEnv(const char* env) {
   return -1;
 }
 
-TOLMREG_API int GetRegisterTolmERPEnv(char* name, char* root, int* install_type, int index) {
-  if (index >= 0 && name && root) {
+namespace {
+
+struct EnvEntry {
+  std::string name, root;
+  int install_type;
+};
+
+// The registered environments as the last walk found them. A walk costs a
+// few registry reads per environment, and callers read entry after entry,
+// so walking again for each index grows with the square of the count. The
+// list is kept while nothing under SOFTWARE\Tolm changed in either view:
+// both keys are watched with their whole subtree, and any change, or a
+// watch that could not be set, means the next call walks again.
+struct EnvSnapshot {
+  SRWLOCK lock = SRWLOCK_INIT;
+  // Set by a watch; also when the watches end, as they do on some systems
+  // when the thread that set them ends, which only costs one more walk.
+  HANDLE changed = nullptr;
+  HKEY watched[4] = {};
+  bool kept = false;          // the list stands for the registry
+  std::vector<EnvEntry> entries;
+
+  void unwatch() {
+    for (HKEY& key : watched)
+      if (key) {
+        RegCloseKey(key);
+        key = nullptr;
+      }
+    kept = false;
+  }
+  ~EnvSnapshot() {
+    unwatch();
+    if (changed) CloseHandle(changed);
+  }
+
+  // Sets a watch on KEY in VIEW; false when it could not be set. A key
+  // that does not exist is not watched but counts as set.
+  bool watch_one(int slot, const char* key, REGSAM view, BOOL subtree, DWORD filter,
+                 bool must_exist) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_NOTIFY | view, &watched[slot]) !=
+        ERROR_SUCCESS) {
+      watched[slot] = nullptr;
+      return !must_exist;
+    }
+    return RegNotifyChangeKeyValue(watched[slot], subtree, filter, changed, TRUE) == ERROR_SUCCESS;
+  }
+
+  // True when every change that could alter the walk is watched from now
+  // on: in both views, SOFTWARE\Tolm with its subtree, and SOFTWARE's own
+  // subkeys for the creation or deletion of SOFTWARE\Tolm itself.
+  bool watch() {
+    unwatch();
+    if (!changed) changed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!changed) return false;
+    ResetEvent(changed);
+    const REGSAM views[2] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
+    for (int i = 0; i < 2; ++i) {
+      if (!watch_one(2 * i, "SOFTWARE", views[i], FALSE, REG_NOTIFY_CHANGE_NAME, true) ||
+          !watch_one(2 * i + 1, "SOFTWARE\\Tolm", views[i], TRUE,
+                     REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, false)) {
+        unwatch();
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool current() const { return kept && WaitForSingleObject(changed, 0) == WAIT_TIMEOUT; }
+
+  // Walks the registry again: the 64-bit view first, entries whose name or
+  // root would not fit 260 bytes left out, as a single walk leaves them.
+  void refresh() {
+    // The watches are set before the walk, so that a change made while it
+    // runs is seen by the next call.
+    const bool watching = watch();
+    entries.clear();
     AlRegEnumState state;
     if (al_reg_enum_init(&state, true, true)) {
       char n[260], r[260];
       long type = 0;
       int view = 0;
-      for (int at = 0; al_reg_enum_environments(n, &state, sizeof n, r, sizeof r, &type, &view);
-           ++at) {
-        if (at != index) continue;
-        std::memcpy(name, n, std::strlen(n) + 1);
-        std::memcpy(root, r, std::strlen(r) + 1);
-        if (install_type) *install_type = type < 0 ? 0 : static_cast<int>(type);
-        treg_clear_error();
-        return 0;
-      }
+      while (al_reg_enum_environments(n, &state, sizeof n, r, sizeof r, &type, &view))
+        entries.push_back({n, r, type < 0 ? 0 : static_cast<int>(type)});
+    }
+    kept = watching;
+  }
+};
+
+EnvSnapshot g_envs;
+
+}  // namespace
+
+TOLMREG_API int GetRegisterTolmERPEnv(char* name, char* root, int* install_type, int index) {
+  if (index >= 0 && name && root) {
+    AcquireSRWLockExclusive(&g_envs.lock);
+    if (!g_envs.current()) g_envs.refresh();
+    const bool found = static_cast<std::size_t>(index) < g_envs.entries.size();
+    if (found) {
+      const EnvEntry& e = g_envs.entries[static_cast<std::size_t>(index)];
+      std::memcpy(name, e.name.c_str(), e.name.size() + 1);
+      std::memcpy(root, e.root.c_str(), e.root.size() + 1);
+      if (install_type) *install_type = e.install_type;
+    }
+    ReleaseSRWLockExclusive(&g_envs.lock);
+    if (found) {
+      treg_clear_error();
+      return 0;
     }
   }
   treg_set_error("Could not find a QOR setting with index %d", index);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -266,6 +267,84 @@ TEST_F(TolmReg, EnumerationGoesThe64BitViewFirst) {
   EXPECT_EQ(UnRegisterTolmERPEnv(b.c_str()), 0);
   delete_key(env_key(longroot), 4);
   delete_key(env_key(numtype), 4);
+}
+
+// Keys a test adds under SOFTWARE\Tolm, removed when it ends however it
+// ends.
+class AddedKeys {
+ public:
+  ~AddedKeys() {
+    for (const auto& k : keys_) delete_key(env_key(k.first), k.second);
+  }
+  void add(const std::string& env, const std::string& root, int view) {
+    keys_.emplace_back(env, view);
+    reg_put(env_key(env), "QOR", REG_SZ, root.c_str(), static_cast<DWORD>(root.size() + 1), view);
+    const std::string type = std::to_string(keys_.size());
+    reg_put(env_key(env), "InstallType", REG_SZ, type.c_str(),
+            static_cast<DWORD>(type.size() + 1), view);
+  }
+
+ private:
+  std::vector<std::pair<std::string, int>> keys_;
+};
+
+TEST_F(TolmReg, AThousandEnvironmentsAreReadOneByOne) {
+  const std::string stem = unique("tregk") + "_";
+  const std::vector<std::string> before = walk();
+  AddedKeys added;
+  // Half in each view, the 32-bit half added first; numbered so that the
+  // registry's own order is the order they were added in.
+  char number[8];
+  for (int i = 0; i < 1000; ++i) {
+    std::snprintf(number, sizeof number, "%04d", i);
+    added.add(stem + number, std::string("C:\\k") + number, i < 500 ? 4 : 2);
+  }
+  std::vector<std::string> ours, roots;
+  std::vector<int> types;
+  char name[260], root[260];
+  int type = 0;
+  for (int i = 0; GetRegisterTolmERPEnv(name, root, &type, i) == 0 && i < 100000; ++i) {
+    if (std::string(name).rfind(stem, 0) != 0) continue;
+    ours.push_back(name);
+    roots.push_back(root);
+    types.push_back(type);
+  }
+  ASSERT_EQ(ours.size(), 1000u);
+  for (int i = 0; i < 1000; ++i) {
+    // The 64-bit view's 500 come first.
+    const int n = i < 500 ? 500 + i : i - 500;
+    std::snprintf(number, sizeof number, "%04d", n);
+    ASSERT_EQ(ours[i], stem + number) << i;
+    EXPECT_EQ(roots[i], std::string("C:\\k") + number);
+    EXPECT_EQ(types[i], n + 1);
+  }
+
+  // Changes made between two reads are seen by the next one: a root that
+  // no longer fits is skipped, a removed environment is gone, a new one is
+  // there.
+  const std::string second = stem + "0501", removed = stem + "0002", late = stem + "late";
+  const std::string huge(300, 'r');
+  reg_put(env_key(second), "QOR", REG_SZ, huge.c_str(), 301, 2);
+  std::vector<std::string> names = walk();
+  EXPECT_EQ(position(names, second), -1);
+  EXPECT_EQ(names.size(), before.size() + 999);
+  delete_key(env_key(removed), 4);
+  names = walk();
+  EXPECT_EQ(position(names, removed), -1);
+  EXPECT_EQ(names.size(), before.size() + 998);
+  added.add(late, "C:\\late", 4);
+  names = walk();
+  ASSERT_GE(position(names, late), 0);
+  EXPECT_EQ(names.size(), before.size() + 999);
+  // The value, not only the key, is what counts: without its QOR value an
+  // environment is no longer listed.
+  HKEY k;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, env_key(late).c_str(), 0,
+                          KEY_ALL_ACCESS | KEY_WOW64_32KEY, &k),
+            0);
+  RegDeleteValueA(k, "QOR");
+  RegCloseKey(k);
+  EXPECT_EQ(position(walk(), late), -1);
 }
 
 // The global service directory while a test runs: the logic service is a

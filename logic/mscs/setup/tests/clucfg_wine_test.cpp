@@ -371,6 +371,83 @@ TEST_F(Clucfg, PendingAnswersAreWaitedForWithinTheBound) {
   EXPECT_EQ(TakeQorGroupOnLine(g_env_a.c_str()), -25);
 }
 
+// Waits inside registration and removal that run past their bound: each
+// step either gives its failure code or goes on, as the step decides, and
+// none of them hangs.
+TEST_F(Clucfg, WaitsPastTheBoundInRegistrationAndRemoval) {
+  const std::string r = res_of(g_env_a), g = group_of(g_env_a);
+  const std::string forever_disk = "pending\tCluster Disk 1\t-1\tok\n",
+                    forever_res = "pending\t" + r + "\t-1\tok\n";
+  const struct {
+    const char* what;
+    bool registered_first;
+    std::string extra;  // scenario lines added before the call
+    bool removal;
+    int want;
+    std::vector<std::string> in_calls, not_in_calls;
+    std::string message;  // a report it must leave, "" for none asked
+  } cases[] = {
+      {"disk never off-line", false, forever_disk, false, -28,
+       {"OfflineResource\tCluster Disk 1\t= 997", "MoveResource\tCluster Disk 1"},
+       {"CreateResource\t", "OnlineResource\tCluster Disk 1"},
+       "could not take disk resource Cluster Disk 1 offline: The error number is 997"},
+      // The disk is taken off-line at once but never comes back: the
+      // registration goes on, the resource depending on it.
+      {"disk never back on-line", false,
+       "answer\tOfflineResource\tCluster Disk 1\t0\t1\n" + forever_disk, false, 0,
+       {"OnlineResource\tCluster Disk 1\t= 997", "CreateResource\t" + r,
+        "AddDependency\t" + r + "\tCluster Disk 1\t= 0"},
+       {},
+       ""},
+      {"resource never on-line", false, forever_res, false, 0,
+       {"CreateResource\t" + r, "OnlineResource\t" + r + "\t= 997"},
+       {},
+       "the cluster resource for QOR " + g_env_a + " did not come online: The error number is 997"},
+      {"existing resource never off-line", true, forever_res, false, -13,
+       {"OfflineResource\t" + r + "\t= 997"},
+       {"ResourceControl3\t", "AddDependency\t"},
+       "unable to open/create tolm environment resource for QOR " + g_env_a +
+           ": The error number is 997"},
+      // Removal takes what it can: a resource still going off-line is
+      // deleted, a disk still going on-line is left in its group.
+      {"removal, resource never off-line", true, forever_res, true, 0,
+       {"OfflineResource\t" + r + "\t= 997", "DeleteResource\t" + r + "\t= 0",
+        "DeleteGroup\t" + g + "\t= 0", "DeleteResourceType\tTarvex Halvane Environment\t= 0"},
+       {},
+       ""},
+      {"removal, disk never off-line nor on-line", true, forever_disk, true, 0,
+       {"OfflineResource\tCluster Disk 1\t= 997",
+        "MoveResource\tCluster Disk 1\tAvailable Storage\t= 0",
+        "OnlineResource\tCluster Disk 1\t= 997", "DeleteGroup\t" + g + "\t= 0"},
+       {},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetEnvironmentVariableA("CLUCFG_WAIT_LIMIT", nullptr);
+    write_text(g_scenario, base_scenario());
+    if (c.registered_first) {
+      ASSERT_EQ(RegisterQorOnCluster(g_env_a.c_str()), 0) << read_text(g_msgs);
+    }
+    write_text(g_scenario, scenario() + c.extra);
+    write_text(g_journal, "");
+    write_text(g_msgs, "");
+    SetEnvironmentVariableA("CLUCFG_WAIT_LIMIT", "1");
+    EXPECT_EQ(c.removal ? UnregisterQorOnCluster(g_env_a.c_str())
+                        : RegisterQorOnCluster(g_env_a.c_str()),
+              c.want);
+    const std::string journal = calls(), msgs = read_text(g_msgs);
+    for (const auto& line : c.in_calls)
+      EXPECT_NE(journal.find(line), std::string::npos) << line << "\n---\n" << journal;
+    for (const auto& line : c.not_in_calls)
+      EXPECT_EQ(journal.find(line), std::string::npos) << line << "\n---\n" << journal;
+    if (!c.message.empty()) {
+      EXPECT_NE(msgs.find(c.message), std::string::npos) << msgs;
+    }
+  }
+  SetEnvironmentVariableA("CLUCFG_WAIT_LIMIT", nullptr);
+}
+
 TEST_F(Clucfg, AResourceThatStaysOfflineIsReportedAndTheRegistrationStands) {
   write_text(g_scenario, base_scenario() + "answer\tOnlineResource\t" + res_of(g_env_a) + "\t5023\t0\n");
   EXPECT_EQ(RegisterQorOnCluster(g_env_a.c_str()), 0);
