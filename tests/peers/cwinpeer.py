@@ -25,6 +25,13 @@ then:
   "cwin: mask 11"; after a key press of the main window it makes the
   cursor a block and prints "cwin: block cursor".
 
+With --bench N it builds a 132 x 50 window on a main window big enough
+for it instead, sends N full screens in one burst (each a PrintPrimitive of
+text with attribute and colour changes, then a DrawCPrim box round the
+window) followed by a GetCWindow, and prints "cwin: bench screens=N
+bytes=B ms=T", T from the first request of the burst to the GetCWindow's
+reply; then CloseServer.
+
 Exit status as demopeer.py's.
 """
 
@@ -78,6 +85,42 @@ def form_requests():
         cw.change_cwindow(P, CWIN, cw.CURSOR_STYLE, mode=2),
         cw.change_cwindow(P, CWIN, cw.CURSOR_ON),
         request("ChangeObject", P, CWIN, [["DsNsetState", 11]]),
+    ]
+
+
+BENCH = 150
+BENCH_ROWS, BENCH_COLUMNS = 50, 132
+
+
+def bench_screen(n):
+    """Full screen N of the benchmark: home, clear, then every row's text
+    in 12-byte pieces, each with an attribute nibble and a foreground
+    colour of its own."""
+    s = bytearray(b"\x1e\x1b\x02")
+    for r in range(BENCH_ROWS):
+        for c in range(0, BENCH_COLUMNS, 12):
+            s.append(0x8B + (r + c + n) % 4)
+            s += bytes([cw.ESC, 0x30 + (c // 12 + n) % 8])
+            s += b"field %d" % ((r * 7 + c + n) % 100000)
+            while len(s) % 12:
+                s.append(0x20)
+    return bytes(s)
+
+
+def bench_requests():
+    return [
+        demopeer.create_process(P, "cwin"),
+        create(MAIN, 2, 0, ["DsNtitle", TITLE], ["DsNprocessGroup", P],
+               ["DsNeventMask", demopeer.MASK_MAIN], ["DsNflags", 0xA02],
+               ["DsNrows", BENCH_ROWS], ["DsNcolumns", BENCH_COLUMNS],
+               *geometry(0, 0, 1270, 1000)),
+        demopeer.show(MAIN),
+        cw.create_cwindow(P, BENCH, MAIN, BENCH_ROWS, BENCH_COLUMNS, foreground=7),
+        request("ChangeObject", P, BENCH, [["DsNsetState", 11]]),
+        # A session's usual state: the cursor on, so that each
+        # PrintPrimitive brings the window up to the screen.
+        cw.change_cwindow(P, BENCH, cw.CURSOR_ON),
+        request("ChangeObject", P, BENCH, [["DsNsetState", 11]]),
     ]
 
 
@@ -158,6 +201,27 @@ class CWin(widgetpeer.Widgets):
         size = self.named(reply)
         print("cwin: base %s %s" % (size.get("DsNcolumns"), size.get("DsNrows")), flush=True)
 
+    def bench(self, count):
+        """COUNT screens and a box each in one burst, encoded beforehand so
+        that only the client's work is timed, then the GetCWindow."""
+        reply = self.ask(request("GetObject", P, MAIN, [["DsNrows", 0], ["DsNcolumns", 0]]))
+        size = self.named(reply)
+        print("cwin: base %s %s" % (size.get("DsNcolumns"), size.get("DsNrows")), flush=True)
+        burst = bytearray()
+        for n in range(count):
+            for frame in (cw.print_primitive(P, BENCH, bench_screen(n)),
+                          cw.box(P, BENCH, 0, 0, BENCH_COLUMNS, BENCH_ROWS, 0)):
+                burst += ds_codec.encode_frame(frame, self.session.voc, self.session.old_server)
+        # The window's first paint (the expose after the 132-column font
+        # switch) is left out of the timing.
+        time.sleep(1.0)
+        began = time.monotonic()
+        self.session.send_raw(data=bytes(burst))
+        self.ask(cw.get_cwindow(P, BENCH, cw.ASK_SIZE))
+        took = (time.monotonic() - began) * 1000.0
+        print("cwin: bench screens=%d bytes=%d ms=%.3f"
+              % (count, sum(len(bench_screen(n)) for n in range(count)), took), flush=True)
+
 
 def main(argv=None):
     parser = argparse.ArgumentParser(prog="cwinpeer.py", description=__doc__.split("\n")[0])
@@ -167,10 +231,14 @@ def main(argv=None):
     parser.add_argument("--duration", type=float, default=600.0)
     parser.add_argument("--record")
     parser.add_argument("--verbose", action="store_true")
+    parser.add_argument("--bench", type=int, default=0, metavar="N")
     try:
         options = parser.parse_args(argv)
     except SystemExit as e:
         return 0 if e.code == 0 else 2
+    if options.bench < 0 or options.bench > 10000:
+        print("cwinpeer: --bench must lie in 0..10000", file=sys.stderr)
+        return 2
     if options.timeout <= 0 or options.duration <= 0:
         print("cwinpeer: --timeout and --duration must be positive", file=sys.stderr)
         return 2
@@ -188,8 +256,12 @@ def main(argv=None):
     try:
         demopeer.handshake(session, record, options.timeout)
         peer = CWin(session, record, options.timeout)
-        closed = peer.build(form_requests())
-        if not closed:
+        closed = peer.build(bench_requests() if options.bench else form_requests())
+        if closed:
+            pass
+        elif options.bench:
+            peer.bench(options.bench)
+        else:
             peer.questions()
         print("cwin: the window is up", flush=True)
         peer.run(options.duration, closed)

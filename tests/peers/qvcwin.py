@@ -4,6 +4,14 @@ character window with qv_cwin_drive.exe (SendInput in the same Wine
 session).
 
     qvcwin.py --build DIR --state DIR --drive EXE [--screenshot FILE]
+    qvcwin.py --build DIR --state DIR --bench N --native EXE
+
+With --bench (the benchmark) it writes cwinpeer.py's N benchmark screens
+to a file, runs EXE (bench_ts_cells_gdi.exe: the same screens' runs painted
+with ExtTextOut into a plain window) on it, then times the client through
+cwinpeer.py --bench N in the same Wine session, and prints
+"cwin_bench screens=N plain_ms=P client_ms=C ratio=R (goal: at most 2)".
+A missed goal is printed, not a failure.
 
 It checks that the client refuses the three windows of bad size, reporting
 the bounds; that GetCWindow answers the cursor and the size; that the
@@ -315,22 +323,75 @@ def session(options, qv, root):
     return 1 if problems else status
 
 
+def bench(options, qv, root):
+    qvlaunch.make_root(root)
+    screens = os.path.join(root, "screens.bin")
+    with open(screens, "wb") as f:
+        for n in range(options.bench):
+            data = cwinpeer.bench_screen(n)
+            f.write(len(data).to_bytes(4, "little") + data)
+    try:
+        plain = subprocess.run([os.path.join(qvlaunch.ROOT, "tools", "winerun"), options.state,
+                                options.native, qvlaunch.windows_path(screens), "3"],
+                               capture_output=True, text=True, timeout=120)
+    except subprocess.TimeoutExpired:
+        print("qvcwin: the plain program did not end in time", file=sys.stderr)
+        return 1
+    sys.stdout.write(plain.stdout)
+    found = re.search(r"best_ms=([\d.]+)", plain.stdout)
+    if plain.returncode != 0 or not found:
+        print("qvcwin: the plain program failed (%s): %s" % (plain.returncode, plain.stderr),
+              file=sys.stderr)
+        return 1
+    plain_ms = float(found.group(1))
+    peer = Peer("--timeout", "60", "--duration", "1", "--bench", str(options.bench))
+    listening = peer.wait_line(r"^listening on (\d+)$", 20)
+    if not listening:
+        return qvlaunch.report(peer, peer.finish(5), "not started")
+    env = qvlaunch.qv_env(qvlaunch.wine_env(options.state), int(listening.group(1)), root)
+    client = Client(qv, env)
+    base = peer.wait_line(r"^cwin: base (\d+) (\d+)$", 90, client)
+    burst = peer.wait_line(r"^cwin: bench screens=(\d+) bytes=(\d+) ms=([\d.]+)$", 120, client)
+    if burst and options.screenshot:
+        qvlaunch.screenshot(env, options.screenshot)
+    status = qvlaunch.report(peer, peer.finish(60), qvlaunch.finish(client.proc, 30))
+    if not burst:
+        print("qvcwin: the client did not answer the burst", file=sys.stderr)
+        return 1
+    if base and (int(base.group(1)), int(base.group(2))) < (cwinpeer.BENCH_COLUMNS, cwinpeer.BENCH_ROWS):
+        print("qvcwin: note: the base shows %s x %s cells, less than the window"
+              % (base.group(1), base.group(2)), flush=True)
+    client_ms = float(burst.group(3))
+    print("cwin_bench screens=%d bytes=%s plain_ms=%.3f client_ms=%.3f ratio=%.2f (goal: at most 2)"
+          % (options.bench, burst.group(2), plain_ms, client_ms,
+             client_ms / plain_ms if plain_ms > 0 else 0.0), flush=True)
+    return status
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(prog="qvcwin.py")
     parser.add_argument("--build", required=True)
     parser.add_argument("--state", required=True)
-    parser.add_argument("--drive", required=True)
+    parser.add_argument("--drive")
     parser.add_argument("--screenshot")
+    parser.add_argument("--bench", type=int, default=0, metavar="N")
+    parser.add_argument("--native", help="the plain painting program of the benchmark")
     try:
         options = parser.parse_args(argv)
     except SystemExit as e:
         return 0 if e.code == 0 else 2
+    if options.bench and not (0 < options.bench <= 10000 and options.native):
+        print("qvcwin: --bench takes 1..10000 screens and --native", file=sys.stderr)
+        return 2
+    if not options.bench and not options.drive:
+        print("qvcwin: --drive is needed", file=sys.stderr)
+        return 2
     qv = qvlaunch.find_qv(options.build)
     if qv is None:
         print("qvcwin: skipped: the build has no qv.exe yet", flush=True)
         return qvlaunch.SKIP
     with tempfile.TemporaryDirectory(prefix="qv-cwin-") as root:
-        return session(options, qv, root)
+        return bench(options, qv, root) if options.bench else session(options, qv, root)
 
 
 if __name__ == "__main__":
