@@ -38,20 +38,21 @@ struct Job {
   char buf[2 * CURL_MAX_WRITE_SIZE];
 };
 
-// Upload: in text mode each CR LF pair becomes LF, also across reads; the
-// converter may hold a CR back, so at most SIZE - 1 bytes are read at once.
+// Upload: in text mode each CR LF pair becomes LF, also across reads. The
+// file is read straight into libcurl's buffer, one byte in, and converted
+// in place: the converter may put a held-back CR first, so at most SIZE - 1
+// bytes are read at once, and a full buffer goes out per call as in binary
+// mode.
 std::size_t read_cb(char* out, std::size_t size, std::size_t count, void* user) {
   auto* job = static_cast<Job*>(user);
   local::serve();
   std::size_t room = size * count;
   if (!job->text) return std::fread(out, 1, room, job->local);
   if (room < 2) return CURL_READFUNC_ABORT;
-  std::size_t want = room - 1;
-  if (want > sizeof job->buf) want = sizeof job->buf;
   while (true) {
-    std::size_t n = std::fread(job->buf, 1, want, job->local);
+    std::size_t n = std::fread(out + 1, 1, room - 1, job->local);
     if (n == 0) return job->up.finish(out);
-    std::size_t m = job->up.convert(job->buf, n, out);
+    std::size_t m = job->up.convert(out + 1, n, out);
     // A read of one lone CR gives nothing yet: read on rather than end.
     if (m > 0) return m;
   }
