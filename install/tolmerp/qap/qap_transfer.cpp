@@ -193,6 +193,10 @@ int run(Kind kind, const char* host, int secure, const char* user, const char* p
       cleanup();
       return fail(ctx, QAP_E_OPEN, local_path.c_str(), why.c_str());
     }
+    // Uploads read whole buffers of libcurl's size, which the text mode
+    // makes one byte short: unbuffered, each is one read of the file rather
+    // than a copy out of stdio's buffer, a read past it and a refill.
+    if (kind == kPut) std::setvbuf(job->local, nullptr, _IONBF, 0);
   }
   curl_slist* quote = nullptr;
   if (kind == kPut) {
