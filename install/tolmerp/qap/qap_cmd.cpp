@@ -190,12 +190,23 @@ std::size_t CrLfToLf::finish(char* out) {
 }
 
 std::size_t LfToCrLf::convert(const char* in, std::size_t n, char* out) {
+  // Runs without an LF are copied whole.
   std::size_t o = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    char c = in[i];
-    if (c == '\n' && !last_cr_) out[o++] = '\r';
-    out[o++] = c;
-    last_cr_ = c == '\r';
+  std::size_t i = 0;
+  while (i < n) {
+    const void* lf = std::memchr(in + i, '\n', n - i);
+    std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - in) : n;
+    std::memcpy(out + o, in + i, end - i);
+    o += end - i;
+    if (end == n) {
+      last_cr_ = in[n - 1] == '\r';
+      break;
+    }
+    bool cr_before = end > i ? in[end - 1] == '\r' : last_cr_;
+    if (!cr_before) out[o++] = '\r';
+    out[o++] = '\n';
+    last_cr_ = false;
+    i = end + 1;
   }
   return o;
 }

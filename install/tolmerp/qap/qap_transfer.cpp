@@ -36,6 +36,7 @@ struct Job {
   std::string host_key_name;  // "HOST:PORT" for the known-hosts store
   bool host_key_refused = false;
   char buf[2 * CURL_MAX_WRITE_SIZE];
+  char out[4 * CURL_MAX_WRITE_SIZE];  // stdio's buffer of a download
 };
 
 // Upload: in text mode each CR LF pair becomes LF, also across reads. The
@@ -196,7 +197,13 @@ int run(Kind kind, const char* host, int secure, const char* user, const char* p
     // Uploads read whole buffers of libcurl's size, which the text mode
     // makes one byte short: unbuffered, each is one read of the file rather
     // than a copy out of stdio's buffer, a read past it and a refill.
-    if (kind == kPut) std::setvbuf(job->local, nullptr, _IONBF, 0);
+    // Downloads come in pieces of libcurl's write size, which the text mode
+    // makes a little longer: a buffer of several pieces writes the file in
+    // few large writes either way.
+    if (kind == kPut)
+      std::setvbuf(job->local, nullptr, _IONBF, 0);
+    else
+      std::setvbuf(job->local, job->out, _IOFBF, sizeof job->out);
   }
   curl_slist* quote = nullptr;
   if (kind == kPut) {

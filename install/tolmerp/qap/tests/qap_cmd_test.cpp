@@ -259,6 +259,20 @@ TEST(QapTextMode, DownloadsGetACarriageReturnBeforeEveryLineFeed) {
       {{"\n"}, "\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(download(c.pieces), c.want);
+
+  // Any cut of a file into reads gives the same bytes as the whole file.
+  std::string text("\n\r\n\r\r\nx\n\n\ry\r", 12);
+  for (int i = 0; i < 300; ++i) text += (i % 3 == 0) ? "line\r\n" : (i % 4 == 0) ? "\r" : "z\n";
+  std::string want;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) want += '\r';
+    want += text[i];
+  }
+  for (std::size_t read : {1u, 2u, 3u, 5u, 64u, 100000u}) {
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0; at < text.size(); at += read) pieces.push_back(text.substr(at, read));
+    EXPECT_EQ(download(pieces), want) << "reads of " << read;
+  }
 }
 
 TEST(QapLocalPaths, RemoveUpDirResolvesDotDot) {
