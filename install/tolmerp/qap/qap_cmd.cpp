@@ -2,6 +2,7 @@
 #include "qap_cmd.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace qap::cmd {
 
@@ -155,21 +156,28 @@ std::string transfer_url(bool secure, std::string_view host, std::string_view di
 }
 
 std::size_t CrLfToLf::convert(const char* in, std::size_t n, char* out) {
+  // Runs without a CR are moved whole; memmove, since OUT may overlap IN.
+  // Every write lands at or before the input byte last read, so converting
+  // in place one byte ahead (OUT == IN - 1) is safe.
   std::size_t o = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    char c = in[i];
-    if (held_cr_) {
-      held_cr_ = false;
-      if (c == '\n') {
-        out[o++] = '\n';
-        continue;
-      }
-      out[o++] = '\r';
-    }
-    if (c == '\r')
+  if (held_cr_ && n > 0) {
+    held_cr_ = false;
+    if (in[0] != '\n') out[o++] = '\r';
+  }
+  std::size_t i = 0;
+  while (i < n) {
+    const void* cr = std::memchr(in + i, '\r', n - i);
+    std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - in) : n;
+    std::memmove(out + o, in + i, end - i);
+    o += end - i;
+    if (end == n) break;
+    if (end + 1 == n) {
       held_cr_ = true;
-    else
-      out[o++] = c;
+      break;
+    }
+    // The CR of a pair is dropped and its LF goes out with the next run.
+    if (in[end + 1] != '\n') out[o++] = '\r';
+    i = end + 1;
   }
   return o;
 }
@@ -182,12 +190,23 @@ std::size_t CrLfToLf::finish(char* out) {
 }
 
 std::size_t LfToCrLf::convert(const char* in, std::size_t n, char* out) {
+  // Runs without an LF are copied whole.
   std::size_t o = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    char c = in[i];
-    if (c == '\n' && !last_cr_) out[o++] = '\r';
-    out[o++] = c;
-    last_cr_ = c == '\r';
+  std::size_t i = 0;
+  while (i < n) {
+    const void* lf = std::memchr(in + i, '\n', n - i);
+    std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - in) : n;
+    std::memcpy(out + o, in + i, end - i);
+    o += end - i;
+    if (end == n) {
+      last_cr_ = in[n - 1] == '\r';
+      break;
+    }
+    bool cr_before = end > i ? in[end - 1] == '\r' : last_cr_;
+    if (!cr_before) out[o++] = '\r';
+    out[o++] = '\n';
+    last_cr_ = false;
+    i = end + 1;
   }
   return o;
 }

@@ -63,7 +63,8 @@ std::string mask_pass(std::string_view line);
 // Text-mode upload: every CR LF pair becomes LF, also when the pair is
 // split between two reads. convert writes at most N + 1 bytes to OUT (a CR
 // held back from the previous read comes first); finish gives a CR still
-// held at the end of the file.
+// held at the end of the file. OUT may also be IN - 1: the file read one
+// byte into the engine's buffer and converted where it lies.
 class CrLfToLf {
  public:
   std::size_t convert(const char* in, std::size_t n, char* out);

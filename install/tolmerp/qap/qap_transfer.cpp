@@ -36,22 +36,24 @@ struct Job {
   std::string host_key_name;  // "HOST:PORT" for the known-hosts store
   bool host_key_refused = false;
   char buf[2 * CURL_MAX_WRITE_SIZE];
+  char out[4 * CURL_MAX_WRITE_SIZE];  // stdio's buffer of a download
 };
 
-// Upload: in text mode each CR LF pair becomes LF, also across reads; the
-// converter may hold a CR back, so at most SIZE - 1 bytes are read at once.
+// Upload: in text mode each CR LF pair becomes LF, also across reads. The
+// file is read straight into libcurl's buffer, one byte in, and converted
+// in place: the converter may put a held-back CR first, so at most SIZE - 1
+// bytes are read at once, and a full buffer goes out per call as in binary
+// mode.
 std::size_t read_cb(char* out, std::size_t size, std::size_t count, void* user) {
   auto* job = static_cast<Job*>(user);
   local::serve();
   std::size_t room = size * count;
   if (!job->text) return std::fread(out, 1, room, job->local);
   if (room < 2) return CURL_READFUNC_ABORT;
-  std::size_t want = room - 1;
-  if (want > sizeof job->buf) want = sizeof job->buf;
   while (true) {
-    std::size_t n = std::fread(job->buf, 1, want, job->local);
+    std::size_t n = std::fread(out + 1, 1, room - 1, job->local);
     if (n == 0) return job->up.finish(out);
-    std::size_t m = job->up.convert(job->buf, n, out);
+    std::size_t m = job->up.convert(out + 1, n, out);
     // A read of one lone CR gives nothing yet: read on rather than end.
     if (m > 0) return m;
   }
@@ -192,6 +194,16 @@ int run(Kind kind, const char* host, int secure, const char* user, const char* p
       cleanup();
       return fail(ctx, QAP_E_OPEN, local_path.c_str(), why.c_str());
     }
+    // Uploads read whole buffers of libcurl's size, which the text mode
+    // makes one byte short: unbuffered, each is one read of the file rather
+    // than a copy out of stdio's buffer, a read past it and a refill.
+    // Downloads come in pieces of libcurl's write size, which the text mode
+    // makes a little longer: a buffer of several pieces writes the file in
+    // few large writes either way.
+    if (kind == kPut)
+      std::setvbuf(job->local, nullptr, _IONBF, 0);
+    else
+      std::setvbuf(job->local, job->out, _IOFBF, sizeof job->out);
   }
   curl_slist* quote = nullptr;
   if (kind == kPut) {

@@ -3,6 +3,7 @@
 // URLs, the text-mode converters, and the local path and line routines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -220,6 +221,30 @@ TEST(QapTextMode, UploadsSendBareLineFeedsAcrossReadBoundaries) {
   for (const Case& c : cases) EXPECT_EQ(upload(c.pieces), c.want);
 }
 
+// The upload reads the file one byte into the engine's buffer and converts
+// it there; any cut of the file into reads gives every CR LF pair as LF
+// and every other byte as it was.
+TEST(QapTextMode, UploadsConvertedInPlaceMatchTheWholeFileAtEveryReadSize) {
+  std::string text("\r\r\n\rx\r\n\n\r\r\r\nab\0\r\ny\r", 19);
+  for (int i = 0; i < 300; ++i) text += (i % 3 == 0) ? "line\r\n" : (i % 4 == 0) ? "\r" : "z\n";
+  text += "\r";
+  std::string want;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) want += text[i];
+  for (std::size_t read : {1u, 2u, 3u, 5u, 7u, 64u, 1000u, 100000u}) {
+    qap::cmd::CrLfToLf conv;
+    std::string out;
+    std::vector<char> buf(read + 1);
+    for (std::size_t at = 0; at < text.size(); at += read) {
+      std::size_t n = std::min(read, text.size() - at);
+      std::memcpy(buf.data() + 1, text.data() + at, n);
+      out.append(buf.data(), conv.convert(buf.data() + 1, n, buf.data()));
+    }
+    out.append(buf.data(), conv.finish(buf.data()));
+    EXPECT_EQ(out, want) << "reads of " << read;
+  }
+}
+
 TEST(QapTextMode, DownloadsGetACarriageReturnBeforeEveryLineFeed) {
   struct Case {
     std::vector<std::string> pieces;
@@ -234,6 +259,20 @@ TEST(QapTextMode, DownloadsGetACarriageReturnBeforeEveryLineFeed) {
       {{"\n"}, "\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(download(c.pieces), c.want);
+
+  // Any cut of a file into reads gives the same bytes as the whole file.
+  std::string text("\n\r\n\r\r\nx\n\n\ry\r", 12);
+  for (int i = 0; i < 300; ++i) text += (i % 3 == 0) ? "line\r\n" : (i % 4 == 0) ? "\r" : "z\n";
+  std::string want;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) want += '\r';
+    want += text[i];
+  }
+  for (std::size_t read : {1u, 2u, 3u, 5u, 64u, 100000u}) {
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0; at < text.size(); at += read) pieces.push_back(text.substr(at, read));
+    EXPECT_EQ(download(pieces), want) << "reads of " << read;
+  }
 }
 
 TEST(QapLocalPaths, RemoveUpDirResolvesDotDot) {
