@@ -52,6 +52,7 @@ import loginpeer
 
 TIMEOUT = 30.0
 MAX_COMMAND = 1 << 20
+LAST_WAIT = 10.0  # how long "last" waits for connections still being served
 
 
 class Service:
@@ -60,6 +61,11 @@ class Service:
         self.password = password
         self.directory = directory
         self.lock = threading.Lock()
+        # Signalled when a connection's record is complete: "last" waits
+        # for the connections still being served, so a client that has just
+        # closed sees the record of its own connection.
+        self.done = threading.Condition(self.lock)
+        self.active = 0
         self.mode = ["run"]
         self.last = {}
 
@@ -78,7 +84,8 @@ class Service:
                         self.mode = words[1].split(" ")
                     f.write(b"ok\n")
                 elif words[0] == "last":
-                    with self.lock:
+                    with self.done:
+                        self.done.wait_for(lambda: self.active == 0, LAST_WAIT)
                         f.write(json.dumps(self.last).encode() + b"\n")
                 else:
                     f.write(b"unknown\n")
@@ -117,6 +124,8 @@ class Service:
     def serve(self, conn, _address):
         mode = self.next_mode()
         record = {"mode": mode[0]}
+        with self.lock:
+            self.active += 1
         try:
             conn.settimeout(TIMEOUT)
             options = self.options(mode)
@@ -138,9 +147,11 @@ class Service:
             command = record.pop("command", None)
             if command is not None:
                 record.update(command_length=len(command), command=command[:200])
-            with self.lock:
-                self.last = record
             conn.close()
+            with self.done:
+                self.last = record
+                self.active -= 1
+                self.done.notify_all()
 
 
 def listener():
