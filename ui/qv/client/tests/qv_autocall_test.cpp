@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "qv_autocall.h"
+#ifdef _WIN32
+#include "qv_autovariant_win32.h"
+#endif
 
 namespace {
 
@@ -263,5 +266,63 @@ TEST(AutoCallTimeout, PutAndGet) {
     EXPECT_EQ(qvAutoTimeoutToSeconds(qvAutoTimeoutFromSeconds(c.seconds)), c.back) << c.seconds;
   }
 }
+
+#ifdef _WIN32
+// An automation client's VARIANT array: by value and by reference, a
+// by-reference VARIANT, texts with quotes and NULs; the return call written
+// back into the by-reference elements only, a text's old string replaced.
+TEST(AutoCallVariants, ArrayToCallTextAndBack) {
+  SAFEARRAY* a = SafeArrayCreateVector(VT_VARIANT, 1, 7);  // bounds 1..7
+  ASSERT_NE(a, nullptr);
+  VARIANT* e = nullptr;
+  ASSERT_EQ(SafeArrayAccessData(a, reinterpret_cast<void**>(&e)), S_OK);
+  LONG i4 = 1;
+  SHORT i2 = 0;
+  BSTR text = SysAllocStringLen(L"a\"b\0c", 5);
+  VARIANT inner;
+  VariantInit(&inner);
+  V_VT(&inner) = VT_R8;
+  V_R8(&inner) = 2.5;
+  V_VT(&e[0]) = VT_I4 | VT_BYREF;
+  V_I4REF(&e[0]) = &i4;
+  V_VT(&e[1]) = VT_BSTR | VT_BYREF;
+  V_BSTRREF(&e[1]) = &text;
+  V_VT(&e[2]) = VT_VARIANT | VT_BYREF;
+  V_VARIANTREF(&e[2]) = &inner;
+  V_VT(&e[3]) = VT_I2 | VT_BYREF;
+  V_I2REF(&e[3]) = &i2;
+  V_VT(&e[4]) = VT_UI1;
+  V_UI1(&e[4]) = 200;
+  V_VT(&e[5]) = VT_BOOL;  // not a call-text type: empty
+  V_BOOL(&e[5]) = VARIANT_TRUE;
+  V_VT(&e[6]) = VT_BSTR;
+  V_BSTR(&e[6]) = SysAllocString(L"by value");
+  SafeArrayUnaccessData(a);
+
+  EXPECT_EQ(QvAutoCallText(u"f", a), std::u16string(u"f(1,\"a\"\"b\0c\",2.5,0,200,,\"by value\")", 35));
+  EXPECT_EQ(QvAutoApplyReturnCall(u"f(7,\"x,y\",0.25,-3,9,1,\"changed\")", a), 7u);
+  EXPECT_EQ(i4, 7);
+  EXPECT_STREQ(text, L"x,y");
+  EXPECT_EQ(V_R8(&inner), 0.25);
+  EXPECT_EQ(V_VT(&inner), VT_R8);
+  EXPECT_EQ(i2, -3);
+  ASSERT_EQ(SafeArrayAccessData(a, reinterpret_cast<void**>(&e)), S_OK);
+  EXPECT_EQ(V_UI1(&e[4]), 200);  // by value: unchanged
+  EXPECT_STREQ(V_BSTR(&e[6]), L"by value");
+  SafeArrayUnaccessData(a);
+  SysFreeString(text);
+  SafeArrayDestroy(a);  // frees the by-value text
+
+  // No array, an empty one, and one of another type.
+  EXPECT_EQ(QvAutoCallText(u"g", nullptr), u"g()");
+  SAFEARRAY* empty = SafeArrayCreateVector(VT_VARIANT, 0, 0);
+  EXPECT_EQ(QvAutoCallText(u"g", empty), u"g()");
+  EXPECT_EQ(QvAutoApplyReturnCall(u"g(1)", empty), 0u);
+  SafeArrayDestroy(empty);
+  SAFEARRAY* longs = SafeArrayCreateVector(VT_I4, 0, 2);
+  EXPECT_EQ(QvAutoCallText(u"g", longs), u"g()");
+  SafeArrayDestroy(longs);
+}
+#endif
 
 }  // namespace
