@@ -20,7 +20,7 @@ PACKAGES=(
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   mingw-w64-i686-dev mingw-w64-tools libz-mingw-w64-dev
   gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-  wine wine64 wine32:i386
+  wine wine64 wine32:i386 wine64-tools
   xvfb xauth imagemagick
   cmake ninja-build python3 pkg-config dpkg-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -296,6 +296,22 @@ HWND control_in(HWND frame, int id) {
   return f.found;
 }
 
+// A second ShowProperties while the frame is open: a timer of this thread,
+// dispatched by the frame's own message loop, calls it again (as a script
+// reacting to an event during the frame would).
+struct SecondCall {
+  IQvConfiguration* object = nullptr;
+  HRESULT hr = S_OK;
+  BOOL success = 7;
+  bool called = false;
+} g_second;
+
+void CALLBACK second_show_properties(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  g_second.called = true;
+  g_second.hr = g_second.object->ShowProperties(&g_second.success);
+}
+
 TEST_F(PagesUi, ShowPropertiesOpensTheFrameWithFivePages) {
   wchar_t dir[MAX_PATH], file[MAX_PATH];
   GetTempPathW(MAX_PATH, dir);
@@ -368,11 +384,18 @@ TEST_F(PagesUi, ShowPropertiesOpensTheFrameWithFivePages) {
     // Never leave the frame open: the test would wait on it for ever.
     if (!done && IsWindow(frame)) PostMessageW(frame, WM_COMMAND, IDCANCEL, 0);
   });
+  g_second = SecondCall{c_};
+  const UINT_PTR timer = SetTimer(nullptr, 0, 500, second_show_properties);
+  ASSERT_NE(timer, 0u);
   BOOL success = 7;
   HRESULT hr = c_->ShowProperties(&success);
+  KillTimer(nullptr, timer);
   done = true;
   driver.join();
   EXPECT_EQ(hr, S_OK);
+  EXPECT_TRUE(g_second.called);
+  EXPECT_EQ(g_second.hr, E_FAIL);
+  EXPECT_EQ(g_second.success, 0);
   EXPECT_TRUE(seen.frame);
   EXPECT_EQ(seen.tabs, 5);
   EXPECT_TRUE(seen.apply_hidden);

@@ -4,6 +4,7 @@
 
     demopeer.py demo  [--host ADDR] [--port N] [--login tolm|none]
                       [--timeout S] [--duration S] [--record FILE] [--verbose]
+                      [--expect-user U]
     demopeer.py bench [--host ADDR] [--port N] [--login tolm|none]
                       [--timeout S] [--fields N] [--record FILE] [--verbose]
 
@@ -11,7 +12,10 @@ Both print "listening on N" and serve one client on loopback (127.0.0.1
 unless --host says otherwise). With --login tolm (the default) the client
 first logs in through the login daemon's role and the boot handshake
 (loginpeer.py, bootpeer.py) on the same connection; --login none starts at
-the shell's acknowledgement. Then the shell says "O.K.", reads the
+the shell's acknowledgement. With --expect-user the login daemon decodes
+the request's user and password and refuses any other user (and, when
+QOR_LOGIN_PASSWORD is set, any other password); a login that matches
+prints "demo: logged in as U". Then the shell says "O.K.", reads the
 client's "O.K.", sends InitServer and reads its reply.
 
 demo: creates process 2 with a main window holding a menu bar (File: Fill
@@ -404,22 +408,29 @@ def bench_form(fields=500, per_container=20):
 # The connect roles
 
 
-def login_options():
+def login_options(expect_user=None, expect_password=None):
     return types.SimpleNamespace(
         code=0, text="", text_length=None, reply_version=1, announce_extra=0,
         drop_before_reply=False, boot_reply="ipc_boot oke", server_reply="server oke",
-        drop_after_boot=False)
+        drop_after_boot=False, expect_user=expect_user, expect_password=expect_password)
 
 
-def login_role(record):
-    """The login daemon and the boot program on the session's connection."""
+def login_role(record, expect_user=None, expect_password=None):
+    """The login daemon and the boot program on the session's connection;
+    told a user and password, the daemon refuses any other login."""
 
     def role(session):
         wire = loginpeer.Wire(session.conn)
         login = {}
         try:
-            if not loginpeer.tolm_login(wire, session.conn, login_options(), login):
-                raise ds_script.ScriptFailure("login refused")
+            if not loginpeer.tolm_login(wire, session.conn,
+                                        login_options(expect_user, expect_password), login):
+                record["login"] = dict((k, v) for k, v in login.items() if k != "password")
+                raise ds_script.ScriptFailure("login refused (user %r, password matched: %s)"
+                                              % (login.get("user_plain"),
+                                                 login.get("password_matched")))
+            if "password_matched" in login or "user_matched" in login:
+                print("demo: logged in as %s" % login.get("user_plain"), flush=True)
             sock = loginpeer.PrefixedSocket(session.conn, wire.rest())
             boot, reader = bootpeer.boot_session(sock, login_options())
         except (loginpeer.LayoutError, bootpeer.LayoutError) as e:
@@ -644,6 +655,8 @@ def main(argv=None):
         p.add_argument("--timeout", type=float, default=10.0, help="bound of every wait, seconds")
         p.add_argument("--record", help="write what happened as JSON to this file")
         p.add_argument("--verbose", action="store_true", help="print the transcript at the end")
+        p.add_argument("--expect-user", help="the login daemon refuses any other user (and, when "
+                       "QOR_LOGIN_PASSWORD is set, any other password)")
         if name == "demo":
             p.add_argument("--duration", type=float, default=600.0,
                            help="end the session (CloseServer) after this many seconds")
@@ -665,7 +678,8 @@ def main(argv=None):
         print("demopeer: cannot listen: %s" % e, file=sys.stderr)
         return 2
     print("listening on %d" % transport.port, flush=True)
-    roles = [login_role(record)] if options.login == "tolm" else []
+    roles = [login_role(record, options.expect_user, os.environ.get("QOR_LOGIN_PASSWORD"))] \
+        if options.login == "tolm" else []
     session = ds_script.Session(transport, roles=roles, timeout=options.timeout)
     status_code = 0
     try:

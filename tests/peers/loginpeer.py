@@ -21,7 +21,10 @@ Byte layouts (integers big-endian, texts end with a NUL):
     loginpeer.py serve --role tolm|rexec|sspi [--host ADDR] [--port N]
                        [--record FILE] [--timeout S]
         tolm:  [--code N] [--text T] [--text-length N] [--reply-version N]
-               [--announce-extra N]
+               [--announce-extra N] [--expect-user U] (and the password
+               in QOR_LOGIN_PASSWORD, when set, expected as well): the
+               block methods' user and password decoded, a login not
+               matching them answered -1 "Login incorrect"
         rexec: [--status N] [--error-text T] [--end-after-text]
                [--connect-back own|stranger|never] [--answer-on-command]
                [--drop-after-port] [--reset] [--max-command N]
@@ -53,6 +56,7 @@ import threading
 import time
 
 import bootpeer
+import tolmcrypt
 
 MAX_TEXT = 65536
 TIMEOUT_JOIN = 5.0
@@ -148,16 +152,41 @@ def tolm_login(wire, sock, options, record):
     record.update(method=method, user=user.decode("latin-1"),
                   password=password.decode("latin-1"), option=option,
                   command=command.decode("latin-1"), release=release.decode("latin-1"))
+    code = options.code
+    text = options.text.encode("latin-1")
+    if check_login(method, user, password, options, record):
+        code, text = -1, b"Login incorrect"
     if options.drop_before_reply:
         raise Dropped()
-    text = options.text.encode("latin-1")
     if options.text_length is not None:
         text = (text * (options.text_length // max(1, len(text)) + 1))[:options.text_length]
     announced = len(text) + 3 + options.announce_extra
-    reply = struct.pack(">HHh", options.reply_version, announced, options.code) + text + b"\0"
+    reply = struct.pack(">HHh", options.reply_version, announced, code) + text + b"\0"
     reply += b"\0" * options.announce_extra
     sock.sendall(reply)
-    return options.code == 0 and options.reply_version == 1
+    return code == 0 and options.reply_version == 1
+
+
+def check_login(method, user, password, options, record):
+    """Decodes the user and password of a block-method request into the
+    record (the user as text, the password only as whether it matched)
+    and compares them with what the daemon was told to expect; True when
+    the login is to be refused. Nothing is expected unless asked."""
+    expect_user = getattr(options, "expect_user", None)
+    expect_password = getattr(options, "expect_password", None)
+    plain_user = plain_password = None
+    if method in tolmcrypt.BLOCK_METHODS:
+        try:
+            plain_user = tolmcrypt.block_decode(user)
+            plain_password = tolmcrypt.block_decode(password)
+            record["user_plain"] = plain_user.decode("latin-1")
+        except ValueError as e:
+            record["decode_error"] = str(e)
+    if expect_password is not None:
+        record["password_matched"] = plain_password == expect_password.encode("latin-1")
+    if expect_user is not None:
+        record["user_matched"] = plain_user == expect_user.encode("latin-1")
+    return record.get("password_matched") is False or record.get("user_matched") is False
 
 
 def wait_for_close(sock):
@@ -388,6 +417,7 @@ def main(argv=None):
     s.add_argument("--text-length", type=int)
     s.add_argument("--reply-version", type=int, default=1)
     s.add_argument("--announce-extra", type=int, default=0)
+    s.add_argument("--expect-user")
     s.add_argument("--status", type=int, default=0)
     s.add_argument("--error-text", default="")
     s.add_argument("--end-after-text", action="store_true")
@@ -411,6 +441,7 @@ def main(argv=None):
     except SystemExit:
         return 2
     options.run_password = os.environ.get("QOR_REXEC_PASSWORD")
+    options.expect_password = os.environ.get("QOR_LOGIN_PASSWORD")
     if options.run and not (options.run_user and options.run_directory and options.run_password):
         print("--run needs --run-user, --run-directory and QOR_REXEC_PASSWORD", file=sys.stderr)
         return 2

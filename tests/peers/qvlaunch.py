@@ -73,6 +73,10 @@ DEMO_USER = "demo"
 DEMO_PASSWORD_FIELD = "R" * 32
 # The plain password a configuration file of the demonstration holds.
 DEMO_PASSWORD = "demo-pw"
+# What the driver types into the login dialog: a password with blanks,
+# quotes, a comma, a backslash and a percent sign.
+TYPED_USER = "ann"
+TYPED_PASSWORD = 'p "w",\\7%s'
 
 
 def find_qv(build):
@@ -131,9 +135,10 @@ def qv_env(env, port, root):
 class Peer:
     """demopeer.py in a process of its own, its output lines in a queue."""
 
-    def __init__(self, *args):
+    def __init__(self, *args, env=None):
         self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "demopeer.py"), *args],
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                     env=None if env is None else dict(os.environ, **env))
         self.lines = queue.Queue()
         self.errors = []
         self.pumps = [threading.Thread(target=self._pump, args=(self.proc.stdout, self.lines.put, True)),
@@ -194,15 +199,16 @@ def start_qv(qv, env, qvc=None):
     return subprocess.Popen(["wine", qv, word], env=env, stdin=subprocess.DEVNULL)
 
 
-def write_qvc(env, qv, path, port):
+def write_qvc(env, qv, path, port, login_dialog="NO"):
     """The demonstration's configuration file, written through the
     configuration object in the session's prefix (its library registered
     from beside qv.exe first): the login daemon on PORT, the demonstration
-    user and password, no login dialog. True when it was written."""
+    user and password, the login dialog LOGIN_DIALOG ("NO": none). True
+    when it was written."""
     library = os.path.join(os.path.dirname(qv), "qvc.dll")
     steps = [["wine", "regsvr32", "/s", windows_path(library)],
              ["wine", "cscript", "//nologo", windows_path(os.path.join(HERE, "qvc_write.js")),
-              windows_path(path), str(port), DEMO_USER, DEMO_PASSWORD]]
+              windows_path(path), str(port), DEMO_USER, DEMO_PASSWORD, login_dialog]]
     for step in steps:
         try:
             run = subprocess.run(step, env=env, capture_output=True, text=True, timeout=60,
@@ -249,11 +255,12 @@ def sibling(path, suffix):
     return "%s_%s%s" % (stem, suffix, ext)
 
 
-def drive(options, step):
+def drive(options, step, *args, env=None):
     """One step of the driver program in the session: True when it did it."""
     try:
-        run = subprocess.run([os.path.join(ROOT, "tools", "winerun"), options.state, options.drive, step],
-                             capture_output=True, text=True, timeout=90)
+        run = subprocess.run([os.path.join(ROOT, "tools", "winerun"), options.state, options.drive, step,
+                              *args], capture_output=True, text=True, timeout=90,
+                             env=None if env is None else dict(os.environ, **env))
     except subprocess.TimeoutExpired:
         print("the driver's %s did not end in time" % step, file=sys.stderr)
         return False
@@ -267,7 +274,17 @@ def drive(options, step):
 def _run_demo(options, qv, root):
     make_root(root)
     record = os.path.join(root, "record.json")
-    peer = Peer("demo", "--timeout", "30", "--duration", str(options.duration), "--record", record)
+    # With a configuration file the login daemon expects exactly the login
+    # the client must send: the file's user and password, or with the
+    # login dialog what the driver typed into it.
+    expect = []
+    login = None
+    if options.qvc:
+        login = (TYPED_USER, TYPED_PASSWORD) if options.login_dialog == "YES" \
+            else (DEMO_USER, DEMO_PASSWORD)
+        expect = ["--expect-user", login[0]]
+    peer = Peer("demo", "--timeout", "30", "--duration", str(options.duration), "--record", record,
+                *expect, env={"QOR_LOGIN_PASSWORD": login[1]} if login else None)
     listening = peer.wait_line(r"^listening on (\d+)$", 20)
     if not listening:
         return report(peer, peer.finish(5), "not started")
@@ -275,9 +292,30 @@ def _run_demo(options, qv, root):
     qvc = None
     if options.qvc:
         qvc = os.path.join(root, "demo.qvc")
-        if not write_qvc(env, qv, qvc, int(listening.group(1))):
+        if not write_qvc(env, qv, qvc, int(listening.group(1)), options.login_dialog):
             return report(peer, peer.finish(5), "no configuration file")
     client = start_qv(qv, env, qvc) if qvc else start_qv(qv, env)
+    problems = []
+    if options.login_dialog == "YES":
+        # The user and password typed into the client's login dialog; the
+        # password reaches the driver through its environment, never its
+        # command line.
+        if not drive(options, "login", TYPED_USER, env={"QOR_LOGIN_PASSWORD": TYPED_PASSWORD}):
+            problems.append("the login dialog was not filled in")
+        elif not peer.wait_line(r"^demo: logged in as %s$" % re.escape(TYPED_USER), 60, client):
+            problems.append("the login daemon did not get the typed user and password")
+    if problems:
+        client.kill()
+        finish(client, 10)
+        for problem in problems:
+            print("qvlaunch: %s" % problem, file=sys.stderr)
+        peer.finish(10)
+        if peer.errors:
+            print("\n".join(peer.errors[-30:]), file=sys.stderr)
+        return 1
+    if login and options.login_dialog != "YES" and \
+            not peer.wait_line(r"^demo: logged in as %s$" % re.escape(login[0]), 60, client):
+        problems.append("the login daemon did not get the file's user and password")
     up = peer.wait_line(r"form is up", 90, client)
     if up is None and client.poll() is not None:
         print("qv.exe ended before the form was up", file=sys.stderr)
@@ -286,9 +324,10 @@ def _run_demo(options, qv, root):
         print("the form did not come up in time", file=sys.stderr)
         client.kill()
         return report(peer, peer.finish(5), finish(client, 10))
-    problems = []
     if options.drive:
-        if not drive(options, "click"):
+        if problems:
+            pass
+        elif not drive(options, "click"):
             problems.append("the click was not sent")
         elif not peer.wait_line(r"^demo: DsNbuttonSelect from 105$", 30, client):
             problems.append("the shell did not get the click's event")
@@ -298,8 +337,9 @@ def _run_demo(options, qv, root):
             problems.append("the shell did not get the menu's event")
         # A right click on a bar of the chart: the shell hears set 1 and
         # button 3 and answers in the status line, which the driver waits
-        # for.
-        if problems:
+        # for. The session logged in through the dialog ends after the
+        # first click.
+        if problems or options.login_dialog == "YES":
             pass  # an earlier step failed: the chart is not tried
         elif not drive(options, "chart"):
             problems.append("the chart's bar was not clicked or not answered")
@@ -307,7 +347,7 @@ def _run_demo(options, qv, root):
             problems.append("the shell did not get the bar's event")
         # A date typed into "Born" and the field left: the shell gets its
         # select event and then its value.
-        if problems:
+        if problems or options.login_dialog == "YES":
             pass  # an earlier step failed: the date is not tried
         elif not drive(options, "date"):
             problems.append("the date was not typed")
@@ -315,7 +355,7 @@ def _run_demo(options, qv, root):
             problems.append("the shell did not get the typed date")
         # The calendar of "Born" opened with Alt+Down through the session,
         # shown in a screenshot of its own, and closed again.
-        if problems:
+        if problems or options.login_dialog == "YES":
             pass
         elif not drive(options, "calendar-open"):
             problems.append("the date field's calendar did not open")
@@ -327,7 +367,7 @@ def _run_demo(options, qv, root):
         # A line of the boxed menu on the character screen clicked: the
         # shell highlights it, finds it reversed in the screen's dump and
         # answers in the status line, which the driver waits for.
-        if problems:
+        if problems or options.login_dialog == "YES":
             pass
         elif not drive(options, "cmenu"):
             problems.append("the boxed menu's line was not clicked or not answered")
@@ -335,7 +375,7 @@ def _run_demo(options, qv, root):
             problems.append("the shell did not find the menu's line highlighted in the dump")
         # The check box and the radio box clicked: the shell hears each
         # change and shows it in the status line.
-        if problems:
+        if problems or options.login_dialog == "YES":
             pass  # an earlier step failed: the boxes are not tried
         elif not drive(options, "check"):
             problems.append("the check box or the radio button was not clicked or not answered")
@@ -347,7 +387,7 @@ def _run_demo(options, qv, root):
         screenshot(env, options.screenshot)
     # The tab frame's second page: the shell hears page 2 and answers in
     # the status line, which the driver waits for; a screenshot shows it.
-    if options.drive and not problems:
+    if options.drive and not problems and options.login_dialog != "YES":
         if not drive(options, "tab"):
             problems.append("the second tab was not clicked or not answered")
         elif not peer.wait_line(r"^demo: DsNtabSelect page 2$", 30, client):
@@ -459,6 +499,9 @@ def main(argv=None):
     demo.add_argument("--duration", type=float, default=600.0, help="end the session after S seconds")
     demo.add_argument("--qvc", action="store_true",
                       help="start qv.exe with a configuration file written through the object")
+    demo.add_argument("--login-dialog", choices=("YES", "NO"), default="NO",
+                      help="with --qvc: the file's login dialog; YES has the driver type the "
+                      "user and password into it")
     demo.add_argument("--drive",
                       help="the driver program: click, menu, then close (the end-to-end check)")
     bench.add_argument("--native", required=True, help="the native comparison program")

@@ -14,12 +14,13 @@ PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bootpeer.py")
 class Peer:
     """One peer process (SCRIPT serve ARGS) with its record."""
 
-    def __init__(self, *args, script=PEER):
+    def __init__(self, *args, script=PEER, env=None):
         self.dir = tempfile.TemporaryDirectory()
         self.record = os.path.join(self.dir.name, "record.json")
         self.proc = subprocess.Popen(
             [sys.executable, script, "serve", "--timeout", "5", "--record", self.record, *args],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+            env=None if env is None else dict(os.environ, **env))
         line = self.proc.stdout.readline()
         self.port = int(line.split()[-1])
 

@@ -19,6 +19,7 @@ from unittest import mock
 import ds_codec
 import demopeer
 import qvlaunch
+import tolmcrypt
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TIMEOUT = 5.0
@@ -84,13 +85,15 @@ class Client:
     def send(self, data):
         self.sock.sendall(data)
 
-    def login(self):
-        body = struct.pack(">H", 1) + cstr("tester") + cstr("secret") + struct.pack(">H", 0) \
-            + cstr("qorshell") + cstr("9.1a.01")
+    def login(self, method=1, user=b"tester", password=b"secret", code_wanted=0):
+        body = struct.pack(">H", method) + user + b"\0" + password + b"\0" \
+            + struct.pack(">H", 0) + cstr("qorshell") + cstr("9.1a.01")
         self.send(b"TolMLogin\0" + struct.pack(">HH", 1, len(body)) + body)
         version, length, code = struct.unpack(">HHh", self.exact(6))
         self.exact(length - 2)  # the text and its NUL (the length counts the code and 1)
-        assert (version, code) == (1, 0), (version, code)
+        assert (version, code) == (1, code_wanted), (version, code)
+        if code:
+            return
         # The boot program: the argument count, the arguments last first.
         for t in ("2", "qorshell", "--"):
             self.send(cstr(t))
@@ -137,13 +140,14 @@ def attrs_of(frame):
 
 
 class DemoTest(unittest.TestCase):
-    def start(self, *args):
+    def start(self, *args, env=None):
         """Starts demopeer.py with args; returns the client connected to it."""
         self.record = os.path.join(self.enterContext(tempfile.TemporaryDirectory()), "record.json")
         self.peer = subprocess.Popen(
             [sys.executable, os.path.join(HERE, "demopeer.py"), *args, "--timeout", str(TIMEOUT),
              "--record", self.record],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+            env=None if env is None else dict(os.environ, **env))
         self.addCleanup(self.stop, self.peer)
         line = self.peer.stdout.readline()
         if not line.startswith("listening on "):
@@ -411,6 +415,33 @@ class DemoTest(unittest.TestCase):
                 self.assertEqual(status, 1, err)
                 self.assertIn("transcript", err)
                 self.assertIn("failure", record)
+
+    def test_expected_login(self):
+        """Told a user and password, the daemon decodes the block form and
+        lets only that login in; the password stays out of the record."""
+        user, password = b"dom\\ann", b'p "w", 7'
+        cases = [("match", 3, password, 0), ("other password", 3, b"p", -1),
+                 ("not the block form", 1, password, -1)]
+        for name, method, typed, code in cases:
+            with self.subTest(name):
+                encode = tolmcrypt.block_encode if method == 3 else (lambda text: text)
+                client = self.start("demo", "--duration", "0.5", "--expect-user", user.decode(),
+                                    env={"QOR_LOGIN_PASSWORD": password.decode()})
+                client.login(method, encode(user), encode(typed), code)
+                if code == 0:
+                    client.ack()
+                    client.frame()
+                    client.reply_init_server(1)
+                    self.read_form(client)
+                    close = client.frame()  # CloseServer at the duration's end
+                    self.assertEqual((close["kind"], close["type"]), (2, 10))
+                client.close()
+                status, out, err, record = self.finish()
+                self.assertEqual(status, 0 if code == 0 else 1, err)
+                self.assertEqual("demo: logged in as dom\\ann" in out, code == 0, out)
+                self.assertNotIn("password", record.get("login", {}))
+                if code:
+                    self.assertIn("login refused", record["failure"])
 
     def test_init_server_refused(self):
         client = self.start("demo", "--login", "none")

@@ -6,13 +6,14 @@ import struct
 import unittest
 
 import test_boot
+import tolmcrypt
 
 PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "loginpeer.py")
 
 
 class Peer(test_boot.Peer):
-    def __init__(self, *args):
-        super().__init__(*args, script=PEER)
+    def __init__(self, *args, env=None):
+        super().__init__(*args, script=PEER, env=env)
 
     def connect(self):
         return socket.create_connection(("127.0.0.1", self.port), timeout=5)
@@ -78,6 +79,60 @@ class DaemonRole(unittest.TestCase):
                 exact(sock, 1)
                 sock.close()
                 self.assertEqual(peer.finish()[0], 1)
+
+
+class BlockMethod(unittest.TestCase):
+    def test_published_cipher_vectors(self):
+        cases = [("00" * 16, "9F589F5CF6122C32B6BFEC2F2AE8C35A"),
+                 ("0123456789ABCDEFFEDCBA98765432100011223344556677",
+                  "CFD1D2E5A9BE9CDF501F13B892BD2248"),
+                 ("0123456789ABCDEFFEDCBA987654321000112233445566778899AABBCCDDEEFF",
+                  "37527BE0052334B89F0CFCCAE87CFA20"),
+                 ("00" * 32, "57FF739D4DC92C1BD7FC01700CC8216F")]
+        for key, cipher in cases:
+            with self.subTest(key=key):
+                t = tolmcrypt.Twofish(bytes.fromhex(key))
+                self.assertEqual(t.encrypt(bytes(16)).hex().upper(), cipher)
+                self.assertEqual(t.decrypt(bytes.fromhex(cipher)), bytes(16))
+
+    def test_block_form(self):
+        # The empty text is one zero block encrypted 16 times.
+        self.assertEqual(tolmcrypt.block_encode(b"", "0" * 64), b"3B816CFF943585A33B04742DA6CC1FA1")
+        for plain in (b"", b"x", b"a" * 15, b"b" * 16, b"c" * 17, b'dom\\joe "p,w"\xe9' * 5):
+            with self.subTest(plain=plain):
+                text = tolmcrypt.block_encode(plain)
+                self.assertEqual(len(text), 32 * max(1, (len(plain) + 15) // 16))
+                self.assertEqual(tolmcrypt.block_decode(text), plain)
+        for bad in (b"", b"ABC", b"G" * 32, b" " * 32, b"3B816CFF943585A33B04742DA6CC1FA"):
+            with self.subTest(bad=bad):
+                self.assertRaises(ValueError, tolmcrypt.block_decode, bad)
+
+    def test_expected_login(self):
+        """The daemon told which user and password to expect decodes the
+        request's block form: a match logs in, anything else is refused."""
+        user, password = b"dom\\joe", b'p"w, x'
+        cases = [("match", tolmcrypt.block_encode(user), tolmcrypt.block_encode(password), 0),
+                 ("password", tolmcrypt.block_encode(user), tolmcrypt.block_encode(b'p"w, y'), -1),
+                 ("user", tolmcrypt.block_encode(b"dom\\jo"), tolmcrypt.block_encode(password), -1),
+                 ("not encoded", user, password, -1)]
+        for name, eu, ep, code in cases:
+            with self.subTest(name):
+                peer = Peer("--role", "tolm", "--no-boot", "--expect-user", user.decode(),
+                            env={"QOR_LOGIN_PASSWORD": password.decode()})
+                sock = peer.connect()
+                sock.sendall(request_block(eu, ep))
+                text = b"Login incorrect\0" if code else b"\0"
+                self.assertEqual(exact(sock, 6 + len(text)),
+                                 struct.pack(">HHh", 1, 3 + len(text) - 1, code) + text)
+                sock.close()
+                status, record = peer.finish()
+                self.assertEqual(status, 0)
+                login = record["login"]
+                self.assertEqual(login.get("password_matched"), name in ("match", "user"))
+                if name == "not encoded":
+                    self.assertIn("decode_error", login)
+                else:
+                    self.assertEqual(login["user_plain"], "dom\\jo" if name == "user" else "dom\\joe")
 
 
 class RexecRole(unittest.TestCase):

@@ -8,6 +8,10 @@
 
 #include "qv_config.h"
 
+#include <initguid.h>
+
+#include "qv_auto.h"
+
 #include <objbase.h>
 #include <olectl.h>
 
@@ -243,6 +247,122 @@ TEST_F(OleRunning, TypeLibraryOnlyWithTheClientsId) {
   // Beside the program: none there.
   EXPECT_FALSE(QvRegisterTypeLibrary(GetModuleHandleW(nullptr)));
   UnRegisterTypeLib(ours, 1, 0, 0, SYS_WIN32);
+}
+
+// The client's own qv.tlb: its library id, the dispatch interface with its
+// eight members, the dual interface's slots in their order, the coclass;
+// registered, both interfaces go through the automation marshallers.
+TEST_F(OleRunning, TheClientsTypeLibrary) {
+  ITypeLib* lib = nullptr;
+  ASSERT_EQ(LoadTypeLibEx(QV_REAL_TLB, REGKIND_NONE, &lib), S_OK);
+  TLIBATTR* attr = nullptr;
+  ASSERT_EQ(lib->GetLibAttr(&attr), S_OK);
+  EXPECT_TRUE(IsEqualGUID(attr->guid, LIBID_QvApplication));
+  EXPECT_EQ(attr->wMajorVerNum, 1);
+  EXPECT_EQ(attr->wMinorVerNum, 0);
+  lib->ReleaseTLibAttr(attr);
+
+  struct Kind {
+    const GUID* id;
+    TYPEKIND kind;
+    WORD funcs, vars, impls;
+  } kinds[] = {{&DIID_IQvCOleAutomationServer, TKIND_DISPATCH, 2, 6, 1},
+               {&IID_IDualQvCOleAutomationServer, TKIND_INTERFACE, 15, 0, 1},
+               {&CLSID_Application, TKIND_COCLASS, 0, 0, 2}};
+  for (const Kind& k : kinds) {
+    ITypeInfo* info = nullptr;
+    ASSERT_EQ(lib->GetTypeInfoOfGuid(*k.id, &info), S_OK);
+    if (k.kind == TKIND_INTERFACE) {
+      // A dual interface is found as its dispatch half; the vtable half is
+      // its implemented type -1.
+      TYPEATTR* half = nullptr;
+      ASSERT_EQ(info->GetTypeAttr(&half), S_OK);
+      EXPECT_EQ(half->typekind, TKIND_DISPATCH);
+      EXPECT_EQ(half->cFuncs, 7 + 15);
+      info->ReleaseTypeAttr(half);
+      HREFTYPE vtable = 0;
+      ASSERT_EQ(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtable), S_OK);
+      ITypeInfo* own = nullptr;
+      ASSERT_EQ(info->GetRefTypeInfo(vtable, &own), S_OK);
+      info->Release();
+      info = own;
+    }
+    TYPEATTR* t = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&t), S_OK);
+    EXPECT_EQ(t->typekind, k.kind);
+    EXPECT_EQ(t->cFuncs, k.funcs);
+    EXPECT_EQ(t->cVars, k.vars);
+    EXPECT_EQ(t->cImplTypes, k.impls);
+    if (k.kind == TKIND_INTERFACE) {
+      EXPECT_TRUE(t->wTypeFlags & TYPEFLAG_FDUAL);
+      EXPECT_TRUE(t->wTypeFlags & TYPEFLAG_FOLEAUTOMATION);
+      // The slots behind IUnknown's and IDispatch's seven, in the order of
+      // the interface: puts and gets of the six properties, Quit,
+      // ParseExecFunction, CallFunction.
+      const struct {
+        MEMBERID id;
+        INVOKEKIND kind;
+        const wchar_t* name;
+      } slots[] = {
+          {1, INVOKE_PROPERTYPUT, L"Timeout"},      {1, INVOKE_PROPERTYGET, L"Timeout"},
+          {2, INVOKE_PROPERTYPUT, L"Error"},        {2, INVOKE_PROPERTYGET, L"Error"},
+          {3, INVOKE_PROPERTYPUT, L"ReturnValue"},  {3, INVOKE_PROPERTYGET, L"ReturnValue"},
+          {4, INVOKE_PROPERTYPUT, L"ReturnCall"},   {4, INVOKE_PROPERTYGET, L"ReturnCall"},
+          {5, INVOKE_PROPERTYPUT, L"FunctionCall"}, {5, INVOKE_PROPERTYGET, L"FunctionCall"},
+          {6, INVOKE_PROPERTYPUT, L"Binary"},       {6, INVOKE_PROPERTYGET, L"Binary"},
+          {7, INVOKE_FUNC, L"Quit"},                {8, INVOKE_FUNC, L"ParseExecFunction"},
+          {9, INVOKE_FUNC, L"CallFunction"},
+      };
+      for (UINT i = 0; i < 15; ++i) {
+        FUNCDESC* f = nullptr;
+        ASSERT_EQ(info->GetFuncDesc(i, &f), S_OK);
+        EXPECT_EQ(f->memid, slots[i].id) << i;
+        EXPECT_EQ(f->invkind, slots[i].kind) << i;
+        EXPECT_EQ(f->oVft, static_cast<SHORT>((7 + i) * sizeof(void*))) << i;
+        BSTR name = nullptr;
+        info->GetDocumentation(f->memid, &name, nullptr, nullptr, nullptr);
+        EXPECT_STREQ(name, slots[i].name) << i;
+        SysFreeString(name);
+        info->ReleaseFuncDesc(f);
+      }
+      // Its base is the system's IDispatch, not a copy in this library.
+      HREFTYPE ref = 0;
+      ASSERT_EQ(info->GetRefTypeOfImplType(0, &ref), S_OK);
+      ITypeInfo* base = nullptr;
+      ASSERT_EQ(info->GetRefTypeInfo(ref, &base), S_OK);
+      ITypeLib* baseLib = nullptr;
+      UINT index = 0;
+      ASSERT_EQ(base->GetContainingTypeLib(&baseLib, &index), S_OK);
+      TLIBATTR* b = nullptr;
+      baseLib->GetLibAttr(&b);
+      EXPECT_FALSE(IsEqualGUID(b->guid, LIBID_QvApplication));
+      baseLib->ReleaseTLibAttr(b);
+      baseLib->Release();
+      base->Release();
+    }
+    info->ReleaseTypeAttr(t);
+    info->Release();
+  }
+  lib->Release();
+
+  UnRegisterTypeLib(LIBID_QvApplication, 1, 0, 0, SYS_WIN32);
+  ASSERT_TRUE(QvRegisterTypeLibrary(nullptr, QV_REAL_TLB));
+  const struct {
+    const wchar_t* key;
+    const wchar_t* proxy;
+  } interfaces[] = {
+      {L"Interface\\{00000002-5000-11CE-AAA8-00608C50C597}\\ProxyStubClsid32",
+       L"{00020420-0000-0000-C000-000000000046}"},
+      {L"Interface\\{00000003-5000-11CE-AAA8-00608C50C597}\\ProxyStubClsid32",
+       L"{00020424-0000-0000-C000-000000000046}"},
+  };
+  for (const auto& i : interfaces) {
+    wchar_t value[64] = L"";
+    LONG size = sizeof value;
+    EXPECT_EQ(RegQueryValueW(HKEY_CLASSES_ROOT, i.key, value, &size), ERROR_SUCCESS) << i.key;
+    EXPECT_EQ(_wcsicmp(value, i.proxy), 0) << i.key << " " << value;
+  }
+  UnRegisterTypeLib(LIBID_QvApplication, 1, 0, 0, SYS_WIN32);
 }
 
 }  // namespace

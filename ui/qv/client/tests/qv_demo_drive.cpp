@@ -24,6 +24,12 @@
 //                         character screen and waits until the shell's
 //                         answer shows in the status line
 //   qv_demo_drive close   closes the main window as its close box does
+//   qv_demo_drive login USER
+//                         in the client's login dialog, replaces the user
+//                         field's text by USER and types the password of
+//                         QOR_LOGIN_PASSWORD with SendInput (never on a
+//                         command line), then clicks the connect button;
+//                         ends when the dialog has gone
 //
 // Exit status 0 when the step was done, 1 when the window, the button or
 // the answer did not come within its bound. Every wait is bounded; the pointer goes back
@@ -33,6 +39,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 
@@ -316,16 +323,97 @@ int fail(const char* what) {
   return 1;
 }
 
+// The client's login dialog: a visible dialog holding the password field.
+constexpr int kLoginUser = 1005, kLoginPassword = 1006, kLoginConnect = 1003;
+
+BOOL CALLBACK findLogin(HWND w, LPARAM p) {
+  wchar_t cls[64] = L"";
+  GetClassNameW(w, cls, 64);
+  if (IsWindowVisible(w) && std::wcscmp(cls, L"#32770") == 0 && GetDlgItem(w, kLoginPassword)) {
+    *reinterpret_cast<HWND*>(p) = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND loginDialog() {
+  HWND found = nullptr;
+  EnumWindows(findLogin, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Clicks FIELD, waits until it has the focus, selects all its text (typing
+// then replaces it) and types TEXT.
+bool typeInto(HWND field, const wchar_t* text) {
+  click(field);
+  const ULONGLONG end = GetTickCount64() + kAnswerWaitMs;
+  for (;;) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(field, nullptr), &info) &&
+        info.hwndFocus == field)
+      break;
+    if (GetTickCount64() > end) return false;
+    Sleep(50);
+  }
+  DWORD_PTR got = 0;
+  SendMessageTimeoutW(field, EM_SETSEL, 0, -1, SMTO_ABORTIFHUNG, 2000, &got);
+  typeText(text);
+  return true;
+}
+
+std::wstring wide(const char* text) {
+  std::wstring out;
+  for (const char* p = text; *p; ++p) out += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+  return out;
+}
+
+int login(const char* user, const char* password) {
+  HWND dialog = nullptr;
+  const ULONGLONG end = GetTickCount64() + kWindowWaitMs;
+  while (!(dialog = loginDialog())) {
+    if (GetTickCount64() > end) return fail("no login dialog");
+    Sleep(50);
+  }
+  const std::wstring u = wide(user), p = wide(password);
+  if (!typeInto(GetDlgItem(dialog, kLoginUser), u.c_str()))
+    return fail("the login dialog's user field did not take the focus");
+  if (!typeInto(GetDlgItem(dialog, kLoginPassword), p.c_str()))
+    return fail("the login dialog's password field did not take the focus");
+  // The typed keys are handled before the click that ends the dialog.
+  const ULONGLONG typed = GetTickCount64() + kAnswerWaitMs;
+  while (textOf(GetDlgItem(dialog, kLoginUser)) != u) {
+    if (GetTickCount64() > typed) return fail("the user name did not arrive in its field");
+    Sleep(50);
+  }
+  Sleep(300);
+  click(GetDlgItem(dialog, kLoginConnect));
+  SetCursorPos(0, 0);
+  const ULONGLONG gone = GetTickCount64() + kAnswerWaitMs;
+  while (IsWindow(dialog) && IsWindowVisible(dialog)) {
+    if (GetTickCount64() > gone) return fail("the login dialog did not close");
+    Sleep(50);
+  }
+  std::printf("qv_demo_drive: logged in through the dialog\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string step = argc > 1 ? argv[1] : "";
+  if (step == "login" && argc == 3) {
+    const char* password = std::getenv("QOR_LOGIN_PASSWORD");
+    if (!password) return fail("login: QOR_LOGIN_PASSWORD holds no password");
+    return login(argv[2], password);
+  }
   if (step != "click" && step != "menu" && step != "close" && step != "chart" && step != "date" &&
       step != "tab" && step != "calendar-open" && step != "calendar-close" && step != "cmenu" &&
       step != "check")
     return fail(
         "usage: qv_demo_drive "
-        "click|menu|chart|date|tab|calendar-open|calendar-close|cmenu|check|close");
+        "click|menu|chart|date|tab|calendar-open|calendar-close|cmenu|check|close|"
+        "login USER");
   HWND main = waitFor(kWindowWaitMs, nullptr, kTitle, nullptr);
   if (!main) return fail("no visible window \"QV demonstration\"");
   if (step == "close") {
