@@ -295,3 +295,23 @@ void TsTreeModel::forgetMenu(const TsObjectRec* menu) {
   for (auto& s : sets_)
     if (s->menu.refersTo(menu)) s->menu.reset();
 }
+
+void TsTreeModel::realize(TsTreeSink* sink) {
+  if (!sink) return;
+  for (auto& set : sets_)
+    for (int i = 0; i < 4; ++i) set->indexes[i] = set->images[i] ? sink->addImage(set->images[i]) : -1;
+  if (!sets_.empty()) sink->imageListChanged();
+  // Pre-order, each item the last child so far: the order is kept.
+  TsTreeItem* n = firstTop_;
+  while (n) {
+    n->expanded = false;
+    sink->insertItem(n, n->parent, nullptr);
+    updateImages(n, sink);
+    if (n->firstChild) {
+      n = n->firstChild;
+      continue;
+    }
+    while (n && !n->nextSibling) n = n->parent;
+    if (n) n = n->nextSibling;
+  }
+}

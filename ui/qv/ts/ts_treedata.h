@@ -123,6 +123,10 @@ class TsTreeModel {
   void removeItem(TsTreeItem* item, TsTreeSink* sink);
   // The images ITEM shows now, by its set and expanded flag.
   void updateImages(TsTreeItem* item, TsTreeSink* sink) const;
+  // Puts what the model holds into a native tree that has none of it yet
+  // (the window was made after data arrived): the image sets' images, then
+  // every item in order, collapsed.
+  void realize(TsTreeSink* sink);
   // Every image set whose popup menu is MENU loses it.
   void forgetMenu(const TsObjectRec* menu);
 
