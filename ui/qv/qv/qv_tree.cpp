@@ -306,8 +306,10 @@ class QvTreeWindows : public TsTreeWindows {
     TVITEMW it{};
     it.mask = TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
     it.hItem = itemOf(item);
-    it.iImage = normal;
-    it.iSelectedImage = selected;
+    // No image is I_IMAGENONE: the control takes -1 for "ask the parent"
+    // and would show its first image.
+    it.iImage = normal < 0 ? I_IMAGENONE : normal;
+    it.iSelectedImage = selected < 0 ? I_IMAGENONE : selected;
     SendMessageW(h, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&it));
   }
   void expandItem(void* window, void* item, bool expand) override {

@@ -268,6 +268,10 @@ TEST_F(QvTreeTest, TheControlHoldsTheMergedItems) {
   SendMessageW(h, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
   EXPECT_EQ(it.iImage, 0);
   EXPECT_EQ(it.iSelectedImage, 1);
+  it.hItem = native(t, 2);  // no image set
+  SendMessageW(h, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
+  EXPECT_EQ(it.iImage, I_IMAGENONE);
+  EXPECT_EQ(it.iSelectedImage, I_IMAGENONE);
   // A type-2 item before the first child; an update by id of Oslo.
   setData(t, treeData(1, {}, {{2, "Alta", 0, 10, 11}, {3, "Oslo city", 0, 11, 2}}));
   EXPECT_EQ(shape(t), "North(Alta Oslo city Bergen) South(Lisbon(Belem) Faro)");
