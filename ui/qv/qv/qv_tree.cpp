@@ -288,6 +288,12 @@ class QvTreeWindows : public TsTreeWindows {
     is.item.mask = TVIF_TEXT | TVIF_PARAM;
     is.item.pszText = wide.data();
     is.item.lParam = reinterpret_cast<LPARAM>(data);
+    // A node has its button before its children come: the server sends
+    // them when the user expands it.
+    if (data && data->node) {
+      is.item.mask |= TVIF_CHILDREN;
+      is.item.cChildren = 1;
+    }
     return reinterpret_cast<void*>(SendMessageW(h, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&is)));
   }
   void setItemText(void* window, void* item, const std::u16string& text) override {

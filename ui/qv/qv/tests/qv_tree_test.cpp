@@ -272,6 +272,13 @@ TEST_F(QvTreeTest, TheControlHoldsTheMergedItems) {
   SendMessageW(h, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
   EXPECT_EQ(it.iImage, I_IMAGENONE);
   EXPECT_EQ(it.iSelectedImage, I_IMAGENONE);
+  // A node without children yet has its button: it can be expanded.
+  setData(t, treeData(1, {}, {{1, "East", 0, 3, 0}}));
+  it.mask = TVIF_HANDLE | TVIF_CHILDREN;
+  it.hItem = native(t, 3);
+  SendMessageW(h, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
+  EXPECT_EQ(it.cChildren, 1);
+  commands(t, {3, tstree::kDelete});
   // A type-2 item before the first child; an update by id of Oslo.
   setData(t, treeData(1, {}, {{2, "Alta", 0, 10, 11}, {3, "Oslo city", 0, 11, 2}}));
   EXPECT_EQ(shape(t), "North(Alta Oslo city Bergen) South(Lisbon(Belem) Faro)");
