@@ -3,7 +3,7 @@
 drives its widgets with qv_widgets_drive.exe (SendInput in the same Wine
 session), checking that each input comes back to the shell as its event.
 
-    qvwidgets.py scrolling|menus|combos|grid|dates --build DIR --state DIR --drive EXE
+    qvwidgets.py scrolling|menus|combos|grid|dates|tree --build DIR --state DIR --drive EXE
                                  [--screenshot FILE]
 
 scrolling: a click on the scroll bar's far arrow must come back as the
@@ -26,6 +26,13 @@ focus to the combo box.
 dates: a date typed into the empty date field of a window that asks for
 extended events, and Tab, must come back as the field's extended event
 with the value text "1990:03:04:00:00:00".
+
+tree: a double click on the leaf Oslo must come back as the tree select
+event {11, 1, 0} after its selection {11, 1, 3}; South expanded with the
+keyboard as {2, 1, 1}, after which the cities the shell sends must appear
+under it (the screenshot shows them); a right click on Bergen opens its
+image set's menu, and its first command comes back as the menu select
+event with value 51.
 
 All end with the window's close. Exit status: 0 all came back and both
 sides ended well, 1 otherwise, 2 bad arguments, 77 no qv.exe in the
@@ -82,7 +89,19 @@ DATES = [
     ("date-type", r'^widgets: ext_event DsNfieldSelect object 160 \{"DsNstring": "1990:03:04:00:00:00"\}$',
      None, True),
 ]
-STEPS = {"scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "dates": DATES}
+# tree: a double click on a leaf comes back as its select event with
+# reason 0, a node the user expands with reason 1 (the driver then waits
+# for the children the shell sends), an item's popup command as the menu
+# select event with the item's value.
+TREE = [
+    ("tree-leaf", r'^widgets: event DsNtreeSelect object 195 \{"item_id": 11, "reason": 0, "selCount": 1\}$',
+     r'^widgets: event DsNtreeSelect object 195 \{"item_id": 11, "reason": 3, ', False),
+    ("tree-expand", r'^widgets: event DsNtreeSelect object 195 \{"item_id": 2, "reason": 1, "selCount": 1\}$',
+     None, True),
+    ("tree-popup", None, None, False),
+    ("choose", r'^widgets: event DsNmenuSelect object 195 \{"button": 51\}$', None, False),
+]
+STEPS = {"scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "dates": DATES, "tree": TREE}
 
 
 def wait_in_order(peer, expect, first, client):

@@ -8,6 +8,7 @@ main window for the client's over-the-wire checks.
     widgetpeer.py combos    (the same options)
     widgetpeer.py grid      (the same options)
     widgetpeer.py dates     (the same options)
+    widgetpeer.py tree      (the same options)
 
 Each prints "listening on N", logs the client in through the login
 daemon's role and the boot handshake (as demopeer.py does), sends its
@@ -43,6 +44,12 @@ dates: a main window asking for extended events, with a date field
 asks the shell to move the focus, which it moves to the text field; a
 field left after a change sends its value text with its event.
 
+tree: a tree of regions with their cities, its image sets made of pixmaps
+(a colormap of three colours), the set of the cities with a popup menu
+(Map, Route); the regions' set has none. North starts expanded by a command
+list, South is a node whose cities the shell sends when the user expands
+it (the tree select event with reason 1).
+
 Exit status as demopeer.py's.
 """
 
@@ -57,6 +64,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import demopeer  # noqa: E402
 import ds_codec  # noqa: E402
+import ds_tree  # noqa: E402
 import ds_script  # noqa: E402
 from demopeer import create, geometry, request  # noqa: E402
 
@@ -85,7 +93,14 @@ TITLES = [(1, "Mr"), (2, "Ms"), (3, "Dr")]
 # The dates session's objects.
 DATE_FIELD, AFTER_DATE = 160, 161
 
-OBJECT_TYPES = {"combo_box": 33, "dd_combo_box": 34, "dd_list_box": 35, "label": 15, "field": 18, "scrollbar": 19, "scroll_window": 24, "slider": 41,
+# The tree session's objects, the image sets and the items' ids.
+TREE_COLORS, TREE_REGION_PIX, TREE_CITY_PIX, TREE_OPEN_PIX, TREE_MENU, TREE = 190, 191, 192, 193, 194, 195
+REGION_SET, CITY_SET = 1, 2
+NORTH, SOUTH, OSLO, BERGEN, LISBON, FARO = 1, 2, 11, 12, 21, 22
+TREE_MENU_ITEMS = [(1, 51, "Map"), (1, 52, "Route")]
+MASK_TREE = 0x40000040  # tree select, menu select
+
+OBJECT_TYPES = {"colormap": 11, "pixmap": 31, "tree": 57, "combo_box": 33, "dd_combo_box": 34, "dd_list_box": 35, "label": 15, "field": 18, "scrollbar": 19, "scroll_window": 24, "slider": 41,
                 "tab_frame": 52, "popup_menu": 7, "menu_button": 14, "grid": 51,
                 "date_time": 64}
 
@@ -186,8 +201,46 @@ def dates_form():
             demopeer.show(MAIN)]
 
 
+def pixmap(obj, colour):
+    """A 16 x 16 pixmap of the tree's colormap: a square of COLOUR framed
+    in white."""
+    rows = [[0] * 16] + [[0] + [colour] * 14 + [0] for _ in range(14)] + [[0] * 16]
+    return create(obj, OBJECT_TYPES["pixmap"], MAIN, ["DsNwidth", 16], ["DsNheight", 16],
+                  ["DsNcolormap", TREE_COLORS], ["DsNdata", bytes(sum(rows, [])).hex()])
+
+
+def tree_data(items, sets=()):
+    return ["DsNtreeData", ds_tree.tree_data(2, list(sets), items).hex()]
+
+
+def tree_form():
+    t = OBJECT_TYPES
+    sets = [ds_tree.image_set(REGION_SET, (TREE_REGION_PIX, TREE_REGION_PIX, TREE_OPEN_PIX, TREE_OPEN_PIX)),
+            ds_tree.image_set(CITY_SET, (TREE_CITY_PIX, TREE_CITY_PIX, 0, 0), TREE_MENU)]
+    items = [ds_tree.item(ds_tree.NODE, "North", NORTH, 0, REGION_SET),
+             ds_tree.item(ds_tree.LEAF, "Oslo", OSLO, NORTH, CITY_SET),
+             ds_tree.item(ds_tree.LEAF, "Bergen", BERGEN, NORTH, CITY_SET),
+             ds_tree.item(ds_tree.NODE, "South", SOUTH, 0, REGION_SET)]
+    return main_window(260) + [
+        create(TREE_COLORS, t["colormap"], MAIN, ["DsNcolorTable", [0xFFFFFF, 0x00A000, 0xC06000]]),
+        pixmap(TREE_REGION_PIX, 1), pixmap(TREE_CITY_PIX, 2), pixmap(TREE_OPEN_PIX, 2),
+        create(TREE_MENU, t["popup_menu"], MAIN, ["DsNmenuData", demopeer.menu_data(TREE_MENU_ITEMS).hex()]),
+        create(TREE, t["tree"], MAIN, tree_data(items, sets), ["DsNeventMask", MASK_TREE],
+               ["DsNcommandList", ds_tree.command_list([(NORTH, ds_tree.EXPAND)])],
+               *geometry(16, 16, 300, 200)),
+        demopeer.show(MAIN),
+    ]
+
+
+def south_cities():
+    """The cities the shell sends once South is expanded."""
+    return request("ChangeObject", P, TREE, [tree_data(
+        [ds_tree.item(ds_tree.LEAF, "Lisbon", LISBON, SOUTH, CITY_SET),
+         ds_tree.item(ds_tree.LEAF, "Faro", FARO, SOUTH, CITY_SET)])])
+
+
 FORMS = {"scrolling": scrolling_form, "menus": menus_form, "combos": combos_form, "grid": grid_form,
-         "dates": dates_form}
+         "dates": dates_form, "tree": tree_form}
 
 
 class Widgets:
@@ -199,6 +252,7 @@ class Widgets:
         self.voc = session.voc
         self.events = record.setdefault("events", [])
         self.closed_by = None
+        self.south_sent = False
 
     def build(self, frames):
         for frame in frames:
@@ -235,6 +289,12 @@ class Widgets:
             if type_ == self.voc.event("DsNchangeFocus") and obj == DATE_FIELD:
                 # Tab in the date field: the shell moves the focus on.
                 self.session.send(request("ChangeObject", P, AFTER_DATE, [["DsNsetState", 6]]))
+            if type_ == self.voc.event("DsNtreeSelect") and obj == TREE and \
+                    fields.get("item_id") == SOUTH and fields.get("reason") == ds_tree.EXPANDED and \
+                    not self.south_sent:
+                # South opened: its cities come now.
+                self.south_sent = True
+                self.session.send(south_cities())
             if type_ == self.voc.event("DsNkeyPress") and obj == MAIN and \
                     fields.get("key") == demopeer.CLOSE_KEY:
                 self.closed_by = "window"

@@ -29,6 +29,8 @@ const fw::MessageMap* QvCTree::staticMap() {
   static constexpr fw::MapEntry entries[] = {
       fw::onReflectNotify<&QvCTree::onSelChanged>(TVN_SELCHANGEDW),
       fw::onReflectNotify<&QvCTree::onSelChanged>(TVN_SELCHANGEDA),
+      fw::onReflectNotify<&QvCTree::onItemExpanding>(TVN_ITEMEXPANDINGW),
+      fw::onReflectNotify<&QvCTree::onItemExpanding>(TVN_ITEMEXPANDINGA),
       fw::onReflectNotify<&QvCTree::onItemExpanded>(TVN_ITEMEXPANDEDW),
       fw::onReflectNotify<&QvCTree::onItemExpanded>(TVN_ITEMEXPANDEDA),
       fw::onReflectNotify<&QvCTree::onDblClk>(NM_DBLCLK),
@@ -86,6 +88,21 @@ bool QvCTree::onSelChanged(fw::Message& m) {
   return true;
 }
 
+bool QvCTree::onItemExpanding(fw::Message& m) {
+  m.result = 0;
+  TsTreeWidgetRec* t = tree();
+  const auto* nm = reinterpret_cast<const NMTREEVIEWW*>(m.lParam);
+  // A node whose children the server sends on its expansion: the control
+  // has nothing to expand, so this is the user's expansion.
+  if (!t || !(nm->action & TVE_EXPAND) || childItem(nm->itemNew.hItem)) return true;
+  TsTreeItem* item = GetItemData(nm->itemNew.hItem);
+  if (!item) return true;
+  expandingEmpty_ = nm->itemNew.hItem;
+  t->notifyItemEvent(item, tstree::kExpanded);
+  toggleClock.toggled();
+  return true;
+}
+
 bool QvCTree::onItemExpanded(fw::Message& m) {
   m.result = 0;
   TsTreeWidgetRec* t = tree();
@@ -93,6 +110,13 @@ bool QvCTree::onItemExpanded(fw::Message& m) {
   const auto* nm = reinterpret_cast<const NMTREEVIEWW*>(m.lParam);
   TsTreeItem* item = GetItemData(nm->itemNew.hItem);
   if (!item) return true;
+  if (nm->itemNew.hItem == expandingEmpty_) {
+    expandingEmpty_ = nullptr;
+    if (nm->action & TVE_EXPAND) {
+      t->itemToggled(item, true);
+      return true;
+    }
+  }
   // The record outlives the callbacks (destruction waits for the message).
   if (nm->action & TVE_COLLAPSE) {
     t->notifyItemEvent(item, tstree::kCollapsed);

@@ -35,6 +35,7 @@ class QvCTree : public fw::TreeControl, public QvCCore {
  private:
   TsTreeWidgetRec* tree() const;
   bool onSelChanged(fw::Message& m);
+  bool onItemExpanding(fw::Message& m);
   bool onItemExpanded(fw::Message& m);
   bool onDblClk(fw::Message& m);
   bool onFocus(fw::Message& m);
@@ -49,6 +50,9 @@ class QvCTree : public fw::TreeControl, public QvCCore {
   bool onHelp(fw::Message& m);
 
   HTREEITEM savedCaret_ = nullptr;
+  // A node without children yet that the user is expanding: reported at
+  // once (the control does not expand it), not again when it expands.
+  HTREEITEM expandingEmpty_ = nullptr;
   bool rightButtonDown_ = false;
 };
 

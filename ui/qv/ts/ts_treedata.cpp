@@ -19,6 +19,14 @@ std::uint16_t be16(const unsigned char* at) {
   return static_cast<std::uint16_t>(at[0] << 8 | at[1]);
 }
 
+// An image or menu handle: the display manager wrote it there in the
+// client's own byte order.
+std::uint32_t handleAt(const unsigned char* at) {
+  std::uint32_t v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
 void report(int line, const char* text) { tsReport(0, kClass, kMethod, kFile, line, text); }
 }  // namespace
 
@@ -114,12 +122,12 @@ void TsTreeModel::readImageSet(const unsigned char* at, std::uint32_t version,
     set->version = version;
   }
   for (int i = 0; i < 4; ++i) {
-    set->images[i] = be32(at + 2 + 4 * i);
+    set->images[i] = handleAt(at + 2 + 4 * i);
     set->indexes[i] = set->images[i] && sink ? sink->addImage(set->images[i]) : -1;
   }
   // A known set keeps its popup menu.
   if (!known && version == 2) {
-    const std::uint32_t menu = be32(at + 18);
+    const std::uint32_t menu = handleAt(at + 18);
     if (menu && sink) set->menu.reset(sink->menuOf(menu));
   }
 }

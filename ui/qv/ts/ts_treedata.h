@@ -5,7 +5,8 @@
 // (signed, a negative number gives none), the number of items, then the
 // image sets (id 16-bit, four 32-bit image handles: normal, selected,
 // expanded, expanded and selected; in version 2 a 32-bit popup-menu
-// handle), then the items (type 8-bit, text XCS NUL-terminated, image-set
+// handle; the handles in the client's own byte order, as the display
+// manager put them in place of the server's ids), then the items (type 8-bit, text XCS NUL-terminated, image-set
 // id, item id, reference id, each 16-bit). Types: 0 leaf, 1 node, 2 leaf
 // and 3 node inserted before the reference item; for 0 and 1 the reference
 // is the parent (0 or unknown: top level).

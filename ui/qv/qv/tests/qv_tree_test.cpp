@@ -58,8 +58,13 @@ std::string treeData(std::uint32_t version, const std::vector<Set>& sets,
   put32(static_cast<std::uint32_t>(items.size()));
   for (const Set& set : sets) {
     put16(set.id);
-    for (const void* image : set.images) put32(handleOf(image));
-    if (version == 2) put32(handleOf(set.menu));
+    // The handles as the display manager writes them.
+    auto putHandle = [&](const void* p) {
+      std::uint32_t h = handleOf(p);
+      s.append(reinterpret_cast<const char*>(&h), 4);
+    };
+    for (const void* image : set.images) putHandle(image);
+    if (version == 2) putHandle(set.menu);
   }
   for (const Item& i : items) {
     s += static_cast<char>(i.type);
@@ -340,6 +345,23 @@ TEST_F(QvTreeTest, DoubleClicks) {
   for (const std::string& e : callbacks.entries) EXPECT_EQ(e.find(",1,0}"), std::string::npos) << e;
   std::printf("double click on the expand button: %zu events, expanded %d\n",
               callbacks.entries.size(), expanded(t, 2) ? 1 : 0);
+}
+
+TEST_F(QvTreeTest, ANodeExpandedBeforeItsChildrenShowsThemWhenTheyCome) {
+  TsTreeWidgetRec* t = tree();
+  setData(t, treeData(1, {}, {{1, "East", 0, 3, 0}, {0, "Alone", 0, 4, 0}}));
+  select(t, 3);
+  focus(t);
+  callbacks.entries.clear();
+  qvtest::press(VK_RIGHT);
+  ASSERT_TRUE(pumpUntil([&] { return !callbacks.entries.empty(); }));
+  EXPECT_EQ(callbacks.entries, std::vector<std::string>{"tree callback {3,1,1}"});
+  // The server's answer: the children, shown under the expanded node.
+  setData(t, treeData(1, {}, {{0, "Tallinn", 0, 31, 3}, {0, "Riga", 0, 32, 3}}));
+  EXPECT_EQ(shape(t), "East(Tallinn Riga) Alone");
+  EXPECT_TRUE(expanded(t, 3));
+  EXPECT_TRUE(t->findItem(3)->expanded);
+  EXPECT_EQ(callbacks.entries.size(), 1u);
 }
 
 TEST_F(QvTreeTest, EnterActivatesTheSelectedLeafAndTypingSearches) {

@@ -118,7 +118,11 @@ std::string treeData(std::uint32_t version, int sets,
   put32(static_cast<std::uint32_t>(items.size()));
   for (int k = 1; k <= sets; ++k) {
     put16(k);
-    for (int i = 0; i < 4; ++i) put32(static_cast<std::uint32_t>(k * 10 + i));
+    // The handles as the display manager writes them.
+    for (int i = 0; i < 4; ++i) {
+      auto h = static_cast<std::uint32_t>(k * 10 + i);
+      s.append(reinterpret_cast<const char*>(&h), 4);
+    }
     if (version == 2) put32(0);
   }
   for (const auto& [type, text, set, id, ref] : items) {

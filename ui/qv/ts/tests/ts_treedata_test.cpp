@@ -36,8 +36,9 @@ std::string treeData(std::uint32_t version, const std::vector<Set>& sets,
   put32(s, static_cast<std::uint32_t>(items.size()));
   for (const Set& set : sets) {
     put16(s, set.id);
-    for (std::uint32_t h : set.images) put32(s, h);
-    if (version == 2) put32(s, set.menu);
+    // The handles as the display manager writes them.
+    for (std::uint32_t h : set.images) s.append(reinterpret_cast<const char*>(&h), 4);
+    if (version == 2) s.append(reinterpret_cast<const char*>(&set.menu), 4);
   }
   for (const Item& i : items) {
     s += static_cast<char>(i.type);
