@@ -9,6 +9,7 @@ main window for the client's over-the-wire checks.
     widgetpeer.py grid      (the same options)
     widgetpeer.py dates     (the same options)
     widgetpeer.py tree      (the same options)
+    widgetpeer.py treebench (the same options)
 
 Each prints "listening on N", logs the client in through the login
 daemon's role and the boot handshake (as demopeer.py does), sends its
@@ -49,6 +50,12 @@ tree: a tree of regions with their cities, its image sets made of pixmaps
 (Map, Route); the regions' set has none. North starts expanded by a command
 list, South is a node whose cities the shell sends when the user expands
 it (the tree select event with reason 1).
+
+treebench: the tree benchmark's form: a tree of 100 nodes of 99 leaves
+(10,000 items, the nodes' and the leaves' image sets of pixmaps) in one
+tree data block, a show and a GetObject of the tree after it, sent at once;
+the time from the first request to the reply is printed as
+"tree_burst items=10000 ms=T".
 
 Exit status as demopeer.py's.
 """
@@ -239,6 +246,48 @@ def south_cities():
          ds_tree.item(ds_tree.LEAF, "Faro", FARO, SOUTH, CITY_SET)])])
 
 
+BENCH_NODES, BENCH_LEAVES = 100, 99
+
+
+def tree_bench_form():
+    """The benchmark's requests: the session's image sets on 10,000 items."""
+    t = OBJECT_TYPES
+    sets = [ds_tree.image_set(REGION_SET, (TREE_REGION_PIX, TREE_REGION_PIX, TREE_OPEN_PIX, TREE_OPEN_PIX)),
+            ds_tree.image_set(CITY_SET, (TREE_CITY_PIX, TREE_OPEN_PIX, TREE_CITY_PIX, TREE_OPEN_PIX))]
+    items = []
+    for n in range(BENCH_NODES):
+        node = n + 1
+        items.append(ds_tree.item(ds_tree.NODE, "Node %d" % node, node, 0, REGION_SET))
+        for leaf in range(BENCH_LEAVES):
+            items.append(ds_tree.item(ds_tree.LEAF, "Leaf %d.%d" % (node, leaf + 1),
+                                      1000 + n * BENCH_LEAVES + leaf, node, CITY_SET))
+    return main_window(400) + [
+        create(TREE_COLORS, t["colormap"], MAIN, ["DsNcolorTable", [0xFFFFFF, 0x00A000, 0xC06000]]),
+        pixmap(TREE_REGION_PIX, 1), pixmap(TREE_CITY_PIX, 2), pixmap(TREE_OPEN_PIX, 2),
+        create(TREE, t["tree"], MAIN, tree_data(items, sets), *geometry(0, 0, 500, 380)),
+        demopeer.show(MAIN),
+        request("GetObject", P, TREE, [["DsNobjectType", 0]]),
+    ]
+
+
+def serve_tree_bench(session, record, timeout):
+    frames = tree_bench_form()
+    data = b"".join(ds_codec.encode_frame(f, session.voc) for f in frames)
+    # What the client says about the window meanwhile is not waited for;
+    # the reply to the GetObject ends the measurement.
+    session.ignore(kind="event")
+    session.ignore(kind="ext_event")
+    began = time.monotonic()
+    session.send_raw(data=data)
+    session.expect(kind="reply", type="GetObject", object=TREE, timeout=max(timeout, 120))
+    ms = (time.monotonic() - began) * 1000.0
+    items = BENCH_NODES * (BENCH_LEAVES + 1)
+    record.update(items=items, bytes=len(data), ms=ms)
+    print("tree_burst items=%d bytes=%d ms=%.3f" % (items, len(data), ms), flush=True)
+    session.send(demopeer.close_server())
+    session.expect_closed(timeout=timeout)
+
+
 FORMS = {"scrolling": scrolling_form, "menus": menus_form, "combos": combos_form, "grid": grid_form,
          "dates": dates_form, "tree": tree_form}
 
@@ -346,7 +395,7 @@ class Widgets:
 
 def main(argv=None):
     parser = argparse.ArgumentParser(prog="widgetpeer.py", description=__doc__.split("\n")[0])
-    parser.add_argument("form", choices=sorted(FORMS))
+    parser.add_argument("form", choices=sorted(FORMS) + ["treebench"])
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--timeout", type=float, default=10.0)
@@ -373,10 +422,13 @@ def main(argv=None):
     status_code = 0
     try:
         demopeer.handshake(session, record, options.timeout)
-        widgets = Widgets(session, record, options.timeout, watch_grid=options.form == "grid")
-        closed = widgets.build(FORMS[options.form]())
-        print("widgets: the window is up", flush=True)
-        widgets.run(options.duration, closed)
+        if options.form == "treebench":
+            serve_tree_bench(session, record, options.timeout)
+        else:
+            widgets = Widgets(session, record, options.timeout, watch_grid=options.form == "grid")
+            closed = widgets.build(FORMS[options.form]())
+            print("widgets: the window is up", flush=True)
+            widgets.run(options.duration, closed)
     except ds_script.ScriptFailure as e:
         print("widgetpeer: %s" % e, file=sys.stderr)
         sys.stderr.write(session.transcript())
