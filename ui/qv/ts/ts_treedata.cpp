@@ -150,8 +150,8 @@ void TsTreeModel::addItem(int type, std::string text, std::uint16_t setId, std::
   }
   auto owned = std::make_unique<TsTreeItem>();
   TsTreeItem* item = owned.get();
-  // Types 1 and 3 are nodes; an illegal type counts as a node unless even
-  // (a plain item of that type, never activated by a double click).
+  // Types 1 and 3 are nodes. An illegal type is read as a plain item that
+  // is no leaf: only items of type 0 are ever activated.
   item->node = (type & 1) != 0 || type > 3;
   item->id = id;
   item->text = std::move(text);
