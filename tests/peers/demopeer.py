@@ -25,12 +25,13 @@ buttons, a list box, a labelled date field ("Born") with a time and a
 date-time field beside it, a check box ("Newsletter") and a radio box of
 three ways to be reached below them, a bar chart with a legend and the
 window's status line, all on the first page of a tab frame ("Form"); its second
-page ("More") holds a slider and a scrolled window around a tall label.
+page ("More") holds a slider, a scrolled window around a tall label and a
+tree of regions with their cities.
 It shows the window and answers the user: "Fill in" fills the fields
 and selects a title, "Clear" empties them and selects none (as buttons or
 menu commands), Help shows a hint in the status line, a title or list
-selection, the check box, the radio box, a click on a bar ("North, Feb: 55") and a change of page
-("Page: More") show there too; a click on a line of the boxed menu in
+selection, the check box, the radio box, a click on a bar ("North, Feb: 55"), a change of page
+("Page: More") and the tree's selection ("City: Bergen", "Region: North") show there too; a click on a line of the boxed menu in
 the character window left of the tab frame highlights that line, and the
 shell reads the screen back and, when the line shows reversed, names it
 in the status line ("Menu: Orders"); Tab in "Born" moves the focus on to the name field, and
@@ -67,6 +68,7 @@ import bootpeer  # noqa: E402
 import ds_codec  # noqa: E402
 import ds_cwin as cw  # noqa: E402
 import ds_script  # noqa: E402
+import ds_tree  # noqa: E402
 import loginpeer  # noqa: E402
 
 ACK = b"O.K.\0"
@@ -115,6 +117,12 @@ TABS, FORM_PAGE, MORE_PAGE = 150, 151, 152
 SLIDER, SCROLL_WINDOW, TALL_LABEL = 153, 154, 155
 PAGES = ["Form", "More"]
 TALL_TEXT = "\n".join("Line %d of a label taller than its window" % n for n in range(1, 31))
+
+# The second page's tree: regions (nodes, expanded by a command list)
+# with their cities (leaves); its selection goes to the status line.
+TREE = 190
+MASK_TREE = 0x40000000  # tree select
+TREE_REGIONS = [(1, "North", [(11, "Oslo"), (12, "Bergen")]), (2, "South", [(21, "Lisbon"), (22, "Faro")])]
 
 # A boxed menu in a character window on the main window's character
 # screen, left of the tab frame: a click on a line highlights it (its
@@ -317,8 +325,31 @@ def more_page():
                ["DsNsliderValue", 40], *geometry(16, 16, 260, 60)),
         create(SCROLL_WINDOW, 24, MORE_PAGE, *geometry(300, 16, 260, 160)),
         create(TALL_LABEL, 15, SCROLL_WINDOW, ["DsNstring", TALL_TEXT], *geometry(0, 0, 240, 600)),
+        create(TREE, 57, MORE_PAGE, ["DsNtreeData", tree_data().hex()], ["DsNeventMask", MASK_TREE],
+               ["DsNcommandList", ds_tree.command_list([(r, ds_tree.EXPAND) for r, _, _ in TREE_REGIONS])],
+               *geometry(16, 90, 260, 220)),
         request("ChangeObject", DEMO_PROCESS, TABS, [["DsNselected", 1]]),
     ]
+
+
+def tree_data():
+    """The regions and their cities as the tree's data."""
+    items = []
+    for region, name, cities in TREE_REGIONS:
+        items.append(ds_tree.item(ds_tree.NODE, name, region))
+        items += [ds_tree.item(ds_tree.LEAF, city, cid, region) for cid, city in cities]
+    return ds_tree.tree_data(1, [], items)
+
+
+def tree_answer(item_id):
+    """The status line's text for the selection of tree item ITEM_ID."""
+    for region, name, cities in TREE_REGIONS:
+        if item_id == region:
+            return "Region: %s" % name
+        for cid, city in cities:
+            if item_id == cid:
+                return "City: %s" % city
+    return "No item"
 
 
 def menu_window():
@@ -589,6 +620,11 @@ class Demo:
                 self.menu_line = line
                 self.send(request("GetObject", DEMO_PROCESS, MAIN,
                                   [["DsNwindow", MENU_WINDOW], ["DsNsize", 4096], ["DsNdata", ""]]))
+        elif type_ == self.voc.event("DsNtreeSelect") and obj == TREE and \
+                fields.get("reason") == ds_tree.SELECTED:
+            item_id = fields.get("item_id")
+            print("demo: tree item %s" % item_id, flush=True)
+            self.send(status(tree_answer(item_id)))
         elif type_ == self.voc.event("DsNtabSelect") and obj == TABS:
             page = fields.get("button")
             print("demo: DsNtabSelect page %s" % page, flush=True)

@@ -30,7 +30,9 @@ reversed in the screen's dump and name it in the status line, the
 screenshot (when asked)
 shows the answers, it clicks the tab frame's second page, the shell must
 report that page and answer in the status line (a screenshot
-FILE_page2), the driver closes the window,
+FILE_page2), it clicks the city "Bergen" in that page's tree, the shell
+must get the selection and answer "City: Bergen" in the status line, which
+the driver waits for, the driver closes the window,
 and the shell and qv.exe must both end well with the window's close.
 
 startbench: the client's start to its "O.K." with a configuration file
@@ -394,6 +396,13 @@ def _run_demo(options, qv, root):
             problems.append("the shell did not get the tab's event")
         elif options.screenshot:
             screenshot(env, sibling(options.screenshot, "page2"))
+    # The tree on the second page: a click on a city, the shell's answer
+    # in the status line, which the driver waits for.
+    if options.drive and not problems:
+        if not drive(options, "tree"):
+            problems.append("the tree's item was not clicked or not answered")
+        elif not peer.wait_line(r"^demo: tree item 12$", 30, client):
+            problems.append("the shell did not get the tree's selection")
     if options.drive and not drive(options, "close"):
         problems.append("the window was not closed")
     peer_status = peer.finish((30 if options.drive else options.duration) + 60)

@@ -3,8 +3,9 @@
 drives its widgets with qv_widgets_drive.exe (SendInput in the same Wine
 session), checking that each input comes back to the shell as its event.
 
-    qvwidgets.py scrolling|menus|combos|grid|dates --build DIR --state DIR --drive EXE
+    qvwidgets.py scrolling|menus|combos|grid|dates|tree --build DIR --state DIR --drive EXE
                                  [--screenshot FILE]
+    qvwidgets.py treebench --build DIR --state DIR --native EXE
 
 scrolling: a click on the scroll bar's far arrow must come back as the
 scroll bar's select event with reason 2 (a step forward) and the value one
@@ -27,7 +28,20 @@ dates: a date typed into the empty date field of a window that asks for
 extended events, and Tab, must come back as the field's extended event
 with the value text "1990:03:04:00:00:00".
 
-All end with the window's close. Exit status: 0 all came back and both
+tree: a double click on the leaf Oslo must come back as the tree select
+event {11, 1, 0} after its selection {11, 1, 3}; South expanded with the
+keyboard as {2, 1, 1}, after which the cities the shell sends must appear
+under it (the screenshot shows them); a right click on Bergen opens its
+image set's menu, and its first command comes back as the menu select
+event with value 51.
+
+treebench: runs the native comparison program (EXE: the same 10,000
+items filled straight into a tree view), then the client against the
+session's tree of 10,000 items in one data block, in the same Wine
+session, and prints both times and their ratio (the goal: the client
+within 2 times the bare tree view).
+
+All end with the window's close (treebench: the session's CloseServer). Exit status: 0 all came back and both
 sides ended well, 1 otherwise, 2 bad arguments, 77 no qv.exe in the
 build. Every wait is bounded.
 """
@@ -82,7 +96,19 @@ DATES = [
     ("date-type", r'^widgets: ext_event DsNfieldSelect object 160 \{"DsNstring": "1990:03:04:00:00:00"\}$',
      None, True),
 ]
-STEPS = {"scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "dates": DATES}
+# tree: a double click on a leaf comes back as its select event with
+# reason 0, a node the user expands with reason 1 (the driver then waits
+# for the children the shell sends), an item's popup command as the menu
+# select event with the item's value.
+TREE = [
+    ("tree-leaf", r'^widgets: event DsNtreeSelect object 195 \{"item_id": 11, "reason": 0, "selCount": 1\}$',
+     r'^widgets: event DsNtreeSelect object 195 \{"item_id": 11, "reason": 3, ', False),
+    ("tree-expand", r'^widgets: event DsNtreeSelect object 195 \{"item_id": 2, "reason": 1, "selCount": 1\}$',
+     None, True),
+    ("tree-popup", None, None, False),
+    ("choose", r'^widgets: event DsNmenuSelect object 195 \{"button": 51\}$', None, False),
+]
+STEPS = {"scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "dates": DATES, "tree": TREE}
 
 
 def wait_in_order(peer, expect, first, client):
@@ -101,21 +127,56 @@ def wait_in_order(peer, expect, first, client):
 
 def main(argv=None):
     parser = argparse.ArgumentParser(prog="qvwidgets.py")
-    parser.add_argument("form", choices=sorted(STEPS))
+    parser.add_argument("form", choices=sorted(STEPS) + ["treebench"])
     parser.add_argument("--build", required=True)
     parser.add_argument("--state", required=True)
-    parser.add_argument("--drive", required=True)
+    parser.add_argument("--drive")
+    parser.add_argument("--native")
     parser.add_argument("--screenshot")
     try:
         options = parser.parse_args(argv)
     except SystemExit as e:
         return 0 if e.code == 0 else 2
+    if (options.form == "treebench") != (options.native is not None) or \
+            (options.form != "treebench" and not options.drive):
+        print("qvwidgets: treebench takes --native, the forms --drive", file=sys.stderr)
+        return 2
     qv = qvlaunch.find_qv(options.build)
     if qv is None:
         print("qvwidgets: skipped: the build has no qv.exe yet", flush=True)
         return qvlaunch.SKIP
     with tempfile.TemporaryDirectory(prefix="qv-widgets-") as root:
+        if options.form == "treebench":
+            return tree_bench(options, qv, root)
         return session(options, qv, root)
+
+
+def tree_bench(options, qv, root):
+    native = subprocess.run([os.path.join(qvlaunch.ROOT, "tools", "winerun"), options.state,
+                             options.native, "100", "99", "5"], capture_output=True, text=True,
+                            timeout=180)
+    sys.stdout.write(native.stdout)
+    found = re.search(r"best_ms=([\d.]+)", native.stdout)
+    if native.returncode != 0 or not found:
+        print("qvwidgets: the native program failed (%s): %s" % (native.returncode, native.stderr),
+              file=sys.stderr)
+        return 1
+    native_ms = float(found.group(1))
+    qvlaunch.make_root(root)
+    peer = WidgetPeer("treebench", "--timeout", "60")
+    listening = peer.wait_line(r"^listening on (\d+)$", 20)
+    if not listening:
+        return qvlaunch.report(peer, peer.finish(5), "not started")
+    env = qvlaunch.qv_env(qvlaunch.wine_env(options.state), int(listening.group(1)), root)
+    client = qvlaunch.start_qv(qv, env)
+    burst = peer.wait_line(r"^tree_burst .*ms=([\d.]+)", 240, client)
+    status = qvlaunch.report(peer, peer.finish(60), qvlaunch.finish(client, 30))
+    if not burst:
+        return status or 1
+    client_ms = float(burst.group(1))
+    print("tree_bench items=10000 native_ms=%.3f client_ms=%.3f ratio=%.2f (goal: at most 2)"
+          % (native_ms, client_ms, client_ms / native_ms if native_ms > 0 else 0.0), flush=True)
+    return status
 
 
 class WidgetPeer(qvlaunch.Peer):

@@ -17,6 +17,7 @@ import unittest
 from unittest import mock
 
 import ds_codec
+import ds_tree
 import demopeer
 import qvlaunch
 import tolmcrypt
@@ -229,7 +230,7 @@ class DemoTest(unittest.TestCase):
                           (23, 107), (23, 108), (23, 130), (23, 131), (23, 132), (23, 133),
                           (23, 134), (23, 120), (23, 170), (23, 171), (23, 172),
                           (23, 173), (23, 174), (24, 150), (23, 152), (23, 153), (23, 154),
-                          (23, 155), (24, 150), (11, 100), (24, 100)])
+                          (23, 155), (23, 190), (24, 150), (11, 100), (24, 100)])
         self.assertTrue(all(f["process"] == 2 for f in form))
         types = [attrs_of(f).get(67) for f in form[1:3] + form[11:25]]
         self.assertEqual(types, [2, 6, 15, 18, 15, 18, 12, 12, 15, 32, 15, 64, 64, 64, 35, 55])
@@ -238,10 +239,18 @@ class DemoTest(unittest.TestCase):
         self.assertEqual((tabs[67], tabs[7], tabs[11]), (52, 100, "Form\nMore"))
         self.assertEqual((page[67], page[7]), (5, 150))
         self.assertEqual({attrs_of(f)[7] for f in form[11:25]}, {151})
-        more = [attrs_of(f) for f in form[30:36]]
+        more = [attrs_of(f) for f in form[30:37]]
         self.assertEqual([(m.get(67), m.get(7)) for m in more],
-                         [(None, None), (5, 150), (41, 152), (24, 152), (15, 154), (None, None)])
-        self.assertEqual([more[0], more[5]], [{138: 2}, {138: 1}])
+                         [(None, None), (5, 150), (41, 152), (24, 152), (15, 154), (57, 152),
+                          (None, None)])
+        self.assertEqual([more[0], more[6]], [{138: 2}, {138: 1}])
+        # The tree: two regions with two cities each, both regions expanded.
+        tree = more[5]
+        self.assertEqual(bytes.fromhex(tree[330]), ds_tree.tree_data(
+            1, [], [ds_tree.item(1, "North", 1), ds_tree.item(0, "Oslo", 11, 1),
+                    ds_tree.item(0, "Bergen", 12, 1), ds_tree.item(1, "South", 2),
+                    ds_tree.item(0, "Lisbon", 21, 2), ds_tree.item(0, "Faro", 22, 2)]))
+        self.assertEqual(tree[233], [1, 1, 2, 1])
         self.assertEqual(more[4][11].count("\n"), 29)
         # The boxed menu: five rows of twenty cells at base row 1, column 1,
         # shown, bordered, its lines written.
@@ -331,6 +340,12 @@ class DemoTest(unittest.TestCase):
         for page, text in [(2, "Page: More"), (1, "Page: Form"), (9, "No page")]:
             client.event(31, 2, 108, struct.pack(">H", 2))
             client.event(31, 2, 150, struct.pack(">H", page))
+            self.expect_requests(client, [(11, 100, {11: text})])
+        # The tree's selections in the status line (item id, count,
+        # reason 3); an expansion (reason 1) is not answered.
+        client.event(33, 2, 190, struct.pack(">IIH", 2, 1, 1))
+        for item_id, text in [(12, "City: Bergen"), (1, "Region: North"), (99, "No item")]:
+            client.event(33, 2, 190, struct.pack(">IIH", item_id, 1, 3))
             self.expect_requests(client, [(11, 100, {11: text})])
         # A press on the menu's second line (window row 3, under the
         # border) reverses it and reads the screen back; the border row

@@ -8,6 +8,8 @@ main window for the client's over-the-wire checks.
     widgetpeer.py combos    (the same options)
     widgetpeer.py grid      (the same options)
     widgetpeer.py dates     (the same options)
+    widgetpeer.py tree      (the same options)
+    widgetpeer.py treebench (the same options)
 
 Each prints "listening on N", logs the client in through the login
 daemon's role and the boot handshake (as demopeer.py does), sends its
@@ -43,6 +45,18 @@ dates: a main window asking for extended events, with a date field
 asks the shell to move the focus, which it moves to the text field; a
 field left after a change sends its value text with its event.
 
+tree: a tree of regions with their cities, its image sets made of pixmaps
+(a colormap of three colours), the set of the cities with a popup menu
+(Map, Route); the regions' set has none. North starts expanded by a command
+list, South is a node whose cities the shell sends when the user expands
+it (the tree select event with reason 1).
+
+treebench: the tree benchmark's form: a tree of 100 nodes of 99 leaves
+(10,000 items, the nodes' and the leaves' image sets of pixmaps) in one
+tree data block, a show and a GetObject of the tree after it, sent at once;
+the time from the first request to the reply is printed as
+"tree_burst items=10000 ms=T".
+
 Exit status as demopeer.py's.
 """
 
@@ -57,6 +71,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import demopeer  # noqa: E402
 import ds_codec  # noqa: E402
+import ds_tree  # noqa: E402
 import ds_script  # noqa: E402
 from demopeer import create, geometry, request  # noqa: E402
 
@@ -85,7 +100,14 @@ TITLES = [(1, "Mr"), (2, "Ms"), (3, "Dr")]
 # The dates session's objects.
 DATE_FIELD, AFTER_DATE = 160, 161
 
-OBJECT_TYPES = {"combo_box": 33, "dd_combo_box": 34, "dd_list_box": 35, "label": 15, "field": 18, "scrollbar": 19, "scroll_window": 24, "slider": 41,
+# The tree session's objects, the image sets and the items' ids.
+TREE_COLORS, TREE_REGION_PIX, TREE_CITY_PIX, TREE_OPEN_PIX, TREE_MENU, TREE = 190, 191, 192, 193, 194, 195
+REGION_SET, CITY_SET = 1, 2
+NORTH, SOUTH, OSLO, BERGEN, LISBON, FARO = 1, 2, 11, 12, 21, 22
+TREE_MENU_ITEMS = [(1, 51, "Map"), (1, 52, "Route")]
+MASK_TREE = 0x40000040  # tree select, menu select
+
+OBJECT_TYPES = {"colormap": 11, "pixmap": 31, "tree": 57, "combo_box": 33, "dd_combo_box": 34, "dd_list_box": 35, "label": 15, "field": 18, "scrollbar": 19, "scroll_window": 24, "slider": 41,
                 "tab_frame": 52, "popup_menu": 7, "menu_button": 14, "grid": 51,
                 "date_time": 64}
 
@@ -186,8 +208,88 @@ def dates_form():
             demopeer.show(MAIN)]
 
 
+def pixmap(obj, colour):
+    """A 16 x 16 pixmap of the tree's colormap: a square of COLOUR framed
+    in white."""
+    rows = [[0] * 16] + [[0] + [colour] * 14 + [0] for _ in range(14)] + [[0] * 16]
+    return create(obj, OBJECT_TYPES["pixmap"], MAIN, ["DsNwidth", 16], ["DsNheight", 16],
+                  ["DsNcolormap", TREE_COLORS], ["DsNdata", bytes(sum(rows, [])).hex()])
+
+
+def tree_data(items, sets=()):
+    return ["DsNtreeData", ds_tree.tree_data(2, list(sets), items).hex()]
+
+
+def tree_form():
+    t = OBJECT_TYPES
+    sets = [ds_tree.image_set(REGION_SET, (TREE_REGION_PIX, TREE_REGION_PIX, TREE_OPEN_PIX, TREE_OPEN_PIX)),
+            ds_tree.image_set(CITY_SET, (TREE_CITY_PIX, TREE_CITY_PIX, 0, 0), TREE_MENU)]
+    items = [ds_tree.item(ds_tree.NODE, "North", NORTH, 0, REGION_SET),
+             ds_tree.item(ds_tree.LEAF, "Oslo", OSLO, NORTH, CITY_SET),
+             ds_tree.item(ds_tree.LEAF, "Bergen", BERGEN, NORTH, CITY_SET),
+             ds_tree.item(ds_tree.NODE, "South", SOUTH, 0, REGION_SET)]
+    return main_window(260) + [
+        create(TREE_COLORS, t["colormap"], MAIN, ["DsNcolorTable", [0xFFFFFF, 0x00A000, 0xC06000]]),
+        pixmap(TREE_REGION_PIX, 1), pixmap(TREE_CITY_PIX, 2), pixmap(TREE_OPEN_PIX, 2),
+        create(TREE_MENU, t["popup_menu"], MAIN, ["DsNmenuData", demopeer.menu_data(TREE_MENU_ITEMS).hex()]),
+        create(TREE, t["tree"], MAIN, tree_data(items, sets), ["DsNeventMask", MASK_TREE],
+               ["DsNcommandList", ds_tree.command_list([(NORTH, ds_tree.EXPAND)])],
+               *geometry(16, 16, 300, 200)),
+        demopeer.show(MAIN),
+    ]
+
+
+def south_cities():
+    """The cities the shell sends once South is expanded."""
+    return request("ChangeObject", P, TREE, [tree_data(
+        [ds_tree.item(ds_tree.LEAF, "Lisbon", LISBON, SOUTH, CITY_SET),
+         ds_tree.item(ds_tree.LEAF, "Faro", FARO, SOUTH, CITY_SET)])])
+
+
+BENCH_NODES, BENCH_LEAVES = 100, 99
+
+
+def tree_bench_form():
+    """The benchmark's requests: the session's image sets on 10,000 items."""
+    t = OBJECT_TYPES
+    sets = [ds_tree.image_set(REGION_SET, (TREE_REGION_PIX, TREE_REGION_PIX, TREE_OPEN_PIX, TREE_OPEN_PIX)),
+            ds_tree.image_set(CITY_SET, (TREE_CITY_PIX, TREE_OPEN_PIX, TREE_CITY_PIX, TREE_OPEN_PIX))]
+    items = []
+    for n in range(BENCH_NODES):
+        node = n + 1
+        items.append(ds_tree.item(ds_tree.NODE, "Node %d" % node, node, 0, REGION_SET))
+        for leaf in range(BENCH_LEAVES):
+            items.append(ds_tree.item(ds_tree.LEAF, "Leaf %d.%d" % (node, leaf + 1),
+                                      1000 + n * BENCH_LEAVES + leaf, node, CITY_SET))
+    return main_window(400) + [
+        create(TREE_COLORS, t["colormap"], MAIN, ["DsNcolorTable", [0xFFFFFF, 0x00A000, 0xC06000]]),
+        pixmap(TREE_REGION_PIX, 1), pixmap(TREE_CITY_PIX, 2), pixmap(TREE_OPEN_PIX, 2),
+        create(TREE, t["tree"], MAIN, tree_data(items, sets), *geometry(0, 0, 500, 380)),
+        demopeer.show(MAIN),
+        request("GetObject", P, TREE, [["DsNobjectType", 0]]),
+    ]
+
+
+def serve_tree_bench(session, record, timeout):
+    frames = tree_bench_form()
+    data = b"".join(ds_codec.encode_frame(f, session.voc) for f in frames)
+    # What the client says about the window meanwhile is not waited for;
+    # the reply to the GetObject ends the measurement.
+    session.ignore(kind="event")
+    session.ignore(kind="ext_event")
+    began = time.monotonic()
+    session.send_raw(data=data)
+    session.expect(kind="reply", type="GetObject", object=TREE, timeout=max(timeout, 120))
+    ms = (time.monotonic() - began) * 1000.0
+    items = BENCH_NODES * (BENCH_LEAVES + 1)
+    record.update(items=items, bytes=len(data), ms=ms)
+    print("tree_burst items=%d bytes=%d ms=%.3f" % (items, len(data), ms), flush=True)
+    session.send(demopeer.close_server())
+    session.expect_closed(timeout=timeout)
+
+
 FORMS = {"scrolling": scrolling_form, "menus": menus_form, "combos": combos_form, "grid": grid_form,
-         "dates": dates_form}
+         "dates": dates_form, "tree": tree_form}
 
 
 class Widgets:
@@ -199,6 +301,7 @@ class Widgets:
         self.voc = session.voc
         self.events = record.setdefault("events", [])
         self.closed_by = None
+        self.south_sent = False
 
     def build(self, frames):
         for frame in frames:
@@ -235,6 +338,12 @@ class Widgets:
             if type_ == self.voc.event("DsNchangeFocus") and obj == DATE_FIELD:
                 # Tab in the date field: the shell moves the focus on.
                 self.session.send(request("ChangeObject", P, AFTER_DATE, [["DsNsetState", 6]]))
+            if type_ == self.voc.event("DsNtreeSelect") and obj == TREE and \
+                    fields.get("item_id") == SOUTH and fields.get("reason") == ds_tree.EXPANDED and \
+                    not self.south_sent:
+                # South opened: its cities come now.
+                self.south_sent = True
+                self.session.send(south_cities())
             if type_ == self.voc.event("DsNkeyPress") and obj == MAIN and \
                     fields.get("key") == demopeer.CLOSE_KEY:
                 self.closed_by = "window"
@@ -286,7 +395,7 @@ class Widgets:
 
 def main(argv=None):
     parser = argparse.ArgumentParser(prog="widgetpeer.py", description=__doc__.split("\n")[0])
-    parser.add_argument("form", choices=sorted(FORMS))
+    parser.add_argument("form", choices=sorted(FORMS) + ["treebench"])
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--timeout", type=float, default=10.0)
@@ -313,10 +422,13 @@ def main(argv=None):
     status_code = 0
     try:
         demopeer.handshake(session, record, options.timeout)
-        widgets = Widgets(session, record, options.timeout, watch_grid=options.form == "grid")
-        closed = widgets.build(FORMS[options.form]())
-        print("widgets: the window is up", flush=True)
-        widgets.run(options.duration, closed)
+        if options.form == "treebench":
+            serve_tree_bench(session, record, options.timeout)
+        else:
+            widgets = Widgets(session, record, options.timeout, watch_grid=options.form == "grid")
+            closed = widgets.build(FORMS[options.form]())
+            print("widgets: the window is up", flush=True)
+            widgets.run(options.duration, closed)
     except ds_script.ScriptFailure as e:
         print("widgetpeer: %s" % e, file=sys.stderr)
         sys.stderr.write(session.transcript())

@@ -5,6 +5,7 @@
 #include "qv_links.h"
 #include "ts_classes_lists.h"
 #include "ts_classes_menus.h"
+#include "ts_classes_views.h"
 #include "ts_linktext.h"
 
 namespace {
@@ -62,6 +63,8 @@ void qvRunPopupCommand(TsWidgetRec* widget, UINT id) {
   }
   if (TsListBoxWidgetRec* list = listOf(widget))
     list->callPopupCallback(static_cast<std::int32_t>(id) - 0x8000);
+  else if (auto* tree = dynamic_cast<TsTreeWidgetRec*>(widget))
+    tree->callPopupCallback(static_cast<std::int32_t>(id) - 0x8000);
 }
 
 bool qvItemLinkText(TsWidgetRec* widget, const std::int32_t* data, int mode,

@@ -14,6 +14,7 @@
 #include "qv_mbutton.h"
 #include "qv_richedit.h"
 #include "qv_scrollctl.h"
+#include "qv_tree.h"
 
 namespace {
 QvCCore* coreOf(void* window) { return static_cast<QvCCore*>(window); }
@@ -244,6 +245,7 @@ void qvInstallWindowSystem() {
   qvInstallEditWindows();
   qvInstallRichEditWindows();
   qvInstallDateTimeWindows();
+  qvInstallTreeWindows();
   qvInstallHeaderBarWindows();
   qvInstallGraphWindows();
   qvInstallGridWindows();

@@ -3,3 +3,5 @@
 # list rows are portable.
 list(APPEND TS_SOURCES ts_combobox.cpp ts_controls.cpp ts_listbox.cpp ts_listitems.cpp ts_pushbutton.cpp
      ts_statusbar.cpp)
+# The tree data and the tree's item model (portable); the tree widget.
+list(APPEND TS_SOURCES ts_treedata.cpp ts_tree.cpp)

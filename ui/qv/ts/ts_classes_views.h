@@ -9,6 +9,9 @@
 #include "ts_classes_base.h"
 #include "ts_grid.h"
 
+class TsTreeModel;
+struct TsTreeItem;
+
 class TsDateTimeWidgetRec : public TsWidgetRec {
  public:
   using TsWidgetRec::TsWidgetRec;
@@ -572,9 +575,43 @@ class TsTreeWidgetRec : public TsWidgetRec {
   TsObjectRec* menu = nullptr;
   std::uint32_t context = 0;
   TsCallbackList popupCallback = nullptr;
+
+  // ---- Operations with their tree behaviour (ts_tree.cpp) ----
+  bool acceptsKeypress(TsEventRec* event) override;
+  bool acceptsTraversal(std::uint32_t serverKeyCode) override;
+  bool handleKeyEvent(TsEventRec* event) override;
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+
+  // Merges "treeData" into the items (reported and ignored when bad).
+  void readTreeData();
+  // Runs "commandList" on the items (with a window).
+  void applyCommandList();
+  // The item of "selectedId" becomes the native selection (with a window).
+  void selectItem();
+  // An event of ITEM by the user: 0 activated, 1 expanded, 2 collapsed, 3
+  // selected; "callback" runs with {id, 1, reason} when the mask allows.
+  void notifyItemEvent(TsTreeItem* item, int reason);
+  // The native tree expanded or collapsed ITEM itself.
+  void itemToggled(TsTreeItem* item, bool expanded);
+  // The popup menu of ITEM's image set while it is live (null otherwise).
+  TsObjectRec* popupMenuOf(const TsTreeItem* item) const;
+  // A popup command's VALUE (native id - 0x8000) after the changes are
+  // committed.
+  void callPopupCallback(std::int32_t value);
+  // The item whose id is ID's low 16 bits, or null.
+  TsTreeItem* findItem(std::uint32_t id) const;
+  // The item model (owned, made by initialize) and the native image list.
+  TsTreeModel* items = nullptr;
+  void* imageList = nullptr;
 };
 class TsTreeClassRec : public TsClassRecOf<TsTreeWidgetRec, TsWidgetClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsTreeClassRec tsTreeClassRec;

@@ -23,6 +23,9 @@
 //   qv_demo_drive cmenu   clicks the second line of the boxed menu on the
 //                         character screen and waits until the shell's
 //                         answer shows in the status line
+//   qv_demo_drive tree    on the second page, clicks the tree item "Bergen" and
+//                         waits until the shell's answer shows in the status
+//                         line
 //   qv_demo_drive close   closes the main window as its close box does
 //   qv_demo_drive login USER
 //                         in the client's login dialog, replaces the user
@@ -40,6 +43,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -318,6 +322,57 @@ BOOL CALLBACK largestChild(HWND w, LPARAM p) {
   return TRUE;
 }
 
+// The screen point at the centre of the text of the tree item TEXT: the
+// tree view answers into memory of its own process.
+bool treeItemCentre(HWND tree, const wchar_t* text, POINT* out) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(tree, &pid);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (!process) return false;
+  const SIZE_T size = sizeof(TVITEMW) + 64 * sizeof(wchar_t);
+  auto* remote = static_cast<char*>(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+  bool found = false;
+  DWORD_PTR got = 0;
+  SIZE_T done = 0;
+  HTREEITEM item = nullptr;
+  if (remote && SendMessageTimeoutW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0, SMTO_ABORTIFHUNG, 2000, &got))
+    item = reinterpret_cast<HTREEITEM>(got);
+  for (int guard = 0; remote && item && guard < 1000 && !found; ++guard) {
+    TVITEMW it{};
+    it.mask = TVIF_HANDLE | TVIF_TEXT;
+    it.hItem = item;
+    it.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(TVITEMW));
+    it.cchTextMax = 64;
+    wchar_t name[64] = L"";
+    if (WriteProcessMemory(process, remote, &it, sizeof it, &done) &&
+        SendMessageTimeoutW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG,
+                            2000, &got) && got &&
+        ReadProcessMemory(process, remote + sizeof(TVITEMW), name, sizeof name, &done)) {
+      name[63] = 0;
+      if (std::wcscmp(name, text) == 0) {
+        RECT r{};
+        std::memcpy(&r, &item, sizeof item);
+        found = WriteProcessMemory(process, remote, &r, sizeof r, &done) &&
+                SendMessageTimeoutW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(remote),
+                                    SMTO_ABORTIFHUNG, 2000, &got) && got &&
+                ReadProcessMemory(process, remote, &r, sizeof r, &done);
+        if (found) {
+          *out = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+          ClientToScreen(tree, out);
+        }
+        break;
+      }
+    }
+    if (!SendMessageTimeoutW(tree, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(item),
+                             SMTO_ABORTIFHUNG, 2000, &got))
+      break;
+    item = reinterpret_cast<HTREEITEM>(got);
+  }
+  if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  return found;
+}
+
 int fail(const char* what) {
   std::fprintf(stderr, "qv_demo_drive: %s\n", what);
   return 1;
@@ -409,10 +464,10 @@ int main(int argc, char** argv) {
   }
   if (step != "click" && step != "menu" && step != "close" && step != "chart" && step != "date" &&
       step != "tab" && step != "calendar-open" && step != "calendar-close" && step != "cmenu" &&
-      step != "check")
+      step != "check" && step != "tree")
     return fail(
         "usage: qv_demo_drive "
-        "click|menu|chart|date|tab|calendar-open|calendar-close|cmenu|check|close|"
+        "click|menu|chart|date|tab|calendar-open|calendar-close|cmenu|check|tree|close|"
         "login USER");
   HWND main = waitFor(kWindowWaitMs, nullptr, kTitle, nullptr);
   if (!main) return fail("no visible window \"QV demonstration\"");
@@ -452,6 +507,38 @@ int main(int argc, char** argv) {
     const ULONGLONG end = GetTickCount64() + kAnswerWaitMs;
     while (textOf(status) != L"Menu: Orders") {
       if (GetTickCount64() > end) return fail("the status line did not show the menu's answer");
+      Sleep(50);
+    }
+    std::printf("qv_demo_drive: the status line says %ls\n", textOf(status).c_str());
+    return 0;
+  }
+  if (step == "tree") {
+    HWND tree = waitFor(kWindowWaitMs, main, nullptr, WC_TREEVIEWW);
+    if (!tree) return fail("no tree");
+    HWND status = waitFor(kWindowWaitMs, main, nullptr, L"msctls_statusbar32");
+    if (!status) return fail("no status line");
+    POINT p{};
+    const ULONGLONG shown = GetTickCount64() + kAnswerWaitMs;
+    while (!treeItemCentre(tree, L"Bergen", &p)) {
+      if (GetTickCount64() > shown) return fail("no tree item \"Bergen\"");
+      Sleep(50);
+    }
+    const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in[3]{};
+    for (INPUT& i : in) {
+      i.type = INPUT_MOUSE;
+      i.mi.dx = p.x * 65535 / (cx - 1);
+      i.mi.dy = p.y * 65535 / (cy - 1);
+    }
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    SendInput(3, in, sizeof(INPUT));
+    SetCursorPos(0, 0);
+    std::printf("qv_demo_drive: tree item clicked at %ld,%ld\n", p.x, p.y);
+    const ULONGLONG end = GetTickCount64() + kAnswerWaitMs;
+    while (textOf(status) != L"City: Bergen") {
+      if (GetTickCount64() > end) return fail("the status line did not show the tree's answer");
       Sleep(50);
     }
     std::printf("qv_demo_drive: the status line says %ls\n", textOf(status).c_str());

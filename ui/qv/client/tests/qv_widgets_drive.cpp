@@ -13,6 +13,9 @@
 //   qv_widgets_drive combo-type    clicks into the drop-down combo's field, types X, then
 //                                  clicks into the combo box's field
 //   qv_widgets_drive grid-edit     clicks the grid's first cell, types Z and Tab
+//   qv_widgets_drive tree-leaf     double-clicks the tree item "Oslo"
+//   qv_widgets_drive tree-expand   clicks "South", presses Right; waits for its first child
+//   qv_widgets_drive tree-popup    right-clicks the tree item "Bergen"; waits for a menu
 //   qv_widgets_drive close         closes the window as its close box does
 //
 // All input goes through SendInput. Exit status 0 when the step was done,
@@ -21,6 +24,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -209,6 +213,95 @@ bool waitDropped(HWND combo, bool open) {
     Sleep(50);
   }
 }
+// A tree item's text and text rectangle: the tree view answers into memory
+// of its own process.
+struct Remote {
+  HANDLE process = nullptr;
+  void* memory = nullptr;
+  explicit Remote(HWND w, SIZE_T size) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (process) memory = VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+  }
+  ~Remote() {
+    if (memory) VirtualFreeEx(process, memory, 0, MEM_RELEASE);
+    if (process) CloseHandle(process);
+  }
+  bool write(const void* from, SIZE_T n, SIZE_T at = 0) {
+    SIZE_T done = 0;
+    return memory && WriteProcessMemory(process, static_cast<char*>(memory) + at, from, n, &done) &&
+           done == n;
+  }
+  bool read(void* to, SIZE_T n, SIZE_T at = 0) {
+    SIZE_T done = 0;
+    return memory && ReadProcessMemory(process, static_cast<char*>(memory) + at, to, n, &done) &&
+           done == n;
+  }
+};
+
+LRESULT sendTimed(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  DWORD_PTR got = 0;
+  return SendMessageTimeoutW(w, msg, wp, lp, SMTO_ABORTIFHUNG, 2000, &got) ? static_cast<LRESULT>(got)
+                                                                           : 0;
+}
+
+HTREEITEM nextItem(HWND tree, HTREEITEM item, UINT code) {
+  return reinterpret_cast<HTREEITEM>(sendTimed(tree, TVM_GETNEXTITEM, code,
+                                               reinterpret_cast<LPARAM>(item)));
+}
+
+std::wstring treeText(HWND tree, HTREEITEM item) {
+  Remote r(tree, sizeof(TVITEMW) + 128 * sizeof(wchar_t));
+  TVITEMW it{};
+  it.mask = TVIF_HANDLE | TVIF_TEXT;
+  it.hItem = item;
+  it.pszText = reinterpret_cast<wchar_t*>(static_cast<char*>(r.memory) + sizeof(TVITEMW));
+  it.cchTextMax = 128;
+  wchar_t text[128] = L"";
+  if (!r.write(&it, sizeof it) ||
+      !sendTimed(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(r.memory)) ||
+      !r.read(text, sizeof text, sizeof(TVITEMW)))
+    return L"";
+  text[127] = 0;
+  return text;
+}
+
+// The item with TEXT among the visible ones (depth first), or null.
+HTREEITEM findTreeItem(HWND tree, const wchar_t* text) {
+  HTREEITEM item = nextItem(tree, nullptr, TVGN_ROOT);
+  for (int guard = 0; item && guard < 1000; ++guard) {
+    if (treeText(tree, item) == text) return item;
+    item = nextItem(tree, item, TVGN_NEXTVISIBLE);
+  }
+  return nullptr;
+}
+
+// The screen point at the centre of ITEM's text.
+bool treeTextCentre(HWND tree, HTREEITEM item, POINT* out) {
+  Remote r(tree, sizeof(RECT));
+  RECT rect{};
+  std::memcpy(&rect, &item, sizeof item);
+  if (!r.write(&rect, sizeof rect) ||
+      !sendTimed(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(r.memory)) ||
+      !r.read(&rect, sizeof rect))
+    return false;
+  *out = POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  ClientToScreen(tree, out);
+  return true;
+}
+
+// The tree item TEXT at the centre of its text, waiting for it to show.
+bool waitTreeItem(HWND tree, const wchar_t* text, HTREEITEM* item, POINT* at) {
+  const ULONGLONG end = GetTickCount64() + kWindowWaitMs;
+  for (;;) {
+    *item = findTreeItem(tree, text);
+    if (*item && treeTextCentre(tree, *item, at)) return true;
+    if (GetTickCount64() > end) return false;
+    Sleep(50);
+  }
+}
+
 // The edit field of a combo box: its child of class "Edit".
 HWND editOf(HWND combo) { return find(combo, nullptr, L"Edit"); }
 
@@ -257,6 +350,39 @@ int main(int argc, char** argv) {
     if (!waitMenu(true)) return fail("no menu opened");
     std::printf("qv_widgets_drive: menu open\n");
     return 0;
+  } else if (step == "tree-leaf" || step == "tree-expand" || step == "tree-popup") {
+    HWND tree = waitFor(kWindowWaitMs, main, nullptr, WC_TREEVIEWW);
+    if (!tree) return fail("no tree");
+    const wchar_t* text = step == "tree-leaf" ? L"Oslo" : step == "tree-expand" ? L"South" : L"Bergen";
+    HTREEITEM item = nullptr;
+    POINT at{};
+    if (!waitTreeItem(tree, text, &item, &at)) return fail("no such tree item");
+    std::printf("qv_widgets_drive: tree item at %ld,%ld\n", at.x, at.y);
+    if (step == "tree-leaf") {
+      // Not within the double-click time after the session's own
+      // expansion of North (the tree takes such a double click for the
+      // toggle's); then twice within it.
+      Sleep(GetDoubleClickTime() + 200);
+      clickAt(at.x, at.y);
+      clickAt(at.x, at.y);
+    } else if (step == "tree-expand") {
+      Sleep(GetDoubleClickTime() + 200);
+      clickAt(at.x, at.y);
+      Sleep(500);
+      key(VK_RIGHT);
+      // The shell's children appear under it.
+      const ULONGLONG end = GetTickCount64() + kWindowWaitMs;
+      while (!nextItem(tree, item, TVGN_CHILD)) {
+        if (GetTickCount64() > end) return fail("no children under the expanded item");
+        Sleep(50);
+      }
+      std::printf("qv_widgets_drive: the expanded item has its children\n");
+    } else {
+      clickAt(at.x, at.y, true);
+      if (!waitMenu(true)) return fail("no menu opened");
+      std::printf("qv_widgets_drive: menu open\n");
+      return 0;
+    }
   } else if (step == "grid-edit") {
     HWND grid = waitGrid(main);
     if (!grid) return fail("no grid");

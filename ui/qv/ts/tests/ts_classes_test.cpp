@@ -457,6 +457,13 @@ bool hasDateTimeBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsDateTimeClassRec) && names.count(name) != 0;
 }
 
+// The tree's: its data and command list are copied and read at once,
+// "selectedId" selects an item.
+bool hasTreeBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {"treeData", "commandList", "selectedId"};
+  return o->isSubclassOf(&tsTreeClassRec) && names.count(name) != 0;
+}
+
 // The drawn button's: its bitmap is made from the image it is given.
 bool hasDrawnButtonBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsDrawnButtonClassRec) && name == "image";
@@ -545,7 +552,7 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
           !hasClipboardBehaviour(o, m.name) &&
           !hasFileObjectBehaviour(o, m.name) &&
           !hasDateTimeBehaviour(o, m.name) && !hasGridBehaviour(o, m.name) &&
-          !hasDrawnButtonBehaviour(o, m.name))
+          !hasDrawnButtonBehaviour(o, m.name) && !hasTreeBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);
