@@ -312,6 +312,9 @@ void TsCellBase::clearCells(int r0, int r1, int c0, int c1) {
 }
 
 void TsCellBase::markPaint(Row& row, int c0, int c1) {
+  c0 = std::max(c0, 0);
+  c1 = std::min(c1, columns_ - 1);
+  if (c0 > c1) return;
   if (c0 > 0 && row.shown[c0].widthMark == kTsCellTrail) --c0;
   if (c1 + 1 < columns_ && row.shown[c1].widthMark == kTsCellLead) ++c1;
   std::fill(row.paint.begin() + c0, row.paint.begin() + c1 + 1, 1);
