@@ -54,6 +54,12 @@ void TsMessageBoxClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgL
 
   w->defaultButton = tsBoxDefaultButton(w->defaultButton, b.codes);
 
+  // The display manager hands a standard symbol (a value below 1) in
+  // "image" as it stands: it is the symbol, not an image to read.
+  if (const auto raw = reinterpret_cast<std::intptr_t>(w->image); raw < 1 && raw > -65536) {
+    if (raw < 0) w->pixmap = static_cast<std::int32_t>(raw);
+    w->image = nullptr;
+  }
   TsImageRec::destroyBitmap(w->symbolBitmap);
   w->symbolBitmap = nullptr;
   if (auto* picture = static_cast<TsImageRec*>(w->image)) {
