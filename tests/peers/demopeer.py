@@ -29,7 +29,8 @@ page ("More") holds a slider, a scrolled window around a tall label and a
 tree of regions with their cities.
 It shows the window and answers the user: "Fill in" fills the fields
 and selects a title, "Clear" empties them and selects none (as buttons or
-menu commands), Help shows a hint in the status line, a title or list
+menu commands; the button first asks in a message box, "Clear" or "Keep",
+and "Keep" or Escape leaves the fields and says "Fields kept"), Help shows a hint in the status line, a title or list
 selection, the check box, the radio box, a click on a bar ("North, Feb: 55"), a change of page
 ("Page: More") and the tree's selection ("City: Bergen", "Region: North") show there too; a click on a line of the boxed menu in
 the character window left of the tab frame highlights that line, and the
@@ -99,6 +100,11 @@ TITLE_BOX = 134  # a drop-down list box of titles beside the name
 # whose changes the status line shows.
 NEWS_BOX, CONTACT_BOX = 170, 171
 CONTACTS = [(172, "Post"), (173, "Mail"), (174, "Phone")]
+# "Clear" (the button) first asks in a message box: its code 1 clears,
+# 7 (Keep, and Escape) keeps the fields.
+CONFIRM_BOX = 175
+CONFIRM_CLEAR, CONFIRM_KEEP = 1, 7
+MESSAGE_BOX = 59
 FILL_VALUE, CLEAR_VALUE = 1, 2  # the push buttons' return values
 # The menu bar's command values: the buttons' values, then Close and Help.
 MENU_FILL, MENU_CLEAR, MENU_CLOSE, MENU_HELP = FILL_VALUE, CLEAR_VALUE, 3, 4
@@ -138,6 +144,7 @@ TITLE = "QV demonstration"
 STATUS_READY = "Ready"
 STATUS_FILLED = "Fields filled in"
 STATUS_CLEARED = "Fields cleared"
+STATUS_KEPT = "Fields kept"
 STATUS_HELP = "Fill in the fields, or let the File menu do it"
 
 # The menu bar: (level, value, text), depth first; value 0 opens a
@@ -367,6 +374,17 @@ def menu_window():
     ]
 
 
+def confirm_clear():
+    """The question of the Clear button: a warning box on the main window."""
+    return [
+        create(CONFIRM_BOX, MESSAGE_BOX, MAIN, ["DsNtitle", "Clear"],
+               ["DsNstring", "Clear the fields?"], ["DsNbuttons", [CONFIRM_CLEAR, CONFIRM_KEEP]],
+               ["DsNbuttonNames", "Clear\\nKeep"], ["DsNpixmap", -1],
+               ["DsNeventMask", 0x20008000]),
+        show(CONFIRM_BOX),
+    ]
+
+
 def show_menu():
     """State 11: the window raised and its changed cells shown."""
     return request("ChangeObject", DEMO_PROCESS, MENU_WINDOW, [["DsNsetState", 11]])
@@ -521,6 +539,12 @@ class Demo:
         self.session.clear_filters()
         return any([self.handle(frame) for frame in early])
 
+    def clear(self):
+        for field in FILLED:
+            self.send(set_text(field, ""))
+        self.send(select_title(-1))
+        self.send(status(STATUS_CLEARED))
+
     def colour(self, item_id):
         for i, text in COLOURS:
             if i == item_id:
@@ -573,10 +597,16 @@ class Demo:
                 self.send(select_title(FILLED_TITLE))
                 self.send(status(STATUS_FILLED))
             elif obj == CLEAR_BUTTON:
-                for field in FILLED:
-                    self.send(set_text(field, ""))
-                self.send(select_title(-1))
-                self.send(status(STATUS_CLEARED))
+                for frame in confirm_clear():
+                    self.send(frame)
+            elif obj == CONFIRM_BOX:
+                code = fields.get("button")
+                print("demo: confirm %s" % code, flush=True)
+                self.send(request("DestroyObject", DEMO_PROCESS, CONFIRM_BOX, []))
+                if code == CONFIRM_CLEAR:
+                    self.clear()
+                else:
+                    self.send(status(STATUS_KEPT))
         elif type_ == self.voc.event("DsNmenuSelect") and obj == MENU_BAR:
             value = fields.get("button")
             print("demo: DsNmenuSelect %s" % value, flush=True)

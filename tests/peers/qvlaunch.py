@@ -337,6 +337,12 @@ def _run_demo(options, qv, root):
             problems.append("the menu command was not chosen")
         elif not peer.wait_line(r"^demo: DsNmenuSelect 2$", 30, client):
             problems.append("the shell did not get the menu's event")
+        # "Clear" asks in a message box; its "Clear" button empties the
+        # fields.
+        elif not drive(options, "confirm"):
+            problems.append("the Clear button's message box was not answered")
+        elif not peer.wait_line(r"^demo: confirm 1$", 30, client):
+            problems.append("the shell did not get the message box's answer")
         # A right click on a bar of the chart: the shell hears set 1 and
         # button 3 and answers in the status line, which the driver waits
         # for. The session logged in through the dialog ends after the

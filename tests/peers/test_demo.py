@@ -300,9 +300,17 @@ class DemoTest(unittest.TestCase):
         self.expect_requests(client, [(24, 102, {11: "Ada Lovelace"}), (24, 104, {11: "London"}),
                                       (24, 131, {11: "1815:12:10:00:00:00"}), (24, 134, {129: 2}),
                                       (11, 100, {27: 0, 11: "Fields filled in"})])
-        client.button_select(2, 106, 2)
-        self.expect_requests(client, [(24, 102, {11: ""}), (24, 104, {11: ""}), (24, 131, {11: ""}),
-                                      (24, 134, {129: -1}), (11, 100, {11: "Fields cleared"})])
+        # "Clear" asks first: a message box on the main window; Keep (7)
+        # leaves the fields, Clear (1) empties them; the box goes either way.
+        cleared = [(24, 102, {11: ""}), (24, 104, {11: ""}), (24, 131, {11: ""}),
+                   (24, 134, {129: -1}), (11, 100, {11: "Fields cleared"})]
+        for code, after in [(7, [(11, 100, {11: "Fields kept"})]), (1, cleared)]:
+            client.button_select(2, 106, 2)
+            self.expect_requests(client, [(23, 175, {15: "Clear", 11: "Clear the fields?",
+                                                     342: "Clear\\nKeep", 119: -1}),
+                                          (24, 175, {69: 3})])
+            client.button_select(2, 175, code)
+            self.expect_requests(client, [(27, 175, {})] + after)
         # Tab in the date field moves the focus on; its select event asks
         # for its value.
         client.event(20, 2, 131, struct.pack(">I", 9))

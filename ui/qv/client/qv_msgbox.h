@@ -66,3 +66,6 @@ class QvCMessageBox : public fw::Dialog, public QvCCore {
   QvMessageBoxLayout layout_;
   std::vector<QvBoxSize> labelSizes_;
 };
+
+// Installs the message box widget's dialogs (TsMessageBoxWindows).
+void qvInstallMessageBoxWindows();

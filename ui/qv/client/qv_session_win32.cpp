@@ -17,6 +17,7 @@
 #include "qv_app.h"
 #include "qv_attributes.h"
 #include "qv_core.h"
+#include "qv_msgbox.h"
 #include "qv_error.h"
 #include "qv_logo.h"
 #include "qv_seams.h"
@@ -55,6 +56,7 @@ bool toolkitStart() {
       s.font80.name,   s.font80.width,   s.font80.height,   s.font80.italic,   s.font80.weight,
       s.fontData.name, s.fontData.width, s.fontData.height, s.fontData.italic, s.fontData.weight};
   qvInstallWindowSystem();
+  qvInstallMessageBoxWindows();
   TsSetToolkitFontSettings(database);
   tsSetApplicationFontSettings(&application);
   TsXcs::setRaiseMessageWindow(QvRaiseMessageWindow);

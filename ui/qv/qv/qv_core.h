@@ -232,6 +232,8 @@ struct QvDisplaySeams {
   std::function<bool(HWND)> nonPaletteDisplay;
   std::function<int()> screenHeight;
   std::function<void()> beep;
+  // The beep of a message box being shown, by its type (0x10, 0x30, 0x40, 0).
+  std::function<void(unsigned)> messageBeep;
   // Whether shells are shown without taking the activation (the test
   // display has no window manager to hand it over).
   std::function<bool()> showWithoutActivation;

@@ -150,6 +150,8 @@ void TsCellBase::resizeBuffers(int rows, int columns) {
         fresh[static_cast<std::size_t>(columns)] = tsBlankCell();
         a->swap(fresh);
       }
+      r.paint.resize(static_cast<std::size_t>(columns) + 1, 0);
+      r.paint[static_cast<std::size_t>(columns)] = 0;
       if (r.changed) {
         r.firstChanged = std::min(r.firstChanged, columns - 1);
         r.lastChanged = std::min(r.lastChanged, columns - 1);
@@ -165,6 +167,7 @@ void TsCellBase::resizeBuffers(int rows, int columns) {
     row.changed = false;
     row.shown.assign(static_cast<std::size_t>(columns) + 1, tsBlankCell());
     row.composed.assign(static_cast<std::size_t>(columns) + 1, tsBlankCell());
+    row.paint.assign(static_cast<std::size_t>(columns) + 1, 0);
   }
   if (rows > commonRows) {
     clearCells(commonRows, rows - 1, 0, columns - 1);
@@ -306,6 +309,15 @@ void TsCellBase::clearCells(int r0, int r1, int c0, int c1) {
     std::fill(row.composed.begin() + c0, row.composed.begin() + c1 + 1, tsBlankCell());
   }
   markChanged(r0, r1, c0, c1);
+}
+
+void TsCellBase::markPaint(Row& row, int c0, int c1) {
+  c0 = std::max(c0, 0);
+  c1 = std::min(c1, columns_ - 1);
+  if (c0 > c1) return;
+  if (c0 > 0 && row.shown[c0].widthMark == kTsCellTrail) --c0;
+  if (c1 + 1 < columns_ && row.shown[c1].widthMark == kTsCellLead) ++c1;
+  std::fill(row.paint.begin() + c0, row.paint.begin() + c1 + 1, 1);
 }
 
 void TsCellBase::clearComposed(int r0, int r1, int c0, int c1) {
@@ -452,6 +464,7 @@ void TsCellBase::flushChanges() {
     for (int c = first; c <= last; ++c) {
       if (tsSameCell(row.composed[c], row.shown[c])) continue;
       row.shown[c] = row.composed[c];
+      markPaint(row, c, c);
       if (lo < 0) lo = c;
       hi = c;
     }
@@ -516,7 +529,10 @@ void TsCellBase::paintChanged(TsCellPainter* p) {
         if (rightToLeft && (cell.text[0] == '-' || cell.text[0] == '(' || cell.text[0] == ')'))
           bytes += 4;
       }
-      bool joins = count > 0 && c <= last && cell.attributes == attributes && isLine == line &&
+      // Only the cells marked for painting are drawn: a cell between two
+      // changes that is already on the screen ends the run.
+      const bool wanted = c <= last && row.paint[c];
+      bool joins = count > 0 && wanted && cell.attributes == attributes && isLine == line &&
                    row.shown[c - 1].runBreak == 0;
       if (joins && line)
         joins = tsLineConnectsRight(lineCode(row.shown[c - 1])) && tsLineConnectsLeft(code) &&
@@ -527,6 +543,8 @@ void TsCellBase::paintChanged(TsCellPainter* p) {
         count = 0;
       }
       if (c > last) break;
+      if (!wanted) continue;
+      row.paint[c] = 0;
       if (count == 0) {
         start = c;
         length = nPoints = 0;
@@ -565,6 +583,7 @@ void TsCellBase::expose(TsCellPainter* p, int left, int top, int right, int bott
   int c0 = std::max(left / fontWidth, 0), c1 = std::min(right / fontWidth, columns_ - 1);
   if (rightToLeft) c0 = 0, c1 = columns_ - 1;
   markChanged(r0, r1, c0, c1);
+  for (int r = r0; r <= r1; ++r) markPaint(grid_[static_cast<std::size_t>(r)], c0, c1);
   paintChanged(p);
 }
 

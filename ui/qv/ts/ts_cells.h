@@ -200,7 +200,13 @@ class TsCellBase {
     bool changed = false;
     int firstChanged = 0, lastChanged = 0;
     std::vector<TsCell> shown, composed;  // columns + 1 each
+    // Cells to paint at the next paint: those that differed in a compare
+    // and the exposed ones (columns + 1).
+    std::vector<unsigned char> paint;
   };
+  // Marks the cells c0..c1 of a row to be painted, with the partner
+  // halves of double-width characters at both ends.
+  void markPaint(Row& row, int c0, int c1);
   void resizeBuffers(int rows, int columns);
   void selectFontSet();
   void sendSizeHints();

@@ -8,6 +8,7 @@
 #include "ts_cellwidgets.h"
 #include "ts_display.h"
 #include "ts_draw.h"
+#include "ts_fontset.h"
 #include "ts_gc.h"
 #include "ts_widget.h"
 
@@ -18,8 +19,15 @@ class GdiCellPainter : public TsCellPainter {
   GdiCellPainter(HWND hwnd, HDC dc, TsFontSetRec* fontSet) : hwnd_(hwnd), dc_(dc), gc_(0, nullptr) {
     // Solid lines and fills, the screen's font set.
     gc_.edit(0x4000).fontSet = fontSet;
+    // Selected once for all the runs of this paint, so that each text run
+    // finds it in place.
+    HGDIOBJ font = fontSet ? static_cast<HGDIOBJ>(fontSet->font()) : nullptr;
+    previousFont_ = font ? SelectObject(dc_, font) : nullptr;
   }
-  ~GdiCellPainter() override { ReleaseDC(hwnd_, dc_); }
+  ~GdiCellPainter() override {
+    if (previousFont_) SelectObject(dc_, previousFont_);
+    ReleaseDC(hwnd_, dc_);
+  }
   void colors(std::uint32_t foreground, std::uint32_t background) override {
     gc_.edit(0x2).foreground = foreground;
     gc_.edit(0x4).background = background;
@@ -47,6 +55,7 @@ class GdiCellPainter : public TsCellPainter {
  private:
   HWND hwnd_;
   HDC dc_;
+  HGDIOBJ previousFont_;
   TsGCRec gc_;
   std::string text_;
   std::vector<TsPoint> points_;

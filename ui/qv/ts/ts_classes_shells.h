@@ -313,6 +313,18 @@ class TsMessageBoxWidgetRec : public TsShellWidgetRec {
   std::u16string messageText;
   std::int32_t cancelCode = 0;
   Boolean ownsButtons = 0;
+  // The bitmap made from "image" (owned) and the window the box was made
+  // for (its owner is disabled while the box is shown).
+  void* symbolBitmap = nullptr;
+  void* parentWindow = nullptr;
+
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  void map() override;
+  // A button's code from the dialog: "selectCallback" with it.
+  void callSelectCallback(int code);
+  // The help button, the Help command and F1: the widget's help event.
+  void askHelp();
 };
 class TsMessageBoxClassRec : public TsClassRecOf<TsMessageBoxWidgetRec, TsShellClassRec> {
  public:

@@ -279,7 +279,11 @@ TsFontSetRec* setUpText(HDC dc, const TsGCRec* gc, int mode, HGDIOBJ* previousFo
   SetBkMode(dc, mode == kTsTextOpaque ? OPAQUE : TRANSPARENT);
   if (mode == kTsTextOpaque) SetBkColor(dc, static_cast<COLORREF>(v.background));
   TsFontSetRec* font = (gc->mask() & kTsGCFontSet) ? v.fontSet : nullptr;
-  *previousFont = font && font->font() ? SelectObject(dc, font->font()) : nullptr;
+  // A font the device context already holds (a painter that draws many
+  // runs selects it once) needs no select and no restore.
+  HGDIOBJ wanted = font ? static_cast<HGDIOBJ>(font->font()) : nullptr;
+  *previousFont =
+      wanted && GetCurrentObject(dc, OBJ_FONT) != wanted ? SelectObject(dc, wanted) : nullptr;
   return font;
 }
 }  // namespace

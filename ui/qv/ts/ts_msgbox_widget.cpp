@@ -4,13 +4,31 @@
 #include <typeinfo>
 
 #include "ts_classes_shells.h"
+#include "ts_display.h"
+#include "ts_error.h"
+#include "ts_image.h"
 #include "ts_msgbox.h"
+#include "ts_msgboxwin.h"
+#include "ts_shell.h"
 #include "ts_widgets.h"
 #include "xcscstring.h"
 
 namespace {
 char* ownedText(const char* text) { return tsDupString(text ? text : ""); }
+constexpr int kButtonFaceColor = 15;  // COLOR_BTNFACE
+
+TsMessageBoxWindows g_noBoxes;
+TsMessageBoxWindows* g_boxes = &g_noBoxes;
 }  // namespace
+
+void* TsMessageBoxWindows::createBox(TsMessageBoxWidgetRec*, void*, bool, bool) { return nullptr; }
+void TsMessageBoxWindows::fillBox(void*, TsMessageBoxWidgetRec*, void*) {}
+void TsMessageBoxWindows::enableOwner(void*, bool) {}
+void TsMessageBoxWindows::beep(unsigned) {}
+TsMessageBoxWindows& TsMessageBoxWindows::instance() { return *g_boxes; }
+void TsMessageBoxWindows::install(TsMessageBoxWindows* windows) {
+  g_boxes = windows ? windows : &g_noBoxes;
+}
 
 void TsMessageBoxClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgList, Cardinal) {
   if (!tsDefinesOperation(this, typeid(TsMessageBoxClassRec))) return;
@@ -35,7 +53,55 @@ void TsMessageBoxClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgL
   if (names.padded) tsReportBoxNameCount(w->name);
 
   w->defaultButton = tsBoxDefaultButton(w->defaultButton, b.codes);
+
+  // The display manager hands a standard symbol (a value below 1) in
+  // "image" as it stands: it is the symbol, not an image to read.
+  if (const auto raw = reinterpret_cast<std::intptr_t>(w->image); raw < 1 && raw > -65536) {
+    if (raw < 0) w->pixmap = static_cast<std::int32_t>(raw);
+    w->image = nullptr;
+  }
+  TsImageRec::destroyBitmap(w->symbolBitmap);
+  w->symbolBitmap = nullptr;
+  if (auto* picture = static_cast<TsImageRec*>(w->image)) {
+    TsPixel face = TsColorTable::instance().systemColorPixel(kButtonFaceColor);
+    w->symbolBitmap = picture->createBitmap(&face);
+  }
+  w->parentWindow = nullptr;
 }
+
+void TsMessageBoxWidgetRec::createWindow(void* parent) {
+  parentWindow = parent;
+  nativeWindow = TsMessageBoxWindows::instance().createBox(this, parent, cancelCode != 0,
+                                                           TsShellWindows::instance().rightToLeft);
+  if (!nativeWindow) {
+    parentWindow = nullptr;
+    tsReportCreateWindowFailed(this, "TsMessageBoxWidgetRec", "messagebox", __LINE__);
+  }
+}
+
+void TsMessageBoxWidgetRec::windowCreated() {
+  if (isRealized()) {
+    TsMessageBoxWindows& boxes = TsMessageBoxWindows::instance();
+    boxes.fillBox(nativeWindow, this, parentWindow);
+    // Modal for the window it was made for.
+    if (parentWindow) boxes.enableOwner(parentWindow, false);
+  }
+  TsWidgetRec::windowCreated();
+}
+
+void TsMessageBoxWidgetRec::map() {
+  if (isRealized()) {
+    const int type = tsBoxBeepType(pixmap, image != nullptr);
+    if (type >= 0) TsMessageBoxWindows::instance().beep(static_cast<unsigned>(type));
+  }
+  TsShellWidgetRec::map();
+}
+
+void TsMessageBoxWidgetRec::callSelectCallback(int code) {
+  tsCallAll(selectCallback, reinterpret_cast<TsPointer>(static_cast<std::intptr_t>(code)));
+}
+
+void TsMessageBoxWidgetRec::askHelp() { callHelpCallbacks(-1, -1, -1, 0); }
 
 void TsMessageBoxClassRec::destroy(TsObjectRec* object) {
   if (!tsDefinesOperation(this, typeid(TsMessageBoxClassRec))) return;
@@ -47,6 +113,10 @@ void TsMessageBoxClassRec::destroy(TsObjectRec* object) {
   if (w->ownsButtons) delete[] w->buttons.values;
   w->buttons = {};
   w->ownsButtons = 0;
+  TsImageRec::destroyBitmap(w->symbolBitmap);
+  w->symbolBitmap = nullptr;
+  if (w->parentWindow) TsMessageBoxWindows::instance().enableOwner(w->parentWindow, true);
+  w->parentWindow = nullptr;
 }
 
 Boolean TsMessageBoxClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObjectRec* newObject,

@@ -26,6 +26,10 @@
 //   qv_demo_drive tree    on the second page, clicks the tree item "Bergen" and
 //                         waits until the shell's answer shows in the status
 //                         line
+//   qv_demo_drive confirm fills the fields ("Fill in"), clicks "Clear",
+//                         answers the shell's message box with its "Clear"
+//                         button and waits until the name field is empty
+//                         (the main window disabled while the box is up)
 //   qv_demo_drive close   closes the main window as its close box does
 //   qv_demo_drive login USER
 //                         in the client's login dialog, replaces the user
@@ -464,10 +468,10 @@ int main(int argc, char** argv) {
   }
   if (step != "click" && step != "menu" && step != "close" && step != "chart" && step != "date" &&
       step != "tab" && step != "calendar-open" && step != "calendar-close" && step != "cmenu" &&
-      step != "check" && step != "tree")
+      step != "check" && step != "tree" && step != "confirm")
     return fail(
         "usage: qv_demo_drive "
-        "click|menu|chart|date|tab|calendar-open|calendar-close|cmenu|check|tree|close|"
+        "click|menu|chart|date|tab|calendar-open|calendar-close|cmenu|check|tree|confirm|close|"
         "login USER");
   HWND main = waitFor(kWindowWaitMs, nullptr, kTitle, nullptr);
   if (!main) return fail("no visible window \"QV demonstration\"");
@@ -752,5 +756,29 @@ int main(int argc, char** argv) {
     Sleep(50);
   }
   std::printf("qv_demo_drive: filled in\n");
+  if (step != "confirm") return 0;
+  HWND clear = waitFor(kWindowWaitMs, main, L"Clear", L"Button");
+  if (!clear) return fail("no button \"Clear\"");
+  click(clear);
+  SetCursorPos(0, 0);
+  // The shell's question: a dialog titled "Clear" with its own "Clear".
+  HWND box = nullptr;
+  const ULONGLONG shown = GetTickCount64() + kAnswerWaitMs;
+  while (!(box = FindWindowW(nullptr, L"Clear")) || !IsWindowVisible(box)) {
+    if (GetTickCount64() > shown) return fail("no message box \"Clear\"");
+    Sleep(50);
+  }
+  if (IsWindowEnabled(main)) return fail("the main window is not disabled under the box");
+  HWND yes = FindWindowExW(box, nullptr, L"Button", L"Clear");
+  if (!yes) return fail("the box has no button \"Clear\"");
+  std::printf("qv_demo_drive: asked\n");
+  click(yes);
+  SetCursorPos(0, 0);
+  const ULONGLONG cleared = GetTickCount64() + kAnswerWaitMs;
+  while (!textOf(field).empty() || IsWindow(box) || !IsWindowEnabled(main)) {
+    if (GetTickCount64() > cleared) return fail("the box's answer did not clear the fields");
+    Sleep(50);
+  }
+  std::printf("qv_demo_drive: confirmed and cleared\n");
   return 0;
 }

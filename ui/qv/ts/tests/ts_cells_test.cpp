@@ -135,6 +135,16 @@ TEST(CellScreen, OnlyChangedCellsArePaintedAsRuns) {
   w.putStringAt(0, 1, "a", 0);
   s.base.syncWindow(&w);
   EXPECT_TRUE(s.host.painter.ops.empty());
+  // Changes at both ends of the row: the cells between them are already
+  // on the screen and are not painted again.
+  w.putStringAt(0, 0, "H", 0);
+  w.putStringAt(0, 9, "!", 0);
+  s.base.syncWindow(&w);
+  EXPECT_EQ(s.host.painter.runs(), (std::vector<std::string>{"0,0:H", "9,0:!"}));
+  s.host.painter.ops.clear();
+  // An expose paints all its cells, changed or not.
+  s.base.expose(&s.host.painter, 0, 0, 10 * kW - 1, kH - 1);
+  EXPECT_EQ(s.host.painter.runs(), std::vector<std::string>{"0,0:Hallo    !"});
 }
 
 TEST(CellScreen, RunsSplitOnAttributesAndRunBreaks) {

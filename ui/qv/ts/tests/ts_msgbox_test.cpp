@@ -227,3 +227,21 @@ TEST(TsMessageBoxWidget, NormalisedOnCreation) {
     box->destroy();
   }
 }
+
+TEST(TsMessageBoxWidget, ASymbolHandedAsImageIsTheSymbol) {
+  // The display manager passes a standard symbol in "image" as it stands;
+  // the box takes it as its symbol and reads no image.
+  FakeDevice device;
+  FakeScreen screen(device);
+  TsDisplay::instance().initialize();
+  for (std::intptr_t value : {-3, -1, 0}) {
+    TsArg args[] = {{"image", static_cast<TsArgVal>(value)}};
+    auto* box = static_cast<TsMessageBoxWidgetRec*>(
+        tsCreateShell("ask", &tsMessageBoxClassRec, &tsShellClassRec, args, 1));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->image, nullptr) << value;
+    EXPECT_EQ(box->pixmap, static_cast<std::int32_t>(value)) << value;
+    EXPECT_EQ(box->symbolBitmap, nullptr) << value;
+    box->destroy();
+  }
+}
