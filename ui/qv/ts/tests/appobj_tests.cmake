@@ -29,3 +29,12 @@ if(QOR_BUILD STREQUAL "win32")
   set_tests_properties(bench_ts_fileobject PROPERTIES LABELS "win32;bench" FIXTURES_REQUIRED wine
                        TIMEOUT 120)
 endif()
+# The application object on Wine's process start, shell and file
+# associations, with the helper program it starts.
+if(QOR_BUILD STREQUAL "win32")
+  add_executable(ts_apphelper ts_apphelper.cpp)
+  target_link_libraries(ts_apphelper PRIVATE shell32)
+  qor_add_gtest(NAME ts_applet_test GUI SOURCES ts_applet_test.cpp ts_capture.cpp LIBS ts)
+  ts_with_converters(ts_applet_test)
+  add_dependencies(ts_applet_test ts_apphelper)
+endif()
