@@ -3,8 +3,8 @@
 drives its widgets with qv_widgets_drive.exe (SendInput in the same Wine
 session), checking that each input comes back to the shell as its event.
 
-    qvwidgets.py scrolling|menus|combos|grid|dates --build DIR --state DIR --drive EXE
-                                 [--screenshot FILE]
+    qvwidgets.py scrolling|menus|combos|grid|dates|applet --build DIR --state DIR --drive EXE
+                                 [--screenshot FILE] [--helper EXE]
 
 scrolling: a click on the scroll bar's far arrow must come back as the
 scroll bar's select event with reason 2 (a step forward) and the value one
@@ -26,6 +26,11 @@ focus to the combo box.
 dates: a date typed into the empty date field of a window that asks for
 extended events, and Tab, must come back as the field's extended event
 with the value text "1990:03:04:00:00:00".
+
+applet: an application object that starts the helper program (--helper,
+the build's ts_apphelper.exe) must send its termination event with exit
+code 4 and reason 6, and the object read back then holds status 0, reason 6
+and exit code 4.
 
 All end with the window's close. Exit status: 0 all came back and both
 sides ended well, 1 otherwise, 2 bad arguments, 77 no qv.exe in the
@@ -82,7 +87,12 @@ DATES = [
     ("date-type", r'^widgets: ext_event DsNfieldSelect object 160 \{"DsNstring": "1990:03:04:00:00:00"\}$',
      None, True),
 ]
-STEPS = {"scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "dates": DATES}
+# applet: the started helper's end comes back as the termination event.
+APPLET = [
+    ("none", r'^widgets: event DsNtermination object 210 \{"exitcode": 4, "reason": 6\}$', None, True),
+    ("none", r'^widgets: applet \{"DsNexitCode": 4, "DsNreason": 6, "DsNstatus": 0\}$', None, False),
+]
+STEPS = {"applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "dates": DATES}
 
 
 def wait_in_order(peer, expect, first, client):
@@ -106,6 +116,7 @@ def main(argv=None):
     parser.add_argument("--state", required=True)
     parser.add_argument("--drive", required=True)
     parser.add_argument("--screenshot")
+    parser.add_argument("--helper")
     try:
         options = parser.parse_args(argv)
     except SystemExit as e:
@@ -135,7 +146,11 @@ class WidgetPeer(qvlaunch.Peer):
 
 def session(options, qv, root):
     qvlaunch.make_root(root)
-    peer = WidgetPeer(options.form, "--timeout", "30", "--duration", "120")
+    extra = []
+    if options.helper:
+        # Wine's drive Z: is the machine's root.
+        extra = ["--helper", "Z:" + os.path.abspath(options.helper).replace("/", "\\")]
+    peer = WidgetPeer(options.form, "--timeout", "30", "--duration", "120", *extra)
     listening = peer.wait_line(r"^listening on (\d+)$", 20)
     if not listening:
         return qvlaunch.report(peer, peer.finish(5), "not started")

@@ -95,9 +95,10 @@ struct App {
 
   // Made with "status" false and the callback in place, then started by
   // setting "status" true, as the server does.
-  explicit App(std::vector<std::pair<const char*, std::string>> texts) {
+  explicit App(std::vector<std::pair<const char*, std::string>> texts, bool running = false) {
     std::vector<TsArg> args;
     for (auto& t : texts) args.push_back({t.first, reinterpret_cast<TsArgVal>(t.second.c_str())});
+    if (running) args.push_back({TsN_status, 1});
     object = static_cast<TsApplicationObjectRec*>(tsCreateObject(
         "app", &tsApplicationObjectClassRec, nullptr, args.data(), Cardinal(args.size())));
     tsAddToList(&object->callback, new TsFunctionCallback(object, recordEnd, &ends));
@@ -159,6 +160,18 @@ TEST_F(TsAppletWine, RedirectedProgramReportsItsEnd) {
   ASSERT_TRUE(drainUntil([&] { return app.ends.size() == 2; }));
   EXPECT_EQ(app.ends[1], std::make_pair(3, 6));
   for (const std::string& p : {in, out, err}) DeleteFileA(p.c_str());
+}
+
+// An object created with "status" true starts at once.
+TEST_F(TsAppletWine, CreatedRunning) {
+  const std::string out = tmpPath("applet created.txt");
+  App app({{TsN_appName, helperPath()}, {TsN_commandLine, "out=done code=2"}, {TsN_stdout, out}},
+          true);
+  EXPECT_EQ(app.object->reason, 6);
+  ASSERT_TRUE(drainUntil([&] { return !app.ends.empty(); }));
+  EXPECT_EQ(app.ends, (Ends{{2, 6}}));
+  EXPECT_EQ(readFile(out), "done");
+  DeleteFileA(out.c_str());
 }
 
 // Reading "status" after the program ended but before the idle drain
