@@ -9,10 +9,24 @@ if(QOR_BUILD STREQUAL "win32")
   qor_add_gtest(NAME ts_clipobj_test GUI SOURCES ts_clipobj_test.cpp LIBS ts ds_1)
   ts_with_converters(ts_clipobj_test)
 endif()
-# The help object on Wine's HTML Help.
+# The help object on Wine's HTML Help, with a small help file compiled by
+# chmcmd (Debian's fp-utils) from help/.
 if(QOR_BUILD STREQUAL "win32")
+  find_program(QOR_CHMCMD chmcmd REQUIRED)
+  set(help_dir ${CMAKE_CURRENT_BINARY_DIR}/help)
+  add_custom_command(
+    OUTPUT ${help_dir}/orders.chm
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${help_dir}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/help/orders.hhp
+            ${CMAKE_CURRENT_SOURCE_DIR}/help/orders.htm ${help_dir}
+    COMMAND ${QOR_CHMCMD} orders.hhp > chmcmd.log 2>&1
+    WORKING_DIRECTORY ${help_dir}
+    DEPENDS help/orders.hhp help/orders.htm
+    COMMENT "Compiling the help object's test help file")
+  add_custom_target(ts_helpobj_chm DEPENDS ${help_dir}/orders.chm)
   qor_add_gtest(NAME ts_helpobj_test GUI SOURCES ts_helpobj_test.cpp ts_capture.cpp LIBS ts)
   ts_with_converters(ts_helpobj_test)
+  add_dependencies(ts_helpobj_test ts_helpobj_chm)
 endif()
 # The file object on Wine's file system and its dialogs.
 if(QOR_BUILD STREQUAL "win32")
