@@ -3,8 +3,8 @@
 drives its widgets with qv_widgets_drive.exe (SendInput in the same Wine
 session), checking that each input comes back to the shell as its event.
 
-    qvwidgets.py scrolling|menus|combos|grid|dates|tree --build DIR --state DIR --drive EXE
-                                 [--screenshot FILE]
+    qvwidgets.py scrolling|menus|combos|grid|dates|tree|applet --build DIR --state DIR --drive EXE
+                                 [--screenshot FILE] [--helper EXE]
     qvwidgets.py treebench --build DIR --state DIR --native EXE
 
 scrolling: a click on the scroll bar's far arrow must come back as the
@@ -40,6 +40,11 @@ items filled straight into a tree view), then the client against the
 session's tree of 10,000 items in one data block, in the same Wine
 session, and prints both times and their ratio (the goal: the client
 within 2 times the bare tree view).
+
+applet: an application object that starts the helper program (--helper,
+the build's ts_apphelper.exe) must send its termination event with exit
+code 4 and reason 6, and the object read back then holds status 0, reason 6
+and exit code 4.
 
 All end with the window's close (treebench: the session's CloseServer). Exit status: 0 all came back and both
 sides ended well, 1 otherwise, 2 bad arguments, 77 no qv.exe in the
@@ -108,7 +113,12 @@ TREE = [
     ("tree-popup", None, None, False),
     ("choose", r'^widgets: event DsNmenuSelect object 195 \{"button": 51\}$', None, False),
 ]
-STEPS = {"scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "dates": DATES, "tree": TREE}
+# applet: the started helper's end comes back as the termination event.
+APPLET = [
+    ("none", r'^widgets: event DsNtermination object 210 \{"exitcode": 4, "reason": 6\}$', None, True),
+    ("none", r'^widgets: applet \{"DsNexitCode": 4, "DsNreason": 6, "DsNstatus": 0\}$', None, False),
+]
+STEPS = {"applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "dates": DATES, "tree": TREE}
 
 
 def wait_in_order(peer, expect, first, client):
@@ -133,6 +143,7 @@ def main(argv=None):
     parser.add_argument("--drive")
     parser.add_argument("--native")
     parser.add_argument("--screenshot")
+    parser.add_argument("--helper")
     try:
         options = parser.parse_args(argv)
     except SystemExit as e:
@@ -196,7 +207,11 @@ class WidgetPeer(qvlaunch.Peer):
 
 def session(options, qv, root):
     qvlaunch.make_root(root)
-    peer = WidgetPeer(options.form, "--timeout", "30", "--duration", "120")
+    extra = []
+    if options.helper:
+        # Wine's drive Z: is the machine's root.
+        extra = ["--helper", "Z:" + os.path.abspath(options.helper).replace("/", "\\")]
+    peer = WidgetPeer(options.form, "--timeout", "30", "--duration", "120", *extra)
     listening = peer.wait_line(r"^listening on (\d+)$", 20)
     if not listening:
         return qvlaunch.report(peer, peer.finish(5), "not started")

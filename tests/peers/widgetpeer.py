@@ -10,6 +10,7 @@ main window for the client's over-the-wire checks.
     widgetpeer.py dates     (the same options)
     widgetpeer.py tree      (the same options)
     widgetpeer.py treebench (the same options)
+    widgetpeer.py applet    --helper WINDOWS-PATH (and the same options)
 
 Each prints "listening on N", logs the client in through the login
 daemon's role and the boot handshake (as demopeer.py does), sends its
@@ -20,7 +21,12 @@ from the client:
     widgets: ext_event TYPE-NAME object O ATTRIBUTES-AS-JSON
 
 until the window is closed (the client's close key event) or --duration
-passes; then CloseServer. The grid session asks for the value of cell
+passes; then CloseServer. The applet session reads its object's status, reason
+and exit code once a second and prints each new answer:
+
+    widgets: applet {"DsNexitCode": E, "DsNreason": R, "DsNstatus": S}
+
+The grid session asks for the value of cell
 (1, 1) once a second and prints each new answer:
 
     widgets: grid cell 1,1 "TEXT"
@@ -56,6 +62,12 @@ treebench: the tree benchmark's form: a tree of 100 nodes of 99 leaves
 tree data block, a show and a GetObject of the tree after it, sent at once;
 the time from the first request to the reply is printed as
 "tree_burst items=10000 ms=T".
+
+applet: an application object (210) asking for its termination event,
+created running: the helper program (--helper, a Windows path) with the
+command line "code=4 out=done" and its standard output in a file under
+the client's environment root; the event comes back with the exit code and
+reason 6.
 
 Exit status as demopeer.py's.
 """
@@ -106,6 +118,12 @@ REGION_SET, CITY_SET = 1, 2
 NORTH, SOUTH, OSLO, BERGEN, LISBON, FARO = 1, 2, 11, 12, 21, 22
 TREE_MENU_ITEMS = [(1, 51, "Map"), (1, 52, "Route")]
 MASK_TREE = 0x40000040  # tree select, menu select
+
+# The applet session's object and the program it starts.
+APPLET = 210
+APPLICATION_TYPE = 48
+TERMINATION_MASK = 0x2000000
+HELPER = {"path": ""}
 
 OBJECT_TYPES = {"colormap": 11, "pixmap": 31, "tree": 57, "combo_box": 33, "dd_combo_box": 34, "dd_list_box": 35, "label": 15, "field": 18, "scrollbar": 19, "scroll_window": 24, "slider": 41,
                 "tab_frame": 52, "popup_menu": 7, "menu_button": 14, "grid": 51,
@@ -192,6 +210,15 @@ def grid_form():
                                           ["DsNstringArray", texts(*cells).hex()]]),
         request("ChangeObject", P, GRID, [["DsNcolWidth", [100, 100]], ["DsNrowHeight", [22]]]),
     ]
+
+
+def applet_form(helper):
+    return main_window(120) + [
+        create(APPLET, APPLICATION_TYPE, MAIN, ["DsNappName", helper],
+               ["DsNcommandLine", "code=4 out=done"],
+               ["DsNstdout", "${QOR}\\lib\\applet_wire.txt"],
+               ["DsNeventMask", TERMINATION_MASK], ["DsNstatus", 1]),
+        demopeer.show(MAIN)]
 
 
 def dates_form():
@@ -289,15 +316,17 @@ def serve_tree_bench(session, record, timeout):
 
 
 FORMS = {"scrolling": scrolling_form, "menus": menus_form, "combos": combos_form, "grid": grid_form,
-         "dates": dates_form, "tree": tree_form}
+         "dates": dates_form, "tree": tree_form,
+         "applet": lambda: applet_form(HELPER["path"])}
 
 
 class Widgets:
     """Prints what the client reports and ends with the window's close."""
 
-    def __init__(self, session, record, timeout, watch_grid=False):
+    def __init__(self, session, record, timeout, watch_grid=False, watch_applet=False):
         self.session, self.record, self.timeout = session, record, timeout
         self.watch_grid, self.grid_text, self.next_query = watch_grid, None, 0.0
+        self.watch_applet, self.applet_text = watch_applet, None
         self.voc = session.voc
         self.events = record.setdefault("events", [])
         self.closed_by = None
@@ -326,6 +355,13 @@ class Widgets:
         if kind == ds_codec.KIND_REPLY and obj == GRID:
             self.grid_reply(frame)
             return False
+        if kind == ds_codec.KIND_REPLY and obj == APPLET:
+            attrs = {self.voc.attr_name.get(a, str(a)): v for a, v in frame.get("attrs") or []}
+            text = json.dumps(attrs, sort_keys=True)
+            if text != self.applet_text:
+                self.applet_text = text
+                print("widgets: applet %s" % text, flush=True)
+            return False
         fields = frame.get("fields") or {}
         self.events.append({"kind": kind, "type": type_, "object": obj, "fields": fields})
         if kind == ds_codec.KIND_EXT_EVENT:
@@ -349,6 +385,16 @@ class Widgets:
                 self.closed_by = "window"
                 return True
         return False
+
+    def query_applet(self):
+        """Reads the application object's state once a second (the read
+        polls its program)."""
+        now = time.monotonic()
+        if not self.watch_applet or now < self.next_query:
+            return
+        self.next_query = now + 1.0
+        self.session.send(request("GetObject", P, APPLET,
+                                  [["DsNstatus", 0], ["DsNreason", 0], ["DsNexitCode", 0]]))
 
     def query_grid(self):
         """Asks for the value of cell (1, 1): the query applies the position first."""
@@ -376,6 +422,7 @@ class Widgets:
         deadline = time.monotonic() + duration
         while not closed:
             self.query_grid()
+            self.query_applet()
             left = deadline - time.monotonic()
             if left <= 0:
                 self.closed_by = "duration"
@@ -402,6 +449,7 @@ def main(argv=None):
     parser.add_argument("--duration", type=float, default=600.0)
     parser.add_argument("--record")
     parser.add_argument("--verbose", action="store_true")
+    parser.add_argument("--helper", default="")
     try:
         options = parser.parse_args(argv)
     except SystemExit as e:
@@ -409,6 +457,10 @@ def main(argv=None):
     if options.timeout <= 0 or options.duration <= 0:
         print("widgetpeer: --timeout and --duration must be positive", file=sys.stderr)
         return 2
+    if options.form == "applet" and not options.helper:
+        print("widgetpeer: the applet session needs --helper", file=sys.stderr)
+        return 2
+    HELPER["path"] = options.helper
     record = {"mode": options.form}
     try:
         transport = ds_script.TcpListen(options.host, options.port, timeout=options.timeout)
@@ -425,7 +477,8 @@ def main(argv=None):
         if options.form == "treebench":
             serve_tree_bench(session, record, options.timeout)
         else:
-            widgets = Widgets(session, record, options.timeout, watch_grid=options.form == "grid")
+            widgets = Widgets(session, record, options.timeout, watch_grid=options.form == "grid",
+                              watch_applet=options.form == "applet")
             closed = widgets.build(FORMS[options.form]())
             print("widgets: the window is up", flush=True)
             widgets.run(options.duration, closed)

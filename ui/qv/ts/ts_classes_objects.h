@@ -5,6 +5,8 @@
 
 #include "ts_classes_base.h"
 
+class TsApplet;
+
 class TsApplicationObjectRec : public TsObjectRec {
  public:
   using TsObjectRec::TsObjectRec;
@@ -22,10 +24,24 @@ class TsApplicationObjectRec : public TsObjectRec {
   std::int32_t reason = 0;
   std::int32_t exitCode = 0;
   TsCallbackList callback = nullptr;
+
+  // Reports the end of the started program: while "status" is true,
+  // "exitCode" becomes EXIT_CODE, "status" false (unless the program runs
+  // unwatched, reason 5) and the callbacks run with {exit code, reason}.
+  void reportEnd(std::int32_t exitCode);
+
+  TsApplet* applet = nullptr;
+  TsObjectRec* ownerShell = nullptr;
 };
 class TsApplicationObjectClassRec : public TsClassRecOf<TsApplicationObjectRec, TsObjectClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
+  void getValuesHook(TsObjectRec* object, ArgList args, Cardinal count) override;
 };
 extern TsApplicationObjectClassRec tsApplicationObjectClassRec;
 

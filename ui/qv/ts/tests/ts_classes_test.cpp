@@ -447,6 +447,14 @@ bool hasFileObjectBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsFileObjectClassRec) && names.count(name) != 0;
 }
 
+// The application object's: owned copies of the texts, and "status" set
+// true starts a program (ts_applet_test).
+bool hasApplicationBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {"appName", "commandLine", "directory", "stdin",
+                                              "stdout",  "stderr",      "label",     "status"};
+  return o->isSubclassOf(&tsApplicationObjectClassRec) && names.count(name) != 0;
+}
+
 // The date-time field's: owned copies (an empty text for none), the
 // time-zone outputs it sets itself, the value read back and its computed
 // size.
@@ -550,7 +558,7 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
           !hasMessageBoxBehaviour(o, m.name) &&
           !hasGraphBehaviour(o, m.name) &&
           !hasClipboardBehaviour(o, m.name) &&
-          !hasFileObjectBehaviour(o, m.name) &&
+          !hasFileObjectBehaviour(o, m.name) && !hasApplicationBehaviour(o, m.name) &&
           !hasDateTimeBehaviour(o, m.name) && !hasGridBehaviour(o, m.name) &&
           !hasDrawnButtonBehaviour(o, m.name) && !hasTreeBehaviour(o, m.name))
         byType[m.row->type] = &m;
