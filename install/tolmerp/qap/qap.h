@@ -362,3 +362,66 @@ QAP_API int QapRemoveBetween(const char* source, char* destination, char open, c
 // (21 bytes). CODE holds three characters per plain byte.
 QAP_API int QapEncrypt(const char* plain, char* key, char* code);
 QAP_API int QapDecrypt(const char* code, char* key, char* plain);
+
+// ---- Info file and its server copy
+
+// Writes <TmpDir>\<ProductName>Client.info; with COPY also stores it as
+// <QorPath>/lib/install/<ProductName>Server.info on the target. 0 or -1.
+QAP_API int QapSaveInstInfo(int copy, QapData* ctx);
+// Reads the info file PATH into RECORD; 0 also when it does not exist.
+QAP_API int QapGetInstInfo(const char* path, QapData* record);
+// Stores "GenParams.szSelectedKeys" of the info file PATH in SLOT.
+QAP_API int QapGetSelectedKeysFromFile(const char* path, int slot, QapData* ctx);
+// Fetches the server copy, resets RECORD and reads the copy into it.
+// 0, or -1 with ErrorNr -1802.
+QAP_API int QapGetServerInstInfo(QapData* record, QapData* ctx);
+// Takes over the server's state: 10, 20 or 30, or -1 (ErrorNr -1423 with
+// the server's user in USER, 321 bytes, when the copy is another user's).
+QAP_API int QapGetInstInfoFromServer(char* user, QapData* ctx);
+QAP_API int QapUpdateInstallInfoForNewInstallation(QapData* ctx);
+QAP_API int QapUpdateInstallInfoForPreRegerVersion(QapData* ctx);
+// The directory tree of a new environment under QorPath (mode 0775); -1
+// with ErrorNr -303 at the first failure.
+QAP_API int QapCreateInstallDirectories(QapData* ctx);
+// ExistingIUs.info between TmpDir and the environment's install directory.
+QAP_API int QapPutExistingIUs(QapData* ctx);
+QAP_API int QapGetExistingIUs(QapData* ctx);
+
+// ---- Library-wide lists
+
+// Texts handed out by the list readers fill buffers of this many bytes.
+enum : int { QAP_LIST_TEXT_MAX = 500 };
+
+// A database configuration entry, in the order the host reads it.
+struct QapDBConfigData {
+  char TextI[500];
+  char TextJ[20];
+  int32_t ValueF;
+  char TextH[512];
+  char TextG[512];
+  int32_t ValueE;
+  int32_t ValueD;
+  int32_t ByteC;
+  int32_t ByteA;
+  int32_t ByteB;
+};
+
+QAP_API int QapSetSelectedKeys(int slot, const char* text, QapData* ctx);
+QAP_API int QapGetSelectedKeys(int slot, char* buffer, QapData* ctx);
+QAP_API int QapFreeSelectedKeys(QapData* ctx);
+QAP_API int QapSetFtpServer(int index, const char* host, const char* user, const char* text3,
+                            const char* text4, int value, QapData* ctx);
+QAP_API int QapSetFtpServerEx(int index, const char* kind, const char* host, const char* user,
+                              const char* text3, const char* text4, int value, QapData* ctx);
+QAP_API int QapGetFtpServer(int index, char* host, char* user, char* text3, char* text4,
+                            int* value, QapData* ctx);
+QAP_API int QapGetFtpServerEx(int index, char* kind, char* host, char* user, char* text3,
+                              char* text4, int* value, QapData* ctx);
+QAP_API int QapGetNumFtpServers();
+QAP_API int QapFreeFtpServers(QapData* ctx);
+// Takes (A, B, C, D, E, F, G, H, I, J) and stores them in the record's order.
+QAP_API int QapSetDBConfigData(int a, int b, int c, int d, int e, int f, const char* g,
+                               const char* h, const char* i, const char* j, int index,
+                               QapData* ctx);
+QAP_API int QapGetDBConfigData(int index, QapData* ctx, QapDBConfigData* record);
+QAP_API int QapFreeDBConfigData(QapData* ctx);
