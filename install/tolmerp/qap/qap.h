@@ -425,3 +425,46 @@ QAP_API int QapSetDBConfigData(int a, int b, int c, int d, int e, int f, const c
                                QapData* ctx);
 QAP_API int QapGetDBConfigData(int index, QapData* ctx, QapDBConfigData* record);
 QAP_API int QapFreeDBConfigData(QapData* ctx);
+
+// ---- Local programs and server actions
+
+// Runs COMMAND hidden with its output into OUTPUT (else
+// <SupportDir>CreateProcess.log, deleted on success). EXPECTED -1 accepts
+// any exit code. 0, or -1 with ErrorNr -104 and the output as ERROR lines.
+QAP_API int QapCreateProcess(const char* command, int expected, int log_flag, const char* output,
+                             unsigned long* exit_code, QapData* ctx);
+// Runs ACTION with ARGS (joined by 0x01) in the server shell on the target
+// (BASE_FLAG 1: QorPath, 0: <QorPath>/lib/install/vm); OUTPUT receives
+// Rexec.out. 0 or the last positive number the action reported, or -1.
+// The arguments, passwords among them, travel on the shell's command line.
+QAP_API int QapRexecDLLEx2(const char* action, const char* args, int base_flag, int log_flag,
+                           int traced, int report, const char* output, const char* package_comb,
+                           QapData* ctx);
+QAP_API int QapInitializeEnv(QapData* ctx);
+QAP_API int QapInitializeEnvAsm(QapData* ctx);
+QAP_API int QapRetrievePaccsFromServer(QapData* ctx);
+QAP_API int QapRetrieveCompPaccsFromServer(QapData* ctx);
+// Line N of pacclist: COMB (9 bytes) and DESC (31 bytes); 1 when there is
+// no such line.
+QAP_API int QapGetPacc(int n, int fetch, char* comb, char* desc, QapData* ctx);
+// Line N of comppacclist: COMPANY and COMB (QAP_LIST_TEXT_MAX bytes each).
+QAP_API int QapGetCompPacc(int n, char* company, char* comb, QapData* ctx);
+// The target's library path variable into TEXT (1024 bytes). 0.
+QAP_API int QapGetSyslibPathEnvVar(char* text, QapData* ctx);
+QAP_API int QapHttpConnectionOK(const char* host, const char* user, const char* password,
+                                const char* extra, QapData* ctx);
+
+// ---- This computer
+
+QAP_API int QapGetHostname(char* buffer, unsigned long* size, QapData* ctx);
+QAP_API int QapGetUserName(char* buffer, unsigned long* size);
+QAP_API int QapGetDomainUserName(char* buffer, unsigned long* size);
+QAP_API int QapGetAmountOfProcessors();
+QAP_API int QapSuspend(int seconds);
+QAP_API void QapMessageBeep();
+QAP_API void QapRedrawWindow(QapWindow window);
+QAP_API int QapUpdateWindowsEnvironment();
+QAP_API const char* QapGetProductVersion();
+// Encodes a password with method 3 (FLAG non-zero) or 0; the encoder's
+// result, the output emptied on failure.
+QAP_API int QapTolmEncrypt(const char* plain, char* out, int out_size, int flag);

@@ -286,7 +286,7 @@ std::string windows_command(const Command& c) {
     std::string q = cmd::windows_quote(t);
     return q.empty() || q.front() != '"' ? "\"" + q + "\"" : q;
   };
-  std::string s = always(c.base + "\\bin\\" + c.program);
+  std::string s = always(c.base + c.sep + "bin" + c.sep + c.program);
   s += " -qor " + always(c.base) + " -install -server";
   for (const std::string& p : c.params) s += " " + cmd::windows_quote(p);
   if (!c.extra_params.empty()) s += " " + c.extra_params;

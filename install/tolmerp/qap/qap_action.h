@@ -127,6 +127,7 @@ struct Command {
   std::string action;
   std::string args;  // the argument list, joined by kArgSep
   std::string out_path, err_path;
+  char sep = '\\';  // between the base, bin and the program (Windows)
 };
 // The shell parameters: "-set QAP_DEBUG=1 -keeplog" under DEBUG, then
 // "-set PACKAGE_COMB=<comb>" for a package combination.

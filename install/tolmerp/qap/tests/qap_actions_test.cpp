@@ -1,0 +1,265 @@
+// Local programs and the server actions on the local target: the fake
+// server shell (tests/peers/fakeshell) installed as the shell program gets
+// the exact arguments and QOR, answers from its scenario files, and its
+// answers come back; QapCreateProcess's exit codes and output.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qap.h"
+#include "qap_action.h"
+#include "qap_int.h"
+#include "qap_sys.h"
+#include "qortest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Words = std::vector<std::string>;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+void spit(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string unhex(const std::string& h) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < h.size(); i += 2)
+    out += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+// One call of the fake shell as it recorded it.
+struct Call {
+  Words args;
+  std::vector<std::pair<std::string, std::string>> env;
+};
+std::vector<Call> calls(const fs::path& record) {
+  std::vector<Call> out;
+  std::stringstream s(slurp(record));
+  std::string line;
+  while (std::getline(s, line)) {
+    if (line == "call") out.emplace_back();
+    else if (line.rfind("arg ", 0) == 0) out.back().args.push_back(unhex(line.substr(4)));
+    else if (line.rfind("env ", 0) == 0) {
+      std::string rest = line.substr(4);
+      std::size_t sp = rest.find(' ');
+      out.back().env.emplace_back(rest.substr(0, sp),
+                                  sp == std::string::npos ? "" : unhex(rest.substr(sp + 1)));
+    }
+  }
+  return out;
+}
+
+const char kPassword[] = "p\"a\\s$s `w` o'r d\\";
+
+class Actions : public ::testing::Test {
+ public:
+  void SetUp() override {
+    qortest::unset_env("QAP_DEBUG");
+    qortest::unset_env("QAP_QORSHELLPARAMS");
+    ctx_ = std::make_unique<QapData>();
+    std::memset(ctx_.get(), 0, sizeof *ctx_);
+    QapInitQapData(ctx_.get());
+    QapInitInstInfo(ctx_.get());
+    QapData* c = ctx_.get();
+    std::string name;
+    unsigned long error = 0;
+    ASSERT_TRUE(qap::sys::computer_name(&name, &error));
+    qap::copy_to(c->Hostname, name);
+    c->OSType = 1;
+    qap::copy_to(c->ProductName, "Qor");
+    qap::copy_to(c->Clan, "DE");
+    qap::copy_to(c->TmpDir, dir());
+    qap::copy_to(c->CdDir, dir());
+    qap::copy_to(c->SupportDir, dir() + "/");
+    qap::copy_to(c->QorPath, env().string());
+    qap::copy_to(c->Passwd, kPassword);
+    qap::copy_to(c->PasswdMAS, "mas-secret");
+    fs::create_directories(tmp_.path() / "lang");
+    spit(tmp_.path() / "lang" / "Qor_DE.qlf",
+         "ttqap.001500:fails %s\nttqap.000104:cmd %s %s\nttqap.001913:was %s\n"
+         "ttqap.000112:none %s\nttqap.000042:told %s\n");
+    for (const fs::path& base : {env(), env() / "lib" / "install" / "vm"}) {
+      fs::create_directories(base / "bin");
+      fs::create_directories(base / "tmp");
+      fs::copy_file(QAP_FAKE_SHELL, base / "bin" / "ntqorshell.exe");
+      fs::permissions(base / "bin" / "ntqorshell.exe", fs::perms::owner_all);
+    }
+    ASSERT_EQ(QapLogfileOpen(c), 0);
+  }
+  void TearDown() override {
+    QapLogfileClose(0, ctx_.get());
+    QapFreeQapData(ctx_.get());
+  }
+  std::string dir() const { return tmp_.path().string(); }
+  fs::path env() const { return tmp_.path() / "env"; }
+  fs::path scen(const fs::path& base, const std::string& file) {
+    fs::create_directories(base / "fakeshell");
+    return base / "fakeshell" / file;
+  }
+  std::string log() { return slurp(tmp_.path() / "QorClient.log"); }
+
+  qortest::TempDir tmp_;
+  std::unique_ptr<QapData> ctx_;
+};
+
+TEST_F(Actions, TheShellGetsTheExactArgumentsAndQor) {
+  QapData* c = ctx_.get();
+  std::string args = qap::action::join_args({"host", kPassword, "x y"});
+  qortest::set_env("QAP_DEBUG", "1000");
+  ASSERT_EQ(QapRexecDLLEx2("InitAsm", args.c_str(), 1, 1, 0, 1, "", "PC \"7\"", c), 0);
+  qortest::unset_env("QAP_DEBUG");
+  auto got = calls(env() / "fakeshell" / "record");
+  ASSERT_EQ(got.size(), 1u);
+  std::string base = env().string();
+  EXPECT_EQ(got[0].args, (Words{"-qor", base, "-install", "-server", "-set", "QAP_DEBUG=1",
+                                "-keeplog", "-set", "PACKAGE_COMB=PC \"7\"", "ottiexqap",
+                                "InitAsm", args, base + "/tmp/Rexec.out",
+                                base + "/tmp/Rexec.err"}));
+  ASSERT_FALSE(got[0].env.empty());
+  EXPECT_EQ(got[0].env[0], std::make_pair(std::string("QOR"), base));
+  // The result files leave the target.
+  EXPECT_FALSE(fs::exists(env() / "tmp" / "Rexec.err"));
+  EXPECT_FALSE(fs::exists(env() / "tmp" / "Rexec.out"));
+  EXPECT_FALSE(fs::exists(tmp_.path() / "Rexec.err"));
+
+  // The vm base, and the operator's own parameters.
+  qortest::set_env("QAP_QORSHELLPARAMS", "-x1 -x2");
+  ASSERT_EQ(QapInitializeEnv(c), 0);
+  qortest::unset_env("QAP_QORSHELLPARAMS");
+  got = calls(env() / "lib" / "install" / "vm" / "fakeshell" / "record");
+  ASSERT_EQ(got.size(), 1u);
+  std::string vm = (env() / "lib" / "install" / "vm").string();
+  ASSERT_EQ(got[0].args.size(), 11u);
+  EXPECT_EQ(got[0].args[1], vm);
+  EXPECT_EQ(Words(got[0].args.begin() + 4, got[0].args.begin() + 8),
+            (Words{"-x1", "-x2", "ottiexqap", "InitEnvironment"}));
+  EXPECT_EQ(got[0].args[8], qap::action::init_environment_args(*c));
+  EXPECT_NE(got[0].args[8].find("mas-secret"), std::string::npos);
+
+  // No password in a log line, the record of the shell aside.
+  for (const char* f : {"QorClient.log", "QorServer.log"}) {
+    std::string text = slurp(tmp_.path() / f);
+    EXPECT_EQ(text.find(kPassword), std::string::npos) << f;
+    EXPECT_EQ(text.find("mas-secret"), std::string::npos) << f;
+  }
+}
+
+TEST_F(Actions, AnswersComeBack) {
+  QapData* c = ctx_.get();
+  struct Case {
+    const char* name;
+    const char* err;  // null: no scenario (the shell writes QAP_OK)
+    int result;
+    int error_nr;
+    const char* in_log;
+  } cases[] = {
+      {"marker", nullptr, 0, 0, nullptr},
+      {"the Part's case", "-1500\ncannot connect\nQAP_OK\n", -1, -1500, "fails cannot connect"},
+      {"positive number", "42\nQAP_OK\n", 42, 0, nullptr},
+      {"empty", "", -1, -112, "none "},
+      {"replaced text", "first\nsecond\nQAP_OK\n", 0, 0, "was first"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    fs::remove(scen(env(), "GetHTTPConnection.err"));
+    if (k.err) spit(scen(env(), "GetHTTPConnection.err"), k.err);
+    c->ErrorNr = 0;
+    int r = QapRexecDLLEx2("GetHTTPConnection", "h", 1, 1, 0, 1, "", "", c);
+    EXPECT_EQ(r, k.result);
+    EXPECT_EQ(+c->ErrorNr, k.error_nr);
+    if (k.in_log) EXPECT_NE(log().find(k.in_log), std::string::npos) << log();
+  }
+  // The shell's failure: its exit code is not 0.
+  spit(scen(env(), "GetHTTPConnection.exit"), "3");
+  EXPECT_EQ(QapHttpConnectionOK("web", "u", "http-secret", "x", c), -1);
+  fs::remove(scen(env(), "GetHTTPConnection.exit"));
+  fs::remove(scen(env(), "GetHTTPConnection.err"));
+  EXPECT_EQ(QapHttpConnectionOK("web", "u", "http-secret", "x", c), 0);
+  EXPECT_EQ(calls(env() / "fakeshell" / "record").back().args[6],
+            qap::action::join_args({"web", "u", "http-secret", "x"}));
+  EXPECT_EQ(log().find("http-secret"), std::string::npos);
+  // The login check's HTTP mode is the same action.
+  EXPECT_EQ(QapFtpCheckPasswdEx("HTTP", "web", 1, "u", "http-secret", "x", c), 0);
+}
+
+TEST_F(Actions, PackageCombinationListsAndTheLibraryPath) {
+  QapData* c = ctx_.get();
+  spit(scen(env(), "GetPacc.out"),
+       "STD      Standard\nFULL     Everything there is, and more than that\nX\n");
+  char comb[9], desc[31];
+  EXPECT_EQ(QapGetPacc(1, 0, comb, desc, c), -1);  // missing, no fetch
+  EXPECT_EQ(QapGetPacc(2, 1, comb, desc, c), 0);
+  EXPECT_STREQ(comb, "FULL");
+  EXPECT_STREQ(desc, "Everything there is, and more");
+  EXPECT_EQ(QapGetPacc(3, 0, comb, desc, c), 0);
+  EXPECT_STREQ(comb, "X");
+  EXPECT_STREQ(desc, "");
+  EXPECT_EQ(QapGetPacc(4, 0, comb, desc, c), 1);
+
+  spit(scen(env(), "GetCompPacc.out"), "100:STD\n200:FULL  \n");
+  char company[QAP_LIST_TEXT_MAX], cc[QAP_LIST_TEXT_MAX];
+  EXPECT_EQ(QapGetCompPacc(2, company, cc, c), 0);
+  EXPECT_EQ(std::string(company) + ":" + cc, "200:FULL");
+  EXPECT_EQ(QapGetCompPacc(3, company, cc, c), 1);
+  EXPECT_FALSE(fs::exists(tmp_.path() / "comppacclist"));
+
+  spit(scen(env() / "lib" / "install" / "vm", "GetSyslibPathEnvVar.out"), "LD_LIBRARY_PATH  \nx\n");
+  char text[1024] = "old";
+  EXPECT_EQ(QapGetSyslibPathEnvVar(text, c), 0);
+  EXPECT_STREQ(text, "LD_LIBRARY_PATH");
+  EXPECT_FALSE(fs::exists(tmp_.path() / "GetSyslibPathEnvVar.dat"));
+  spit(scen(env() / "lib" / "install" / "vm", "GetSyslibPathEnvVar.err"), "-3\n");
+  EXPECT_EQ(QapGetSyslibPathEnvVar(text, c), 0);
+  EXPECT_STREQ(text, "");
+
+  // A failed fetch: -212.
+  fs::remove(tmp_.path() / "pacclist");
+  spit(scen(env(), "GetPacc.err"), "-9\n");
+  EXPECT_EQ(QapRetrievePaccsFromServer(c), -1);
+  EXPECT_EQ(+c->ErrorNr, -212);
+}
+
+TEST_F(Actions, CreateProcessExitCodesAndOutput) {
+  QapData* c = ctx_.get();
+  std::string out = dir() + "/out.txt";
+  unsigned long code = 99;
+  std::string one = "/bin/sh -c \"echo first; echo second; exit 1\"";
+  EXPECT_EQ(QapCreateProcess(one.c_str(), -1, 1, out.c_str(), &code, c), 0);
+  EXPECT_EQ(code, 1ul);
+  EXPECT_EQ(slurp(out), "first\nsecond\n");
+  EXPECT_EQ(QapCreateProcess(one.c_str(), 0, 1, "", &code, c), -1);
+  EXPECT_EQ(+c->ErrorNr, -104);
+  std::string text = log();
+  EXPECT_NE(text.find("cmd first"), std::string::npos) << text;
+  EXPECT_NE(text.find("cmd second"), std::string::npos);
+  EXPECT_NE(text.find("not as expected: got 1, expected 0"), std::string::npos);
+  EXPECT_TRUE(fs::exists(tmp_.path() / "CreateProcess.log"));  // kept after a failure
+  EXPECT_EQ(QapCreateProcess("/bin/sh -c \"exit 0\"", 0, 1, "", &code, c), 0);
+  EXPECT_FALSE(fs::exists(tmp_.path() / "CreateProcess.log"));  // deleted after success
+
+  // More than a pipe holds, on both streams.
+  std::string big = "/bin/sh -c \"head -c 1048576 /dev/zero | tr '\\0' x; head -c 70000 /dev/zero >&2\"";
+  EXPECT_EQ(QapCreateProcess(big.c_str(), 0, 1, out.c_str(), &code, c), 0);
+  EXPECT_EQ(fs::file_size(out), 1048576u + 70000u);
+
+  // A program that cannot start.
+  EXPECT_EQ(QapCreateProcess("/nonexistent/prog", 0, 1, out.c_str(), &code, c), -1);
+  EXPECT_EQ(+c->ErrorNr, -104);
+}
+
+}  // namespace
