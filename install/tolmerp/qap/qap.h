@@ -468,3 +468,11 @@ QAP_API const char* QapGetProductVersion();
 // Encodes a password with method 3 (FLAG non-zero) or 0; the encoder's
 // result, the output emptied on failure.
 QAP_API int QapTolmEncrypt(const char* plain, char* out, int out_size, int flag);
+// Unpacks the media's global archive (disk.info's "[PORTINGSET]") into the
+// local directory TARGET with compress.exe and qpack.exe of SupportDir.
+QAP_API int QapUnpackGlobalFiles(const char* target, QapData* ctx);
+// Unpacks the client runtime packages under SupportDir.
+QAP_API int QapInstallRuntime(QapData* ctx);
+// Runs the target's manual actions (RUN) and reads their log: 0 when they
+// succeeded.
+QAP_API int QapExecuteManualActions(int run, QapData* ctx);

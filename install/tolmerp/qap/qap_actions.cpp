@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "qap_action.h"
+#include "qap_cmd.h"
 #include "qap_int.h"
 #include "qap_lists.h"
 #include "qap_local.h"
+#include "qap_remote.h"
 #include "qap_sys.h"
 #include "qap_transfer.h"
 #include "tolm_crypt.h"
@@ -435,4 +438,152 @@ QAP_API int QapTolmEncrypt(const char* plain, char* out, int out_size, int flag)
   else
     add_secret(out);
   return r;
+}
+
+// ---- archives unpacked on this computer
+
+namespace {
+
+std::string quoted(const std::string& path) {
+  std::string q = cmd::windows_quote(path);
+  return q.front() == '"' ? q : "\"" + q + "\"";
+}
+
+// A local directory made with its parents: -1 with ERROR line -600.
+int make_local_dir(const std::string& dir, QapData* ctx) {
+  if (QapCreateDirectory(dir.c_str(), ctx) == 0) return 0;
+  QapLogfileWrite(QAP_ERROR, -600, ctx, dir.c_str(), text_of(ctx->Hostname).c_str(),
+                  text_of(ctx->User).c_str(), kNone);
+  return -1;
+}
+
+int copy_local(const std::string& from, const std::string& to, QapData* ctx) {
+  unsigned long error = 0;
+  if (local::copy_file(from, to, &error) == 0) return 0;
+  char detail[700];
+  std::snprintf(detail, sizeof detail, "%.600s (error %lu)", sys::last_error_text().c_str(), error);
+  QapLogfileWrite(QAP_ERROR, -503, ctx, from.c_str(), to.c_str(), detail, kNone);
+  set_error(-503, (from + "," + to).c_str(), ctx);
+  ctx->ErrorNr = -503;
+  return -1;
+}
+
+// The tools of the support directory on ARCHIVE (its name without ".Z"):
+// compress expands it, qpack unpacks it into INTO.
+int expand_and_unpack(const std::string& archive, const std::string& into, bool force,
+                      const char* trace_compress, const char* trace_qpack, QapData* ctx) {
+  std::string support = text_of(ctx->SupportDir);
+  std::string c = quoted(support + "compress.exe") + (force ? " -f -d " : " -d ") + quoted(archive);
+  trace(ctx, QAP_DBG_ENTRY, trace_compress);
+  unsigned long code = 0;
+  if (QapCreateProcess(c.c_str(), 0, 1, "", &code, ctx) != 0) return -1;
+  std::string q = quoted(support + "qpack.exe") + " -f -u -i " + quoted(archive) + " -o " +
+                  quoted(into);
+  trace(ctx, QAP_DBG_ENTRY, trace_qpack);
+  return QapCreateProcess(q.c_str(), 0, 1, "", &code, ctx);
+}
+
+}  // namespace
+
+QAP_API int QapUnpackGlobalFiles(const char* target, QapData* ctx) {
+  if (!ctx || !target) return -1;
+  trace(ctx, QAP_DBG_ENTRY, "QapUnpackGlobalFiles started");
+  std::string disk = local::join(text_of(ctx->CdDir), "disk.info");
+  std::string contents;
+  if (!read_file(disk, &contents)) {
+    set_error(-700, disk.c_str(), ctx);
+    ctx->ErrorNr = -700;
+    return -1;
+  }
+  std::string name;
+  action::global_archive_name(contents, &name);
+  std::string source =
+      local::join(local::join(text_of(ctx->CdDir), "portingset"), name + ".Z");
+  std::string dir(target);
+  if (make_local_dir(dir, ctx) != 0) return -1;
+  std::string packed = local::join(dir, "Global.qpk.Z"), archive = local::join(dir, "Global.qpk");
+  if (copy_local(source, packed, ctx) != 0) return -1;
+  int r = expand_and_unpack(archive, dir, true, "QapUnpackGlobalFiles start compress -d",
+                            "QapUnpackGlobalFiles start qpack", ctx);
+  sys::remove_file(packed);
+  sys::remove_file(archive);
+  return r;
+}
+
+QAP_API int QapInstallRuntime(QapData* ctx) {
+  if (!ctx) return -1;
+  trace(ctx, QAP_DBG_ENTRY, "QapInstallRuntime started");
+  std::string support = text_of(ctx->SupportDir);
+  for (int older : {1, 0}) {
+    if (older && ctx->TolmVersion != 1) continue;
+    std::string dir = setup_dir();
+    if (dir.empty() || !QapIsDirectory(dir.c_str())) dir = support;
+    std::string runtime = local::join(dir, "Runtime");
+    if (older) runtime = local::join(runtime, "Tolm4");
+    std::string package = local::join(runtime, "qv_import.qpk.z");
+    if (!sys::file_exists(package)) package = local::join(runtime, "qv_import.qpk");
+    std::string work_name = older ? "qv4_import" : "qv_import";
+    std::vector<char> work_buf(support.size() + work_name.size() + 4);
+    std::string work = local::join(support, work_name);
+    std::snprintf(work_buf.data(), work_buf.size(), "%s", work.c_str());
+    QapRemoveUpDir(work_buf.data());
+    work = work_buf.data();
+    if (make_local_dir(work, ctx) != 0 || make_local_dir(local::join(work, "tmp"), ctx) != 0)
+      return -1;
+    std::string packed = local::join(work, "qv_import.qpk.z"),
+                archive = local::join(work, "qv_import.qpk");
+    if (copy_local(package, packed, ctx) != 0) return -1;
+    sys::remove_file(archive);
+    int r = expand_and_unpack(archive, local::join(support, work_name), false,
+                              "QapInstallRuntime start compress -d", "QapInstallRuntime start qpack",
+                              ctx);
+    sys::remove_file(archive);
+    if (r != 0) return -1;
+  }
+  return 0;
+}
+
+// ---- manual actions
+
+QAP_API int QapExecuteManualActions(int run, QapData* ctx) {
+  if (!ctx) return -1;
+  trace(ctx, QAP_DBG_ENTRY, "QapExecuteManualActions started");
+  std::string qor = text_of(ctx->QorPath);
+  std::string dir = qor + "/lib/install/vm/tmp";
+  const char* name = "manual_action.log";
+  if (QapDirOrFilePresent(dir.c_str(), name, ctx) != 1 && QapCreateEmptyFile(dir.c_str(), name, ctx) != 0)
+    return -1;
+  if (run) {
+    // QOR set for the program, every value one shell word.
+    std::string command = "QOR=" + cmd::shell_quote(qor) + ";" + cmd::shell_quote(qor + "/tmp/manual_action");
+    bool super = ctx->SuperUserPasswd[0] != '\0';
+    std::string user = super ? text_of(ctx->SuperUser) : text_of(ctx->User);
+    std::string pass = super ? text_of(ctx->SuperUserPasswd) : text_of(ctx->Passwd);
+    std::string out, err;
+    if (remote::run(text_of(ctx->Hostname).c_str(), ctx->SecureFtpRexec, user.c_str(), pass.c_str(),
+                    command, &out, &err, 600, true, ctx) != 0)
+      return -1;
+  }
+  std::string local = support_file(ctx, name);
+  if (QapGetFileFromServer(text_of(ctx->Hostname).c_str(), ctx->SecureFtpRexec,
+                           text_of(ctx->User).c_str(), text_of(ctx->Passwd).c_str(), dir.c_str(),
+                           name, local.c_str(), 'A', ctx) != 0)
+    return -1;
+  if (QapDeleteFile(dir.c_str(), name, ctx) != 0) {
+    QapLogfileWrite(QAP_ERROR, -504, ctx, dir.c_str(), name, kNone);
+    set_error(-504, (dir + "," + name).c_str(), ctx);
+    ctx->ErrorNr = -504;
+    return -1;
+  }
+  bool done = false;
+  if (std::FILE* f = std::fopen(local.c_str(), "rb")) {
+    action::read_lines(f, [&](std::string_view l, bool) {
+      while (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+      if (l == "Manual Actions Executed Successfully") done = true;
+      return !done;
+    });
+    std::fclose(f);
+  }
+  sys::remove_file(local);
+  return done ? 0 : -1;
 }

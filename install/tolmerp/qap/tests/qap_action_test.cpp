@@ -115,13 +115,17 @@ TEST(QapRexecErr, LinesGiveTheNumberTheTextAndTheMarker) {
     act::read_err(c.file, &r);
     EXPECT_EQ(r.ok(), c.ok) << c.name;
     EXPECT_EQ(r.have_number(), c.have_number) << c.name;
-    if (c.have_number) EXPECT_EQ(r.number(), c.number) << c.name;
+    if (c.have_number) {
+      EXPECT_EQ(r.number(), c.number) << c.name;
+    }
     if (std::string(c.name) == "NUL inside") {
       EXPECT_EQ(r.text(), std::string("a\0b", 3));
       continue;
     }
     EXPECT_EQ(r.have_text(), c.text != nullptr) << c.name;
-    if (c.text) EXPECT_EQ(r.text(), c.text) << c.name;
+    if (c.text) {
+      EXPECT_EQ(r.text(), c.text) << c.name;
+    }
     EXPECT_EQ(replaced, c.replaced) << c.name;
   }
 }

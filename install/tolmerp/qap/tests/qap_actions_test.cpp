@@ -182,7 +182,9 @@ TEST_F(Actions, AnswersComeBack) {
     int r = QapRexecDLLEx2("GetHTTPConnection", "h", 1, 1, 0, 1, "", "", c);
     EXPECT_EQ(r, k.result);
     EXPECT_EQ(+c->ErrorNr, k.error_nr);
-    if (k.in_log) EXPECT_NE(log().find(k.in_log), std::string::npos) << log();
+    if (k.in_log) {
+      EXPECT_NE(log().find(k.in_log), std::string::npos) << log();
+    }
   }
   // The shell's failure: its exit code is not 0.
   spit(scen(env(), "GetHTTPConnection.exit"), "3");
