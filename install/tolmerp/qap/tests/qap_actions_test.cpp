@@ -4,7 +4,9 @@
 // answers come back; QapCreateProcess's exit codes and output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -262,6 +264,57 @@ TEST_F(Actions, CreateProcessExitCodesAndOutput) {
   // A program that cannot start.
   EXPECT_EQ(QapCreateProcess("/nonexistent/prog", 0, 1, out.c_str(), &code, c), -1);
   EXPECT_EQ(+c->ErrorNr, -104);
+}
+
+// The tree under ROOT: relative names and contents.
+std::vector<std::pair<std::string, std::string>> tree_of(const fs::path& root) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    out.emplace_back(fs::relative(e.path(), root).generic_string(),
+                     e.is_regular_file() ? slurp(e.path()) : std::string("<dir>"));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(Actions, GlobalArchiveUnpackedWithTheRealTools) {
+  QapData* c = ctx_.get();
+  fs::path t = tmp_.path();
+  fs::create_directories(t / "src" / "sub");
+  fs::create_directories(t / "src" / "empty");
+  spit(t / "src" / "a.txt", "line one\r\nline two\n");
+  std::string bin;
+  for (int i = 0; i < 25600; ++i) bin += static_cast<char>(i * 7 % 256);
+  spit(t / "src" / "sub" / "b.bin", bin);
+  std::string pack = "cd '" + t.string() + "' && '" QAP_QPACK "' -p -i src -o Global.qpk >/dev/null && '" QAP_COMPRESS "' -f Global.qpk";
+  ASSERT_EQ(std::system(pack.c_str()), 0);
+  fs::create_directories(t / "cd" / "portingset");
+  fs::rename(t / "Global.qpk.Z", t / "cd" / "portingset" / "Global.qpk.Z");
+  spit(t / "cd" / "disk.info", "[GENERAL]\nx=1\n[PORTINGSET]\nLINUX:ps.qpk=/lib\nLINUX:Global.qpk=/\n");
+  qap::copy_to(c->CdDir, (t / "cd").string());
+  fs::copy_file(QAP_COMPRESS, t / "compress.exe");
+  fs::copy_file(QAP_QPACK, t / "qpack.exe");
+
+  fs::path out = t / "out" / "global";
+  ASSERT_EQ(QapUnpackGlobalFiles(out.string().c_str(), c), 0) << log();
+  EXPECT_EQ(tree_of(out / "src"), tree_of(t / "src"));
+  EXPECT_FALSE(fs::exists(out / "Global.qpk"));
+  EXPECT_FALSE(fs::exists(out / "Global.qpk.Z"));
+
+  // A damaged archive: -104 and the tool's own words as ERROR lines.
+  std::string damaged = slurp(t / "cd" / "portingset" / "Global.qpk.Z");
+  damaged.resize(damaged.size() / 2);
+  spit(t / "cd" / "portingset" / "Global.qpk.Z", damaged);
+  std::size_t before = log().size();
+  EXPECT_EQ(QapUnpackGlobalFiles((t / "out2").string().c_str(), c), -1);
+  EXPECT_EQ(+c->ErrorNr, -104);
+  std::string tail = log().substr(before);
+  EXPECT_NE(tail.find("ERROR"), std::string::npos) << tail;
+  EXPECT_NE(tail.find("compress"), std::string::npos) << tail;
+
+  // No disk.info: -700.
+  fs::remove(t / "cd" / "disk.info");
+  EXPECT_EQ(QapUnpackGlobalFiles(out.string().c_str(), c), -1);
+  EXPECT_EQ(+c->ErrorNr, -700);
 }
 
 }  // namespace
