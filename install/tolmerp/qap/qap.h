@@ -476,3 +476,26 @@ QAP_API int QapInstallRuntime(QapData* ctx);
 // Runs the target's manual actions (RUN) and reads their log: 0 when they
 // succeeded.
 QAP_API int QapExecuteManualActions(int run, QapData* ctx);
+
+// ---- Transfers with progress, porting set and application files
+
+// The passes of the transfers with progress: sizes counted into TOTAL, or
+// files transferred, their sizes added to DONE and the bar set.
+enum : int { QAP_PASS_COUNT = 0, QAP_PASS_TRANSFER = 1 };
+QAP_API int QapTransferWithProgress(const char* local, const char* server_dir,
+                                    const char* server_name, int mode, const char* status,
+                                    int pass, double* total, double* done, QapData* ctx);
+// The tree <ROOT>/<PATH> to <QorPath>/<SUBDIR>/<PATH> (binary); LISTING, when
+// given, names a file that gets "dir:" and "file:" lines.
+QAP_API int QapTransferTree(const char* root, const char* path, const char* subdir, int pass,
+                            double* total, double* done, const char* listing, QapData* ctx);
+QAP_API int QapTransferTreeFile(const char* root, const char* path, const char* name,
+                                const char* subdir, const char* listing, int pass, double* total,
+                                double* done, int mode, QapData* ctx);
+// 1 when disk.info's "[PORTINGSET]" lists an archive, else 0 (WARNING -201).
+QAP_API int QapPortingsetExists(QapData* ctx);
+// Transfers and unpacks the porting set; InstallStatus 500 and 600 saved
+// with the server copy.
+QAP_API int QapInstallPortingset(QapData* ctx);
+QAP_API int QapInstallApplFiles(QapData* ctx);
+QAP_API int QapRemoveDeprecatedPSFiles(const char* file, QapData* ctx);

@@ -751,3 +751,26 @@ TEST_F(LocalTarget, PreRegerVersionAndNewInstallation) {
 }
 
 }  // namespace
+
+#ifdef _WIN32
+#include <windows.h>
+
+namespace {
+// The host finds the block cipher among qap.dll's exports.
+TEST(QapExports, BlockCipherRoundTrip) {
+  HMODULE dll = LoadLibraryA("qap.dll");
+  ASSERT_TRUE(dll);
+  using Enc = int (*)(const char*, char*, int, const char*);
+  auto enc = reinterpret_cast<Enc>(GetProcAddress(dll, "BlockCipherEncrypt"));
+  auto dec = reinterpret_cast<Enc>(GetProcAddress(dll, "BlockCipherDecrypt"));
+  ASSERT_TRUE(enc && dec);
+  const std::string key(64, 'A');
+  char hex[200] = "", plain[100] = "";
+  EXPECT_EQ(enc("secret text", hex, sizeof hex, key.c_str()), 32);
+  EXPECT_EQ(dec(hex, plain, sizeof plain, key.c_str()), 11);
+  EXPECT_STREQ(plain, "secret text");
+  EXPECT_EQ(enc("x", hex, sizeof hex, "short"), -1);
+  FreeLibrary(dll);
+}
+}  // namespace
+#endif

@@ -18,6 +18,7 @@
 #include "qap.h"
 #include "qap_action.h"
 #include "qap_int.h"
+#include "qap_progress.h"
 #include "qap_sys.h"
 #include "qortest.h"
 
@@ -315,6 +316,81 @@ TEST_F(Actions, GlobalArchiveUnpackedWithTheRealTools) {
   fs::remove(t / "cd" / "disk.info");
   EXPECT_EQ(QapUnpackGlobalFiles(out.string().c_str(), c), -1);
   EXPECT_EQ(+c->ErrorNr, -700);
+}
+
+
+std::vector<std::pair<int, std::string>> g_progress;
+void progress_seen(int position, const char* text) {
+  g_progress.emplace_back(position, text ? text : "");
+}
+
+TEST_F(Actions, PortingSetTransferredUnpackedAndItsMilestonesSaved) {
+  QapData* c = ctx_.get();
+  fs::path t = tmp_.path();
+  fs::create_directories(t / "cd" / "portingset");
+  spit(t / "cd" / "disk.info",
+       "[PORTINGSET]\nLINUX:ps1.qpk=/lib\nLINUX:ps2=/\n\n[APPLFILES]\nappl.qpk=/appl\n");
+  spit(t / "cd" / "portingset" / "ps1.qpk", std::string(1000, 'a'));
+  spit(t / "cd" / "portingset" / "ps2.Z", std::string(500, 'b'));
+  spit(t / "cd" / "pset.info", "desc\n");
+  qap::copy_to(c->CdDir, (t / "cd").string());
+  qap::copy_to(c->PlatformType, "LINUX");
+  fs::create_directories(env() / "lib" / "install");
+  c->SetupType = 0;
+  EXPECT_EQ(QapPortingsetExists(c), 1);
+
+  qap::progress::set_seam(progress_seen);
+  g_progress.clear();
+  ASSERT_EQ(QapInstallPortingset(c), 0) << log();
+  EXPECT_EQ(+c->InstallStatus, 600);
+  for (const char* f : {"ps1.qpk", "ps2.Z", "pset.info"})
+    EXPECT_TRUE(fs::exists(env() / "tmp" / f)) << f;
+  auto got = calls(env() / "lib" / "install" / "vm" / "fakeshell" / "record");
+  ASSERT_EQ(got.size(), 2u);
+  std::string qor = env().string();
+  EXPECT_EQ(got[0].args[5], "UnpackFiles");
+  EXPECT_EQ(got[0].args[6],
+            qap::action::join_args({qor + "/lib", qor + "/tmp", "ps1.qpk", "LINUX", qor, "1"}));
+  EXPECT_EQ(got[1].args[6],
+            qap::action::join_args({qor, qor + "/tmp", "ps2.Z", "LINUX", qor, "1"}));
+  // The bar only rises.
+  int last = 0;
+  for (const auto& [pos, text] : g_progress) {
+    if (pos < 0) continue;
+    EXPECT_GE(pos, last) << text;
+    last = pos;
+  }
+  EXPECT_GE(last, 90);
+  EXPECT_LE(last, 100);
+  EXPECT_NE(slurp(env() / "lib" / "install" / "QorServer.info").find("\nInstallStatus=600\n"),
+            std::string::npos);
+
+  // 500: no transfer, only 600 set and saved.
+  c->InstallStatus = 500;
+  fs::remove_all(env() / "tmp");
+  fs::create_directories(env() / "tmp");
+  ASSERT_EQ(QapInstallPortingset(c), 0);
+  EXPECT_EQ(+c->InstallStatus, 600);
+  EXPECT_FALSE(fs::exists(env() / "tmp" / "ps1.qpk"));
+  EXPECT_EQ(calls(env() / "lib" / "install" / "vm" / "fakeshell" / "record").size(), 2u);
+  // 600 and more: nothing at all.
+  fs::remove(env() / "lib" / "install" / "QorServer.info");
+  EXPECT_EQ(QapInstallPortingset(c), 0);
+  EXPECT_FALSE(fs::exists(env() / "lib" / "install" / "QorServer.info"));
+
+  // A failing unpack is the step's failure; a missing archive fails with -700.
+  c->InstallStatus = 0;
+  spit(scen(env() / "lib" / "install" / "vm", "UnpackFiles.err"), "-3001\nno space\n");
+  EXPECT_EQ(QapInstallPortingset(c), -1);
+  EXPECT_EQ(+c->ErrorNr, -3001);
+  fs::remove(t / "cd" / "portingset" / "ps2.Z");
+  EXPECT_EQ(QapInstallPortingset(c), -1);
+  EXPECT_EQ(+c->ErrorNr, -700);
+  qap::progress::set_seam(nullptr);
+
+  // No entries: a WARNING -201 and 0.
+  spit(t / "cd" / "disk.info", "[APPLFILES]\nappl.qpk=/appl\n");
+  EXPECT_EQ(QapPortingsetExists(c), 0);
 }
 
 }  // namespace
