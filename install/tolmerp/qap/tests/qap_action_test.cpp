@@ -761,8 +761,8 @@ TEST(QapExports, BlockCipherRoundTrip) {
   HMODULE dll = LoadLibraryA("qap.dll");
   ASSERT_TRUE(dll);
   using Enc = int (*)(const char*, char*, int, const char*);
-  auto enc = reinterpret_cast<Enc>(GetProcAddress(dll, "BlockCipherEncrypt"));
-  auto dec = reinterpret_cast<Enc>(GetProcAddress(dll, "BlockCipherDecrypt"));
+  auto enc = reinterpret_cast<Enc>(reinterpret_cast<void*>(GetProcAddress(dll, "BlockCipherEncrypt")));
+  auto dec = reinterpret_cast<Enc>(reinterpret_cast<void*>(GetProcAddress(dll, "BlockCipherDecrypt")));
   ASSERT_TRUE(enc && dec);
   const std::string key(64, 'A');
   char hex[200] = "", plain[100] = "";

@@ -69,6 +69,20 @@ std::vector<Call> calls(const fs::path& record) {
 
 const char kPassword[] = "p\"a\\s$s `w` o'r d\\";
 
+std::string shell_source() {
+#ifdef _WIN32
+  return std::string("Z:") + QAP_FAKE_SHELL;
+#else
+  return QAP_FAKE_SHELL;
+#endif
+}
+// A path on the local target: the separator of this computer.
+std::string on_target(const std::string& dir, const std::string& rel) {
+  std::string p = dir;
+  for (char ch : "/" + rel) p += ch == '/' ? qap::sys::kSep : ch;
+  return p;
+}
+
 class Actions : public ::testing::Test {
  public:
   void SetUp() override {
@@ -99,7 +113,7 @@ class Actions : public ::testing::Test {
     for (const fs::path& base : {env(), env() / "lib" / "install" / "vm"}) {
       fs::create_directories(base / "bin");
       fs::create_directories(base / "tmp");
-      fs::copy_file(QAP_FAKE_SHELL, base / "bin" / "ntqorshell.exe");
+      fs::copy_file(shell_source(), base / "bin" / "ntqorshell.exe");
       fs::permissions(base / "bin" / "ntqorshell.exe", fs::perms::owner_all);
     }
     ASSERT_EQ(QapLogfileOpen(c), 0);
@@ -131,8 +145,8 @@ TEST_F(Actions, TheShellGetsTheExactArgumentsAndQor) {
   std::string base = env().string();
   EXPECT_EQ(got[0].args, (Words{"-qor", base, "-install", "-server", "-set", "QAP_DEBUG=1",
                                 "-keeplog", "-set", "PACKAGE_COMB=PC \"7\"", "ottiexqap",
-                                "InitAsm", args, base + "/tmp/Rexec.out",
-                                base + "/tmp/Rexec.err"}));
+                                "InitAsm", args, on_target(base, "tmp/Rexec.out"),
+                                on_target(base, "tmp/Rexec.err")}));
   ASSERT_FALSE(got[0].env.empty());
   EXPECT_EQ(got[0].env[0], std::make_pair(std::string("QOR"), base));
   // The result files leave the target.
@@ -239,6 +253,7 @@ TEST_F(Actions, PackageCombinationListsAndTheLibraryPath) {
   EXPECT_EQ(+c->ErrorNr, -212);
 }
 
+#ifndef _WIN32
 TEST_F(Actions, CreateProcessExitCodesAndOutput) {
   QapData* c = ctx_.get();
   std::string out = dir() + "/out.txt";
@@ -266,7 +281,37 @@ TEST_F(Actions, CreateProcessExitCodesAndOutput) {
   EXPECT_EQ(QapCreateProcess("/nonexistent/prog", 0, 1, out.c_str(), &code, c), -1);
   EXPECT_EQ(+c->ErrorNr, -104);
 }
+#else
+TEST_F(Actions, CreateProcessExitCodesAndOutput) {
+  QapData* c = ctx_.get();
+  std::string out = dir() + "\\out.txt";
+  unsigned long code = 99;
+  std::string one = "cmd /c \"echo first& echo second& exit 1\"";
+  EXPECT_EQ(QapCreateProcess(one.c_str(), -1, 1, out.c_str(), &code, c), 0);
+  EXPECT_EQ(code, 1ul);
+  EXPECT_NE(slurp(out).find("second"), std::string::npos);
+  EXPECT_EQ(QapCreateProcess(one.c_str(), 0, 1, "", &code, c), -1);
+  EXPECT_EQ(+c->ErrorNr, -104);
+  std::string text = log();
+  EXPECT_NE(text.find("cmd first"), std::string::npos) << text;
+  EXPECT_NE(text.find("cmd second"), std::string::npos);
+  EXPECT_NE(text.find("not as expected: got 1, expected 0"), std::string::npos);
+  EXPECT_TRUE(fs::exists(tmp_.path() / "CreateProcess.log"));
+  EXPECT_EQ(QapCreateProcess("cmd /c \"exit 0\"", 0, 1, "", &code, c), 0);
+  EXPECT_FALSE(fs::exists(tmp_.path() / "CreateProcess.log"));
 
+  // More than a pipe holds, on both streams: the fake shell's --spew.
+  std::string big = "\"" + (env() / "bin" / "ntqorshell.exe").string() + "\" --spew 1048576";
+  EXPECT_EQ(QapCreateProcess(big.c_str(), 0, 1, out.c_str(), &code, c), 0);
+  EXPECT_EQ(fs::file_size(out), 2u * 1048576u);
+
+  EXPECT_EQ(QapCreateProcess("C:\\nonexistent\\prog.exe", 0, 1, out.c_str(), &code, c), -1);
+  EXPECT_EQ(+c->ErrorNr, -104);
+  EXPECT_NE(log().find("CreateProcess"), std::string::npos);
+}
+#endif
+
+#ifndef _WIN32
 // The tree under ROOT: relative names and contents.
 std::vector<std::pair<std::string, std::string>> tree_of(const fs::path& root) {
   std::vector<std::pair<std::string, std::string>> out;
@@ -276,7 +321,9 @@ std::vector<std::pair<std::string, std::string>> tree_of(const fs::path& root) {
   std::sort(out.begin(), out.end());
   return out;
 }
+#endif
 
+#ifndef _WIN32
 TEST_F(Actions, GlobalArchiveUnpackedWithTheRealTools) {
   QapData* c = ctx_.get();
   fs::path t = tmp_.path();
@@ -317,6 +364,7 @@ TEST_F(Actions, GlobalArchiveUnpackedWithTheRealTools) {
   EXPECT_EQ(QapUnpackGlobalFiles(out.string().c_str(), c), -1);
   EXPECT_EQ(+c->ErrorNr, -700);
 }
+#endif
 
 
 std::vector<std::pair<int, std::string>> g_progress;
@@ -362,8 +410,9 @@ TEST_F(Actions, PortingSetTransferredUnpackedAndItsMilestonesSaved) {
   }
   EXPECT_GE(last, 90);
   EXPECT_LE(last, 100);
-  EXPECT_NE(slurp(env() / "lib" / "install" / "QorServer.info").find("\nInstallStatus=600\n"),
-            std::string::npos);
+  std::string copy = slurp(env() / "lib" / "install" / "QorServer.info");
+  copy.erase(std::remove(copy.begin(), copy.end(), '\r'), copy.end());  // a Windows target's text
+  EXPECT_NE(copy.find("\nInstallStatus=600\n"), std::string::npos);
 
   // 500: no transfer, only 600 set and saved.
   c->InstallStatus = 500;
