@@ -499,3 +499,10 @@ QAP_API int QapPortingsetExists(QapData* ctx);
 QAP_API int QapInstallPortingset(QapData* ctx);
 QAP_API int QapInstallApplFiles(QapData* ctx);
 QAP_API int QapRemoveDeprecatedPSFiles(const char* file, QapData* ctx);
+// Uploads the installation script that KEY names in MapWithPset.info's
+// "[MAPPING]" to <QorPath>/tmp/isa_install.
+QAP_API int QapCopyIsaToServer(const char* key, QapData* ctx);
+// The media's dtopt* files to <QorPath>/lib. 0.
+QAP_API int QapInstallDtoptFiles(QapData* ctx);
+// The media's help files to <QorPath>/help; 0, or -1 with ErrorNr -303.
+QAP_API int QapCopyHelpFilesToServer(QapData* ctx);

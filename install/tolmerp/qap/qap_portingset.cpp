@@ -1,7 +1,9 @@
 // The porting set and the application files: sized, transferred to the
 // target with progress and unpacked there by the action "UnpackFiles";
 // the transfers with progress and of whole trees these steps share.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -303,4 +305,73 @@ QAP_API int QapRemoveDeprecatedPSFiles(const char* file, QapData* ctx) {
   if (put(ctx, file, tmp, "deprecated.info", 'A') != 0) return -1;
   std::string path = tmp + "/deprecated.info";
   return QapRexecDLLEx2("RemoveOldPSFiles", path.c_str(), 0, 1, 0, 1, "", "", ctx) < 0 ? -1 : 0;
+}
+
+// ---- installation scripts, option files and help files
+
+namespace {
+// The regular files of the local directory DIR whose names begin with
+// PREFIX, sorted.
+std::vector<std::string> files_in(const std::string& dir, const std::string& prefix) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string n = it->path().filename().string();
+    if (it->is_regular_file(ec) && n.compare(0, prefix.size(), prefix) == 0) names.push_back(n);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+}  // namespace
+
+QAP_API int QapCopyIsaToServer(const char* key, QapData* ctx) {
+  if (!ctx || !key) return -1;
+  std::string map = local::join(text_of(ctx->CdDir), "MapWithPset.info");
+  std::string contents;
+  if (!read_file(map, &contents)) {
+    set_error(-700, map.c_str(), ctx);
+    ctx->ErrorNr = -700;
+    return -1;
+  }
+  for (const std::string& line : action::section_lines(contents, "[MAPPING]")) {
+    std::size_t eq = line.find('=');
+    if (eq == std::string::npos || line.compare(0, eq, key) != 0 || std::strlen(key) != eq)
+      continue;
+    std::string rel = line.substr(eq + 1);
+    std::size_t slash = rel.find('\\');
+    std::string name = slash == std::string::npos ? rel : rel.substr(slash + 1);
+    for (char& ch : name)
+      if (ch == '\\') ch = '/';
+    std::string dir = text_of(ctx->QorPath) + "/tmp/isa_install";
+    for (char& ch : rel)
+      if (ch == '\\') ch = sys::kSep;  // the media's path, read on this computer
+    return put(ctx, local::join(text_of(ctx->CdDir), rel), dir, name, 'B');
+  }
+  return -1;
+}
+
+QAP_API int QapInstallDtoptFiles(QapData* ctx) {
+  if (!ctx) return -1;
+  std::string src = local::join(local::join(local::join(text_of(ctx->CdDir), "update"), "addon"), "lib");
+  std::string lib = text_of(ctx->QorPath) + "/lib";
+  for (const std::string& name : files_in(src, "dtopt")) {
+    if (QapDirOrFilePresent(lib.c_str(), "", ctx) != 1 && QapCreateDir(lib.c_str(), 0775, ctx) != 0) {
+      fail(ctx, -913, lib.c_str());
+      continue;
+    }
+    put(ctx, local::join(src, name), lib, name, 'B');
+  }
+  return 0;
+}
+
+QAP_API int QapCopyHelpFilesToServer(QapData* ctx) {
+  if (!ctx) return -1;
+  std::string help = text_of(ctx->QorPath) + "/help";
+  if (QapCreateDir(help.c_str(), 0775, ctx) != 0) {
+    ctx->ErrorNr = -303;
+    return -1;
+  }
+  std::string src = local::join(local::join(local::join(text_of(ctx->CdDir), ".."), ".."), "Help");
+  for (const std::string& name : files_in(src, "")) put(ctx, local::join(src, name), help, name, 'B');
+  return 0;
 }

@@ -442,4 +442,48 @@ TEST_F(Actions, PortingSetTransferredUnpackedAndItsMilestonesSaved) {
   EXPECT_EQ(QapPortingsetExists(c), 0);
 }
 
+TEST_F(Actions, ScriptsOptionFilesAndHelpReachTheTarget) {
+  QapData* c = ctx_.get();
+  fs::path t = tmp_.path();
+  fs::path cd = t / "m" / "cd";
+  fs::create_directories(cd / "isa");
+  fs::create_directories(cd / "update" / "addon" / "lib");
+  fs::create_directories(t / "Help");
+  qap::copy_to(c->CdDir, cd.string());
+  spit(cd / "MapWithPset.info", "[MAPPING]\nLINUXX=isa\\wrong.exe\nLINUX=isa\\install.exe\n");
+  fs::copy_file(shell_source(), cd / "isa" / "install.exe");
+  EXPECT_EQ(QapCopyIsaToServer("LINU", c), -1);
+  ASSERT_EQ(QapCopyIsaToServer("LINUX", c), 0) << log();
+  fs::path isa = env() / "tmp" / "isa_install";
+  EXPECT_EQ(slurp(isa / "install.exe"), slurp(cd / "isa" / "install.exe"));
+
+#ifdef _WIN32
+  // The porting set's installation starts the script through cmd /c and
+  // removes its directory.
+  spit(cd / "disk.info", "[PORTINGSET]\n\n");
+  fs::create_directories(env() / "lib" / "install");
+  c->InstallStatus = 0;
+  ASSERT_EQ(QapInstallPortingset(c), 0) << log();
+  auto ran = calls(env() / "tmp" / "fakeshell" / "record");
+  ASSERT_EQ(ran.size(), 1u);
+  EXPECT_TRUE(ran[0].args.empty());
+  EXPECT_FALSE(fs::exists(isa));
+#endif
+
+  for (const char* f : {"dtopt1", "dtoptX", "other"}) spit(cd / "update" / "addon" / "lib" / f, f);
+  EXPECT_EQ(QapInstallDtoptFiles(c), 0);
+  EXPECT_EQ(slurp(env() / "lib" / "dtopt1"), "dtopt1");
+  EXPECT_EQ(slurp(env() / "lib" / "dtoptX"), "dtoptX");
+  EXPECT_FALSE(fs::exists(env() / "lib" / "other"));
+
+  spit(t / "Help" / "a.chm", "help a");
+  spit(t / "Help" / "b.chm", "help b");
+  EXPECT_EQ(QapCopyHelpFilesToServer(c), 0);
+  EXPECT_EQ(slurp(env() / "help" / "b.chm"), "help b");
+
+  fs::remove(cd / "MapWithPset.info");
+  EXPECT_EQ(QapCopyIsaToServer("LINUX", c), -1);
+  EXPECT_EQ(+c->ErrorNr, -700);
+}
+
 }  // namespace

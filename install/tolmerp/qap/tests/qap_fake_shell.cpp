@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
       if (const char* val = std::getenv(v)) rec << "env " << v << " " << hex(val) << "\n";
     rec << "end\n";
   }
+  if (argc == 1) return 0;  // run as an installation script: the record is all
   if (argc < 5) return 2;
   std::string err = argv[argc - 1], out = argv[argc - 2], action = argv[argc - 4];
   if (action.empty() || action.find_first_of("\\/.") != std::string::npos) return 3;
