@@ -22,6 +22,10 @@
 #include "qap_sys.h"
 #include "qortest.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -485,5 +489,52 @@ TEST_F(Actions, ScriptsOptionFilesAndHelpReachTheTarget) {
   EXPECT_EQ(QapCopyIsaToServer("LINUX", c), -1);
   EXPECT_EQ(+c->ErrorNr, -700);
 }
+
+#ifdef _WIN32
+// The tree under ROOT: relative names and contents.
+std::vector<std::pair<std::string, std::string>> tree_under(const fs::path& root) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    out.emplace_back(fs::relative(e.path(), root).generic_string(),
+                     e.is_regular_file() ? slurp(e.path()) : std::string("<dir>"));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The client runtime package and the global archive, made by the tools
+// themselves, unpacked byte for byte.
+TEST_F(Actions, RuntimeAndGlobalArchiveUnpackedByTheTools) {
+  QapData* c = ctx_.get();
+  fs::path t = tmp_.path();
+  fs::copy_file(std::string("Z:") + QAP_COMPRESS, t / "compress.exe");
+  fs::copy_file(std::string("Z:") + QAP_QPACK, t / "qpack.exe");
+  fs::create_directories(t / "src" / "sub");
+  spit(t / "src" / "a.txt", "line one\r\nline two\n");
+  std::string bin;
+  for (int i = 0; i < 25600; ++i) bin += static_cast<char>(i * 7 % 256);
+  spit(t / "src" / "sub" / "b.bin", bin);
+  char old[MAX_PATH];
+  GetCurrentDirectoryA(sizeof old, old);
+  ASSERT_TRUE(SetCurrentDirectoryA(t.string().c_str()));
+  unsigned long code = 0;
+  int packed = QapCreateProcess("qpack.exe -p -i src -o pkg.qpk", 0, 1, "", &code, c);
+  int squeezed = QapCreateProcess("compress.exe -f pkg.qpk", 0, 1, "", &code, c);
+  SetCurrentDirectoryA(old);
+  ASSERT_EQ(packed, 0) << log();
+  ASSERT_EQ(squeezed, 0) << log();
+  fs::create_directories(t / "Runtime");
+  fs::copy_file(t / "pkg.qpk.Z", t / "Runtime" / "qv_import.qpk.z");
+  ASSERT_EQ(QapInstallRuntime(c), 0) << log();
+  EXPECT_EQ(tree_under(t / "qv_import" / "src"), tree_under(t / "src"));
+  EXPECT_FALSE(fs::exists(t / "qv_import" / "qv_import.qpk"));
+
+  fs::create_directories(t / "cd" / "portingset");
+  fs::copy_file(t / "pkg.qpk.Z", t / "cd" / "portingset" / "Global.qpk.Z");
+  spit(t / "cd" / "disk.info", "[PORTINGSET]\nWIN:Global.qpk=/\n");
+  qap::copy_to(c->CdDir, (t / "cd").string());
+  ASSERT_EQ(QapUnpackGlobalFiles((t / "global").string().c_str(), c), 0) << log();
+  EXPECT_EQ(tree_under(t / "global" / "src"), tree_under(t / "src"));
+}
+#endif
 
 }  // namespace
