@@ -590,6 +590,54 @@ TEST_P(Transfer, ARestartedServerWithAnotherKeyIsRefused) {
 }
 
 
+// The environment's tree, the server copy of the info file and the list
+// of installed units on a remote target.
+TEST_P(Target, InstallDirectoriesAndTheServerCopy) {
+  QapData* c = ctx_.get();
+  qap::copy_to(c->QorPath, dir_ + "/env");
+  c->SetupType = 2;
+  ASSERT_EQ(QapCreateInstallDirectories(c), 0) << client_log();
+  EXPECT_EQ(run_ok("cd " + qap::cmd::shell_quote(dir_ + "/env") +
+                   " && ls -d lib/install lib/defaults lib/user log tmp proc audit bin && "
+                   "ls lib && stat -c %a bin"),
+            "audit\nbin\nlib/defaults\nlib/install\nlib/user\nlog\nproc\ntmp\ndefaults\ninstall\nuser\n"
+            "775\n");
+
+  c->InstallStatus = 2000;
+  c->NProc = 4;
+  qap::copy_to(c->DbType, "pg");
+  ASSERT_EQ(QapSaveInstInfo(1, c), 0) << client_log();
+  std::string copy = run_ok("cat " + qap::cmd::shell_quote(dir_ + "/env/lib/install/QorServer.info"));
+  EXPECT_NE(copy.find("\nInstallStatus=2000\n"), std::string::npos);
+  EXPECT_EQ(copy.find(env("QOR_TEST_PASSWORD")), std::string::npos);
+  EXPECT_EQ(copy.find('\r'), std::string::npos);  // a Unix target's text
+
+  auto later = std::make_unique<QapData>();
+  std::memset(later.get(), 0, sizeof *later);
+  QapInitInstInfo(later.get());
+  std::memcpy(later->Hostname, c->Hostname, sizeof c->Hostname);
+  std::memcpy(later->User, c->User, sizeof c->User);
+  std::memcpy(later->Passwd, c->Passwd, sizeof c->Passwd);
+  std::memcpy(later->TmpDir, c->TmpDir, sizeof c->TmpDir);
+  std::memcpy(later->QorPath, c->QorPath, sizeof c->QorPath);
+  std::memcpy(later->ProductName, c->ProductName, sizeof c->ProductName);
+  later->SecureFtpRexec = c->SecureFtpRexec;
+  char user[321] = "";
+  EXPECT_EQ(QapGetInstInfoFromServer(user, later.get()), 30) << client_log();
+  EXPECT_EQ(int(later->NProc), 4);
+  EXPECT_EQ(qap::text_of(later->DbType), "pg");
+
+  std::ofstream(tmp_.path() / "ExistingIUs.info", std::ios::binary) << "iu1\niu2\n";
+  ASSERT_EQ(QapPutExistingIUs(c), 0);
+  EXPECT_EQ(run_ok("cat " + qap::cmd::shell_quote(dir_ + "/env/lib/install/ExistingIUs.info")),
+            "iu1\niu2\n");
+  std::filesystem::remove(tmp_.path() / "ExistingIUs.info");
+  ASSERT_EQ(QapGetExistingIUs(c), 0);
+  std::string back = slurp(tmp_.path() / "ExistingIUs.info");
+  back.erase(std::remove(back.begin(), back.end(), '\r'), back.end());
+  EXPECT_EQ(back, "iu1\niu2\n");
+}
+
 // A server action on the target: the fake server shell installed as
 // qorshell6.2 gets the exact arguments with qor_vars' prefix in effect,
 // and the result files come back and leave the target.
