@@ -362,3 +362,147 @@ QAP_API int QapRemoveBetween(const char* source, char* destination, char open, c
 // (21 bytes). CODE holds three characters per plain byte.
 QAP_API int QapEncrypt(const char* plain, char* key, char* code);
 QAP_API int QapDecrypt(const char* code, char* key, char* plain);
+
+// ---- Info file and its server copy
+
+// Writes <TmpDir>\<ProductName>Client.info; with COPY also stores it as
+// <QorPath>/lib/install/<ProductName>Server.info on the target. 0 or -1.
+QAP_API int QapSaveInstInfo(int copy, QapData* ctx);
+// Reads the info file PATH into RECORD; 0 also when it does not exist.
+QAP_API int QapGetInstInfo(const char* path, QapData* record);
+// Stores "GenParams.szSelectedKeys" of the info file PATH in SLOT.
+QAP_API int QapGetSelectedKeysFromFile(const char* path, int slot, QapData* ctx);
+// Fetches the server copy, resets RECORD and reads the copy into it.
+// 0, or -1 with ErrorNr -1802.
+QAP_API int QapGetServerInstInfo(QapData* record, QapData* ctx);
+// Takes over the server's state: 10, 20 or 30, or -1 (ErrorNr -1423 with
+// the server's user in USER, 321 bytes, when the copy is another user's).
+QAP_API int QapGetInstInfoFromServer(char* user, QapData* ctx);
+QAP_API int QapUpdateInstallInfoForNewInstallation(QapData* ctx);
+QAP_API int QapUpdateInstallInfoForPreRegerVersion(QapData* ctx);
+// The directory tree of a new environment under QorPath (mode 0775); -1
+// with ErrorNr -303 at the first failure.
+QAP_API int QapCreateInstallDirectories(QapData* ctx);
+// ExistingIUs.info between TmpDir and the environment's install directory.
+QAP_API int QapPutExistingIUs(QapData* ctx);
+QAP_API int QapGetExistingIUs(QapData* ctx);
+
+// ---- Library-wide lists
+
+// Texts handed out by the list readers fill buffers of this many bytes.
+enum : int { QAP_LIST_TEXT_MAX = 500 };
+
+// A database configuration entry, in the order the host reads it.
+struct QapDBConfigData {
+  char TextI[500];
+  char TextJ[20];
+  int32_t ValueF;
+  char TextH[512];
+  char TextG[512];
+  int32_t ValueE;
+  int32_t ValueD;
+  int32_t ByteC;
+  int32_t ByteA;
+  int32_t ByteB;
+};
+
+QAP_API int QapSetSelectedKeys(int slot, const char* text, QapData* ctx);
+QAP_API int QapGetSelectedKeys(int slot, char* buffer, QapData* ctx);
+QAP_API int QapFreeSelectedKeys(QapData* ctx);
+QAP_API int QapSetFtpServer(int index, const char* host, const char* user, const char* text3,
+                            const char* text4, int value, QapData* ctx);
+QAP_API int QapSetFtpServerEx(int index, const char* kind, const char* host, const char* user,
+                              const char* text3, const char* text4, int value, QapData* ctx);
+QAP_API int QapGetFtpServer(int index, char* host, char* user, char* text3, char* text4,
+                            int* value, QapData* ctx);
+QAP_API int QapGetFtpServerEx(int index, char* kind, char* host, char* user, char* text3,
+                              char* text4, int* value, QapData* ctx);
+QAP_API int QapGetNumFtpServers();
+QAP_API int QapFreeFtpServers(QapData* ctx);
+// Takes (A, B, C, D, E, F, G, H, I, J) and stores them in the record's order.
+QAP_API int QapSetDBConfigData(int a, int b, int c, int d, int e, int f, const char* g,
+                               const char* h, const char* i, const char* j, int index,
+                               QapData* ctx);
+QAP_API int QapGetDBConfigData(int index, QapData* ctx, QapDBConfigData* record);
+QAP_API int QapFreeDBConfigData(QapData* ctx);
+
+// ---- Local programs and server actions
+
+// Runs COMMAND hidden with its output into OUTPUT (else
+// <SupportDir>CreateProcess.log, deleted on success). EXPECTED -1 accepts
+// any exit code. 0, or -1 with ErrorNr -104 and the output as ERROR lines.
+QAP_API int QapCreateProcess(const char* command, int expected, int log_flag, const char* output,
+                             unsigned long* exit_code, QapData* ctx);
+// Runs ACTION with ARGS (joined by 0x01) in the server shell on the target
+// (BASE_FLAG 1: QorPath, 0: <QorPath>/lib/install/vm); OUTPUT receives
+// Rexec.out. 0 or the last positive number the action reported, or -1.
+// The arguments, passwords among them, travel on the shell's command line.
+QAP_API int QapRexecDLLEx2(const char* action, const char* args, int base_flag, int log_flag,
+                           int traced, int report, const char* output, const char* package_comb,
+                           QapData* ctx);
+QAP_API int QapInitializeEnv(QapData* ctx);
+QAP_API int QapInitializeEnvAsm(QapData* ctx);
+QAP_API int QapRetrievePaccsFromServer(QapData* ctx);
+QAP_API int QapRetrieveCompPaccsFromServer(QapData* ctx);
+// Line N of pacclist: COMB (9 bytes) and DESC (31 bytes); 1 when there is
+// no such line.
+QAP_API int QapGetPacc(int n, int fetch, char* comb, char* desc, QapData* ctx);
+// Line N of comppacclist: COMPANY and COMB (QAP_LIST_TEXT_MAX bytes each).
+QAP_API int QapGetCompPacc(int n, char* company, char* comb, QapData* ctx);
+// The target's library path variable into TEXT (1024 bytes). 0.
+QAP_API int QapGetSyslibPathEnvVar(char* text, QapData* ctx);
+QAP_API int QapHttpConnectionOK(const char* host, const char* user, const char* password,
+                                const char* extra, QapData* ctx);
+
+// ---- This computer
+
+QAP_API int QapGetHostname(char* buffer, unsigned long* size, QapData* ctx);
+QAP_API int QapGetUserName(char* buffer, unsigned long* size);
+QAP_API int QapGetDomainUserName(char* buffer, unsigned long* size);
+QAP_API int QapGetAmountOfProcessors();
+QAP_API int QapSuspend(int seconds);
+QAP_API void QapMessageBeep();
+QAP_API void QapRedrawWindow(QapWindow window);
+QAP_API int QapUpdateWindowsEnvironment();
+QAP_API const char* QapGetProductVersion();
+// Encodes a password with method 3 (FLAG non-zero) or 0; the encoder's
+// result, the output emptied on failure.
+QAP_API int QapTolmEncrypt(const char* plain, char* out, int out_size, int flag);
+// Unpacks the media's global archive (disk.info's "[PORTINGSET]") into the
+// local directory TARGET with compress.exe and qpack.exe of SupportDir.
+QAP_API int QapUnpackGlobalFiles(const char* target, QapData* ctx);
+// Unpacks the client runtime packages under SupportDir.
+QAP_API int QapInstallRuntime(QapData* ctx);
+// Runs the target's manual actions (RUN) and reads their log: 0 when they
+// succeeded.
+QAP_API int QapExecuteManualActions(int run, QapData* ctx);
+
+// ---- Transfers with progress, porting set and application files
+
+// The passes of the transfers with progress: sizes counted into TOTAL, or
+// files transferred, their sizes added to DONE and the bar set.
+enum : int { QAP_PASS_COUNT = 0, QAP_PASS_TRANSFER = 1 };
+QAP_API int QapTransferWithProgress(const char* local, const char* server_dir,
+                                    const char* server_name, int mode, const char* status,
+                                    int pass, double* total, double* done, QapData* ctx);
+// The tree <ROOT>/<PATH> to <QorPath>/<SUBDIR>/<PATH> (binary); LISTING, when
+// given, names a file that gets "dir:" and "file:" lines.
+QAP_API int QapTransferTree(const char* root, const char* path, const char* subdir, int pass,
+                            double* total, double* done, const char* listing, QapData* ctx);
+QAP_API int QapTransferTreeFile(const char* root, const char* path, const char* name,
+                                const char* subdir, const char* listing, int pass, double* total,
+                                double* done, int mode, QapData* ctx);
+// 1 when disk.info's "[PORTINGSET]" lists an archive, else 0 (WARNING -201).
+QAP_API int QapPortingsetExists(QapData* ctx);
+// Transfers and unpacks the porting set; InstallStatus 500 and 600 saved
+// with the server copy.
+QAP_API int QapInstallPortingset(QapData* ctx);
+QAP_API int QapInstallApplFiles(QapData* ctx);
+QAP_API int QapRemoveDeprecatedPSFiles(const char* file, QapData* ctx);
+// Uploads the installation script that KEY names in MapWithPset.info's
+// "[MAPPING]" to <QorPath>/tmp/isa_install.
+QAP_API int QapCopyIsaToServer(const char* key, QapData* ctx);
+// The media's dtopt* files to <QorPath>/lib. 0.
+QAP_API int QapInstallDtoptFiles(QapData* ctx);
+// The media's help files to <QorPath>/help; 0, or -1 with ErrorNr -303.
+QAP_API int QapCopyHelpFilesToServer(QapData* ctx);

@@ -7,6 +7,7 @@
 
 #include "al_alloc.h"
 #include "qap_int.h"
+#include "qap_lists.h"
 #include "qap_sys.h"
 
 #define QAP_STR2(x) #x
@@ -143,6 +144,7 @@ using namespace qap;
 
 QAP_API int QapInitQapData(QapData* /*ctx*/) {
   free_errors();
+  lists::free_all();
   sys::abort_reset(false);
   return 0;
 }
@@ -150,6 +152,7 @@ QAP_API int QapInitQapData(QapData* /*ctx*/) {
 QAP_API int QapFreeQapData(QapData* ctx) {
   if (!ctx) return 0;
   free_errors();
+  lists::free_all();
   clear_secrets();
   sys::abort_reset(true);
   return 0;

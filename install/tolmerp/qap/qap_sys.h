@@ -3,7 +3,10 @@
 // platform (qap_sys_win32.cpp, qap_sys_posix.cpp).
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace qap::sys {
 
@@ -48,6 +51,30 @@ bool get_env(const char* name, std::string* value);
 
 // An ERROR line to the system's event log through the message library.
 void report_error_event(const std::string& line);
+
+// Runs the Windows command line COMMAND as a hidden program with both
+// output streams on one pipe and no standard input, inheriting handles.
+// SINK gets the output as it comes; STOP is asked between waits of
+// 1000 ms and ends the waiting when it answers true (the program is not
+// stopped). True with *EXIT_CODE when the program ended; false with the
+// failing call's name in *FAILURE ("CreatePipe", "CreateProcess",
+// "SetHandleInformation", "WaitForSingleObject", "GetExitCodeProcess,
+// last error code %lu"). Natively the line is split by the same rules and
+// its first word run directly.
+bool run_process(const std::string& command, const std::function<void(const char*, std::size_t)>& sink,
+                 const std::function<bool()>& stop, unsigned long* exit_code, std::string* failure);
+// The arguments a program gets from a Windows command line.
+std::vector<std::string> split_command_line(const std::string& command);
+
+// The logged-on user as domain, backslash, user; empty when unknown.
+std::string domain_user();
+// The number of processors, at least 1.
+int processor_count();
+void sleep_seconds(int seconds);
+void beep();
+void redraw(void* window);
+// Tells every top-level window that the environment changed.
+void broadcast_environment();
 
 // Clears the abort dialog state; DESTROY also destroys a dialog still
 // there (no dialog exists without a window system).

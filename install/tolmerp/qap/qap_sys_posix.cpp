@@ -108,3 +108,120 @@ void report_error_event(const std::string&) {}
 void abort_reset(bool) {}
 
 }  // namespace qap::sys
+
+// ---- processes (the tests' stand-in for the Windows program start)
+
+#include <poll.h>
+#include <sys/wait.h>
+
+#include <thread>
+
+namespace qap::sys {
+
+std::vector<std::string> split_command_line(const std::string& cmd) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < cmd.size()) {
+    while (i < cmd.size() && (cmd[i] == ' ' || cmd[i] == '\t')) ++i;
+    if (i >= cmd.size()) break;
+    std::string cur;
+    bool quoted = false;
+    while (i < cmd.size() && (quoted || (cmd[i] != ' ' && cmd[i] != '\t'))) {
+      if (cmd[i] == '\\') {
+        std::size_t n = 0;
+        while (i < cmd.size() && cmd[i] == '\\') ++n, ++i;
+        if (i < cmd.size() && cmd[i] == '"') {
+          cur.append(n / 2, '\\');
+          if (n % 2) cur += '"';
+          else quoted = !quoted;
+          ++i;
+        } else {
+          cur.append(n, '\\');
+        }
+        continue;
+      }
+      if (cmd[i] == '"') quoted = !quoted;
+      else cur += cmd[i];
+      ++i;
+    }
+    out.push_back(cur);
+  }
+  return out;
+}
+
+bool run_process(const std::string& command, const std::function<void(const char*, std::size_t)>& sink,
+                 const std::function<bool()>& stop, unsigned long* exit_code, std::string* failure) {
+  std::vector<std::string> words = split_command_line(command);
+  int fds[2];
+  if (words.empty() || pipe(fds) != 0) {
+    *failure = "CreatePipe";
+    return false;
+  }
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    *failure = "CreateProcess";
+    return false;
+  }
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(fds[1], 1);
+    dup2(fds[1], 2);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  char buf[65536];
+  for (;;) {
+    pollfd p{fds[0], POLLIN, 0};
+    int r = poll(&p, 1, 1000);
+    if (r > 0) {
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n > 0) {
+        sink(buf, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n == 0) break;
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (r < 0 && errno != EINTR) break;
+    if (stop && stop()) {
+      close(fds[0]);
+      *failure = "WaitForSingleObject";
+      return false;
+    }
+  }
+  close(fds[0]);
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) {
+    *failure = "WaitForSingleObject";
+    return false;
+  }
+  *exit_code = WIFEXITED(status) ? static_cast<unsigned long>(WEXITSTATUS(status)) : 255ul;
+  return true;
+}
+
+std::string domain_user() {
+  std::string u = user_lower();
+  if (u.empty()) return {};
+  char host[256] = "";
+  if (gethostname(host, sizeof host - 1) != 0) return {};
+  return std::string(host) + "\\" + u;
+}
+int processor_count() {
+  unsigned n = std::thread::hardware_concurrency();
+  return n ? static_cast<int>(n) : 1;
+}
+void sleep_seconds(int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); }
+void beep() {}
+void redraw(void*) {}
+void broadcast_environment() {}
+
+}  // namespace qap::sys

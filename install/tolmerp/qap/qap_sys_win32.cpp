@@ -150,3 +150,155 @@ void report_error_event(const std::string& line) {
 }
 
 }  // namespace qap::sys
+
+// ---- processes
+
+#include <vector>
+
+namespace qap::sys {
+
+std::vector<std::string> split_command_line(const std::string& cmd) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < cmd.size()) {
+    while (i < cmd.size() && (cmd[i] == ' ' || cmd[i] == '\t')) ++i;
+    if (i >= cmd.size()) break;
+    std::string cur;
+    bool quoted = false;
+    while (i < cmd.size() && (quoted || (cmd[i] != ' ' && cmd[i] != '\t'))) {
+      if (cmd[i] == '\\') {
+        std::size_t n = 0;
+        while (i < cmd.size() && cmd[i] == '\\') ++n, ++i;
+        if (i < cmd.size() && cmd[i] == '"') {
+          cur.append(n / 2, '\\');
+          if (n % 2) cur += '"';
+          else quoted = !quoted;
+          ++i;
+        } else {
+          cur.append(n, '\\');
+        }
+        continue;
+      }
+      if (cmd[i] == '"') quoted = !quoted;
+      else cur += cmd[i];
+      ++i;
+    }
+    out.push_back(cur);
+  }
+  return out;
+}
+
+namespace {
+struct Drain {
+  HANDLE read;
+  const std::function<void(const char*, std::size_t)>* sink;
+};
+DWORD WINAPI drain_pipe(void* p) {
+  Drain* d = static_cast<Drain*>(p);
+  char buf[65536];
+  DWORD n = 0;
+  while (ReadFile(d->read, buf, sizeof buf, &n, nullptr) && n > 0) (*d->sink)(buf, n);
+  return 0;
+}
+}  // namespace
+
+bool run_process(const std::string& command, const std::function<void(const char*, std::size_t)>& sink,
+                 const std::function<bool()>& stop, unsigned long* exit_code, std::string* failure) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE rd = nullptr, wr = nullptr;
+  if (!CreatePipe(&rd, &wr, &sa, 65536)) {
+    *failure = "CreatePipe";
+    return false;
+  }
+  if (!SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0)) {
+    CloseHandle(rd);
+    CloseHandle(wr);
+    *failure = "SetHandleInformation";
+    return false;
+  }
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+  si.wShowWindow = SW_HIDE;
+  si.hStdInput = nullptr;
+  si.hStdOutput = wr;
+  si.hStdError = wr;
+  PROCESS_INFORMATION pi{};
+  std::vector<char> line(command.begin(), command.end());
+  line.push_back('\0');
+  BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                &si, &pi);
+  CloseHandle(wr);
+  if (!started) {
+    CloseHandle(rd);
+    *failure = "CreateProcess";
+    return false;
+  }
+  // The pipe is drained on a thread of its own, so that a program writing
+  // more than the pipe holds never waits for the 1000 ms waits below.
+  Drain d{rd, &sink};
+  HANDLE reader = CreateThread(nullptr, 0, drain_pipe, &d, 0, nullptr);
+  if (!reader) drain_pipe(&d);
+  bool ok = true;
+  for (;;) {
+    DWORD w = WaitForSingleObject(pi.hProcess, 1000);
+    if (w == WAIT_OBJECT_0) break;
+    if (w != WAIT_TIMEOUT || (stop && stop())) {
+      ok = false;
+      *failure = "WaitForSingleObject";
+      break;
+    }
+  }
+  if (ok) {
+    DWORD code = 0;
+    if (!GetExitCodeProcess(pi.hProcess, &code)) {
+      char text[64];
+      std::snprintf(text, sizeof text, "GetExitCodeProcess, last error code %lu", GetLastError());
+      *failure = text;
+      ok = false;
+    } else {
+      *exit_code = code;
+    }
+  }
+  if (reader) {
+    // After a cancel the program may still hold the pipe open: the
+    // reader's read is cancelled, as the sink belongs to the caller.
+    if (!ok) CancelSynchronousIo(reader);
+    if (WaitForSingleObject(reader, ok ? INFINITE : 2000) != WAIT_OBJECT_0)
+      TerminateThread(reader, 1);
+    CloseHandle(reader);
+  }
+  CloseHandle(rd);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return ok;
+}
+
+std::string domain_user() {
+  char user[257] = "", domain[257] = "";
+  DWORD n = sizeof user;
+  if (!GetUserNameA(user, &n)) return {};
+  char sid[SECURITY_MAX_SID_SIZE];
+  DWORD sid_size = sizeof sid, dn = sizeof domain;
+  SID_NAME_USE use;
+  if (!LookupAccountNameA(nullptr, user, sid, &sid_size, domain, &dn, &use)) return {};
+  return std::string(domain) + "\\" + user;
+}
+int processor_count() {
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  return si.dwNumberOfProcessors ? static_cast<int>(si.dwNumberOfProcessors) : 1;
+}
+void sleep_seconds(int seconds) { Sleep(static_cast<DWORD>(seconds) * 1000); }
+void beep() { MessageBeep(MB_OK); }
+void redraw(void* window) {
+  RedrawWindow(static_cast<HWND>(window), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+void broadcast_environment() {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(HWND_BROADCAST, WM_SETTINGCHANGE, 0,
+                      reinterpret_cast<LPARAM>("Environment"), SMTO_ABORTIFHUNG, 4000, &result);
+}
+
+}  // namespace qap::sys

@@ -388,9 +388,8 @@ QAP_API int QapFtpCheck(QapData* ctx) {
 }
 
 namespace qap::transfer {
-int http_connection_ok(const char*, const char*, const char*, const char*, QapData* ctx) {
-  set_error(-100, "HTTP connection test not available", ctx);
-  ctx->ErrorNr = -100;
-  return -1;
+int http_connection_ok(const char* host, const char* user, const char* password, const char* extra,
+                       QapData* ctx) {
+  return QapHttpConnectionOK(host, user, password, extra, ctx);
 }
 }  // namespace qap::transfer

@@ -24,8 +24,7 @@ int run(Kind kind, const char* host, int secure, const char* user, const char* p
         int file_mode, QapData* ctx);
 
 // The HTTP connection test of the target, which the "HTTP" mode of the
-// login check runs: not part of the library yet, so it answers -1 with
-// ErrorNr -100 and a recorded text saying so.
+// login check runs: the server action "GetHTTPConnection"; 0 or -1.
 int http_connection_ok(const char* host, const char* user, const char* password, const char* extra,
                        QapData* ctx);
 

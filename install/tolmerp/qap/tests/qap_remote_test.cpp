@@ -3,6 +3,8 @@
 // test gets a fresh directory on the target with a canary file beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "qap.h"
+#include "qap_action.h"
 #include "qap_cmd.h"
 #include "qap_int.h"
 #include "qap_remote.h"
@@ -584,6 +587,133 @@ TEST_P(Transfer, ARestartedServerWithAnotherKeyIsRefused) {
   EXPECT_NE(first, std::string::npos) << log;
   EXPECT_NE(log.find("changed: recorded ", first + 1), std::string::npos) << log;
   EXPECT_EQ(slurp(store_), store);  // the store keeps the key it had
+}
+
+
+// The environment's tree, the server copy of the info file and the list
+// of installed units on a remote target.
+TEST_P(Target, InstallDirectoriesAndTheServerCopy) {
+  QapData* c = ctx_.get();
+  qap::copy_to(c->QorPath, dir_ + "/env");
+  c->SetupType = 2;
+  ASSERT_EQ(QapCreateInstallDirectories(c), 0) << client_log();
+  EXPECT_EQ(run_ok("cd " + qap::cmd::shell_quote(dir_ + "/env") +
+                   " && ls -d lib/install lib/defaults lib/user log tmp proc audit bin && "
+                   "ls lib && stat -c %a bin"),
+            "audit\nbin\nlib/defaults\nlib/install\nlib/user\nlog\nproc\ntmp\ndefaults\ninstall\nuser\n"
+            "775\n");
+
+  c->InstallStatus = 2000;
+  c->NProc = 4;
+  qap::copy_to(c->DbType, "pg");
+  ASSERT_EQ(QapSaveInstInfo(1, c), 0) << client_log();
+  std::string copy = run_ok("cat " + qap::cmd::shell_quote(dir_ + "/env/lib/install/QorServer.info"));
+  EXPECT_NE(copy.find("\nInstallStatus=2000\n"), std::string::npos);
+  EXPECT_EQ(copy.find(env("QOR_TEST_PASSWORD")), std::string::npos);
+  EXPECT_EQ(copy.find('\r'), std::string::npos);  // a Unix target's text
+
+  auto later = std::make_unique<QapData>();
+  std::memset(later.get(), 0, sizeof *later);
+  QapInitInstInfo(later.get());
+  std::memcpy(later->Hostname, c->Hostname, sizeof c->Hostname);
+  std::memcpy(later->User, c->User, sizeof c->User);
+  std::memcpy(later->Passwd, c->Passwd, sizeof c->Passwd);
+  std::memcpy(later->TmpDir, c->TmpDir, sizeof c->TmpDir);
+  std::memcpy(later->QorPath, c->QorPath, sizeof c->QorPath);
+  std::memcpy(later->ProductName, c->ProductName, sizeof c->ProductName);
+  later->SecureFtpRexec = c->SecureFtpRexec;
+  char user[321] = "";
+  EXPECT_EQ(QapGetInstInfoFromServer(user, later.get()), 30) << client_log();
+  EXPECT_EQ(int(later->NProc), 4);
+  EXPECT_EQ(qap::text_of(later->DbType), "pg");
+
+  std::ofstream(tmp_.path() / "ExistingIUs.info", std::ios::binary) << "iu1\niu2\n";
+  ASSERT_EQ(QapPutExistingIUs(c), 0);
+  EXPECT_EQ(run_ok("cat " + qap::cmd::shell_quote(dir_ + "/env/lib/install/ExistingIUs.info")),
+            "iu1\niu2\n");
+  std::filesystem::remove(tmp_.path() / "ExistingIUs.info");
+  ASSERT_EQ(QapGetExistingIUs(c), 0);
+  std::string back = slurp(tmp_.path() / "ExistingIUs.info");
+  back.erase(std::remove(back.begin(), back.end(), '\r'), back.end());
+  EXPECT_EQ(back, "iu1\niu2\n");
+}
+
+// A server action on the target: the fake server shell installed as
+// qorshell6.2 gets the exact arguments with qor_vars' prefix in effect,
+// and the result files come back and leave the target.
+TEST_P(Target, ServerActionThroughTheFakeShell) {
+  QapData* c = ctx_.get();
+  qap::copy_to(c->QorPath, dir_);
+  qap::copy_to(c->SupportDir, tmp_.path().string() + qap::sys::kSep);
+  run_ok("mkdir -p " + qap::cmd::shell_quote(dir_ + "/bin") + " " +
+         qap::cmd::shell_quote(dir_ + "/tmp") + " " + qap::cmd::shell_quote(dir_ + "/lib") + " " +
+         qap::cmd::shell_quote(dir_ + "/fakeshell"));
+#ifdef _WIN32
+  std::string script = std::string("Z:") + QAP_FAKE_SHELL;
+#else
+  std::string script = QAP_FAKE_SHELL;
+#endif
+  auto put_to = [&](const std::string& local, const std::string& d, const char* name, int mode,
+                    int file_mode) {
+    return QapPutFileToServer("127.0.0.1", GetParam(), "qorssh",
+                              env("QOR_TEST_PASSWORD").c_str(), local.c_str(), d.c_str(), name,
+                              mode, file_mode, c);
+  };
+  ASSERT_EQ(put_to(script, dir_ + "/bin", "qorshell6.2", 'B', 0775), 0) << client_log();
+  std::string vars = (tmp_.path() / "qor_vars.src").string();
+  std::ofstream(vars, std::ios::binary)
+      << "# the environment\nFAKE_VAR=${QOR}/x\nLD_LIBRARY_PATH=/x/lib\nTOLM_WIN_TITLE=t\n";
+  ASSERT_EQ(put_to(vars, dir_ + "/lib", "qor_vars", 'A', 0664), 0);
+  std::string answer = (tmp_.path() / "answer.src").string();
+  std::ofstream(answer, std::ios::binary) << "http ok\n";
+  ASSERT_EQ(put_to(answer, dir_ + "/fakeshell", "GetHTTPConnection.out", 'A', 0664), 0);
+
+  const std::string hostile = "p\"a\\s$s `w` o'r d\\";
+  std::string args = qap::action::join_args({"web", "u", hostile, "x"});
+  std::string out = (tmp_.path() / "http.out").string();
+  ASSERT_EQ(QapRexecDLLEx2("GetHTTPConnection", args.c_str(), 1, 1, 0, 1, out.c_str(), "PC1", c), 0)
+      << client_log();
+  std::string got = slurp(out);
+  got.erase(std::remove(got.begin(), got.end(), '\r'), got.end());
+  EXPECT_EQ(got, "http ok\n");
+  // Both result files left the target.
+  EXPECT_EQ(run_ok("ls -A " + qap::cmd::shell_quote(dir_ + "/tmp")), "");
+
+  // The record, one "arg <hex>" line per argument.
+  auto unhex = [](const std::string& h) {
+    std::string o;
+    for (std::size_t i = 0; i + 1 < h.size(); i += 2)
+      o += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
+    return o;
+  };
+  std::vector<std::string> argv, envs;
+  std::istringstream record(run_ok("cat " + qap::cmd::shell_quote(dir_ + "/fakeshell/record")));
+  for (std::string line; std::getline(record, line);) {
+    if (line.rfind("arg ", 0) == 0) argv.push_back(unhex(line.substr(4)));
+    if (line.rfind("env ", 0) == 0) {
+      std::size_t sp = line.find(' ', 4);
+      envs.push_back(line.substr(4, sp - 4) + "=" + unhex(line.substr(sp + 1)));
+    }
+  }
+  EXPECT_EQ(argv, (std::vector<std::string>{"-qor", dir_, "-install", "-server", "-set",
+                                            "PACKAGE_COMB=PC1", "ottiexqap", "GetHTTPConnection",
+                                            args, dir_ + "/tmp/Rexec.out",
+                                            dir_ + "/tmp/Rexec.err"}));
+  EXPECT_NE(std::find(envs.begin(), envs.end(), "FAKE_VAR=" + dir_ + "/x"), envs.end());
+  bool lib_path = false;
+  for (const std::string& e : envs)
+    if (e.rfind("LD_LIBRARY_PATH=", 0) == 0 && e.size() >= 7 &&
+        e.compare(e.size() - 7, 7, ":/x/lib") == 0)
+      lib_path = true;
+  EXPECT_TRUE(lib_path) << ::testing::PrintToString(envs);
+
+  // The action's failure comes back as its number.
+  std::string err = (tmp_.path() / "err.src").string();
+  std::ofstream(err, std::ios::binary) << "-1500\ncannot connect\nQAP_OK\n";
+  ASSERT_EQ(put_to(err, dir_ + "/fakeshell", "GetHTTPConnection.err", 'A', 0664), 0);
+  EXPECT_EQ(QapHttpConnectionOK("web", "u", hostile.c_str(), "x", c), -1);
+  EXPECT_EQ(int(c->ErrorNr), -1500);
+  EXPECT_EQ(client_log().find(hostile), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, Transfer, ::testing::Values(1, 0),
