@@ -20,9 +20,7 @@ std::string shell_quote(std::string_view text) {
   return out;
 }
 
-std::string windows_quote(std::string_view text) {
-  return arg_quote(text, ARG_QUOTE_WHEN_NEEDED);
-}
+std::string windows_quote(std::string_view text) { return arg_quote(text, ARG_QUOTE_WHEN_NEEDED); }
 
 std::string remote_path(std::string_view dir, std::string_view name) {
   std::string p(dir);
