@@ -26,5 +26,9 @@ std::size_t arg_quoted_length(std::string_view arg, ArgQuoteMode mode);
 char* arg_quote_to(std::string_view arg, ArgQuoteMode mode, char* out);
 // Appends ARG quoted to OUT.
 void arg_quote_append(std::string* out, std::string_view arg, ArgQuoteMode mode);
+// The same for UTF-16 text, for a wide process start. Quote text of a
+// double-byte code page only once converted: a byte that looks like a
+// backslash may be the second half of a character.
+void arg_quote_append(std::wstring* out, std::wstring_view arg, ArgQuoteMode mode);
 // ARG quoted.
 std::string arg_quote(std::string_view arg, ArgQuoteMode mode);

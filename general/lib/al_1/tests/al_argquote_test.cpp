@@ -16,6 +16,12 @@
 
 namespace {
 
+std::wstring widen(const std::string& text) {
+  std::wstring out;
+  for (char c : text) out += static_cast<wchar_t>(static_cast<unsigned char>(c));
+  return out;
+}
+
 // The split a started program's run-time library makes of its command
 // line (past the program name): blanks and tabs separate outside quotes;
 // 2N backslashes and a quote are N backslashes and a quote that opens or
@@ -51,8 +57,7 @@ std::vector<std::string> split_arguments(const std::string& line) {
 #ifdef _WIN32
 // The same split by the system's own reader.
 std::vector<std::string> system_split(const std::string& line) {
-  std::wstring wide = L"prog.exe ";
-  for (char c : line) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+  std::wstring wide = L"prog.exe " + widen(line);
   int count = 0;
   LPWSTR* argv = CommandLineToArgvW(wide.c_str(), &count);
   std::vector<std::string> args;
@@ -98,6 +103,9 @@ TEST(ArgQuote, TextsAndRoundTrip) {
       std::string quoted = arg_quote(c.in, mode);
       EXPECT_EQ(quoted, expected) << c.in << " mode " << mode;
       EXPECT_EQ(arg_quoted_length(c.in, mode), expected.size()) << c.in;
+      std::wstring wide;
+      arg_quote_append(&wide, widen(c.in), mode);
+      EXPECT_EQ(wide, widen(expected)) << c.in;
       std::string line = "first " + quoted + " last";
       std::vector<std::string> want = {"first", c.in, "last"};
       EXPECT_EQ(split_arguments(line), want) << line;
@@ -108,7 +116,7 @@ TEST(ArgQuote, TextsAndRoundTrip) {
   }
 }
 
-TEST(ArgQuote, AppendsAndWritesNoFurther) {
+TEST(ArgQuote, AppendingWritingAndWideText) {
   std::string line = "prog";
   arg_quote_append(&line, "a b", ARG_QUOTE_ALWAYS);
   EXPECT_EQ(line, "prog\"a b\"");
@@ -117,6 +125,11 @@ TEST(ArgQuote, AppendsAndWritesNoFurther) {
   char* end = arg_quote_to("x\\", ARG_QUOTE_ALWAYS, buffer);
   EXPECT_EQ(std::string(buffer, end), "\"x\\\\\"");
   EXPECT_EQ(buffer[5], '#');
+  // In UTF-16 only the backslash itself counts, not a character whose low
+  // byte looks like one.
+  std::wstring wide = L"w";
+  arg_quote_append(&wide, L"\x225c\"", ARG_QUOTE_WHEN_NEEDED);
+  EXPECT_EQ(wide, L"w\"\x225c\\\"\"");
 }
 
 }  // namespace
