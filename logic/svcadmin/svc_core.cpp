@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "al_argquote.h"
+
 namespace {
 
 constexpr SvcRow kRows[] = {
@@ -308,22 +310,7 @@ int svc_scan_env_options(int type, int argc, const char* const* argv, int first,
 }
 
 void svc_append_quoted(std::string* out, const char* arg) {
-  out->push_back('"');
-  std::size_t backslashes = 0;
-  for (const char* p = arg; *p; ++p) {
-    if (*p == '\\') {
-      ++backslashes;
-      continue;
-    }
-    if (*p == '"') backslashes = backslashes * 2 + 1;
-    out->append(backslashes, '\\');
-    backslashes = 0;
-    out->push_back(*p);
-  }
-  // Backslashes before the closing quote are doubled so that they stay
-  // backslashes.
-  out->append(backslashes * 2, '\\');
-  out->push_back('"');
+  arg_quote_append(out, arg, ARG_QUOTE_ALWAYS);
 }
 
 bool svc_install_command(const char* program_file, int argc, const char* const* argv, int first,

@@ -6,28 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tolmreg_api.h"
+#include "qortest.h"
 
 namespace {
 
+using qortest::read_file;
+using qortest::write_file;
+
 std::string g_root, g_bin, g_env, g_here;
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_text(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 
 std::string last_error() {
   char text[1024];
@@ -390,7 +380,7 @@ TEST_F(TolmReg, ServicesStartTheProgramsTheIdsName) {
     // Wine hands out the same process ids again: a record of an earlier
     // run may still be there.
     DeleteFileA(record.c_str());
-    write_text(g_bin + "\\" + c.program + ".script", "record=" + record + "\n");
+    write_file(g_bin + "\\" + c.program + ".script", "record=" + record + "\n");
     EXPECT_EQ(StatusTolmERPService(c.id, g_env.c_str()), 5);
     EXPECT_EQ(StartTolmERPService(c.id, g_env.c_str()), -1);
     ASSERT_EQ(RegisterTolmERPService(c.id, g_env.c_str(), 0, nullptr, nullptr, 4), 0)
@@ -414,7 +404,7 @@ TEST_F(TolmReg, ServicesStartTheProgramsTheIdsName) {
   // The programs each started once, the start request of a running
   // service never sent.
   for (const auto& c : cases) {
-    const std::string record = read_text(g_root + "\\" + c.program + ".record");
+    const std::string record = read_file(g_root + "\\" + c.program + ".record");
     std::size_t inits = 0;
     for (std::size_t at = 0; (at = record.find("init root=", at)) != std::string::npos; ++at)
       ++inits;

@@ -67,6 +67,12 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The whole file at PATH, bytes as they are; empty when it cannot be read.
+std::string read_file(const std::string& path);
+// Replaces the file at PATH with TEXT, bytes as they are; false when it
+// cannot be written.
+bool write_file(const std::string& path, const std::string& text);
+
 // This process's id.
 unsigned long current_pid();
 

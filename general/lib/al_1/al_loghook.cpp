@@ -5,49 +5,22 @@
 #include <cstring>
 #include <string>
 
+#include "al_argquote.h"
 #include "al_log.h"
 #include "al_log_internal.h"
 #include "al_logenv.h"
 #include "al_logsys.h"
 
 std::size_t log_quoted_length(const char* arg, std::size_t length) {
-  std::size_t n = 2, backslashes = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (arg[i] == '\\') {
-      ++backslashes;
-      continue;
-    }
-    n += arg[i] == '"' ? backslashes * 2 + 2 : backslashes + 1;
-    backslashes = 0;
-  }
-  return n + backslashes * 2;
+  return arg_quoted_length(std::string_view(arg, length), ARG_QUOTE_ALWAYS);
 }
 
 std::size_t log_quote_argument(const char* arg, std::size_t length, char* out, std::size_t used,
                                std::size_t capacity) {
   if (used + log_quoted_length(arg, length) + 1 > capacity) return capacity;
-  char* p = out + used;
-  *p++ = '"';
-  std::size_t backslashes = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    char c = arg[i];
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    // Backslashes are literal unless a quote follows: then each one is
-    // doubled and the quote itself escaped.
-    std::size_t copies = c == '"' ? backslashes * 2 + 1 : backslashes;
-    std::memset(p, '\\', copies);
-    p += copies;
-    *p++ = c;
-    backslashes = 0;
-  }
-  std::memset(p, '\\', backslashes * 2);
-  p += backslashes * 2;
-  *p++ = '"';
-  *p = '\0';
-  return static_cast<std::size_t>(p - out);
+  char* end = arg_quote_to(std::string_view(arg, length), ARG_QUOTE_ALWAYS, out + used);
+  *end = '\0';
+  return static_cast<std::size_t>(end - out);
 }
 
 namespace {

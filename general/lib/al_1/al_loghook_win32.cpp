@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "al_argquote.h"
 #include "al_loghook.h"
 #include "al_logsys.h"
 
@@ -21,25 +22,6 @@ std::wstring wide(const char* text) {
   std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
   if (n > 0) MultiByteToWideChar(CP_ACP, 0, text, length, out.data(), n);
   return out;
-}
-
-// Appends ARG quoted by the rules CommandLineToArgvW and the C runtime
-// read arguments with: backslashes are literal unless a quote follows,
-// then each one is doubled and the quote itself escaped.
-void quote(const std::wstring& arg, std::wstring& out) {
-  out += L'"';
-  std::size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    out += c;
-    backslashes = 0;
-  }
-  out.append(backslashes * 2, L'\\');
-  out += L'"';
 }
 
 bool ends_with_no_case(const std::string& text, const char* tail) {
@@ -61,10 +43,10 @@ bool log_sys_hook_is_script(const char* command) {
 
 int log_sys_run_hook(const char* command, const char* const* args, int argc) {
   std::wstring line;
-  quote(wide(command), line);
+  arg_quote_append(&line, wide(command), ARG_QUOTE_ALWAYS);
   for (int i = 0; i < argc; ++i) {
     line += L' ';
-    quote(wide(args[i]), line);
+    arg_quote_append(&line, wide(args[i]), ARG_QUOTE_ALWAYS);
   }
   // The fields were cut to the limit by their bytes; a character is never
   // more UTF-16 units than bytes, so this holds unless the cut was wrong.

@@ -4,7 +4,7 @@
 # process times). Calls nothing above itself.
 list(APPEND AL1_SOURCES
   al_alloc.cpp al_alloc_index.cpp al_amt.cpp al_mem.cpp al_mhelp.cpp al_sbrk.cpp mt_wrappers_alloc.cpp al_mt.cpp
-  al_haid.cpp al_skiplist.cpp al_hash.cpp al_olist.cpp al_argls.cpp al_lltoa.cpp al_crc32.cpp al_utf16.cpp
+  al_haid.cpp al_skiplist.cpp al_hash.cpp al_olist.cpp al_argls.cpp al_argquote.cpp al_lltoa.cpp al_crc32.cpp al_utf16.cpp
   al_memcursor.cpp
   al_format.cpp al_trace.cpp al_escape.cpp al_strutil.cpp al_number.cpp al_round.cpp al_dformat.cpp
   al_path.cpp al_abort.cpp al_errtext.cpp al_maskchars.cpp al_emergency.cpp al_modes.cpp)

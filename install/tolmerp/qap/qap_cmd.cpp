@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "al_argquote.h"
+
 namespace qap::cmd {
 
 std::string shell_quote(std::string_view text) {
@@ -18,26 +20,7 @@ std::string shell_quote(std::string_view text) {
   return out;
 }
 
-std::string windows_quote(std::string_view text) {
-  if (!text.empty() && text.find_first_of(" \t\n\v\"") == std::string_view::npos)
-    return std::string(text);
-  std::string out = "\"";
-  std::size_t backslashes = 0;
-  for (char c : text) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == '"') backslashes = backslashes * 2 + 1;
-    out.append(backslashes, '\\');
-    backslashes = 0;
-    out += c;
-  }
-  // Backslashes before the closing quote are doubled so that they stay.
-  out.append(backslashes * 2, '\\');
-  out += '"';
-  return out;
-}
+std::string windows_quote(std::string_view text) { return arg_quote(text, ARG_QUOTE_WHEN_NEEDED); }
 
 std::string remote_path(std::string_view dir, std::string_view name) {
   std::string p(dir);

@@ -10,8 +10,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,8 +17,12 @@
 #include "svc_seams.h"
 #include "svckit_api.h"
 #include "tolmmsg_api.h"
+#include "qortest.h"
 
 namespace {
+
+using qortest::read_file;
+using qortest::write_file;
 
 std::string g_root, g_env, g_bin, g_journal, g_here;
 
@@ -29,18 +31,6 @@ std::string here_dir() {
   GetModuleFileNameA(nullptr, path, sizeof path);
   std::string p = path;
   return p.substr(0, p.find_last_of('\\'));
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_text(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
 }
 
 std::string service(const char* base) { return std::string(base) + " " + g_env; }
@@ -77,8 +67,8 @@ DWORD run(const std::string& command, std::string* out, std::string* err) {
     for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
     return text;
   };
-  *out = lines(read_text(out_path));
-  *err = lines(read_text(err_path));
+  *out = lines(read_file(out_path));
+  *err = lines(read_file(err_path));
   return code;
 }
 
@@ -195,7 +185,7 @@ Config config_of(const std::string& name) {
 void script(const char* program, const std::string& text) {
   std::string name = program;
   name = name.substr(0, name.find('.'));
-  write_text(g_bin + "\\" + name + ".script", text);
+  write_file(g_bin + "\\" + name + ".script", text);
 }
 
 std::string record_path(const char* program) {
@@ -236,8 +226,8 @@ void delete_key(const std::string& key, REGSAM view = KEY_WOW64_32KEY) {
   RegDeleteKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), view, 0);
 }
 
-std::size_t journal_size() { return read_text(g_journal).size(); }
-std::string journal_since(std::size_t at) { return read_text(g_journal).substr(at); }
+std::size_t journal_size() { return read_file(g_journal).size(); }
+std::string journal_since(std::size_t at) { return read_file(g_journal).substr(at); }
 
 class SvcKit : public ::testing::Test {
  protected:
@@ -388,7 +378,7 @@ TEST_F(SvcKit, InstallQueryStartStopDelete) {
   EXPECT_EQ(StopServiceByName(shm.c_str(), 1), static_cast<DWORD>(ERROR_SERVICE_NOT_ACTIVE));
   EXPECT_EQ(TolmSvcCmd(3, g_env.c_str(), 2, nullptr, 0, 0, nullptr, nullptr, 4, &state),
             static_cast<DWORD>(ERROR_SERVICE_NOT_ACTIVE));
-  std::string record = read_text(record_path("memhub"));
+  std::string record = read_file(record_path("memhub"));
   EXPECT_NE(record.find("init root=" + g_root + " argc=1 args=" + shm), std::string::npos) << record;
   EXPECT_NE(record.find("thread=svcinit"), std::string::npos) << record;
   // The environment's variables reach the service.
@@ -454,7 +444,7 @@ TEST_F(SvcKit, StartOutcomes) {
       EXPECT_EQ(j.rfind("70 1 ", 0), 0u) << j;
     }
     if (!args.empty()) {
-      std::string record = read_text(rec);
+      std::string record = read_file(rec);
       EXPECT_NE(record.find("argc=2 args=" + shm + "|-x USE_LOGFILE=1"), std::string::npos)
           << record;
     }
@@ -688,7 +678,7 @@ TEST_F(SvcKit, SystemWideLogicService) {
   DeleteFileA(rec.c_str());
   EXPECT_EQ(StartServiceByName("TolmLogicService", 1, 0, nullptr), 0u);
   EXPECT_EQ(StopServiceByName("TolmLogicService", 1), 0u);
-  std::string record = read_text(rec);
+  std::string record = read_file(rec);
   EXPECT_NE(record.find("init root=" + g_root + " argc=1 args=TolmLogicService "), std::string::npos)
       << record;
   EXPECT_NE(record.find("marker=services"), std::string::npos) << record;
@@ -769,7 +759,7 @@ TEST_F(SvcKit, RegistryViewOfAProgram) {
   auto place = [&made](const std::string& file) {
     for (std::size_t at = file.find('\\', 3); at != std::string::npos; at = file.find('\\', at + 1))
       if (CreateDirectoryA(file.substr(0, at).c_str(), nullptr)) made.push_back(file.substr(0, at));
-    write_text(file, "x");
+    write_file(file, "x");
   };
   struct Uninstalled {
     bool x64, x86;

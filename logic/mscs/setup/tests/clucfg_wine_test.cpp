@@ -9,29 +9,21 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "al_reg.h"
 #include "clucfg_api.h"
+#include "qortest.h"
 #include "svckit_api.h"
 
 namespace {
 
+using qortest::read_file;
+using qortest::write_file;
+
 std::string g_root, g_scenario, g_journal, g_msgs, g_env_a, g_env_b, g_local;
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-void write_text(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 void remove_tree(const std::string& dir) {
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
@@ -113,7 +105,7 @@ class Stderr {
   // The lines as the library wrote them (text mode adds carriage returns).
   std::string text() {
     std::fflush(stderr);
-    std::string t = read_text(path_);
+    std::string t = read_file(path_);
     std::string out;
     for (char c : t)
       if (c != '\r') out += c;
@@ -199,14 +191,14 @@ class Clucfg : public ::testing::Test {
   void SetUp() override {
     SetEnvironmentVariableA("QCLUSTER_SCENARIO", g_scenario.c_str());
     SetEnvironmentVariableA("CLUCFG_WAIT_LIMIT", nullptr);
-    write_text(g_scenario, base_scenario());
-    write_text(g_journal, "");
-    write_text(g_msgs, "");
+    write_file(g_scenario, base_scenario());
+    write_file(g_journal, "");
+    write_file(g_msgs, "");
     for (const auto& env : {g_env_a, g_env_b})
       delete_key(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tolm\\" + env + "\\Cluster");
   }
-  static std::string scenario() { return read_text(g_scenario); }
-  static std::string calls() { return read_text(g_journal); }
+  static std::string scenario() { return read_file(g_scenario); }
+  static std::string calls() { return read_file(g_journal); }
   static std::string global_before_;
 };
 std::string Clucfg::global_before_;
@@ -226,11 +218,11 @@ TEST_F(Clucfg, NoClusterHere) {
   EXPECT_EQ(list.count, -1);
   ResourceTypeList types = {};
   EXPECT_EQ(GetTolmClusterGroupResourceTypes(&types), -1);
-  EXPECT_NE(read_text(g_msgs).find("OpenTolmCluster: could not open a handle to the cluster"),
+  EXPECT_NE(read_file(g_msgs).find("OpenTolmCluster: could not open a handle to the cluster"),
             std::string::npos);
   // A scenario file without a cluster line is no cluster either.
   SetEnvironmentVariableA("QCLUSTER_SCENARIO", g_scenario.c_str());
-  write_text(g_scenario, "node\tN\t0\n");
+  write_file(g_scenario, "node\tN\t0\n");
   EXPECT_EQ(RegisterQorOnCluster(g_env_a.c_str()), -1);
 }
 
@@ -248,16 +240,16 @@ TEST_F(Clucfg, TextsAndUnregisteredNames) {
 }
 
 TEST_F(Clucfg, RootOnADriveNoClusterDiskHas) {
-  write_text(g_scenario, "cluster\tQC1\nnode\t" + g_local + "\t0\n"
+  write_file(g_scenario, "cluster\tQC1\nnode\t" + g_local + "\t0\n"
                          "resource\tDisk X\tPhysical Disk\tAvailable Storage\t2\t" + g_local +
                              "\npartition\tDisk X\tK:\n");
   EXPECT_EQ(RegisterQorOnCluster(g_env_a.c_str()), -15);
-  EXPECT_NE(read_text(g_msgs).find("RegisterQorOnClusterEx: No physical disk resource found for QOR " +
+  EXPECT_NE(read_file(g_msgs).find("RegisterQorOnClusterEx: No physical disk resource found for QOR " +
                                    g_env_a + " (E:\\qor\\a). Check whether the required cluster "
                                    "disk is online."),
             std::string::npos);
   // An error report: category 92, severity 1.
-  EXPECT_EQ(read_text(g_msgs).find("92 1 "), 0u);
+  EXPECT_EQ(read_file(g_msgs).find("92 1 "), 0u);
 }
 
 TEST_F(Clucfg, TheServiceUtilitiesAskTheLayerWhetherThisIsANode) {
@@ -269,7 +261,7 @@ TEST_F(Clucfg, TheServiceUtilitiesAskTheLayerWhetherThisIsANode) {
 
 TEST_F(Clucfg, FirstRegistrationMakesEverythingInOrder) {
   Stderr err;
-  ASSERT_EQ(RegisterQorOnCluster(g_env_a.c_str()), 0) << read_text(g_msgs);
+  ASSERT_EQ(RegisterQorOnCluster(g_env_a.c_str()), 0) << read_file(g_msgs);
   const std::string c = calls();
   const std::string g = group_of(g_env_a), r = res_of(g_env_a);
   const std::vector<std::string> order = {
@@ -310,7 +302,7 @@ TEST_F(Clucfg, FirstRegistrationMakesEverythingInOrder) {
       << lines;
 
   // A second run adopts what is there and makes nothing.
-  write_text(g_journal, "");
+  write_file(g_journal, "");
   EXPECT_EQ(RegisterQorOnCluster(g_env_a.c_str()), 0);
   const std::string again = calls();
   EXPECT_EQ(again.find("created"), std::string::npos) << again;
@@ -325,11 +317,11 @@ TEST_F(Clucfg, FirstRegistrationMakesEverythingInOrder) {
 
 TEST_F(Clucfg, OlderNamesGetTheCurrentOnes) {
   const std::string old_g = "Pelmora (" + g_env_a + ")", old_r = "Tolm Environment (" + g_env_a + ")";
-  write_text(g_scenario, base_scenario() + "type\tTolm Environment\tTolm Environment\tx.dll\t1\t1\n"
+  write_file(g_scenario, base_scenario() + "type\tTolm Environment\tTolm Environment\tx.dll\t1\t1\n"
                              "group\t" + old_g + "\t0\t" + g_local + "\n"
                              "resource\t" + old_r + "\tTolm Environment\t" + old_g + "\t2\t\n"
                              "prop\t" + old_r + "\tEnvironment\t" + g_env_a + "\n");
-  ASSERT_EQ(RegisterQorOnCluster(g_env_a.c_str()), 0) << read_text(g_msgs);
+  ASSERT_EQ(RegisterQorOnCluster(g_env_a.c_str()), 0) << read_file(g_msgs);
   const std::string c = calls();
   EXPECT_NE(c.find("RenameGroup\t" + old_g + "\t" + group_of(g_env_a) + "\t= 0"), std::string::npos) << c;
   EXPECT_NE(c.find("RenameResource\t" + old_r + "\t" + res_of(g_env_a) + "\t= 0"), std::string::npos);
@@ -341,8 +333,8 @@ TEST_F(Clucfg, OlderNamesGetTheCurrentOnes) {
 }
 
 TEST_F(Clucfg, PendingAnswersAreWaitedForWithinTheBound) {
-  write_text(g_scenario, base_scenario() + "pending\tCluster Disk 1\t3\tok\n");
-  ASSERT_EQ(RegisterQorOnCluster(g_env_a.c_str()), 0) << read_text(g_msgs);
+  write_file(g_scenario, base_scenario() + "pending\tCluster Disk 1\t3\tok\n");
+  ASSERT_EQ(RegisterQorOnCluster(g_env_a.c_str()), 0) << read_file(g_msgs);
   EXPECT_NE(calls().find("OfflineResource\tCluster Disk 1\t= 997"), std::string::npos);
 
   const struct { const char* pending; int (*call)(const char*); int want; } cases[] = {
@@ -353,21 +345,21 @@ TEST_F(Clucfg, PendingAnswersAreWaitedForWithinTheBound) {
   for (const auto& c : cases) {
     std::string s = scenario();
     s += "pending\t" + res_of(g_env_a) + "\t" + c.pending + "\n";
-    write_text(g_scenario, s);
+    write_file(g_scenario, s);
     const DWORD start = GetTickCount();
     EXPECT_EQ(c.call(g_env_a.c_str()), c.want) << c.pending;
     EXPECT_LT(GetTickCount() - start, 20000u);
     std::string cleaned = scenario();
     const std::size_t at = cleaned.find("pending\t" + res_of(g_env_a));
     if (at != std::string::npos) cleaned.erase(at, cleaned.find('\n', at) - at + 1);
-    write_text(g_scenario, cleaned);
+    write_file(g_scenario, cleaned);
   }
   // The group waits like the resource.
-  write_text(g_scenario, scenario() + "answer\tOfflineGroup\t" + group_of(g_env_a) + "\t997\t1\n");
+  write_file(g_scenario, scenario() + "answer\tOfflineGroup\t" + group_of(g_env_a) + "\t997\t1\n");
   EXPECT_EQ(TakeQorGroupOffLine(g_env_a.c_str()), 0);
   EXPECT_NE(scenario().find("group\t" + group_of(g_env_a) + "\t1"), std::string::npos);
   EXPECT_EQ(TakeQorGroupOnLine(g_env_a.c_str()), 0);
-  write_text(g_scenario, scenario() + "answer\tOnlineGroup\t*\t5023\t1\n");
+  write_file(g_scenario, scenario() + "answer\tOnlineGroup\t*\t5023\t1\n");
   EXPECT_EQ(TakeQorGroupOnLine(g_env_a.c_str()), -25);
 }
 
@@ -425,18 +417,18 @@ TEST_F(Clucfg, WaitsPastTheBoundInRegistrationAndRemoval) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SetEnvironmentVariableA("CLUCFG_WAIT_LIMIT", nullptr);
-    write_text(g_scenario, base_scenario());
+    write_file(g_scenario, base_scenario());
     if (c.registered_first) {
-      ASSERT_EQ(RegisterQorOnCluster(g_env_a.c_str()), 0) << read_text(g_msgs);
+      ASSERT_EQ(RegisterQorOnCluster(g_env_a.c_str()), 0) << read_file(g_msgs);
     }
-    write_text(g_scenario, scenario() + c.extra);
-    write_text(g_journal, "");
-    write_text(g_msgs, "");
+    write_file(g_scenario, scenario() + c.extra);
+    write_file(g_journal, "");
+    write_file(g_msgs, "");
     SetEnvironmentVariableA("CLUCFG_WAIT_LIMIT", "1");
     EXPECT_EQ(c.removal ? UnregisterQorOnCluster(g_env_a.c_str())
                         : RegisterQorOnCluster(g_env_a.c_str()),
               c.want);
-    const std::string journal = calls(), msgs = read_text(g_msgs);
+    const std::string journal = calls(), msgs = read_file(g_msgs);
     for (const auto& line : c.in_calls)
       EXPECT_NE(journal.find(line), std::string::npos) << line << "\n---\n" << journal;
     for (const auto& line : c.not_in_calls)
@@ -449,27 +441,27 @@ TEST_F(Clucfg, WaitsPastTheBoundInRegistrationAndRemoval) {
 }
 
 TEST_F(Clucfg, AResourceThatStaysOfflineIsReportedAndTheRegistrationStands) {
-  write_text(g_scenario, base_scenario() + "answer\tOnlineResource\t" + res_of(g_env_a) + "\t5023\t0\n");
+  write_file(g_scenario, base_scenario() + "answer\tOnlineResource\t" + res_of(g_env_a) + "\t5023\t0\n");
   EXPECT_EQ(RegisterQorOnCluster(g_env_a.c_str()), 0);
-  EXPECT_NE(read_text(g_msgs).find("did not come online: The error number is 5023"),
+  EXPECT_NE(read_file(g_msgs).find("did not come online: The error number is 5023"),
             std::string::npos)
-      << read_text(g_msgs);
+      << read_file(g_msgs);
 }
 
 TEST_F(Clucfg, DiskThatWillNotGoOfflineSkipsTheResourceSteps) {
-  write_text(g_scenario, base_scenario() + "answer\tOfflineResource\tCluster Disk 1\t5023\t0\n");
+  write_file(g_scenario, base_scenario() + "answer\tOfflineResource\tCluster Disk 1\t5023\t0\n");
   EXPECT_EQ(RegisterQorOnCluster(g_env_a.c_str()), -28);
   const std::string c = calls();
   EXPECT_NE(c.find("MoveResource\tCluster Disk 1"), std::string::npos);
   EXPECT_EQ(c.find("CreateResource\t"), std::string::npos);
   // Reported as a warning (severity 2) in category 92.
-  EXPECT_NE(read_text(g_msgs).find("92 2 "), std::string::npos) << read_text(g_msgs);
+  EXPECT_NE(read_file(g_msgs).find("92 2 "), std::string::npos) << read_file(g_msgs);
 }
 
 TEST_F(Clucfg, RemovalWhileAnotherEnvironmentRemainsAndTheLast) {
-  ASSERT_EQ(RegisterQorOnCluster(g_env_a.c_str()), 0) << read_text(g_msgs);
-  ASSERT_EQ(RegisterQorOnCluster(g_env_b.c_str()), 0) << read_text(g_msgs);
-  write_text(g_journal, "");
+  ASSERT_EQ(RegisterQorOnCluster(g_env_a.c_str()), 0) << read_file(g_msgs);
+  ASSERT_EQ(RegisterQorOnCluster(g_env_b.c_str()), 0) << read_file(g_msgs);
+  write_file(g_journal, "");
   Stderr err;
   EXPECT_EQ(UnregisterQorOnCluster(g_env_a.c_str()), -6);
   std::string c = calls();
@@ -478,7 +470,7 @@ TEST_F(Clucfg, RemovalWhileAnotherEnvironmentRemainsAndTheLast) {
   EXPECT_NE(c.find("DeleteGroup\t" + group_of(g_env_a) + "\t= 0"), std::string::npos);
   EXPECT_EQ(c.find("DeleteResourceType"), std::string::npos);
   EXPECT_EQ(reg_get("SOFTWARE\\Tolm\\" + g_env_a + "\\Cluster", "Enabled"), "0");
-  EXPECT_NE(read_text(g_msgs).find("resource " + res_of(g_env_b) + " still in use."),
+  EXPECT_NE(read_file(g_msgs).find("resource " + res_of(g_env_b) + " still in use."),
             std::string::npos);
   const std::string lines = err.text();
   EXPECT_NE(lines.find("Removing QOR cluster group: " + group_of(g_env_a) + "\n"), std::string::npos)
@@ -486,7 +478,7 @@ TEST_F(Clucfg, RemovalWhileAnotherEnvironmentRemainsAndTheLast) {
   EXPECT_NE(lines.find("Removed 2 (out of 2) items in Tolm cluster group " + group_of(g_env_a)),
             std::string::npos);
 
-  EXPECT_EQ(UnregisterQorOnCluster(g_env_b.c_str()), 0) << read_text(g_msgs);
+  EXPECT_EQ(UnregisterQorOnCluster(g_env_b.c_str()), 0) << read_file(g_msgs);
   c = calls();
   EXPECT_NE(c.find("DeleteResourceType\tTarvex Halvane Environment\t= 0"), std::string::npos) << c;
   EXPECT_NE(c.find("DeleteResourceType\tTolm Environment\t= 5078"), std::string::npos);
@@ -499,22 +491,22 @@ TEST_F(Clucfg, RemovalWhileAnotherEnvironmentRemainsAndTheLast) {
 TEST_F(Clucfg, TheAnswersThatCountAsSuccess) {
   // Properties stored for later (the resource on-line), a removal whose
   // off-line finds the resource not on-line or in no state to change.
-  write_text(g_scenario, base_scenario() + "answer\tResourceControl3\t*\t5024\t1\n");
-  ASSERT_EQ(RegisterQorOnCluster(g_env_a.c_str()), 0) << read_text(g_msgs);
+  write_file(g_scenario, base_scenario() + "answer\tResourceControl3\t*\t5024\t1\n");
+  ASSERT_EQ(RegisterQorOnCluster(g_env_a.c_str()), 0) << read_file(g_msgs);
   for (const char* code : {"5038", "5023"}) {
     ASSERT_EQ(TakeQorOffLine(g_env_a.c_str()), 0);
-    write_text(g_scenario, scenario() + "answer\tOfflineResource\t" + res_of(g_env_a) + "\t" +
+    write_file(g_scenario, scenario() + "answer\tOfflineResource\t" + res_of(g_env_a) + "\t" +
                                code + "\t1\n");
-    write_text(g_journal, "");
-    EXPECT_EQ(UnregisterQorOnCluster(g_env_a.c_str()), 0) << code << read_text(g_msgs);
+    write_file(g_journal, "");
+    EXPECT_EQ(UnregisterQorOnCluster(g_env_a.c_str()), 0) << code << read_file(g_msgs);
     EXPECT_NE(calls().find("DeleteResource\t" + res_of(g_env_a) + "\t= 0"), std::string::npos);
     ASSERT_EQ(RegisterQorOnCluster(g_env_a.c_str()), 0);
   }
   // Any other off-line answer keeps the resource: -29 for it, -22 for
   // the group that still holds it.
-  write_text(g_scenario, scenario() + "answer\tOfflineResource\t" + res_of(g_env_a) + "\t5\t1\n");
+  write_file(g_scenario, scenario() + "answer\tOfflineResource\t" + res_of(g_env_a) + "\t5\t1\n");
   EXPECT_EQ(UnregisterQorOnCluster(g_env_a.c_str()), -22);
-  EXPECT_NE(read_text(g_msgs).find("RemoveTolmResource: could not delete resource " + res_of(g_env_a)),
+  EXPECT_NE(read_file(g_msgs).find("RemoveTolmResource: could not delete resource " + res_of(g_env_a)),
             std::string::npos);
   EXPECT_NE(scenario().find("resource\t" + res_of(g_env_a)), std::string::npos);
 }
@@ -562,7 +554,7 @@ TEST_F(Clucfg, NodesDrivesGroupResourcesAndTypes) {
   FreeClusterDriveLetters(&list);
   EXPECT_EQ(list.entries, nullptr);
 
-  ASSERT_EQ(RegisterQorOnCluster(g_env_a.c_str()), 0) << read_text(g_msgs);
+  ASSERT_EQ(RegisterQorOnCluster(g_env_a.c_str()), 0) << read_file(g_msgs);
   // The environment's group in the filters: 16 keeps it, 32 leaves it out.
   std::wstring wenv(g_env_a.begin(), g_env_a.end());
   DriveLetterList mine = {};
@@ -619,7 +611,7 @@ TEST_F(Clucfg, InstalledOnTheClusterThroughTheNodesRegistries) {
   EXPECT_EQ(IsQorInstalledOnCluster(only2.c_str(), 0, &type), 0);
   EXPECT_EQ(type, 3);
   const std::string r = "Tarvex Halvane Environment (" + only2 + ")";
-  write_text(g_scenario, scenario() + "resource\t" + r + "\tTarvex Halvane Environment\tCluster Group\t3\t\n"
+  write_file(g_scenario, scenario() + "resource\t" + r + "\tTarvex Halvane Environment\tCluster Group\t3\t\n"
                              "prop\t" + r + "\tEnvironment\t" + only2 + "\n");
   EXPECT_EQ(IsQorInstalledOnCluster(only2.c_str(), 0, &type), 1);
   EXPECT_EQ(IsQorInstalledOnCluster("nowhere", 0, &type), 0);
@@ -640,7 +632,7 @@ TEST_F(Clucfg, GlobalBinOfANodeThroughItsAdminShare) {
   char path[MAX_PATH];
   EXPECT_EQ(TolmSysDirOnNode("NODE2", path, sizeof path, 0), 0);
   EXPECT_STREQ(path, "\\\\NODE2\\C$\\tolmglobal\\bin");
-  EXPECT_NE(read_text(g_msgs).find("GetTolmSysDirOnNode: directory \\\\NODE2\\C$\\tolmglobal\\bin "
+  EXPECT_NE(read_file(g_msgs).find("GetTolmSysDirOnNode: directory \\\\NODE2\\C$\\tolmglobal\\bin "
                                    "not existent"),
             std::string::npos);
   EXPECT_EQ(TolmSysDirOnNode("NODE2", path, sizeof path, 1), 1);
@@ -657,7 +649,7 @@ TEST_F(Clucfg, HostileAnswersFromTheLayer) {
   // A property list that runs past its buffer, a resource of 1,000
   // characters and storage data cut in the middle.
   const std::string long_name(1000, 'r');
-  write_text(g_scenario,
+  write_file(g_scenario,
              base_scenario() +
                  "type\tTarvex Halvane Environment\tx\tx.dll\t1\t1\n"
                  "resource\t" + long_name + "\tTarvex Halvane Environment\tCluster Group\t3\t\n"
@@ -672,7 +664,7 @@ TEST_F(Clucfg, HostileAnswersFromTheLayer) {
   EXPECT_EQ(GetTolmClusterGroupResourceTypes(&types), 1);
   EXPECT_EQ(std::wstring(types.entries[0].pairs[0].resource).size(), 1000u);
   FreeTolmClusterGroupResourceTypes(&types);
-  write_text(g_scenario, base_scenario() + "raw\t4\tCluster Disk 2\t020005000400\n");
+  write_file(g_scenario, base_scenario() + "raw\t4\tCluster Disk 2\t020005000400\n");
   char buf[32];
   EXPECT_EQ(GetClusterDriveLettersWithFixedBuffer(nullptr, buf, 2, sizeof buf), -1);
   DriveLetterList list = {};
@@ -683,7 +675,7 @@ TEST_F(Clucfg, HostileAnswersFromTheLayer) {
 
 TEST_F(Clucfg, NamesThatGrowBetweenTheSizeQueryAndTheRead) {
   // Once: the list is read again with the larger buffer and comes whole.
-  write_text(g_scenario, base_scenario() + "answer\tEnumItem\tNODE2\t234\t1\n");
+  write_file(g_scenario, base_scenario() + "answer\tEnumItem\tNODE2\t234\t1\n");
   int count = 0;
   char** nodes = nullptr;
   ASSERT_EQ(GetClusterNodes(&count, &nodes), 1);
@@ -691,11 +683,11 @@ TEST_F(Clucfg, NamesThatGrowBetweenTheSizeQueryAndTheRead) {
   EXPECT_STREQ(nodes[1], "NODE2");
   FreeClusterNodes(count, nodes);
   // Every time: the list fails, nothing is cut or left allocated.
-  write_text(g_scenario, base_scenario() + "answer\tEnumItem\tNODE2\t234\t0\n");
+  write_file(g_scenario, base_scenario() + "answer\tEnumItem\tNODE2\t234\t0\n");
   EXPECT_EQ(GetClusterNodes(&count, &nodes), 0);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(nodes, nullptr);
-  write_text(g_scenario, base_scenario() + "answer\tEnumItem\tCluster Disk 2\t234\t0\n");
+  write_file(g_scenario, base_scenario() + "answer\tEnumItem\tCluster Disk 2\t234\t0\n");
   char buf[32];
   EXPECT_EQ(GetClusterDriveLettersWithFixedBuffer(nullptr, buf, 2, sizeof buf), -1);
 }
@@ -707,7 +699,7 @@ TEST_F(Clucfg, ManyResources) {
     s += "resource\t" + r + "\tTarvex Halvane Environment\tCluster Group\t3\t\nprop\t" + r +
          "\tEnvironment\te" + std::to_string(i) + "\n";
   }
-  write_text(g_scenario, s);
+  write_file(g_scenario, s);
   ResourceTypeList types = {};
   EXPECT_EQ(GetTolmClusterGroupResourceTypes(&types), 10000);
   EXPECT_EQ(types.entries[0].count, 10000);
