@@ -33,7 +33,9 @@ event {11, 1, 0} after its selection {11, 1, 3}; South expanded with the
 keyboard as {2, 1, 1}, after which the cities the shell sends must appear
 under it (the screenshot shows them); a right click on Bergen opens its
 image set's menu, and its first command comes back as the menu select
-event with value 51.
+event with value 51; the shell then selects Lisbon (DsNselectedId): the
+real tree view must select it and the client report it as {21, 1, 3}
+(the screenshot shows it selected under South).
 
 treebench: runs the native comparison program (EXE: the same 10,000
 items filled straight into a tree view), then the client against the
@@ -104,14 +106,17 @@ DATES = [
 # tree: a double click on a leaf comes back as its select event with
 # reason 0, a node the user expands with reason 1 (the driver then waits
 # for the children the shell sends), an item's popup command as the menu
-# select event with the item's value.
+# select event with the item's value; the shell's selection of an item
+# selects it in the tree view and comes back with reason 3.
 TREE = [
     ("tree-leaf", r'^widgets: event DsNtreeSelect object 195 \{"item_id": 11, "reason": 0, "selCount": 1\}$',
      r'^widgets: event DsNtreeSelect object 195 \{"item_id": 11, "reason": 3, ', False),
     ("tree-expand", r'^widgets: event DsNtreeSelect object 195 \{"item_id": 2, "reason": 1, "selCount": 1\}$',
-     None, True),
+     None, False),
     ("tree-popup", None, None, False),
     ("choose", r'^widgets: event DsNmenuSelect object 195 \{"button": 51\}$', None, False),
+    ("tree-selected", r'^widgets: event DsNtreeSelect object 195 \{"item_id": 21, "reason": 3, "selCount": 1\}$',
+     None, True),
 ]
 # applet: the started helper's end comes back as the termination event.
 APPLET = [

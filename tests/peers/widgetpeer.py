@@ -55,7 +55,8 @@ tree: a tree of regions with their cities, its image sets made of pixmaps
 (a colormap of three colours), the set of the cities with a popup menu
 (Map, Route); the regions' set has none. North starts expanded by a command
 list, South is a node whose cities the shell sends when the user expands
-it (the tree select event with reason 1).
+it (the tree select event with reason 1). Once the cities' popup command
+comes back, the shell selects Lisbon with a ChangeObject of DsNselectedId.
 
 treebench: the tree benchmark's form: a tree of 100 nodes of 99 leaves
 (10,000 items, the nodes' and the leaves' image sets of pixmaps) in one
@@ -380,6 +381,10 @@ class Widgets:
                 # South opened: its cities come now.
                 self.south_sent = True
                 self.session.send(south_cities())
+            if type_ == self.voc.event("DsNmenuSelect") and obj == TREE and \
+                    fields.get("button") == TREE_MENU_ITEMS[0][1] and self.south_sent:
+                # The popup command done: the shell selects a city itself.
+                self.session.send(request("ChangeObject", P, TREE, [["DsNselectedId", LISBON]]))
             if type_ == self.voc.event("DsNkeyPress") and obj == MAIN and \
                     fields.get("key") == demopeer.CLOSE_KEY:
                 self.closed_by = "window"

@@ -16,6 +16,7 @@
 //   qv_widgets_drive tree-leaf     double-clicks the tree item "Oslo"
 //   qv_widgets_drive tree-expand   clicks "South", presses Right; waits for its first child
 //   qv_widgets_drive tree-popup    right-clicks the tree item "Bergen"; waits for a menu
+//   qv_widgets_drive tree-selected waits until the tree view's selected item is "Lisbon"
 //   qv_widgets_drive close         closes the window as its close box does
 //
 // All input goes through SendInput. Exit status 0 when the step was done,
@@ -383,6 +384,19 @@ int main(int argc, char** argv) {
       std::printf("qv_widgets_drive: menu open\n");
       return 0;
     }
+  } else if (step == "tree-selected") {
+    // The shell selects the item: only the tree view's own selection counts.
+    HWND tree = waitFor(kWindowWaitMs, main, nullptr, WC_TREEVIEWW);
+    if (!tree) return fail("no tree");
+    const ULONGLONG end = GetTickCount64() + kWindowWaitMs;
+    for (;;) {
+      HTREEITEM caret = nextItem(tree, nullptr, TVGN_CARET);
+      if (caret && treeText(tree, caret) == L"Lisbon") break;
+      if (GetTickCount64() > end) return fail("the tree view did not select \"Lisbon\"");
+      Sleep(50);
+    }
+    std::printf("qv_widgets_drive: the tree view selected \"Lisbon\"\n");
+    return 0;
   } else if (step == "grid-edit") {
     HWND grid = waitGrid(main);
     if (!grid) return fail("no grid");
@@ -466,7 +480,7 @@ int main(int argc, char** argv) {
     return fail(
         "usage: qv_widgets_drive "
         "scroll|type|tab|popup-open|button-open|choose|combo-open|combo-choose|combo-type|grid-edit|"
-        "date-type|close");
+        "date-type|tree-leaf|tree-expand|tree-popup|tree-selected|close");
   }
   SetCursorPos(0, 0);
   std::printf("qv_widgets_drive: %s sent\n", step.c_str());
