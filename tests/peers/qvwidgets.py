@@ -3,7 +3,7 @@
 drives its widgets with qv_widgets_drive.exe (SendInput in the same Wine
 session), checking that each input comes back to the shell as its event.
 
-    qvwidgets.py scrolling|menus|combos|grid|dates|tree|applet --build DIR --state DIR --drive EXE
+    qvwidgets.py scrolling|menus|combos|grid|dates|tree|buttons|applet --build DIR --state DIR --drive EXE
                                  [--screenshot FILE] [--helper EXE]
     qvwidgets.py treebench --build DIR --state DIR --native EXE
 
@@ -33,7 +33,15 @@ event {11, 1, 0} after its selection {11, 1, 3}; South expanded with the
 keyboard as {2, 1, 1}, after which the cities the shell sends must appear
 under it (the screenshot shows them); a right click on Bergen opens its
 image set's menu, and its first command comes back as the menu select
-event with value 51.
+event with value 51; the shell then selects Lisbon (DsNselectedId): the
+real tree view must select it and the client report it as {21, 1, 3}
+(the screenshot shows it selected under South).
+
+buttons: a click on the drawn button and one on the browse button must
+come back as their button select events with their return values 61 and
+62; the shell's message box that follows must show over the disabled
+window (the screenshot shows it) and a click on its "Open" must come back
+as its event with code 1.
 
 treebench: runs the native comparison program (EXE: the same 10,000
 items filled straight into a tree view), then the client against the
@@ -104,21 +112,33 @@ DATES = [
 # tree: a double click on a leaf comes back as its select event with
 # reason 0, a node the user expands with reason 1 (the driver then waits
 # for the children the shell sends), an item's popup command as the menu
-# select event with the item's value.
+# select event with the item's value; the shell's selection of an item
+# selects it in the tree view and comes back with reason 3.
 TREE = [
     ("tree-leaf", r'^widgets: event DsNtreeSelect object 195 \{"item_id": 11, "reason": 0, "selCount": 1\}$',
      r'^widgets: event DsNtreeSelect object 195 \{"item_id": 11, "reason": 3, ', False),
     ("tree-expand", r'^widgets: event DsNtreeSelect object 195 \{"item_id": 2, "reason": 1, "selCount": 1\}$',
-     None, True),
+     None, False),
     ("tree-popup", None, None, False),
     ("choose", r'^widgets: event DsNmenuSelect object 195 \{"button": 51\}$', None, False),
+    ("tree-selected", r'^widgets: event DsNtreeSelect object 195 \{"item_id": 21, "reason": 3, "selCount": 1\}$',
+     None, True),
+]
+# buttons: a drawn button's and a browse button's click come back as their
+# events; the message box the shell then shows comes back with the code of
+# the button clicked.
+BUTTONS = [
+    ("drawn-click", r'^widgets: event DsNbuttonSelect object 178 \{"button": 61[,}]', None, False),
+    ("browse-click", r'^widgets: event DsNbuttonSelect object 180 \{"button": 62[,}]', None, False),
+    ("box-open", None, None, True),
+    ("box-answer", r'^widgets: event DsNbuttonSelect object 181 \{"button": 1[,}]', None, False),
 ]
 # applet: the started helper's end comes back as the termination event.
 APPLET = [
     ("none", r'^widgets: event DsNtermination object 210 \{"exitcode": 4, "reason": 6\}$', None, True),
     ("none", r'^widgets: applet \{"DsNexitCode": 4, "DsNreason": 6, "DsNstatus": 0\}$', None, False),
 ]
-STEPS = {"applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "dates": DATES, "tree": TREE}
+STEPS = {"applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "dates": DATES, "tree": TREE, "buttons": BUTTONS}
 
 
 def wait_in_order(peer, expect, first, client):

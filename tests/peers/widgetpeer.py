@@ -10,6 +10,7 @@ main window for the client's over-the-wire checks.
     widgetpeer.py dates     (the same options)
     widgetpeer.py tree      (the same options)
     widgetpeer.py treebench (the same options)
+    widgetpeer.py buttons   (the same options)
     widgetpeer.py applet    --helper WINDOWS-PATH (and the same options)
 
 Each prints "listening on N", logs the client in through the login
@@ -55,7 +56,13 @@ tree: a tree of regions with their cities, its image sets made of pixmaps
 (a colormap of three colours), the set of the cities with a popup menu
 (Map, Route); the regions' set has none. North starts expanded by a command
 list, South is a node whose cities the shell sends when the user expands
-it (the tree select event with reason 1).
+it (the tree select event with reason 1). Once the cities' popup command
+comes back, the shell selects Lisbon with a ChangeObject of DsNselectedId.
+
+buttons: a drawn button showing a pixmap (a colormap of three colours),
+a text field with a browse button beside it; once the browse button's
+event comes, the shell asks in a message box titled "Browse" (Open, Keep)
+on the main window and destroys it when its answer comes.
 
 treebench: the tree benchmark's form: a tree of 100 nodes of 99 leaves
 (10,000 items, the nodes' and the leaves' image sets of pixmaps) in one
@@ -119,6 +126,11 @@ NORTH, SOUTH, OSLO, BERGEN, LISBON, FARO = 1, 2, 11, 12, 21, 22
 TREE_MENU_ITEMS = [(1, 51, "Map"), (1, 52, "Route")]
 MASK_TREE = 0x40000040  # tree select, menu select
 
+# The buttons session's objects and the buttons' return values.
+BUTTON_COLORS, BUTTON_PIX, DRAWN, BROWSE_FIELD, BROWSE, BROWSE_BOX = 176, 177, 178, 179, 180, 181
+DRAWN_VALUE, BROWSE_VALUE = 61, 62
+BOX_OPEN, BOX_KEEP = 1, 7
+
 # The applet session's object and the program it starts.
 APPLET = 210
 APPLICATION_TYPE = 48
@@ -127,7 +139,7 @@ HELPER = {"path": ""}
 
 OBJECT_TYPES = {"colormap": 11, "pixmap": 31, "tree": 57, "combo_box": 33, "dd_combo_box": 34, "dd_list_box": 35, "label": 15, "field": 18, "scrollbar": 19, "scroll_window": 24, "slider": 41,
                 "tab_frame": 52, "popup_menu": 7, "menu_button": 14, "grid": 51,
-                "date_time": 64}
+                "date_time": 64, "drawn_button": 39, "browse_button": 60, "message_box": 59}
 
 
 def texts(*values):
@@ -235,12 +247,39 @@ def dates_form():
             demopeer.show(MAIN)]
 
 
-def pixmap(obj, colour):
-    """A 16 x 16 pixmap of the tree's colormap: a square of COLOUR framed
-    in white."""
+def pixmap(obj, colour, colormap=TREE_COLORS):
+    """A 16 x 16 pixmap of COLORMAP (the tree's unless given): a square of
+    COLOUR framed in white."""
     rows = [[0] * 16] + [[0] + [colour] * 14 + [0] for _ in range(14)] + [[0] * 16]
     return create(obj, OBJECT_TYPES["pixmap"], MAIN, ["DsNwidth", 16], ["DsNheight", 16],
-                  ["DsNcolormap", TREE_COLORS], ["DsNdata", bytes(sum(rows, [])).hex()])
+                  ["DsNcolormap", colormap], ["DsNdata", bytes(sum(rows, [])).hex()])
+
+
+def buttons_form():
+    t = OBJECT_TYPES
+    return main_window(160) + [
+        create(BUTTON_COLORS, t["colormap"], MAIN, ["DsNcolorTable", [0xFFFFFF, 0x0000C0, 0xC06000]]),
+        pixmap(BUTTON_PIX, 1, BUTTON_COLORS),
+        # The drawn button sizes itself around its image.
+        create(DRAWN, t["drawn_button"], MAIN, ["DsNpixmap", BUTTON_PIX], ["DsNreturnValue", DRAWN_VALUE],
+               ["DsNx", 16], ["DsNy", 16]),
+        create(BROWSE_FIELD, t["field"], MAIN, ["DsNstring", "a file"], ["DsNmaxLength", 40],
+               *geometry(80, 16, 160, 24)),
+        create(BROWSE, t["browse_button"], MAIN, ["DsNreturnValue", BROWSE_VALUE],
+               *geometry(242, 16, 18, 24)),
+        demopeer.show(MAIN),
+    ]
+
+
+def browse_box():
+    """The browse button's question: a box on the main window."""
+    return [
+        create(BROWSE_BOX, OBJECT_TYPES["message_box"], MAIN, ["DsNtitle", "Browse"],
+               ["DsNstring", "Open the list of files?"], ["DsNbuttons", [BOX_OPEN, BOX_KEEP]],
+               ["DsNbuttonNames", "Open\\nKeep"], ["DsNpixmap", -2],
+               ["DsNeventMask", 0x20008000]),
+        demopeer.show(BROWSE_BOX),
+    ]
 
 
 def tree_data(items, sets=()):
@@ -316,7 +355,7 @@ def serve_tree_bench(session, record, timeout):
 
 
 FORMS = {"scrolling": scrolling_form, "menus": menus_form, "combos": combos_form, "grid": grid_form,
-         "dates": dates_form, "tree": tree_form,
+         "dates": dates_form, "tree": tree_form, "buttons": buttons_form,
          "applet": lambda: applet_form(HELPER["path"])}
 
 
@@ -331,6 +370,7 @@ class Widgets:
         self.events = record.setdefault("events", [])
         self.closed_by = None
         self.south_sent = False
+        self.box_sent = False
 
     def build(self, frames):
         for frame in frames:
@@ -380,6 +420,16 @@ class Widgets:
                 # South opened: its cities come now.
                 self.south_sent = True
                 self.session.send(south_cities())
+            if type_ == self.voc.event("DsNmenuSelect") and obj == TREE and \
+                    fields.get("button") == TREE_MENU_ITEMS[0][1] and self.south_sent:
+                # The popup command done: the shell selects a city itself.
+                self.session.send(request("ChangeObject", P, TREE, [["DsNselectedId", LISBON]]))
+            if type_ == self.voc.event("DsNbuttonSelect") and obj == BROWSE and not self.box_sent:
+                self.box_sent = True
+                for request_frame in browse_box():
+                    self.session.send(request_frame)
+            if obj == BROWSE_BOX:
+                self.session.send(request("DestroyObject", P, BROWSE_BOX, []))
             if type_ == self.voc.event("DsNkeyPress") and obj == MAIN and \
                     fields.get("key") == demopeer.CLOSE_KEY:
                 self.closed_by = "window"

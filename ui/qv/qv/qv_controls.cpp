@@ -3,6 +3,7 @@
 #include "qv_controls.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 #include "fw_gdi.h"
@@ -930,6 +931,9 @@ class QvControlWindows : public TsControlWindows {
       delete w;
       return nullptr;
     }
+    // A button turns its tooltips on as it is made; its handlers never see
+    // its creation messages, so it happens here.
+    if constexpr (std::is_same_v<Wnd, QvCButton>) w->enableToolTips(true);
     return static_cast<void*>(static_cast<QvCCore*>(w));
   }
 };

@@ -16,6 +16,12 @@
 //   qv_widgets_drive tree-leaf     double-clicks the tree item "Oslo"
 //   qv_widgets_drive tree-expand   clicks "South", presses Right; waits for its first child
 //   qv_widgets_drive tree-popup    right-clicks the tree item "Bergen"; waits for a menu
+//   qv_widgets_drive tree-selected waits until the tree view's selected item is "Lisbon"
+//   qv_widgets_drive drawn-click   clicks the drawn button (the button showing an image)
+//   qv_widgets_drive browse-click  clicks the browse button beside the text field
+//   qv_widgets_drive box-open      waits for the message box "Browse" over the disabled window
+//   qv_widgets_drive box-answer    clicks the box's button "Open"; waits until the box has gone
+//                                  and the window is enabled again
 //   qv_widgets_drive close         closes the window as its close box does
 //
 // All input goes through SendInput. Exit status 0 when the step was done,
@@ -302,6 +308,68 @@ bool waitTreeItem(HWND tree, const wchar_t* text, HTREEITEM* item, POINT* at) {
   }
 }
 
+// The drawn button: a button showing a bitmap.
+BOOL CALLBACK findBitmapButton(HWND w, LPARAM p) {
+  Find* f = reinterpret_cast<Find*>(p);
+  if (!IsWindowVisible(w) || !classIs(w, L"Button") ||
+      !(static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE)) & BS_BITMAP))
+    return TRUE;
+  f->found = w;
+  return FALSE;
+}
+
+// The browse button: the nearest window right of the text field on its
+// line.
+struct Beside {
+  RECT field;
+  HWND found;
+  LONG left;
+};
+BOOL CALLBACK findBeside(HWND w, LPARAM p) {
+  auto* b = reinterpret_cast<Beside*>(p);
+  RECT r;
+  if (!IsWindowVisible(w) || !GetWindowRect(w, &r)) return TRUE;
+  if (r.left < b->field.right - 2 || r.top >= b->field.bottom || r.bottom <= b->field.top)
+    return TRUE;
+  if (!b->found || r.left < b->left) {
+    b->found = w;
+    b->left = r.left;
+  }
+  return TRUE;
+}
+
+HWND waitWith(HWND main, WNDENUMPROC finder) {
+  const ULONGLONG end = GetTickCount64() + kWindowWaitMs;
+  for (;;) {
+    Find f{nullptr, nullptr, nullptr};
+    EnumChildWindows(main, finder, reinterpret_cast<LPARAM>(&f));
+    if (f.found || GetTickCount64() > end) return f.found;
+    Sleep(50);
+  }
+}
+
+// The shell's message box "Browse", a visible top-level window, once it
+// shows; null when it did not come within the bound.
+HWND waitBox() {
+  const ULONGLONG end = GetTickCount64() + kWindowWaitMs;
+  for (;;) {
+    HWND box = FindWindowW(nullptr, L"Browse");
+    if (box && IsWindowVisible(box)) return box;
+    if (GetTickCount64() > end) return nullptr;
+    Sleep(50);
+  }
+}
+
+// Whether BOX went within the bound.
+bool waitGone(HWND box) {
+  const ULONGLONG end = GetTickCount64() + kWindowWaitMs;
+  while (IsWindow(box) && IsWindowVisible(box)) {
+    if (GetTickCount64() > end) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
 // The edit field of a combo box: its child of class "Edit".
 HWND editOf(HWND combo) { return find(combo, nullptr, L"Edit"); }
 
@@ -311,7 +379,9 @@ int main(int argc, char** argv) {
   const std::string step = argc > 1 ? argv[1] : "";
   HWND main = waitFor(kWindowWaitMs, nullptr, kTitle, nullptr);
   if (!main) return fail("no visible window \"QV widgets\"");
-  SetForegroundWindow(main);
+  // Under the shell's message box the window is disabled: the box stays
+  // in front.
+  if (step != "box-open" && step != "box-answer") SetForegroundWindow(main);
   if (step == "close") {
     PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
     std::printf("qv_widgets_drive: close sent\n");
@@ -383,6 +453,51 @@ int main(int argc, char** argv) {
       std::printf("qv_widgets_drive: menu open\n");
       return 0;
     }
+  } else if (step == "drawn-click") {
+    HWND button = waitWith(main, findBitmapButton);
+    if (!button) return fail("no drawn button");
+    clickCentre(button);
+  } else if (step == "browse-click") {
+    HWND field = waitFor(kWindowWaitMs, main, nullptr, L"Edit");
+    if (!field) return fail("no text field");
+    Beside b{{}, nullptr, 0};
+    GetWindowRect(field, &b.field);
+    EnumChildWindows(main, findBeside, reinterpret_cast<LPARAM>(&b));
+    if (!b.found) return fail("no browse button beside the text field");
+    clickCentre(b.found);
+  } else if (step == "box-open") {
+    HWND box = waitBox();
+    if (!box) return fail("no message box \"Browse\"");
+    if (IsWindowEnabled(main)) return fail("the window is not disabled under the box");
+    std::printf("qv_widgets_drive: the box is up\n");
+    return 0;
+  } else if (step == "box-answer") {
+    HWND box = waitBox();
+    HWND open = box ? FindWindowExW(box, nullptr, L"Button", L"Open") : nullptr;
+    if (!open) return fail("no button \"Open\" in the box");
+    SetForegroundWindow(box);
+    Sleep(200);
+    clickCentre(open);
+    if (!waitGone(box)) return fail("the box did not go");
+    // The owner comes back once the box has gone.
+    const ULONGLONG end = GetTickCount64() + kWindowWaitMs;
+    while (!IsWindowEnabled(main)) {
+      if (GetTickCount64() > end) return fail("the window stayed disabled after the box");
+      Sleep(50);
+    }
+  } else if (step == "tree-selected") {
+    // The shell selects the item: only the tree view's own selection counts.
+    HWND tree = waitFor(kWindowWaitMs, main, nullptr, WC_TREEVIEWW);
+    if (!tree) return fail("no tree");
+    const ULONGLONG end = GetTickCount64() + kWindowWaitMs;
+    for (;;) {
+      HTREEITEM caret = nextItem(tree, nullptr, TVGN_CARET);
+      if (caret && treeText(tree, caret) == L"Lisbon") break;
+      if (GetTickCount64() > end) return fail("the tree view did not select \"Lisbon\"");
+      Sleep(50);
+    }
+    std::printf("qv_widgets_drive: the tree view selected \"Lisbon\"\n");
+    return 0;
   } else if (step == "grid-edit") {
     HWND grid = waitGrid(main);
     if (!grid) return fail("no grid");
@@ -466,7 +581,7 @@ int main(int argc, char** argv) {
     return fail(
         "usage: qv_widgets_drive "
         "scroll|type|tab|popup-open|button-open|choose|combo-open|combo-choose|combo-type|grid-edit|"
-        "date-type|close");
+        "date-type|tree-leaf|tree-expand|tree-popup|tree-selected|drawn-click|browse-click|box-open|box-answer|close");
   }
   SetCursorPos(0, 0);
   std::printf("qv_widgets_drive: %s sent\n", step.c_str());

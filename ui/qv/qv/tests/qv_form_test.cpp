@@ -1405,6 +1405,19 @@ TEST_F(QvFormTest, CheckBoxClicksReportByPageModeAndSynchronized) {
   }
 }
 
+namespace {
+// The owner-draw requests for one window, seen as they are sent.
+HWND g_drawnBox = nullptr;
+int g_boxDraws = 0;
+LRESULT CALLBACK countBoxDraws(int code, WPARAM w, LPARAM l) {
+  const auto* m = reinterpret_cast<const CWPSTRUCT*>(l);
+  if (code == HC_ACTION && m->message == WM_DRAWITEM &&
+      reinterpret_cast<const DRAWITEMSTRUCT*>(m->lParam)->hwndItem == g_drawnBox)
+    ++g_boxDraws;
+  return CallNextHookEx(nullptr, code, w, l);
+}
+}  // namespace
+
 TEST_F(QvFormTest, CheckBoxReadOnlyAndDoubleClicks) {
   auto* box = make<TsCheckBoxWidgetRec>("box", &tsCheckBoxClassRec, 10, 10, 120, 20,
                                         {{TsN_label, reinterpret_cast<TsArgVal>("Agree")}});
@@ -1417,15 +1430,25 @@ TEST_F(QvFormTest, CheckBoxReadOnlyAndDoubleClicks) {
   EXPECT_EQ(g_calls, (std::vector<std::string>{"box callback {1, 1}", "box callback {2, 1}"}));
   EXPECT_EQ(box->boxIsChecked, 0);
   EXPECT_EQ(checkOf(box), 0);
-  // Read-only: a click toggles nothing and reports nothing.
   auto* qv = dynamic_cast<QvCButton*>(static_cast<QvCCore*>(box->nativeWindow));
   ASSERT_NE(qv, nullptr);
+  // Its tooltips are on from its creation: their control can be made.
+  EXPECT_NE(qv->toolTipControl(), nullptr);
+  // Read-only: a click toggles nothing and reports nothing, but the box is
+  // drawn again (counted by the owner-draw requests for its window).
   qv->SetReadOnly(true);
   EnableWindow(hwndOf(box), TRUE);
+  pumpPending();
   g_calls.clear();
+  g_drawnBox = hwndOf(box);
+  g_boxDraws = 0;
+  HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, countBoxDraws, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
   clickAt(hwndOf(box));
+  pumpUntil([] { return g_boxDraws > 0; });
   pumpPending();
-  pumpPending();
+  UnhookWindowsHookEx(hook);
+  EXPECT_GT(g_boxDraws, 0);
   EXPECT_TRUE(g_calls.empty());
   EXPECT_EQ(checkOf(box), 0);
   box->destroy();
