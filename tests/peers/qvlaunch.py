@@ -403,8 +403,9 @@ def _run_demo(options, qv, root):
         elif options.screenshot:
             screenshot(env, sibling(options.screenshot, "page2"))
     # The tree on the second page: a click on a city, the shell's answer
-    # in the status line, which the driver waits for.
-    if options.drive and not problems:
+    # in the status line, which the driver waits for (the page is shown
+    # only by the session without the login dialog).
+    if options.drive and not problems and options.login_dialog != "YES":
         if not drive(options, "tree"):
             problems.append("the tree's item was not clicked or not answered")
         elif not peer.wait_line(r"^demo: tree item 12$", 30, client):

@@ -22,6 +22,37 @@ std::string shell_quote(std::string_view text) {
 
 std::string windows_quote(std::string_view text) { return arg_quote(text, ARG_QUOTE_WHEN_NEEDED); }
 
+std::vector<std::string> windows_split(std::string_view cmd) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < cmd.size()) {
+    while (i < cmd.size() && (cmd[i] == ' ' || cmd[i] == '\t')) ++i;
+    if (i >= cmd.size()) break;
+    std::string cur;
+    bool quoted = false;
+    while (i < cmd.size() && (quoted || (cmd[i] != ' ' && cmd[i] != '\t'))) {
+      if (cmd[i] == '\\') {
+        std::size_t n = 0;
+        while (i < cmd.size() && cmd[i] == '\\') ++n, ++i;
+        if (i < cmd.size() && cmd[i] == '"') {
+          cur.append(n / 2, '\\');
+          if (n % 2) cur += '"';
+          else quoted = !quoted;
+          ++i;
+        } else {
+          cur.append(n, '\\');
+        }
+        continue;
+      }
+      if (cmd[i] == '"') quoted = !quoted;
+      else cur += cmd[i];
+      ++i;
+    }
+    out.push_back(cur);
+  }
+  return out;
+}
+
 std::string remote_path(std::string_view dir, std::string_view name) {
   std::string p(dir);
   if (!name.empty()) {

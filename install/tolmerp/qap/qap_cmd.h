@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qap::cmd {
 
@@ -21,6 +22,9 @@ std::string shell_quote(std::string_view text);
 // One argument of a Windows command line that the usual argument rules
 // (backslashes before a quote doubled, a quote as \") read back as TEXT.
 std::string windows_quote(std::string_view text);
+// The arguments a program gets from a Windows command line, by the same
+// rules (the inverse of windows_quote).
+std::vector<std::string> windows_split(std::string_view command);
 
 // A remote path: DIR and NAME joined by "/" (DIR alone when NAME is empty),
 // with every "\" turned into "/".

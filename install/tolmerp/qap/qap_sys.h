@@ -63,8 +63,6 @@ void report_error_event(const std::string& line);
 // its first word run directly.
 bool run_process(const std::string& command, const std::function<void(const char*, std::size_t)>& sink,
                  const std::function<bool()>& stop, unsigned long* exit_code, std::string* failure);
-// The arguments a program gets from a Windows command line.
-std::vector<std::string> split_command_line(const std::string& command);
 
 // The logged-on user as domain, backslash, user; empty when unknown.
 std::string domain_user();

@@ -13,6 +13,7 @@
 
 #include "qap_int.h"
 #include "qap_sys.h"
+#include "qap_cmd.h"
 
 namespace qap::sys {
 
@@ -118,40 +119,9 @@ void abort_reset(bool) {}
 
 namespace qap::sys {
 
-std::vector<std::string> split_command_line(const std::string& cmd) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < cmd.size()) {
-    while (i < cmd.size() && (cmd[i] == ' ' || cmd[i] == '\t')) ++i;
-    if (i >= cmd.size()) break;
-    std::string cur;
-    bool quoted = false;
-    while (i < cmd.size() && (quoted || (cmd[i] != ' ' && cmd[i] != '\t'))) {
-      if (cmd[i] == '\\') {
-        std::size_t n = 0;
-        while (i < cmd.size() && cmd[i] == '\\') ++n, ++i;
-        if (i < cmd.size() && cmd[i] == '"') {
-          cur.append(n / 2, '\\');
-          if (n % 2) cur += '"';
-          else quoted = !quoted;
-          ++i;
-        } else {
-          cur.append(n, '\\');
-        }
-        continue;
-      }
-      if (cmd[i] == '"') quoted = !quoted;
-      else cur += cmd[i];
-      ++i;
-    }
-    out.push_back(cur);
-  }
-  return out;
-}
-
 bool run_process(const std::string& command, const std::function<void(const char*, std::size_t)>& sink,
                  const std::function<bool()>& stop, unsigned long* exit_code, std::string* failure) {
-  std::vector<std::string> words = split_command_line(command);
+  std::vector<std::string> words = cmd::windows_split(command);
   int fds[2];
   if (words.empty() || pipe(fds) != 0) {
     *failure = "CreatePipe";

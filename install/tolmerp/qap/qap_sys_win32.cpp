@@ -157,37 +157,6 @@ void report_error_event(const std::string& line) {
 
 namespace qap::sys {
 
-std::vector<std::string> split_command_line(const std::string& cmd) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < cmd.size()) {
-    while (i < cmd.size() && (cmd[i] == ' ' || cmd[i] == '\t')) ++i;
-    if (i >= cmd.size()) break;
-    std::string cur;
-    bool quoted = false;
-    while (i < cmd.size() && (quoted || (cmd[i] != ' ' && cmd[i] != '\t'))) {
-      if (cmd[i] == '\\') {
-        std::size_t n = 0;
-        while (i < cmd.size() && cmd[i] == '\\') ++n, ++i;
-        if (i < cmd.size() && cmd[i] == '"') {
-          cur.append(n / 2, '\\');
-          if (n % 2) cur += '"';
-          else quoted = !quoted;
-          ++i;
-        } else {
-          cur.append(n, '\\');
-        }
-        continue;
-      }
-      if (cmd[i] == '"') quoted = !quoted;
-      else cur += cmd[i];
-      ++i;
-    }
-    out.push_back(cur);
-  }
-  return out;
-}
-
 namespace {
 struct Drain {
   HANDLE read;

@@ -64,6 +64,33 @@ TEST(QapQuoter, WindowsArgumentsFollowTheArgumentRules) {
   for (const Case& c : cases) EXPECT_EQ(qap::cmd::windows_quote(c.in), c.quoted) << c.in;
 }
 
+TEST(QapQuoter, WindowsCommandLinesSplitByTheArgumentRules) {
+  struct Case {
+    const char* line;
+    Words words;
+  } cases[] = {
+      {"", {}},
+      {" \t ", {}},
+      {"a  b\tc", {"a", "b", "c"}},
+      {"\"a b\" c", {"a b", "c"}},
+      {"\"\"", {""}},
+      {"a\\\\\"b c\"", {"a\\b c"}},
+      {"a\\\"b", {"a\"b"}},
+      {"C:\\dir\\ x", {"C:\\dir\\", "x"}},
+      {"\"unterminated arg", {"unterminated arg"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(qap::cmd::windows_split(c.line), c.words) << c.line;
+  // Whatever one argument holds, quoting and splitting give it back whole.
+  Words all;
+  std::string line;
+  for (const std::string& name : kHostileNames) {
+    EXPECT_EQ(qap::cmd::windows_split(qap::cmd::windows_quote(name)), Words{name}) << name;
+    line += (line.empty() ? "" : " ") + qap::cmd::windows_quote(name);
+    all.push_back(name);
+  }
+  EXPECT_EQ(qap::cmd::windows_split(line), all);
+}
+
 TEST(QapCommands, KeepTheirShapeAndQuoteEveryValue) {
   struct Case {
     std::string got;
