@@ -59,14 +59,6 @@ void buildInto(TsBarMenuRec* w, bool popup, const char* cls, const char* source)
   if (w->menuHandle) tsBuildNativeMenu(m, w->menuHandle, entries, cls, source);
 }
 
-// An owned copy of LIST (empty unless both count and values are set).
-TsLongArray copyList(const TsLongArray& list) {
-  if (list.count == 0 || !list.values) return {};
-  auto* values = new std::int32_t[list.count];
-  std::memcpy(values, list.values, list.count * sizeof(std::int32_t));
-  return {list.count, values};
-}
-
 TsShellWidgetRec* shellOf(TsObjectRec* o) {
   while (o && !o->isShell()) o = o->parent;
   return o ? static_cast<TsShellWidgetRec*>(o) : nullptr;
@@ -217,7 +209,7 @@ void TsBarMenuClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgList
   w->blob = new TsMenuData(w->menuData.data, w->menuData.count);
   w->syncResource();
   // A state list given at creation is kept, not applied.
-  w->cmdStateList = copyList(w->cmdStateList);
+  w->cmdStateList = tsCopyLongArray(w->cmdStateList);
   w->menuHandle = nullptr;
   w->barMode = w->parent && w->parent->isSubclassOf(&tsPseudoWindowClassRec);
 }
@@ -254,7 +246,7 @@ Boolean TsBarMenuClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObjec
     changed = true;
   }
   if (w->cmdStateList.values != cur->cmdStateList.values) {
-    TsLongArray copy = copyList(w->cmdStateList);
+    TsLongArray copy = tsCopyLongArray(w->cmdStateList);
     delete[] cur->cmdStateList.values;
     cur->cmdStateList = {};
     w->cmdStateList = copy;

@@ -42,18 +42,6 @@ std::string xcsOf(const std::u16string& wide) {
   return out;
 }
 
-TsLongArray copyArray(const TsLongArray& a) {
-  if (!a.values || !a.count) return {};
-  auto* values = new std::int32_t[a.count];
-  std::copy(a.values, a.values + a.count, values);
-  return {a.count, values};
-}
-
-void freeArray(TsLongArray& a) {
-  delete[] a.values;
-  a = {};
-}
-
 void replaceString(char*& field, const std::string& value) {
   tsFreeString(field);
   field = tsDupString(value.c_str());
@@ -86,7 +74,7 @@ void TsDateTimeClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgLis
   w->string = tsDupString(w->string ? w->string : "");
   w->today = tsDupString(w->today ? w->today : "");
   w->dragNames = w->dragNames ? tsDupString(w->dragNames) : nullptr;
-  w->dbFieldValue = copyArray(w->dbFieldValue);
+  w->dbFieldValue = tsCopyLongArray(w->dbFieldValue);
   // Outputs: whatever the server gave for them is replaced.
   std::u16string zone;
   std::int32_t bias = 0;
@@ -104,7 +92,7 @@ void TsDateTimeClassRec::destroy(TsObjectRec* object) {
     tsFreeString(*s);
     *s = nullptr;
   }
-  freeArray(w->dbFieldValue);
+  tsFreeLongArray(w->dbFieldValue);
 }
 
 Boolean TsDateTimeClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObjectRec* newObject,
@@ -151,8 +139,8 @@ Boolean TsDateTimeClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObje
   }
   if (w->dbFieldValue.values != cur->dbFieldValue.values ||
       w->dbFieldValue.count != cur->dbFieldValue.count) {
-    w->dbFieldValue = copyArray(w->dbFieldValue);
-    freeArray(cur->dbFieldValue);
+    w->dbFieldValue = tsCopyLongArray(w->dbFieldValue);
+    tsFreeLongArray(cur->dbFieldValue);
   }
   if (geometry) w->computeSize();
   return redisplay;

@@ -52,18 +52,6 @@ bool sameItems(const TsCountedData& a, const TsCountedData& b) {
   return std::memcmp(a.data, b.data, a.count) == 0;
 }
 
-TsLongArray copyIds(const TsLongArray& ids) {
-  if (!ids.values || ids.count == 0) return {0, nullptr};
-  auto* copy = new std::int32_t[ids.count];
-  std::copy(ids.values, ids.values + ids.count, copy);
-  return {ids.count, copy};
-}
-void freeIds(TsLongArray& ids) {
-  delete[] ids.values;
-  ids.values = nullptr;
-  ids.count = 0;
-}
-
 char* copyText(const char* text) {
   if (!text) return nullptr;
   std::size_t n = std::strlen(text) + 1;
@@ -328,7 +316,7 @@ void TsListBoxClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgList
   w->preferredWidth = w->width;
   w->autoWidth = w->width == 0;
   w->autoHeight = 1;
-  w->selectionArray = copyIds(w->selectionArray);
+  w->selectionArray = tsCopyLongArray(w->selectionArray);
   w->dragNames = copyText(w->dragNames);
   w->computeLineMetrics();
   w->stringArray = copyItems(w->stringArray);
@@ -342,7 +330,7 @@ void TsListBoxClassRec::destroy(TsObjectRec* object) {
   if (!tsDefinesOperation(this, typeid(TsListBoxClassRec))) return;
   auto* w = static_cast<TsListBoxWidgetRec*>(object);
   freeItems(w->stringArray);
-  freeIds(w->selectionArray);
+  tsFreeLongArray(w->selectionArray);
   delete[] w->dragNames;
   w->dragNames = nullptr;
 }
@@ -405,8 +393,8 @@ Boolean TsListBoxClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObjec
     w->applySelectedId();
   }
   if (w->multiSelection() && w->selectionArray.values != cur->selectionArray.values) {
-    freeIds(cur->selectionArray);
-    w->selectionArray = copyIds(w->selectionArray);
+    tsFreeLongArray(cur->selectionArray);
+    w->selectionArray = tsCopyLongArray(w->selectionArray);
     w->applySelectionArray();
   }
   w->selected = 1;
@@ -424,7 +412,7 @@ void TsListBoxClassRec::getValuesHook(TsObjectRec* object, ArgList args, Cardina
     TsQuark q = tsQuark(args[i].name);
     void* out = reinterpret_cast<void*>(args[i].value);
     if (q == arrayName) {
-      freeIds(w->selectionArray);
+      tsFreeLongArray(w->selectionArray);
       if (w->isRealized()) {
         TsControlWindows& c = controls();
         std::vector<std::int32_t> ids;

@@ -19,14 +19,6 @@ void report(const char* method, int line, const char* text) {
   e.flush();
 }
 
-// An owned copy of LIST (empty unless both count and values are set).
-TsLongArray copyStates(const TsLongArray& list) {
-  if (list.count == 0 || !list.values) return {};
-  auto* values = new std::int32_t[list.count];
-  std::memcpy(values, list.values, list.count * sizeof(std::int32_t));
-  return {list.count, values};
-}
-
 constexpr std::int32_t kMoveFirst = 516, kMoveLast = 517;
 }  // namespace
 
@@ -35,7 +27,7 @@ void TsMainWidgetClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgL
   auto* m = static_cast<TsMainWidgetRec*>(newObject);
   m->commandTable.clear();
   if (m->objectName) m->objectName = tsDupString(m->objectName);
-  m->cmdStateList = copyStates(m->cmdStateList);
+  m->cmdStateList = tsCopyLongArray(m->cmdStateList);
   if (m->commandStrings.count != 0) m->updateCmdStrings();
   m->commandStrings = {};
 }
@@ -68,7 +60,7 @@ Boolean TsMainWidgetClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsOb
   if (m->cmdStateList.values != cur->cmdStateList.values) {
     delete[] cur->cmdStateList.values;
     cur->cmdStateList = {};
-    m->cmdStateList = copyStates(m->cmdStateList);
+    m->cmdStateList = tsCopyLongArray(m->cmdStateList);
     m->propagateCmdStateList();
   }
   if (m->moveFocus != cur->moveFocus) {

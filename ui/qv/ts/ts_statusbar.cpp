@@ -24,12 +24,6 @@ void report(const char* method, int line, const char* text) {
   e.flush();
 }
 
-TsLongArray copyLengths(const TsLongArray& a) {
-  if (!a.values || a.count == 0) return {0, nullptr};
-  auto* copy = new std::int32_t[a.count];
-  std::copy(a.values, a.values + a.count, copy);
-  return {a.count, copy};
-}
 }  // namespace
 
 void TsStatusBarWidgetRec::createWindow(void* parentWindow) {
@@ -84,7 +78,7 @@ void TsStatusBarClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgLi
   auto* w = static_cast<TsStatusBarWidgetRec*>(newObject);
   w->paneTexts.clear();
   w->textBuffer = nullptr;
-  w->statusLength = copyLengths(w->statusLength);
+  w->statusLength = tsCopyLongArray(w->statusLength);
 }
 
 void TsStatusBarClassRec::destroy(TsObjectRec* object) {

@@ -33,17 +33,6 @@ void report(const char* method, int line, const char* text) {
   e.flush();
 }
 
-TsLongArray copyList(const TsLongArray& list) {
-  if (!list.values || list.count == 0) return {0, nullptr};
-  auto* copy = new std::int32_t[list.count];
-  std::copy(list.values, list.values + list.count, copy);
-  return {list.count, copy};
-}
-void freeList(TsLongArray& list) {
-  delete[] list.values;
-  list = {0, nullptr};
-}
-
 std::u16string wideLabel(const std::string& label) {
   XcsCString text;
   text.SetXcsString(label.c_str());
@@ -291,7 +280,7 @@ void TsTabFrameClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgLis
   if (!tsDefinesOperation(this, typeid(TsTabFrameClassRec))) return;
   auto* t = static_cast<TsTabFrameWidgetRec*>(newObject);
   t->string = tsDupString(t->string ? t->string : "");
-  t->stateList = copyList(t->stateList);
+  t->stateList = tsCopyLongArray(t->stateList);
   t->pages = {};
   t->currentPageList = nullptr;
   t->computePreferredSize();
@@ -303,7 +292,7 @@ void TsTabFrameClassRec::destroy(TsObjectRec* object) {
   auto* t = static_cast<TsTabFrameWidgetRec*>(object);
   tsFreeString(t->string);
   t->string = nullptr;
-  freeList(t->stateList);
+  tsFreeLongArray(t->stateList);
   t->destroyPageLists();
   t->pages.clear();
 }
@@ -335,8 +324,8 @@ Boolean TsTabFrameClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObje
   if (t->stateList.values != cur->stateList.values || t->stateList.count != cur->stateList.count) {
     // The current copy is the one owned; the new one is the caller's.
     TsLongArray given = t->stateList;
-    t->stateList = copyList(given);
-    freeList(cur->stateList);
+    t->stateList = tsCopyLongArray(given);
+    tsFreeLongArray(cur->stateList);
     t->updateButtonState();
     redisplay = true;
   }

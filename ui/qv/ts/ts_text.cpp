@@ -54,17 +54,6 @@ void freeData(TsCountedData& d) {
   delete[] static_cast<char*>(d.data);
   d = {0, nullptr};
 }
-TsLongArray copyArray(const TsLongArray& a) {
-  if (!a.values || a.count == 0) return {0, nullptr};
-  auto* copy = new std::int32_t[a.count];
-  std::copy(a.values, a.values + a.count, copy);
-  return {a.count, copy};
-}
-void freeArray(TsLongArray& a) {
-  delete[] a.values;
-  a = {0, nullptr};
-}
-
 std::u16string wideOf(const char* xcs) {
   XcsCString s;
   s.SetXcsString(xcs);
@@ -113,9 +102,9 @@ void TsTextClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgList, C
   w->text = tsDupString(w->text ? w->text : "");
   w->fieldData = copyData(w->fieldData);
   w->dragNames = w->dragNames ? tsDupString(w->dragNames) : nullptr;
-  w->dbFieldType = copyArray(w->dbFieldType);
-  w->dbFieldValue = copyArray(w->dbFieldValue);
-  w->selectionArray = copyArray(w->selectionArray);
+  w->dbFieldType = tsCopyLongArray(w->dbFieldType);
+  w->dbFieldValue = tsCopyLongArray(w->dbFieldValue);
+  w->selectionArray = tsCopyLongArray(w->selectionArray);
   w->menuRef.reset(w->menu);
   w->fieldDataCurrent = 0;
   w->changeArmed = 1;
@@ -131,9 +120,9 @@ void TsTextClassRec::destroy(TsObjectRec* object) {
   freeData(w->fieldData);
   tsFreeString(w->dragNames);
   w->dragNames = nullptr;
-  freeArray(w->selectionArray);
-  freeArray(w->dbFieldType);
-  freeArray(w->dbFieldValue);
+  tsFreeLongArray(w->selectionArray);
+  tsFreeLongArray(w->dbFieldType);
+  tsFreeLongArray(w->dbFieldValue);
 }
 
 Boolean TsTextClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObjectRec* newObject,
@@ -172,8 +161,8 @@ Boolean TsTextClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObjectRe
   if (w->editable != cur->editable) w->applyEditable();
   if (w->selectionArray.values != cur->selectionArray.values ||
       w->selectionArray.count != cur->selectionArray.count) {
-    w->selectionArray = copyArray(w->selectionArray);
-    freeArray(cur->selectionArray);
+    w->selectionArray = tsCopyLongArray(w->selectionArray);
+    tsFreeLongArray(cur->selectionArray);
     if (w->isRealized() && w->selectionArray.count == 2)
       w->setSelection(w->selectionArray.values[0], w->selectionArray.values[1]);
   }
@@ -190,13 +179,13 @@ Boolean TsTextClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObjectRe
   }
   if (w->dbFieldType.values != cur->dbFieldType.values ||
       w->dbFieldType.count != cur->dbFieldType.count) {
-    w->dbFieldType = copyArray(w->dbFieldType);
-    freeArray(cur->dbFieldType);
+    w->dbFieldType = tsCopyLongArray(w->dbFieldType);
+    tsFreeLongArray(cur->dbFieldType);
   }
   if (w->dbFieldValue.values != cur->dbFieldValue.values ||
       w->dbFieldValue.count != cur->dbFieldValue.count) {
-    w->dbFieldValue = copyArray(w->dbFieldValue);
-    freeArray(cur->dbFieldValue);
+    w->dbFieldValue = tsCopyLongArray(w->dbFieldValue);
+    tsFreeLongArray(cur->dbFieldValue);
   }
   return redisplay;
 }
@@ -241,7 +230,7 @@ void TsTextClassRec::getValuesHook(TsObjectRec* object, ArgList args, Cardinal c
     } else if (q == selectionName) {
       if (w->isRealized()) {
         TsTextRange r = w->readSelection();
-        freeArray(w->selectionArray);
+        tsFreeLongArray(w->selectionArray);
         w->selectionArray = {2, new std::int32_t[2]{r.start, r.end}};
       }
       if (out) *static_cast<TsLongArray*>(out) = w->selectionArray;

@@ -42,17 +42,6 @@ void freeData(TsCountedData& d) {
   delete[] static_cast<unsigned char*>(d.data);
   d = {};
 }
-TsLongArray copyArray(const TsLongArray& a) {
-  if (!a.values || !a.count) return {};
-  auto* values = new std::int32_t[a.count];
-  std::copy(a.values, a.values + a.count, values);
-  return {a.count, values};
-}
-void freeArray(TsLongArray& a) {
-  delete[] a.values;
-  a = {};
-}
-
 // The model's native tree: the widget's window through the tree windows.
 class WindowSink : public TsTreeSink {
  public:
@@ -102,7 +91,7 @@ void TsTreeClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgList, C
   if (!tsDefinesOperation(this, typeid(TsTreeClassRec))) return;
   auto* w = static_cast<TsTreeWidgetRec*>(newObject);
   w->treeData = copyData(w->treeData);
-  w->commandList = copyArray(w->commandList);
+  w->commandList = tsCopyLongArray(w->commandList);
   w->items = new TsTreeModel();
   w->imageList = nullptr;
 }
@@ -113,7 +102,7 @@ void TsTreeClassRec::destroy(TsObjectRec* object) {
   delete w->items;
   w->items = nullptr;
   freeData(w->treeData);
-  freeArray(w->commandList);
+  tsFreeLongArray(w->commandList);
   if (w->imageList) windows().destroyImageList(w->imageList);
   w->imageList = nullptr;
 }
@@ -130,8 +119,8 @@ Boolean TsTreeClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObjectRe
   }
   if (w->commandList.values != cur->commandList.values ||
       w->commandList.count != cur->commandList.count) {
-    freeArray(cur->commandList);
-    w->commandList = copyArray(w->commandList);
+    tsFreeLongArray(cur->commandList);
+    w->commandList = tsCopyLongArray(w->commandList);
     w->applyCommandList();
   }
   if (w->selectedId != cur->selectedId) w->selectItem();

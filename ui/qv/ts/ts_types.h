@@ -33,6 +33,19 @@ struct TsLongArray {
   std::uint32_t count;
   std::int32_t* values;
 };
+// An owned copy of A (empty unless both count and values are set), for a
+// widget that keeps the server's array past the call that gave it; freed
+// with tsFreeLongArray, which leaves A empty.
+inline TsLongArray tsCopyLongArray(const TsLongArray& a) {
+  if (!a.values || a.count == 0) return {0, nullptr};
+  auto* copy = new std::int32_t[a.count];
+  for (std::uint32_t i = 0; i < a.count; ++i) copy[i] = a.values[i];
+  return {a.count, copy};
+}
+inline void tsFreeLongArray(TsLongArray& a) {
+  delete[] a.values;
+  a = {0, nullptr};
+}
 struct TsPointerArray {
   std::uint32_t count;
   void** pointers;
