@@ -3,8 +3,9 @@
 drives its widgets with qv_widgets_drive.exe (SendInput in the same Wine
 session), checking that each input comes back to the shell as its event.
 
-    qvwidgets.py scrolling|menus|combos|grid|dates|tree|buttons|applet --build DIR --state DIR --drive EXE
-                                 [--screenshot FILE] [--helper EXE]
+    qvwidgets.py scrolling|menus|combos|grid|dates|tree|buttons|applet|appobjects --build DIR
+                                 --state DIR --drive EXE [--screenshot FILE] [--helper EXE]
+                                 [--help-file CHM]
     qvwidgets.py treebench --build DIR --state DIR --native EXE
 
 scrolling: a click on the scroll bar's far arrow must come back as the
@@ -53,6 +54,12 @@ applet: an application object that starts the helper program (--helper,
 the build's ts_apphelper.exe) must send its termination event with exit
 code 4 and reason 6, and the object read back then holds status 0, reason 6
 and exit code 4.
+
+appobjects: the text the shell put on the clipboard must be read back
+through the clipboard query, and the text of the form's field copied with
+Ctrl+C after it; the help object the shell then creates on the compiled
+help file (--help-file) must open the help window (the screenshot shows
+it), and the button "Done" must make the shell destroy it.
 
 All end with the window's close (treebench: the session's CloseServer). Exit status: 0 all came back and both
 sides ended well, 1 otherwise, 2 bad arguments, 77 no qv.exe in the
@@ -138,7 +145,14 @@ APPLET = [
     ("none", r'^widgets: event DsNtermination object 210 \{"exitcode": 4, "reason": 6\}$', None, True),
     ("none", r'^widgets: applet \{"DsNexitCode": 4, "DsNreason": 6, "DsNstatus": 0\}$', None, False),
 ]
-STEPS = {"applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "dates": DATES, "tree": TREE, "buttons": BUTTONS}
+# appobjects: the clipboard both ways, the help object.
+APPOBJECTS = [
+    ("none", r'^widgets: clipboard "put by the shell" error 0$', None, False),
+    ("copy-field", r'^widgets: clipboard "copied from the form" error 0$', None, False),
+    ("help-open", None, None, True),
+    ("help-done", r'^widgets: help object destroyed$', None, False),
+]
+STEPS = {"appobjects": APPOBJECTS, "applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "dates": DATES, "tree": TREE, "buttons": BUTTONS}
 
 
 def wait_in_order(peer, expect, first, client):
@@ -164,6 +178,7 @@ def main(argv=None):
     parser.add_argument("--native")
     parser.add_argument("--screenshot")
     parser.add_argument("--helper")
+    parser.add_argument("--help-file")
     try:
         options = parser.parse_args(argv)
     except SystemExit as e:
@@ -231,6 +246,8 @@ def session(options, qv, root):
     if options.helper:
         # Wine's drive Z: is the machine's root.
         extra = ["--helper", "Z:" + os.path.abspath(options.helper).replace("/", "\\")]
+    if options.help_file:
+        extra += ["--help-file", "Z:" + os.path.abspath(options.help_file).replace("/", "\\")]
     peer = WidgetPeer(options.form, "--timeout", "30", "--duration", "120", *extra)
     listening = peer.wait_line(r"^listening on (\d+)$", 20)
     if not listening:

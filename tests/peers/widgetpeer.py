@@ -12,6 +12,7 @@ main window for the client's over-the-wire checks.
     widgetpeer.py treebench (the same options)
     widgetpeer.py buttons   (the same options)
     widgetpeer.py applet    --helper WINDOWS-PATH (and the same options)
+    widgetpeer.py appobjects --help-file WINDOWS-PATH (and the same options)
 
 Each prints "listening on N", logs the client in through the login
 daemon's role and the boot handshake (as demopeer.py does), sends its
@@ -26,6 +27,12 @@ passes; then CloseServer. The applet session reads its object's status, reason
 and exit code once a second and prints each new answer:
 
     widgets: applet {"DsNexitCode": E, "DsNreason": R, "DsNstatus": S}
+
+The appobjects session prints each new text it reads through the clipboard
+object, and the help object's end:
+
+    widgets: clipboard "TEXT" error E
+    widgets: help object destroyed
 
 The grid session asks for the value of cell
 (1, 1) once a second and prints each new answer:
@@ -75,6 +82,15 @@ created running: the helper program (--helper, a Windows path) with the
 command line "code=4 out=done" and its standard output in a file under
 the client's environment root; the event comes back with the exit code and
 reason 6.
+
+appobjects: a clipboard object (212), a text field (214) holding "copied
+from the form" and a button "Done" (215). Once the window is up the shell
+puts "put by the shell" on the clipboard and reads
+the clipboard once a second through the query (format 3, action 6) and a
+get of DsNfieldData. When the text copied from the field (Ctrl+C) comes
+back, it creates a help object (213) on the compiled help file
+(--help-file) with help type 128; the button "Done" makes it destroy the
+help object and read the window's title after it.
 
 Exit status as demopeer.py's.
 """
@@ -135,7 +151,15 @@ BOX_OPEN, BOX_KEEP = 1, 7
 APPLET = 210
 APPLICATION_TYPE = 48
 TERMINATION_MASK = 0x2000000
-HELPER = {"path": ""}
+HELPER = {"path": "", "help_file": ""}
+
+# The appobjects session's objects and texts.
+CLIPBOARD, HELP_OBJECT, COPY_FIELD, DONE_BUTTON = 212, 213, 214, 215
+HELP_VIEWER_TYPE, CLIPBOARD_TYPE, FIELD_TYPE, BUTTON_TYPE = 50, 56, 18, 12
+PUT_TEXT, FIELD_TEXT = "put by the shell", "copied from the form"
+CLIP_TEXT = 3  # the clipboard object's text format
+CLIP_PUT, CLIP_READ = 5, 6  # its actions
+HTML_HELP_TOPIC = 128
 
 OBJECT_TYPES = {"colormap": 11, "pixmap": 31, "tree": 57, "combo_box": 33, "dd_combo_box": 34, "dd_list_box": 35, "label": 15, "field": 18, "scrollbar": 19, "scroll_window": 24, "slider": 41,
                 "tab_frame": 52, "popup_menu": 7, "menu_button": 14, "grid": 51,
@@ -231,6 +255,23 @@ def applet_form(helper):
                ["DsNstdout", "${QOR}\\lib\\applet_wire.txt"],
                ["DsNeventMask", TERMINATION_MASK], ["DsNstatus", 1]),
         demopeer.show(MAIN)]
+
+
+def appobjects_form():
+    return main_window(160) + [
+        create(CLIPBOARD, CLIPBOARD_TYPE, MAIN),
+        create(COPY_FIELD, FIELD_TYPE, MAIN, ["DsNstring", FIELD_TEXT], ["DsNmaxLength", 40],
+               ["DsNeventMask", demopeer.MASK_FIELD], *geometry(16, 16, 220, 24)),
+        create(DONE_BUTTON, BUTTON_TYPE, MAIN, ["DsNstring", "Done"], ["DsNreturnValue", 1],
+               ["DsNeventMask", demopeer.MASK_BUTTON], *geometry(16, 56, 100, 28)),
+        demopeer.show(MAIN)]
+
+
+def clipboard_put():
+    """The shell's text on the clipboard: held by the object, then put."""
+    return request("ChangeObject", P, CLIPBOARD,
+                   [["DsNfieldData", PUT_TEXT.encode("latin-1").hex()],
+                    ["DsNformat", CLIP_TEXT], ["DsNaction", CLIP_PUT]])
 
 
 def dates_form():
@@ -356,14 +397,19 @@ def serve_tree_bench(session, record, timeout):
 
 FORMS = {"scrolling": scrolling_form, "menus": menus_form, "combos": combos_form, "grid": grid_form,
          "dates": dates_form, "tree": tree_form, "buttons": buttons_form,
-         "applet": lambda: applet_form(HELPER["path"])}
+         "applet": lambda: applet_form(HELPER["path"]), "appobjects": appobjects_form}
 
 
 class Widgets:
     """Prints what the client reports and ends with the window's close."""
 
-    def __init__(self, session, record, timeout, watch_grid=False, watch_applet=False):
+    def __init__(self, session, record, timeout, watch_grid=False, watch_applet=False,
+                 app_objects=False):
         self.session, self.record, self.timeout = session, record, timeout
+        # The appobjects session's course: "clipboard" (read once a
+        # second), "help" (the help object is up), "done".
+        self.app_phase = "clipboard" if app_objects else None
+        self.clip_error, self.clip_text = None, None
         self.watch_grid, self.grid_text, self.next_query = watch_grid, None, 0.0
         self.watch_applet, self.applet_text = watch_applet, None
         self.voc = session.voc
@@ -394,6 +440,10 @@ class Widgets:
                                           % frame.get("process"))
         if kind == ds_codec.KIND_REPLY and obj == GRID:
             self.grid_reply(frame)
+            return False
+        if self.app_phase and obj in (CLIPBOARD, MAIN) and \
+                kind in (ds_codec.KIND_REPLY, ds_codec.KIND_REPLY_ERROR):
+            self.app_reply(frame)
             return False
         if kind == ds_codec.KIND_REPLY and obj == APPLET:
             attrs = {self.voc.attr_name.get(a, str(a)): v for a, v in frame.get("attrs") or []}
@@ -430,11 +480,57 @@ class Widgets:
                     self.session.send(request_frame)
             if obj == BROWSE_BOX:
                 self.session.send(request("DestroyObject", P, BROWSE_BOX, []))
+            if type_ == self.voc.event("DsNbuttonSelect") and obj == DONE_BUTTON and \
+                    self.app_phase == "help":
+                # The user is done with the help: the shell destroys its
+                # object (a request on it afterwards would be the process's
+                # fatal error), then reads the window's title to see the
+                # client carry on.
+                self.session.send(request("DestroyObject", P, HELP_OBJECT, []))
+                self.session.send(request("GetObject", P, MAIN, [["DsNtitle", ""]]))
             if type_ == self.voc.event("DsNkeyPress") and obj == MAIN and \
                     fields.get("key") == demopeer.CLOSE_KEY:
                 self.closed_by = "window"
                 return True
         return False
+
+    def named(self, frame):
+        return {self.voc.attr_name.get(a, str(a)): v for a, v in frame.get("attrs") or []}
+
+    def app_reply(self, frame):
+        kind, obj, attrs = frame.get("kind"), frame.get("object"), self.named(frame)
+        if obj == CLIPBOARD:
+            if kind != ds_codec.KIND_REPLY:
+                raise ds_script.ScriptFailure("the clipboard object did not answer")
+            if "DsNerror" in attrs:
+                self.clip_error = attrs["DsNerror"]
+            if "DsNfieldData" not in attrs:
+                return
+            data = bytes.fromhex(attrs.get("DsNfieldData") or "")
+            text = data.split(b"\0")[0].decode("latin-1")
+            if text == self.clip_text:
+                return
+            self.clip_text = text
+            print("widgets: clipboard %s error %s" % (json.dumps(text), self.clip_error), flush=True)
+            if text == FIELD_TEXT and self.app_phase == "clipboard":
+                self.app_phase = "help"
+                self.session.send(create(HELP_OBJECT, HELP_VIEWER_TYPE, MAIN,
+                                         ["DsNfileName", HELPER["help_file"]],
+                                         ["DsNhelpType", HTML_HELP_TOPIC], ["DsNcontext", 0]))
+        elif obj == MAIN and kind == ds_codec.KIND_REPLY and self.app_phase == "help":
+            self.app_phase = "done"
+            print("widgets: help object destroyed", flush=True)
+
+    def query_clipboard(self):
+        """Reads the clipboard's text once a second: the query moves it
+        into the object, the get answers it."""
+        now = time.monotonic()
+        if self.app_phase not in ("clipboard", "help") or now < self.next_query:
+            return
+        self.next_query = now + 1.0
+        self.session.send(request("QueryObject", P, CLIPBOARD,
+                                  [["DsNformat", CLIP_TEXT], ["DsNaction", CLIP_READ]]))
+        self.session.send(request("GetObject", P, CLIPBOARD, [["DsNfieldData", ""]]))
 
     def query_applet(self):
         """Reads the application object's state once a second (the read
@@ -473,6 +569,7 @@ class Widgets:
         while not closed:
             self.query_grid()
             self.query_applet()
+            self.query_clipboard()
             left = deadline - time.monotonic()
             if left <= 0:
                 self.closed_by = "duration"
@@ -500,6 +597,7 @@ def main(argv=None):
     parser.add_argument("--record")
     parser.add_argument("--verbose", action="store_true")
     parser.add_argument("--helper", default="")
+    parser.add_argument("--help-file", default="")
     try:
         options = parser.parse_args(argv)
     except SystemExit as e:
@@ -510,7 +608,11 @@ def main(argv=None):
     if options.form == "applet" and not options.helper:
         print("widgetpeer: the applet session needs --helper", file=sys.stderr)
         return 2
+    if options.form == "appobjects" and not options.help_file:
+        print("widgetpeer: the appobjects session needs --help-file", file=sys.stderr)
+        return 2
     HELPER["path"] = options.helper
+    HELPER["help_file"] = options.help_file
     record = {"mode": options.form}
     try:
         transport = ds_script.TcpListen(options.host, options.port, timeout=options.timeout)
@@ -528,9 +630,12 @@ def main(argv=None):
             serve_tree_bench(session, record, options.timeout)
         else:
             widgets = Widgets(session, record, options.timeout, watch_grid=options.form == "grid",
-                              watch_applet=options.form == "applet")
+                              watch_applet=options.form == "applet",
+                              app_objects=options.form == "appobjects")
             closed = widgets.build(FORMS[options.form]())
             print("widgets: the window is up", flush=True)
+            if options.form == "appobjects":
+                widgets.session.send(clipboard_put())
             widgets.run(options.duration, closed)
     except ds_script.ScriptFailure as e:
         print("widgetpeer: %s" % e, file=sys.stderr)

@@ -22,9 +22,14 @@
 //   qv_widgets_drive box-open      waits for the message box "Browse" over the disabled window
 //   qv_widgets_drive box-answer    clicks the box's button "Open"; waits until the box has gone
 //                                  and the window is enabled again
+//   qv_widgets_drive copy-field    clicks into the text field, selects all its text
+//                                  (EM_SETSEL) and copies it with Ctrl+C
+//   qv_widgets_drive help-open     waits for the help window "Orders help"
+//   qv_widgets_drive help-done     clicks the button "Done", then closes the help
+//                                  window; waits until it is gone
 //   qv_widgets_drive close         closes the window as its close box does
 //
-// All input goes through SendInput. Exit status 0 when the step was done,
+// All input goes through SendInput (copy-field's selection excepted). Exit status 0 when the step was done,
 // 1 when a window did not come within its bound. Every wait is bounded.
 #include <windows.h>
 #include <commctrl.h>
@@ -360,10 +365,39 @@ HWND waitBox() {
   }
 }
 
-// Whether BOX went within the bound.
-bool waitGone(HWND box) {
+// A key with MODIFIER held (a virtual key such as VK_CONTROL or VK_SHIFT).
+void chord(WORD modifier, WORD vk) {
+  INPUT in[4]{};
+  for (INPUT& i : in) i.type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[3].ki.wVk = modifier;
+  in[1].ki.wVk = in[2].ki.wVk = vk;
+  in[2].ki.dwFlags = in[3].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(4, in, sizeof(INPUT));
+}
+
+constexpr wchar_t kHelpTitle[] = L"Orders help";
+
+// True when the focus of W's thread is in W or one of its children.
+bool focusWithin(HWND w) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &info) && info.hwndFocus &&
+         (info.hwndFocus == w || IsChild(w, info.hwndFocus));
+}
+
+// The visible top-level windows on standard error, for a window that did
+// not come.
+BOOL CALLBACK listTop(HWND w, LPARAM) {
+  if (!IsWindowVisible(w)) return TRUE;
+  wchar_t cls[64] = L"";
+  GetClassNameW(w, cls, 64);
+  std::fprintf(stderr, "qv_widgets_drive: window %ls \"%ls\"\n", cls, textOf(w).c_str());
+  return TRUE;
+}
+
+bool waitGone(HWND w) {
   const ULONGLONG end = GetTickCount64() + kWindowWaitMs;
-  while (IsWindow(box) && IsWindowVisible(box)) {
+  while (IsWindow(w) && IsWindowVisible(w)) {
     if (GetTickCount64() > end) return false;
     Sleep(50);
   }
@@ -550,6 +584,36 @@ int main(int argc, char** argv) {
     key('X');
     Sleep(200);
     clickCentre(other);
+  } else if (step == "copy-field") {
+    HWND field = waitFor(kWindowWaitMs, main, nullptr, L"Edit");
+    if (!field) return fail("no text field");
+    clickCentre(field);
+    const ULONGLONG end = GetTickCount64() + kWindowWaitMs;
+    while (!focusWithin(field)) {
+      if (GetTickCount64() > end) return fail("the text field did not take the focus");
+      Sleep(50);
+    }
+    sendTimed(field, EM_SETSEL, 0, -1);
+    Sleep(200);
+    chord(VK_CONTROL, 'C');
+  } else if (step == "help-open") {
+    HWND help = waitFor(kWindowWaitMs, nullptr, kHelpTitle, nullptr);
+    if (!help) {
+      EnumWindows(listTop, 0);
+      return fail("no help window \"Orders help\"");
+    }
+    std::printf("qv_widgets_drive: help window up\n");
+    return 0;
+  } else if (step == "help-done") {
+    HWND help = waitFor(kWindowWaitMs, nullptr, kHelpTitle, nullptr);
+    HWND done = waitFor(kWindowWaitMs, main, L"Done", nullptr);
+    if (!help || !done) return fail("no help window or no button \"Done\"");
+    SetForegroundWindow(main);
+    Sleep(200);
+    clickCentre(done);
+    Sleep(500);
+    PostMessageW(help, WM_CLOSE, 0, 0);
+    if (!waitGone(help)) return fail("the help window did not close");
   } else if (step == "date-type") {
     HWND date = waitFor(kWindowWaitMs, main, nullptr, L"SysDateTimePick32");
     if (!date) return fail("no date field");
@@ -581,7 +645,8 @@ int main(int argc, char** argv) {
     return fail(
         "usage: qv_widgets_drive "
         "scroll|type|tab|popup-open|button-open|choose|combo-open|combo-choose|combo-type|grid-edit|"
-        "date-type|tree-leaf|tree-expand|tree-popup|tree-selected|drawn-click|browse-click|box-open|box-answer|close");
+        "date-type|tree-leaf|tree-expand|tree-popup|tree-selected|drawn-click|browse-click|box-open|"
+        "box-answer|copy-field|help-open|help-done|close");
   }
   SetCursorPos(0, 0);
   std::printf("qv_widgets_drive: %s sent\n", step.c_str());
