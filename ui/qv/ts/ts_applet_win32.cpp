@@ -13,6 +13,7 @@
 #include "ts_appobj.h"
 #include "ts_classes_objects.h"
 #include "ts_error.h"
+#include "ts_widget.h"
 #include "xcscstring.h"
 
 namespace {
@@ -312,7 +313,7 @@ bool TsApplet::startThroughShell(std::u16string program, std::u16string paramete
   sei.cbSize = sizeof sei;
   sei.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_DDEWAIT | SEE_MASK_FLAG_NO_UI;
   sei.hwnd = (a->ownerShell && a->ownerShell->isRealized())
-                 ? static_cast<HWND>(a->ownerShell->window())
+                 ? static_cast<HWND>(TsWindowSystem::instance().handle(a->ownerShell->window()))
                  : nullptr;
   sei.lpVerb = verb.empty() ? nullptr : verb.c_str();
   sei.lpFile = file.c_str();

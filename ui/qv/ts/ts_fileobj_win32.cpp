@@ -12,6 +12,7 @@
 #include "ts_classes_objects.h"
 #include "ts_error.h"
 #include "ts_eventsrc.h"
+#include "ts_widget.h"
 #include "ts_widgets.h"
 #include "xcscstring.h"
 
@@ -81,8 +82,11 @@ char* internal(const std::u16string& text) {
   return out;
 }
 
+// The system's window of the owner shell: a shell's window is the window
+// layer's object, whose system handle the window system gives.
 HWND ownerWindow(TsObjectRec* shell) {
-  return shell ? static_cast<HWND>(shell->window()) : nullptr;
+  void* window = shell ? shell->window() : nullptr;
+  return window ? static_cast<HWND>(TsWindowSystem::instance().handle(window)) : nullptr;
 }
 
 }  // namespace
