@@ -230,11 +230,16 @@ bool run_process(const std::string& command, const std::function<void(const char
     }
   }
   if (reader) {
-    // After a cancel the program may still hold the pipe open: the
-    // reader's read is cancelled, as the sink belongs to the caller.
-    if (!ok) CancelSynchronousIo(reader);
-    if (WaitForSingleObject(reader, ok ? INFINITE : 2000) != WAIT_OBJECT_0)
-      TerminateThread(reader, 1);
+    // What the ended program wrote is read to the end; but a process it
+    // left behind can hold the pipe open for as long as it runs, and after
+    // a cancel the program itself still may: the read is then cancelled
+    // (at once after a cancel, past kReadAfterEndMs otherwise), as the sink
+    // belongs to the caller.
+    constexpr DWORD kReadAfterEndMs = 10000;
+    if (WaitForSingleObject(reader, ok ? kReadAfterEndMs : 0) != WAIT_OBJECT_0) {
+      CancelSynchronousIo(reader);
+      if (WaitForSingleObject(reader, 2000) != WAIT_OBJECT_0) TerminateThread(reader, 1);
+    }
     CloseHandle(reader);
   }
   CloseHandle(rd);

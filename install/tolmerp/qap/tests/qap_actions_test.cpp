@@ -309,6 +309,21 @@ TEST_F(Actions, CreateProcessExitCodesAndOutput) {
   EXPECT_EQ(QapCreateProcess(big.c_str(), 0, 1, out.c_str(), &code, c), 0);
   EXPECT_EQ(fs::file_size(out), 2u * 1048576u);
 
+  // A program that ends at once but leaves a process behind holding the
+  // output pipe for a minute: its end counts, the read is given up after
+  // its bound instead of waiting for the process left behind.
+  std::string leave = "\"" + (env() / "bin" / "ntqorshell.exe").string() + "\" --leave 60";
+  const ULONGLONG began = GetTickCount64();
+  EXPECT_EQ(QapCreateProcess(leave.c_str(), 0, 1, out.c_str(), &code, c), 0);
+  EXPECT_LT(GetTickCount64() - began, 45000u);
+  // The process left behind holds every handle it inherited, the test
+  // run's own output among them: it is ended here.
+  const DWORD left = static_cast<DWORD>(std::strtoul(slurp(out).c_str(), nullptr, 10));
+  if (HANDLE h = left ? OpenProcess(PROCESS_TERMINATE, FALSE, left) : nullptr) {
+    TerminateProcess(h, 0);
+    CloseHandle(h);
+  }
+
   EXPECT_EQ(QapCreateProcess("C:\\nonexistent\\prog.exe", 0, 1, out.c_str(), &code, c), -1);
   EXPECT_EQ(+c->ErrorNr, -104);
   EXPECT_NE(log().find("CreateProcess"), std::string::npos);

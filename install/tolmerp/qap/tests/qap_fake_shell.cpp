@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +50,32 @@ int main(int argc, char** argv) {
   }
   char self[MAX_PATH];
   DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+  // "--leave N": starts itself with "--linger N", handing on its output
+  // streams, prints that process's id and ends at once: a program that
+  // leaves a process behind holding its caller's pipe open for N seconds.
+  if (argc == 3 && std::string(argv[1]) == "--leave") {
+    std::string line = "\"" + std::string(self, n) + "\" --linger " + argv[2];
+    std::vector<char> text(line.begin(), line.end());
+    text.push_back('\0');
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, text.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+      return 3;
+    // The process left behind, for the test to end it.
+    std::printf("%lu\n", static_cast<unsigned long>(pi.dwProcessId));
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "--linger") {
+    Sleep(static_cast<DWORD>(std::atoi(argv[2])) * 1000);
+    return 0;
+  }
   std::string base(self, n);
   for (int i = 0; i < 2; ++i) base = base.substr(0, base.find_last_of("\\/"));
   std::string dir = base + "\\fakeshell";
