@@ -19,6 +19,7 @@
 #include "posix_words.h"
 #include "qap.h"
 #include "qap_action.h"
+#include "qap_cmd.h"
 #include "qap_info.h"
 #include "qap_int.h"
 #include "qap_sys.h"
@@ -35,47 +36,6 @@ std::string slurp(const fs::path& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// The arguments a program gets from a Windows command line (the usual
-// rules: blanks split outside quotes, 2n backslashes before a quote give n
-// and the quote toggles, 2n+1 give n and a literal quote).
-Words windows_words(std::string_view cmd) {
-  Words out;
-  std::size_t i = 0;
-  while (i < cmd.size()) {
-    while (i < cmd.size() && (cmd[i] == ' ' || cmd[i] == '\t')) ++i;
-    if (i >= cmd.size()) break;
-    std::string cur;
-    bool quoted = false;
-    for (; i < cmd.size(); ++i) {
-      char c = cmd[i];
-      if (!quoted && (c == ' ' || c == '\t')) break;
-      if (c == '\\') {
-        std::size_t n = 0;
-        while (i < cmd.size() && cmd[i] == '\\') ++n, ++i;
-        if (i < cmd.size() && cmd[i] == '"') {
-          cur.append(n / 2, '\\');
-          if (n % 2) {
-            cur += '"';
-            continue;
-          }
-          quoted = !quoted;
-          continue;
-        }
-        cur.append(n, '\\');
-        --i;
-        continue;
-      }
-      if (c == '"') {
-        quoted = !quoted;
-        continue;
-      }
-      cur += c;
-    }
-    out.push_back(cur);
-  }
-  return out;
 }
 
 // ---- Rexec.err
@@ -311,7 +271,7 @@ TEST(QapShell, BothCommandLinesCarryEveryArgumentByteForByte) {
   w.program = "ntqorshell.exe";
   std::string wl = act::windows_command(w);
   EXPECT_EQ(wl.substr(0, 34), "\"C:\\qor env\\bin\\ntqorshell.exe\" -q");
-  EXPECT_EQ(windows_words(wl),
+  EXPECT_EQ(qap::cmd::windows_split(wl),
             (Words{"C:\\qor env\\bin\\ntqorshell.exe", "-qor", "C:\\qor env", "-install",
                    "-server", "-set", "QAP_DEBUG=1", "-keeplog", "-set", "PACKAGE_COMB=PC 1",
                    "ottiexqap", "InitAsm", w.args, "C:\\qor env\\tmp\\Rexec.out",
