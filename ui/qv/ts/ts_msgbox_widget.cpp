@@ -82,9 +82,10 @@ void TsMessageBoxWidgetRec::createWindow(void* parent) {
 void TsMessageBoxWidgetRec::windowCreated() {
   if (isRealized()) {
     TsMessageBoxWindows& boxes = TsMessageBoxWindows::instance();
-    boxes.fillBox(nativeWindow, this, parentWindow);
-    // Modal for the window it was made for.
+    // Modal for the window it was made for: the owner is disabled before the
+    // box is shown, so no input reaches the owner while the box is up.
     if (parentWindow) boxes.enableOwner(parentWindow, false);
+    boxes.fillBox(nativeWindow, this, parentWindow);
   }
   TsWidgetRec::windowCreated();
 }
