@@ -80,7 +80,7 @@ TEST(QapNumbers, WholeDecimalIntegersOnly) {
   }
   // NUL inside is no digit.
   int32_t v = 0;
-  EXPECT_FALSE(qap::parse_decimal(std::string_view("1\0" "2", 3), false, &v));
+  EXPECT_FALSE(qap::parse_decimal(std::string_view("1\0002", 3), false, &v));
 }
 
 // ---- Rexec.err

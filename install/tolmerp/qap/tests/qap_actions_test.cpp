@@ -802,6 +802,16 @@ TEST_F(Actions, HostNamesProcessorsAndVersion) {
   EXPECT_EQ(QapGetUserName(buf, &size), -1);
   EXPECT_STREQ(buf, "");
 
+  // The local host by its name without regard to case, nothing else.
+  std::string upper = expect, lower = expect;
+  for (char& ch : upper)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  for (char& ch : lower)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+  for (const std::string& n : {expect, upper, lower}) EXPECT_EQ(QapIsLocalHost(n.c_str(), ctx_.get()), 1) << n;
+  for (const std::string& n : {expect + "x", std::string(), expect.substr(1), std::string("127.0.0.1")})
+    EXPECT_EQ(QapIsLocalHost(n.c_str(), ctx_.get()), 0) << n;
+
   EXPECT_GE(QapGetAmountOfProcessors(), 1);
   EXPECT_STREQ(QapGetProductVersion(), "Tarvex Installation Wizard 15.6.3.1");
   EXPECT_EQ(QapUpdateWindowsEnvironment(), 0);
