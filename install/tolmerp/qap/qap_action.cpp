@@ -140,7 +140,8 @@ void PrefixBuilder::line(std::string_view text) {
   static constexpr std::string_view kVar = "${QOR}";
   std::string expanded;
   std::size_t pos = 0;
-  for (std::size_t hit; (hit = piece.find(kVar, pos)) != std::string::npos; pos = hit + kVar.size()) {
+  for (std::size_t hit; (hit = piece.find(kVar, pos)) != std::string::npos;
+       pos = hit + kVar.size()) {
     expanded.append(piece, pos, hit - pos).append(qor_path_);
     if (prefix_.size() + expanded.size() >= kPrefixCap) return;
   }

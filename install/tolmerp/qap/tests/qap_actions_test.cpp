@@ -713,7 +713,8 @@ TEST_F(Actions, CreateProcessCancelledEndsTheWait) {
   const std::string pid = slurp(out);
   const unsigned long id = std::strtoul(pid.c_str(), nullptr, 10);
   ASSERT_NE(id, 0ul) << pid;
-  EXPECT_NE(text.find("cmd " + std::to_string(id)), std::string::npos) << text;  // the output as ERROR lines
+  EXPECT_NE(text.find("cmd " + std::to_string(id)), std::string::npos)
+      << text;  // the output as ERROR lines
 #ifdef _WIN32
   HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
   ASSERT_TRUE(h);
@@ -808,8 +809,10 @@ TEST_F(Actions, HostNamesProcessorsAndVersion) {
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
   for (char& ch : lower)
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-  for (const std::string& n : {expect, upper, lower}) EXPECT_EQ(QapIsLocalHost(n.c_str(), ctx_.get()), 1) << n;
-  for (const std::string& n : {expect + "x", std::string(), expect.substr(1), std::string("127.0.0.1")})
+  for (const std::string& n : {expect, upper, lower})
+    EXPECT_EQ(QapIsLocalHost(n.c_str(), ctx_.get()), 1) << n;
+  for (const std::string& n :
+       {expect + "x", std::string(), expect.substr(1), std::string("127.0.0.1")})
     EXPECT_EQ(QapIsLocalHost(n.c_str(), ctx_.get()), 0) << n;
 
   EXPECT_GE(QapGetAmountOfProcessors(), 1);

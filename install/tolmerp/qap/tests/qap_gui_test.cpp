@@ -224,8 +224,10 @@ TEST(QapProgress, PortingSetFillsTheBarOnTheHostWindow) {
                             env / "lib" / "install" / "vm" / "tmp", t / "cd" / "portingset"})
     fs::create_directories(d);
   spit(h.dir + "\\lang\\Qor_EN.qlf", "ttqap.xfer:Transferring %s\nttqap.unpack:Unpacking %s\n");
-  fs::copy_file(std::string("Z:") + QAP_FAKE_SHELL, env / "lib" / "install" / "vm" / "bin" / "ntqorshell.exe");
-  spit((t / "cd" / "disk.info").string(), "[PORTINGSET]\nWIN:ps1.qpk=/lib\nWIN:ps2.qpk=/\nWIN:ps3.qpk=/bin\n");
+  fs::copy_file(std::string("Z:") + QAP_FAKE_SHELL,
+                env / "lib" / "install" / "vm" / "bin" / "ntqorshell.exe");
+  spit((t / "cd" / "disk.info").string(),
+       "[PORTINGSET]\nWIN:ps1.qpk=/lib\nWIN:ps2.qpk=/\nWIN:ps3.qpk=/bin\n");
   spit((t / "cd" / "portingset" / "ps1.qpk").string(), std::string(200000, 'a'));
   spit((t / "cd" / "portingset" / "ps2.qpk").string(), std::string(100000, 'b'));
   spit((t / "cd" / "portingset" / "ps3.qpk").string(), std::string(50000, 'c'));

@@ -660,8 +660,9 @@ TEST_P(Target, InstallDirectoriesAndTheServerCopy) {
 // before it made and none after it.
 TEST_P(Target, InstallDirectoriesMadeInOrder) {
   QapData* c = ctx_.get();
-  const std::vector<std::string> order = {"lib/install", "lib/defaults", "lib/labels", "lib/user",
-                                          "log", "tmp", "proc", "audit", "bin"};
+  const std::vector<std::string> order = {"lib/install", "lib/defaults", "lib/labels",
+                                          "lib/user",    "log",          "tmp",
+                                          "proc",        "audit",        "bin"};
   std::string list;
   for (const std::string& d : order) list += " " + d;
   for (std::size_t blocked : {std::size_t{0}, std::size_t{2}, std::size_t{6}, std::size_t{8}}) {
@@ -694,11 +695,13 @@ TEST_P(Target, ManualActionsRunAndTheirLogDecides) {
   std::string vm_tmp = qor + "/lib/install/vm/tmp";
   run_ok("mkdir -p " + qap::cmd::shell_quote(vm_tmp) + " " + qap::cmd::shell_quote(qor + "/tmp"));
   auto script = [&](const std::string& last_line) {
-    run_ok("printf '%s\\n' '#!/bin/sh' 'd=$(cd \"$(dirname \"$0\")/..\" && pwd)' "
-           "'echo step >> \"$d/lib/install/vm/tmp/manual_action.log\"' "
-           "'echo " + last_line + " >> \"$d/lib/install/vm/tmp/manual_action.log\"' > " +
-           qap::cmd::shell_quote(qor + "/tmp/manual_action") + " && chmod 755 " +
-           qap::cmd::shell_quote(qor + "/tmp/manual_action"));
+    run_ok(
+        "printf '%s\\n' '#!/bin/sh' 'd=$(cd \"$(dirname \"$0\")/..\" && pwd)' "
+        "'echo step >> \"$d/lib/install/vm/tmp/manual_action.log\"' "
+        "'echo " +
+        last_line + " >> \"$d/lib/install/vm/tmp/manual_action.log\"' > " +
+        qap::cmd::shell_quote(qor + "/tmp/manual_action") + " && chmod 755 " +
+        qap::cmd::shell_quote(qor + "/tmp/manual_action"));
   };
   struct Case {
     const char* name;
@@ -711,8 +714,8 @@ TEST_P(Target, ManualActionsRunAndTheirLogDecides) {
       {"ran and failed", 1, "Manual Actions Failed", nullptr, -1},
       {"not run, no log", 0, nullptr, nullptr, -1},
       {"not run, a log of success", 0, nullptr, "x\r\nManual Actions Executed Successfully\r\n", 0},
-      {"not run, success only inside a line", 0, nullptr, "not Manual Actions Executed Successfully\n",
-       -1},
+      {"not run, success only inside a line", 0, nullptr,
+       "not Manual Actions Executed Successfully\n", -1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
