@@ -559,6 +559,21 @@ TEST_F(Actions, RuntimeAndGlobalArchiveUnpackedByTheTools) {
   ASSERT_EQ(QapInstallRuntime(c), 0) << log();
   EXPECT_EQ(tree_under(t / "qv_import" / "src"), tree_under(t / "src"));
   EXPECT_FALSE(fs::exists(t / "qv_import" / "qv_import.qpk"));
+  // The older client generation first, from Runtime\Tolm4, here under the
+  // name without ".z"; without its package nothing more is installed.
+  c->TolmVersion = 1;
+  fs::create_directories(t / "Runtime" / "Tolm4");
+  fs::copy_file(t / "pkg.qpk.Z", t / "Runtime" / "Tolm4" / "qv_import.qpk");
+  fs::remove_all(t / "qv_import");
+  ASSERT_EQ(QapInstallRuntime(c), 0) << log();
+  EXPECT_EQ(tree_under(t / "qv4_import" / "src"), tree_under(t / "src"));
+  EXPECT_EQ(tree_under(t / "qv_import" / "src"), tree_under(t / "src"));
+  fs::remove(t / "Runtime" / "Tolm4" / "qv_import.qpk");
+  fs::remove_all(t / "qv_import");
+  EXPECT_EQ(QapInstallRuntime(c), -1);
+  EXPECT_EQ(+c->ErrorNr, -503);
+  EXPECT_FALSE(fs::exists(t / "qv_import" / "src"));
+  c->TolmVersion = -1;
 
   fs::create_directories(t / "cd" / "portingset");
   fs::copy_file(t / "pkg.qpk.Z", t / "cd" / "portingset" / "Global.qpk.Z");
