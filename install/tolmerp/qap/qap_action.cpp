@@ -1,7 +1,6 @@
 // The texts of the server actions (see qap_action.h).
 #include "qap_action.h"
 
-#include <climits>
 #include <cstring>
 
 #include "qap_cmd.h"
@@ -85,18 +84,9 @@ void read_lines(std::FILE* file, const std::function<bool(std::string_view, bool
 // ---- Rexec.err
 
 bool parse_number(std::string_view line, int* value) {
-  std::string_view digits = line;
-  bool negative = !digits.empty() && digits.front() == '-';
-  if (negative) digits.remove_prefix(1);
-  if (digits.empty() || digits.size() > 10) return false;
-  long long v = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (negative) v = -v;
-  if (v == 0 || v < INT_MIN || v > INT_MAX) return false;
-  *value = static_cast<int>(v);
+  int32_t v = 0;
+  if (!parse_decimal(line, false, &v) || v == 0) return false;
+  *value = v;
   return true;
 }
 
@@ -145,32 +135,28 @@ void PrefixBuilder::line(std::string_view text) {
     piece.assign(text);
   }
   piece += ' ';
-  if (prefix_.size() + piece.size() >= kPrefixCap) return;
-  prefix_ += piece;
-}
-
-std::string PrefixBuilder::finish(std::string_view qor_path) const {
+  // A piece ends in a blank and "${QOR}" holds none, so replacing piece by
+  // piece is replacing in the whole prefix.
   static constexpr std::string_view kVar = "${QOR}";
-  std::string out;
+  std::string expanded;
   std::size_t pos = 0;
-  for (;;) {
-    std::size_t hit = prefix_.find(kVar, pos);
-    if (hit == std::string::npos) break;
-    out.append(prefix_, pos, hit - pos);
-    out.append(qor_path);
-    pos = hit + kVar.size();
+  for (std::size_t hit; (hit = piece.find(kVar, pos)) != std::string::npos;
+       pos = hit + kVar.size()) {
+    expanded.append(piece, pos, hit - pos).append(qor_path_);
+    if (prefix_.size() + expanded.size() >= kPrefixCap) return;
   }
-  out.append(prefix_, pos, std::string::npos);
-  return out;
+  expanded.append(piece, pos, std::string::npos);
+  if (prefix_.size() + expanded.size() >= kPrefixCap) return;
+  prefix_ += expanded;
 }
 
 std::string build_prefix(std::string_view contents, std::string_view qor_path) {
-  PrefixBuilder b;
+  PrefixBuilder b(qor_path);
   each_line(contents, [&](std::string_view line, bool) {
     b.line(line);
     return true;
   });
-  return b.finish(qor_path);
+  return b.finish();
 }
 
 // ---- disk.info

@@ -65,14 +65,19 @@ void read_err(std::string_view contents, ErrReader* reader);
 // ---- qor_vars
 
 // Builds the environment prefix of a Unix target from the lines of its
-// qor_vars file.
+// qor_vars file, every "${QOR}" replaced by the environment's base path.
+// The cap counts the prefix as it goes on the command line, after the
+// replacement: a line that would make it kPrefixCap bytes or longer is
+// left out, so that a line full of "${QOR}" cannot grow the command
+// beyond it.
 class PrefixBuilder {
  public:
+  explicit PrefixBuilder(std::string_view qor_path) : qor_path_(qor_path) {}
   void line(std::string_view text);
-  // The prefix with every "${QOR}" replaced by QOR_PATH.
-  std::string finish(std::string_view qor_path) const;
+  const std::string& finish() const { return prefix_; }
 
  private:
+  std::string qor_path_;
   std::string prefix_;
 };
 std::string build_prefix(std::string_view contents, std::string_view qor_path);

@@ -15,9 +15,6 @@
 #include "qap_sys.h"
 #include "qap_transfer.h"
 #include "tolm_crypt.h"
-#ifdef _WIN32
-#include "qap_ui.h"
-#endif
 
 using namespace qap;
 
@@ -30,12 +27,7 @@ void trace(QapData* ctx, unsigned bits, const std::string& text) {
 }
 
 // The abort dialog's Cancel, served between the waits for a program.
-bool cancelled() {
-#ifdef _WIN32
-  if (pump() == 0 || abort_requested()) return true;
-#endif
-  return false;
-}
+bool cancelled() { return remote::cancel_requested(); }
 
 bool target_is_windows(const QapData* ctx) { return ctx->OSType == 1; }
 
@@ -150,7 +142,7 @@ QAP_API int QapRexecDLLEx2(const char* action_name, const char* args, int base_f
       if (QapGetFileFromServer(text_of(ctx->Hostname).c_str(), ctx->SecureFtpRexec,
                                text_of(ctx->User).c_str(), text_of(ctx->Passwd).c_str(),
                                lib.c_str(), "qor_vars", local.c_str(), 'A', ctx) == 0) {
-        action::PrefixBuilder b;
+        action::PrefixBuilder b(qor);
         if (std::FILE* f = std::fopen(local.c_str(), "rb")) {
           action::read_lines(f, [&](std::string_view l, bool) {
             b.line(l);
@@ -158,7 +150,7 @@ QAP_API int QapRexecDLLEx2(const char* action_name, const char* args, int base_f
           });
           std::fclose(f);
         }
-        prefix = b.finish(qor);
+        prefix = b.finish();
       }
     }
   }

@@ -89,22 +89,7 @@ void set_int(QapData* ctx, const Field& f, int32_t v) { std::memcpy(int_at(ctx, 
 bool parse_int(std::string_view value, int32_t* out) {
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-  std::string_view digits = value;
-  bool negative = false;
-  if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
-    negative = digits.front() == '-';
-    digits.remove_prefix(1);
-  }
-  if (digits.empty() || digits.size() > 10) return false;
-  long long v = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (negative) v = -v;
-  if (v < INT32_MIN || v > INT32_MAX) return false;
-  *out = static_cast<int32_t>(v);
-  return true;
+  return parse_decimal(value, true, out);
 }
 
 const Field* find_field(std::string_view key) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -133,6 +134,11 @@ void copy_to(char (&dst)[N], std::string_view text) {
 }
 
 // ---- text routines used by the other steps
+
+// One whole decimal integer in the int32 range: an optional sign ("-", and
+// "+" only when PLUS is set) and 1 to 10 digits, nothing else around them.
+// False, *VALUE untouched, for anything else.
+bool parse_decimal(std::string_view text, bool plus, int32_t* value);
 
 void trim_blanks(char* text);
 void trim_trailing_blanks(char* text);

@@ -109,6 +109,7 @@ std::string fingerprint_text(const char* buf, std::size_t size) {
 }  // namespace
 
 void set_cancel_seam(bool (*cancel)()) { g_cancel_seam = cancel; }
+bool cancel_requested() { return cancelled(); }
 
 int service_port(const char* name, int fallback) {
 #ifdef _WIN32

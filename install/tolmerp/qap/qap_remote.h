@@ -36,7 +36,11 @@ int ssh_port();
 // The port of the TCP service NAME in the services table, else FALLBACK.
 int service_port(const char* name, int fallback);
 
-// Seam for the tests of the polling loop: called on every pass, true
+// True when the user cancelled: the seam below, else (Windows) the abort
+// dialog's Cancel, its window messages served first. The polling loops of
+// the remote commands and of local programs ask it on every pass.
+bool cancel_requested();
+// Seam for the tests of the polling loops: called on every pass, true
 // cancels as the abort dialog's Cancel does.
 void set_cancel_seam(bool (*cancel)());
 

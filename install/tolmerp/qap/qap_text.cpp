@@ -1,6 +1,7 @@
 // Text routines of the library: the exported ones for the host, the
 // internal trims and splits of the other steps, and the reversible text
 // scrambler.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,24 @@ std::string default_scramble_key() {
     if (letters) return v;
   }
   return kBuiltinKey;
+}
+
+bool parse_decimal(std::string_view text, bool plus, int32_t* value) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || (plus && text.front() == '+'))) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.size() > 10) return false;
+  long long v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (negative) v = -v;
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  *value = static_cast<int32_t>(v);
+  return true;
 }
 
 void trim_trailing_char(char* text, char c) {

@@ -27,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 1: {
       std::string p = qap::action::build_prefix(rest, "/q");
       if (p.find("${QOR}") != std::string::npos) __builtin_trap();
-      if (qap::action::build_prefix(rest, "${QOR}").size() >= qap::action::kPrefixCap)
+      // The cap holds for the prefix as it goes on the command line, a long
+      // base path replacing every "${QOR}".
+      if (qap::action::build_prefix(rest, "${QOR}").size() >= qap::action::kPrefixCap ||
+          qap::action::build_prefix(rest, std::string(300, 'q')).size() >= qap::action::kPrefixCap)
         __builtin_trap();
       break;
     }

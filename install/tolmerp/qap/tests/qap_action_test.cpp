@@ -38,6 +38,51 @@ std::string slurp(const fs::path& path) {
   return s.str();
 }
 
+// ---- numbers
+
+// The one decimal reading under the result file and the info file: the
+// result file's line is a number only as "-" and digits and not 0; the
+// info file's value also takes "+" and blanks around it (trimmed there).
+TEST(QapNumbers, WholeDecimalIntegersOnly) {
+  struct Case {
+    const char* text;
+    bool plus;
+    bool ok;
+    int32_t value;
+  } cases[] = {
+      {"0", false, true, 0},
+      {"-0", false, true, 0},
+      {"42", false, true, 42},
+      {"-1500", false, true, -1500},
+      {"2147483647", false, true, 2147483647},
+      {"-2147483648", false, true, INT32_MIN},
+      {"2147483648", false, false, 0},
+      {"-2147483649", false, false, 0},
+      {"99999999999", false, false, 0},
+      {"00000000012", false, false, 0},  // more than 10 digits, whatever their value
+      {"0000000012", false, true, 12},
+      {"+5", false, false, 0},
+      {"+5", true, true, 5},
+      {"+-5", true, false, 0},
+      {"--5", false, false, 0},
+      {"-", false, false, 0},
+      {"", false, false, 0},
+      {" 4", false, false, 0},
+      {"4 ", true, false, 0},
+      {"12 files", false, false, 0},
+      {"0x10", false, false, 0},
+      {"1e3", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t v = -77;
+    EXPECT_EQ(qap::parse_decimal(c.text, c.plus, &v), c.ok) << c.text;
+    EXPECT_EQ(v, c.ok ? c.value : -77) << c.text;
+  }
+  // NUL inside is no digit.
+  int32_t v = 0;
+  EXPECT_FALSE(qap::parse_decimal(std::string_view("1\0002", 3), false, &v));
+}
+
 // ---- Rexec.err
 
 struct ErrCase {
@@ -166,6 +211,19 @@ TEST(QapPrefix, StaysBelowTheCap) {
   std::string out = act::build_prefix(many + "\n", "/opt/qor");
   EXPECT_EQ(out.find("${QOR}"), std::string::npos);
   EXPECT_EQ(out.size(), 2u + 170u * 8u + 1u);
+  // A thousand "${QOR}" over six lines: the cap counts the replaced text,
+  // so the prefix stays below it however long the base path is.
+  std::string thousand;
+  for (int l = 0; l < 6; ++l) {
+    thousand += "Q" + std::to_string(l) + "=";
+    for (int i = 0; i < 167; ++i) thousand += "${QOR}";
+    thousand += "\n";
+  }
+  out = act::build_prefix(thousand + "S=1\n", "/opt/qor");
+  EXPECT_EQ(out.size(), 3u * (3u + 167u * 8u + 1u) + 4u);  // three fit, then S=1
+  EXPECT_EQ(out.substr(0, 11), "Q0=/opt/qor");
+  EXPECT_EQ(out.substr(out.size() - 4), "S=1 ");
+  EXPECT_EQ(act::build_prefix(thousand + "S=1\n", "/" + std::string(199, 'p')), "S=1 ");
 }
 
 // ---- disk.info

@@ -19,11 +19,15 @@
 #include "qap_action.h"
 #include "qap_int.h"
 #include "qap_progress.h"
+#include "qap_remote.h"
 #include "qap_sys.h"
 #include "qortest.h"
+#include "tolm_crypt.h"
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <signal.h>
 #endif
 
 namespace {
@@ -125,6 +129,18 @@ class Actions : public ::testing::Test {
   void TearDown() override {
     QapLogfileClose(0, ctx_.get());
     QapFreeQapData(ctx_.get());
+    sweep();
+  }
+  // No file of the test's tree, the local target's and both logs among
+  // them, holds a password or an encoded one: the fake shell's record of
+  // the arguments it was given is the only place they may reach.
+  void sweep() {
+    for (const auto& e : fs::recursive_directory_iterator(tmp_.path())) {
+      if (!e.is_regular_file() || e.path().filename() == "record") continue;
+      std::string text = slurp(e.path());
+      for (const std::string& secret : secrets_)
+        EXPECT_EQ(text.find(secret), std::string::npos) << e.path() << " holds " << secret;
+    }
   }
   std::string dir() const { return tmp_.path().string(); }
   fs::path env() const { return tmp_.path() / "env"; }
@@ -136,6 +152,7 @@ class Actions : public ::testing::Test {
 
   qortest::TempDir tmp_;
   std::unique_ptr<QapData> ctx_;
+  std::vector<std::string> secrets_{kPassword, "mas-secret", "http-secret"};
 };
 
 TEST_F(Actions, TheShellGetsTheExactArgumentsAndQor) {
@@ -542,6 +559,21 @@ TEST_F(Actions, RuntimeAndGlobalArchiveUnpackedByTheTools) {
   ASSERT_EQ(QapInstallRuntime(c), 0) << log();
   EXPECT_EQ(tree_under(t / "qv_import" / "src"), tree_under(t / "src"));
   EXPECT_FALSE(fs::exists(t / "qv_import" / "qv_import.qpk"));
+  // The older client generation first, from Runtime\Tolm4, here under the
+  // name without ".z"; without its package nothing more is installed.
+  c->TolmVersion = 1;
+  fs::create_directories(t / "Runtime" / "Tolm4");
+  fs::copy_file(t / "pkg.qpk.Z", t / "Runtime" / "Tolm4" / "qv_import.qpk");
+  fs::remove_all(t / "qv_import");
+  ASSERT_EQ(QapInstallRuntime(c), 0) << log();
+  EXPECT_EQ(tree_under(t / "qv4_import" / "src"), tree_under(t / "src"));
+  EXPECT_EQ(tree_under(t / "qv_import" / "src"), tree_under(t / "src"));
+  fs::remove(t / "Runtime" / "Tolm4" / "qv_import.qpk");
+  fs::remove_all(t / "qv_import");
+  EXPECT_EQ(QapInstallRuntime(c), -1);
+  EXPECT_EQ(+c->ErrorNr, -503);
+  EXPECT_FALSE(fs::exists(t / "qv_import" / "src"));
+  c->TolmVersion = -1;
 
   fs::create_directories(t / "cd" / "portingset");
   fs::copy_file(t / "pkg.qpk.Z", t / "cd" / "portingset" / "Global.qpk.Z");
@@ -551,5 +583,282 @@ TEST_F(Actions, RuntimeAndGlobalArchiveUnpackedByTheTools) {
   EXPECT_EQ(tree_under(t / "global" / "src"), tree_under(t / "src"));
 }
 #endif
+
+// The application files: an archive goes to <QorPath>/tmp and is unpacked
+// there by the action; a directory goes file by file to
+// <QorPath><target>/<name>/...; the bar ends reset.
+TEST_F(Actions, ApplFilesArchivesAndDirectories) {
+  QapData* c = ctx_.get();
+  fs::path t = tmp_.path();
+  fs::path appl = t / "cd" / "applfiles";
+  fs::create_directories(appl / "tree" / "sub");
+  fs::create_directories(appl / "docs");
+  spit(appl / "appl.qpk", std::string(300, 'a'));
+  spit(appl / "tree" / "top.txt", "top");
+  spit(appl / "tree" / "sub" / "deep.bin", std::string("\0\1\2\n", 4));
+  spit(appl / "docs" / "read.me", "read me");
+  spit(t / "cd" / "disk.info",
+       "[PORTINGSET]\nLINUX:ps.qpk=/\n\n[APPLFILES]\nappl.qpk=/appl\ntree=/\ndocs=/share\\doc\n");
+  qap::copy_to(c->CdDir, (t / "cd").string());
+  qap::copy_to(c->PlatformType, "LINUX");
+  c->SetupType = 0;
+  qap::progress::set_seam(progress_seen);
+  g_progress.clear();
+  ASSERT_EQ(QapInstallApplFiles(c), 0) << log();
+  qap::progress::set_seam(nullptr);
+  EXPECT_EQ(slurp(env() / "tmp" / "appl.qpk"), std::string(300, 'a'));
+  EXPECT_EQ(slurp(env() / "tree" / "top.txt"), "top");
+  EXPECT_EQ(slurp(env() / "tree" / "sub" / "deep.bin"), std::string("\0\1\2\n", 4));
+  EXPECT_EQ(slurp(env() / "share" / "doc" / "docs" / "read.me"), "read me");
+  auto got = calls(env() / "lib" / "install" / "vm" / "fakeshell" / "record");
+  ASSERT_EQ(got.size(), 1u);  // only the archive is unpacked
+  std::string qor = env().string();
+  EXPECT_EQ(got[0].args[6],
+            qap::action::join_args({qor + "/appl", qor + "/tmp", "appl.qpk", "LINUX", qor, "1"}));
+  ASSERT_FALSE(g_progress.empty());
+  EXPECT_EQ(g_progress.back().first, 0);
+  int top = 0;
+  for (const auto& [pos, text] : g_progress) top = std::max(top, pos);
+  EXPECT_GT(top, 0);
+  EXPECT_LE(top, 100);
+
+  // A named directory or archive that is not there: -700, nothing sent.
+  spit(t / "cd" / "disk.info", "[APPLFILES]\nappl.qpk=/appl\ngone=/\n");
+  fs::remove_all(env() / "tmp");
+  fs::create_directories(env() / "tmp");
+  EXPECT_EQ(QapInstallApplFiles(c), -1);
+  EXPECT_EQ(+c->ErrorNr, -700);
+  EXPECT_FALSE(fs::exists(env() / "tmp" / "appl.qpk"));
+  // No section: nothing to do.
+  spit(t / "cd" / "disk.info", "[PORTINGSET]\nLINUX:ps.qpk=/\n");
+  EXPECT_EQ(QapInstallApplFiles(c), 0);
+  // No disk.info: -700.
+  fs::remove(t / "cd" / "disk.info");
+  EXPECT_EQ(QapInstallApplFiles(c), -1);
+  EXPECT_EQ(+c->ErrorNr, -700);
+}
+
+// The list of deprecated files goes to the target as deprecated.info and
+// the action removes them; without the list nothing happens.
+TEST_F(Actions, DeprecatedFilesListSentAndActedOn) {
+  QapData* c = ctx_.get();
+  fs::path vm = env() / "lib" / "install" / "vm";
+  std::string list = (tmp_.path() / "deprecated.lst").string();
+  EXPECT_EQ(QapRemoveDeprecatedPSFiles(list.c_str(), c), 0);
+  EXPECT_FALSE(fs::exists(vm / "fakeshell" / "record"));
+  EXPECT_FALSE(fs::exists(env() / "tmp" / "deprecated.info"));
+
+  spit(list, "lib/old1\nbin/old2\n");
+  ASSERT_EQ(QapRemoveDeprecatedPSFiles(list.c_str(), c), 0) << log();
+  std::string sent = slurp(env() / "tmp" / "deprecated.info");
+  sent.erase(std::remove(sent.begin(), sent.end(), '\r'), sent.end());
+  EXPECT_EQ(sent, "lib/old1\nbin/old2\n");
+  auto got = calls(vm / "fakeshell" / "record");
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(got[0].args.size(), 9u);
+  EXPECT_EQ(got[0].args[5], "RemoveOldPSFiles");
+  EXPECT_EQ(got[0].args[6], env().string() + "/tmp/deprecated.info");
+
+  spit(scen(vm, "RemoveOldPSFiles.err"), "-1205\nin use\n");
+  EXPECT_EQ(QapRemoveDeprecatedPSFiles(list.c_str(), c), -1);
+  EXPECT_EQ(+c->ErrorNr, -1205);
+}
+
+// The ASM action gets the password encoded, tagged "$1X$", decoding to the
+// password; no log line shows it in either form. Maintenance runs and
+// environments without ASM start no action.
+TEST_F(Actions, AsmPasswordEncodedForItsAction) {
+  QapData* c = ctx_.get();
+  fs::path record = env() / "lib" / "install" / "vm" / "fakeshell" / "record";
+  struct Case {
+    int maintenance, asm_wanted;
+    bool runs;
+  } cases[] = {{0, 1, true}, {1, 1, false}, {0, 0, false}, {0, 2, false}};
+  std::size_t seen = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.maintenance) + "/" + std::to_string(k.asm_wanted));
+    c->Maintenance = k.maintenance;
+    c->AsmWanted = k.asm_wanted;
+    ASSERT_EQ(QapInitializeEnvAsm(c), 0) << log();
+    std::size_t now = fs::exists(record) ? calls(record).size() : 0;
+    EXPECT_EQ(now, seen + (k.runs ? 1 : 0));
+    seen = now;
+  }
+  auto got = calls(record);
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(got[0].args.size(), 9u);
+  EXPECT_EQ(got[0].args[5], "InitAsm");
+  std::vector<std::string> fields;
+  std::stringstream list(got[0].args[6]);
+  for (std::string f; std::getline(list, f, '\x01');) fields.push_back(f);
+  ASSERT_EQ(fields.size(), 4u);
+  EXPECT_EQ(fields[0], qap::text_of(c->Hostname));
+  EXPECT_EQ(fields[1], qap::text_of(c->QorPath));
+  const std::string& encoded = fields[3];
+  EXPECT_EQ(encoded.rfind("$1X$", 0), 0u) << encoded;
+  EXPECT_LE(encoded.size(), 253u);
+  char plain[128] = "";
+  ASSERT_GT(tolm_decrypt(encoded.c_str(), plain, sizeof plain, 0), 0);
+  EXPECT_STREQ(plain, kPassword);
+  secrets_.push_back(encoded);
+  EXPECT_EQ(log().find(encoded), std::string::npos);
+  EXPECT_EQ(log().find(kPassword), std::string::npos);
+}
+
+// A cancel while a program runs ends the waiting as a failure
+// "WaitForSingleObject" with its output so far; the program is not
+// stopped by it (the test ends it).
+TEST_F(Actions, CreateProcessCancelledEndsTheWait) {
+  QapData* c = ctx_.get();
+  std::string out = on_target(dir(), "wait.out");
+#ifdef _WIN32
+  std::string command = "\"" + (env() / "bin" / "ntqorshell.exe").string() + "\" --wait 60";
+#else
+  std::string command = "/bin/sh -c \"echo $$; exec sleep 60\"";
+#endif
+  qap::remote::set_cancel_seam([] { return true; });
+  unsigned long code = 77;
+  int r = QapCreateProcess(command.c_str(), 0, 1, out.c_str(), &code, c);
+  qap::remote::set_cancel_seam(nullptr);
+  EXPECT_EQ(r, -1);
+  EXPECT_EQ(code, 77ul);  // no exit code to give
+  EXPECT_EQ(+c->ErrorNr, -104);
+  std::string text = log();
+  EXPECT_NE(text.find("WaitForSingleObject"), std::string::npos) << text;
+  const std::string pid = slurp(out);
+  const unsigned long id = std::strtoul(pid.c_str(), nullptr, 10);
+  ASSERT_NE(id, 0ul) << pid;
+  EXPECT_NE(text.find("cmd " + std::to_string(id)), std::string::npos)
+      << text;  // the output as ERROR lines
+#ifdef _WIN32
+  HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+  ASSERT_TRUE(h);
+  EXPECT_EQ(WaitForSingleObject(h, 0), static_cast<DWORD>(WAIT_TIMEOUT));  // still running
+  TerminateProcess(h, 0);
+  CloseHandle(h);
+#else
+  EXPECT_EQ(kill(static_cast<pid_t>(id), 0), 0);  // still running
+  kill(static_cast<pid_t>(id), SIGKILL);
+#endif
+}
+
+// A 100 MB line in the result file: read in bounded lines, it is at most a
+// text cut at 1023 bytes, and the lines after it still give the result.
+TEST_F(Actions, HundredMegabyteResultLine) {
+  QapData* c = ctx_.get();
+  struct Case {
+    const char* name;
+    char fill;
+    const char* tail;
+    int error_nr;
+    const char* in_log;
+  } cases[] = {
+      {"number after it", 'x', "\n-1500\ncannot connect\nQAP_OK\n", -1500, "fails cannot connect"},
+      {"the line is the text", 'y', "\n-1500\n", -1500, nullptr},
+  };
+  fs::path scenario = scen(env(), "GetHTTPConnection.err");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    {
+      std::ofstream f(scenario, std::ios::binary);
+      const std::string chunk(1 << 20, k.fill);
+      for (int i = 0; i < 100; ++i) f << chunk;
+      f << k.tail;
+    }
+    std::size_t before = log().size();
+    c->ErrorNr = 0;
+    EXPECT_EQ(QapRexecDLLEx2("GetHTTPConnection", "h", 1, 1, 0, 1, "", "", c), -1);
+    EXPECT_EQ(+c->ErrorNr, k.error_nr);
+    std::string tail = log().substr(before);
+    EXPECT_LT(tail.size(), 8000u);
+    if (k.in_log) {
+      EXPECT_NE(tail.find(k.in_log), std::string::npos) << tail;
+    } else {
+      EXPECT_NE(tail.find(std::string(900, k.fill)), std::string::npos);
+      EXPECT_EQ(tail.find(std::string(1024, k.fill)), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(tmp_.path() / "Rexec.err"));
+    EXPECT_FALSE(fs::exists(env() / "tmp" / "Rexec.err"));
+  }
+  fs::remove(scenario);
+}
+
+// The queries of this computer.
+TEST_F(Actions, HostNamesProcessorsAndVersion) {
+  std::string expect;
+  unsigned long error = 0;
+  ASSERT_TRUE(qap::sys::computer_name(&expect, &error));
+  char buf[400];
+  unsigned long size = sizeof buf;
+  ASSERT_EQ(QapGetHostname(buf, &size, ctx_.get()), 0);
+  EXPECT_EQ(std::string(buf), expect);
+  EXPECT_EQ(size, expect.size());
+  // A buffer one byte short: empty and -1.
+  size = static_cast<unsigned long>(expect.size());
+  EXPECT_EQ(QapGetHostname(buf, &size, ctx_.get()), -1);
+  EXPECT_STREQ(buf, "");
+
+  size = sizeof buf;
+  ASSERT_EQ(QapGetUserName(buf, &size), 0);
+  std::string user = buf;
+  EXPECT_FALSE(user.empty());
+  EXPECT_EQ(size, user.size());
+  for (char ch : user) EXPECT_FALSE(ch >= 'A' && ch <= 'Z') << user;
+  size = sizeof buf;
+  ASSERT_EQ(QapGetDomainUserName(buf, &size), 0);
+  std::string domain_user = buf;
+  std::size_t slash = domain_user.find('\\');
+  ASSERT_NE(slash, std::string::npos) << domain_user;
+  EXPECT_GT(slash, 0u);
+  std::string tail = domain_user.substr(slash + 1);
+  for (char& ch : tail)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+  EXPECT_EQ(tail, user);
+  size = static_cast<unsigned long>(user.size());
+  EXPECT_EQ(QapGetUserName(buf, &size), -1);
+  EXPECT_STREQ(buf, "");
+
+  // The local host by its name without regard to case, nothing else.
+  std::string upper = expect, lower = expect;
+  for (char& ch : upper)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  for (char& ch : lower)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+  for (const std::string& n : {expect, upper, lower})
+    EXPECT_EQ(QapIsLocalHost(n.c_str(), ctx_.get()), 1) << n;
+  for (const std::string& n :
+       {expect + "x", std::string(), expect.substr(1), std::string("127.0.0.1")})
+    EXPECT_EQ(QapIsLocalHost(n.c_str(), ctx_.get()), 0) << n;
+
+  EXPECT_GE(QapGetAmountOfProcessors(), 1);
+  EXPECT_STREQ(QapGetProductVersion(), "Tarvex Installation Wizard 15.6.3.1");
+  EXPECT_EQ(QapUpdateWindowsEnvironment(), 0);
+}
+
+// The password encoder for the host: method 3 with the flag, the legacy
+// form without; a buffer too small leaves the output empty.
+TEST(QapHost, PasswordEncoder) {
+  struct Case {
+    int flag;
+    int size;
+    bool ok;
+  } cases[] = {{1, 256, true}, {0, 256, true}, {1, 8, false}, {0, 8, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.flag) + "/" + std::to_string(k.size));
+    char out[256] = "stale";
+    int r = QapTolmEncrypt("s3cret pass", out, k.size, k.flag);
+    if (!k.ok) {
+      EXPECT_LT(r, 0);
+      EXPECT_STREQ(out, "");
+      continue;
+    }
+    ASSERT_GT(r, 0);
+    EXPECT_EQ(static_cast<std::size_t>(r), std::strlen(out));
+    EXPECT_EQ(std::string(out).rfind("$2S$", 0) == 0, k.flag != 0) << out;
+    char plain[64] = "";
+    EXPECT_GT(tolm_decrypt(out, plain, sizeof plain, 0), 0);
+    EXPECT_STREQ(plain, "s3cret pass");
+  }
+}
 
 }  // namespace

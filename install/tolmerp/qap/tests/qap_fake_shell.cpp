@@ -72,6 +72,14 @@ int main(int argc, char** argv) {
     CloseHandle(pi.hProcess);
     return 0;
   }
+  // "--wait N": prints its own process id and sleeps N seconds, a program
+  // still running when its caller gives up on it.
+  if (argc == 3 && std::string(argv[1]) == "--wait") {
+    std::printf("%lu\n", static_cast<unsigned long>(GetCurrentProcessId()));
+    std::fflush(stdout);
+    Sleep(static_cast<DWORD>(std::atoi(argv[2])) * 1000);
+    return 0;
+  }
   if (argc == 3 && std::string(argv[1]) == "--linger") {
     Sleep(static_cast<DWORD>(std::atoi(argv[2])) * 1000);
     return 0;

@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "qap.h"
 #include "qap_int.h"
+#include "qap_progress.h"
+#include "qap_sys.h"
 #include "qap_ui.h"
 #include "qortest.h"
 
@@ -197,6 +201,73 @@ TEST(QapProgress, BarAndStatusLineSitOnTheHostWindow) {
   // Without a window only the log line is written.
   EXPECT_EQ(QapUpdateProgressBar(10, "late", h.ctx.get()), 0);
   QapLogfileClose(0, h.ctx.get());
+}
+
+// The porting set installed on this computer, the fake server shell
+// unpacking, with the bar on the host window: its positions only rise, the
+// status line names each step, and the window is saved for people to see.
+HWND g_bar = nullptr;
+std::vector<int> g_positions;
+std::vector<std::string> g_texts;
+void bar_seen(int position, const char* text) {
+  // Called before the bar moves: what it shows is the position before.
+  g_positions.push_back(static_cast<int>(SendMessageA(g_bar, PBM_GETPOS, 0, 0)));
+  if (position < 0 && text && *text) g_texts.emplace_back(text);
+}
+
+TEST(QapProgress, PortingSetFillsTheBarOnTheHostWindow) {
+  namespace fs = std::filesystem;
+  Host h;
+  QapData* c = h.ctx.get();
+  fs::path t = h.temp.path(), env = t / "env";
+  for (const fs::path& d : {env / "tmp", env / "lib" / "install" / "vm" / "bin",
+                            env / "lib" / "install" / "vm" / "tmp", t / "cd" / "portingset"})
+    fs::create_directories(d);
+  spit(h.dir + "\\lang\\Qor_EN.qlf", "ttqap.xfer:Transferring %s\nttqap.unpack:Unpacking %s\n");
+  fs::copy_file(std::string("Z:") + QAP_FAKE_SHELL,
+                env / "lib" / "install" / "vm" / "bin" / "ntqorshell.exe");
+  spit((t / "cd" / "disk.info").string(),
+       "[PORTINGSET]\nWIN:ps1.qpk=/lib\nWIN:ps2.qpk=/\nWIN:ps3.qpk=/bin\n");
+  spit((t / "cd" / "portingset" / "ps1.qpk").string(), std::string(200000, 'a'));
+  spit((t / "cd" / "portingset" / "ps2.qpk").string(), std::string(100000, 'b'));
+  spit((t / "cd" / "portingset" / "ps3.qpk").string(), std::string(50000, 'c'));
+  spit((t / "cd" / "pset.info").string(), "desc\n");
+  std::string name;
+  unsigned long error = 0;
+  ASSERT_TRUE(qap::sys::computer_name(&name, &error));
+  qap::copy_to(c->Hostname, name);
+  c->OSType = 1;
+  c->SetupType = 0;
+  qap::copy_to(c->CdDir, (t / "cd").string());
+  qap::copy_to(c->SupportDir, h.dir + "\\");
+  qap::copy_to(c->QorPath, env.string());
+  qap::copy_to(c->PlatformType, "WIN");
+  ASSERT_EQ(QapLogfileOpen(c), 0);
+  ASSERT_EQ(QapCreateProgressBar(h.window, c), 0);
+  g_bar = static_cast<HWND>(c->ProgressBar);
+  g_positions.clear();
+  g_texts.clear();
+  qap::progress::set_seam(bar_seen);
+  EXPECT_EQ(QapInstallPortingset(c), 0) << slurp(h.dir + "\\QorClient.log");
+  qap::progress::set_seam(nullptr);
+  g_positions.push_back(static_cast<int>(SendMessageA(g_bar, PBM_GETPOS, 0, 0)));
+  EXPECT_EQ(+c->InstallStatus, 600);
+  for (std::size_t i = 1; i < g_positions.size(); ++i)
+    EXPECT_GE(g_positions[i], g_positions[i - 1]) << i;
+  // The weights of the size pass (3.2 times an archive against 3 times
+  // done) leave the bar short of the end.
+  EXPECT_GE(g_positions.back(), 90);
+  EXPECT_LE(g_positions.back(), 100);
+  // One transfer and one unpack text per archive, then the description.
+  ASSERT_EQ(g_texts.size(), 7u) << ::testing::PrintToString(g_texts);
+  EXPECT_EQ(g_texts.front(), "Transferring ps1.qpk ");
+  EXPECT_EQ(g_texts[1], "Unpacking ps1.qpk ");
+  EXPECT_EQ(g_texts.back(), "Transferring pset.info ");
+  EXPECT_EQ(text_of(static_cast<HWND>(c->StatusLine)), g_texts.back());
+  settle();
+  qortest::save_screenshot(L"qap_progress_portingset");
+  EXPECT_EQ(QapDestroyProgressBar(c), 0);
+  QapLogfileClose(0, c);
 }
 
 TEST(QapHelpFile, TheUsersLanguageElseEnglishElseNone) {

@@ -89,6 +89,9 @@ class Services : public ::testing::Environment {
 #endif
 [[maybe_unused]] auto* const g_services = ::testing::AddGlobalTestEnvironment(new Services);
 
+// A password as hostile as the shell's quoting can meet.
+const char kHostile[] = "p\"a\\s$s `w` o'r d\\";
+
 // A context for the target over SSH2 (SECURE) or rexec, its logs in a
 // fresh directory, the known-hosts store there too.
 class Target : public ::testing::TestWithParam<int> {
@@ -120,11 +123,25 @@ class Target : public ::testing::TestWithParam<int> {
     dir_ = base_ + "/t";
   }
   void TearDown() override {
+    QapLogfileClose(0, ctx_.get());
+    // No password reached a file of the client's side (the logs among
+    // them) or of the target's directory; the fake shell's record of the
+    // arguments it was given is the one place they may be.
+    for (const std::string& secret : {env("QOR_TEST_PASSWORD"), std::string(kHostile)}) {
+      for (const auto& e : std::filesystem::recursive_directory_iterator(tmp_.path()))
+        if (e.is_regular_file()) {
+          EXPECT_EQ(slurp(e.path()).find(secret), std::string::npos) << e.path();
+        }
+      if (!base_.empty()) {
+        EXPECT_EQ(run_ok("grep -rlF --exclude=record -e " + qap::cmd::shell_quote(secret) + " " +
+                         qap::cmd::shell_quote(base_) + "; true"),
+                  "");
+      }
+    }
     if (!base_.empty()) {
       EXPECT_EQ(run_ok("cat " + qap::cmd::shell_quote(base_ + "/canary")), "canary\n");
       run_ok("rm -rf " + qap::cmd::shell_quote(base_));
     }
-    QapLogfileClose(0, ctx_.get());
   }
 
   std::string run_ok(const std::string& command) {
@@ -638,6 +655,80 @@ TEST_P(Target, InstallDirectoriesAndTheServerCopy) {
   EXPECT_EQ(back, "iu1\niu2\n");
 }
 
+// The environment's tree is made in the Part's order: a plain file where
+// one of its directories belongs stops it there, with the directories
+// before it made and none after it.
+TEST_P(Target, InstallDirectoriesMadeInOrder) {
+  QapData* c = ctx_.get();
+  const std::vector<std::string> order = {"lib/install", "lib/defaults", "lib/labels",
+                                          "lib/user",    "log",          "tmp",
+                                          "proc",        "audit",        "bin"};
+  std::string list;
+  for (const std::string& d : order) list += " " + d;
+  for (std::size_t blocked : {std::size_t{0}, std::size_t{2}, std::size_t{6}, std::size_t{8}}) {
+    SCOPED_TRACE(order[blocked]);
+    std::string root = dir_ + "/env" + std::to_string(blocked);
+    std::string block = root + "/" + order[blocked];
+    run_ok("mkdir -p " + qap::cmd::shell_quote(block.substr(0, block.rfind('/'))) + " && : > " +
+           qap::cmd::shell_quote(block));
+    qap::copy_to(c->QorPath, root);
+    c->SetupType = 0;
+    c->ErrorNr = 0;
+    EXPECT_EQ(QapCreateInstallDirectories(c), -1);
+    EXPECT_EQ(int(c->ErrorNr), -303);
+    std::string want;
+    for (std::size_t i = 0; i < blocked; ++i) want += order[i] + "\n";
+    EXPECT_EQ(run_ok("cd " + qap::cmd::shell_quote(root) + " && for d in" + list +
+                     "; do [ -d \"$d\" ] && echo \"$d\"; done; true"),
+              want);
+  }
+}
+
+// The manual actions: the program <QorPath>/tmp/manual_action runs on the
+// target, its log comes back and leaves the target, and only the line of
+// success makes the result 0. The base path holds a blank and a quote.
+TEST_P(Target, ManualActionsRunAndTheirLogDecides) {
+  QapData* c = ctx_.get();
+  std::string qor = dir_ + "/q env's";
+  qap::copy_to(c->QorPath, qor);
+  qap::copy_to(c->SupportDir, tmp_.path().string() + qap::sys::kSep);
+  std::string vm_tmp = qor + "/lib/install/vm/tmp";
+  run_ok("mkdir -p " + qap::cmd::shell_quote(vm_tmp) + " " + qap::cmd::shell_quote(qor + "/tmp"));
+  auto script = [&](const std::string& last_line) {
+    run_ok(
+        "printf '%s\\n' '#!/bin/sh' 'd=$(cd \"$(dirname \"$0\")/..\" && pwd)' "
+        "'echo step >> \"$d/lib/install/vm/tmp/manual_action.log\"' "
+        "'echo " +
+        last_line + " >> \"$d/lib/install/vm/tmp/manual_action.log\"' > " +
+        qap::cmd::shell_quote(qor + "/tmp/manual_action") + " && chmod 755 " +
+        qap::cmd::shell_quote(qor + "/tmp/manual_action"));
+  };
+  struct Case {
+    const char* name;
+    int run;
+    const char* last_line;  // of the program; null: no program run
+    const char* left_log;   // a log already on the target; null: none
+    int result;
+  } cases[] = {
+      {"ran and succeeded", 1, "Manual Actions Executed Successfully", nullptr, 0},
+      {"ran and failed", 1, "Manual Actions Failed", nullptr, -1},
+      {"not run, no log", 0, nullptr, nullptr, -1},
+      {"not run, a log of success", 0, nullptr, "x\r\nManual Actions Executed Successfully\r\n", 0},
+      {"not run, success only inside a line", 0, nullptr,
+       "not Manual Actions Executed Successfully\n", -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    if (k.last_line) script(k.last_line);
+    if (k.left_log)
+      run_ok("printf %s " + qap::cmd::shell_quote(k.left_log) + " > " +
+             qap::cmd::shell_quote(vm_tmp + "/manual_action.log"));
+    EXPECT_EQ(QapExecuteManualActions(k.run, c), k.result) << client_log();
+    EXPECT_EQ(run_ok("ls -A " + qap::cmd::shell_quote(vm_tmp)), "");  // the log left the target
+    EXPECT_FALSE(std::filesystem::exists(tmp_.path() / "manual_action.log"));
+  }
+}
+
 // A server action on the target: the fake server shell installed as
 // qorshell6.2 gets the exact arguments with qor_vars' prefix in effect,
 // and the result files come back and leave the target.
@@ -668,7 +759,7 @@ TEST_P(Target, ServerActionThroughTheFakeShell) {
   std::ofstream(answer, std::ios::binary) << "http ok\n";
   ASSERT_EQ(put_to(answer, dir_ + "/fakeshell", "GetHTTPConnection.out", 'A', 0664), 0);
 
-  const std::string hostile = "p\"a\\s$s `w` o'r d\\";
+  const std::string hostile = kHostile;
   std::string args = qap::action::join_args({"web", "u", hostile, "x"});
   std::string out = (tmp_.path() / "http.out").string();
   ASSERT_EQ(QapRexecDLLEx2("GetHTTPConnection", args.c_str(), 1, 1, 0, 1, out.c_str(), "PC1", c), 0)
