@@ -190,6 +190,32 @@ char* allocate(std::size_t n) {
       mal_malloc(static_cast<long>(n), kTag, MAL_BASE1 | MAL_FREEABLE, 0, nullptr));
 }
 
+// The read buffer starts on a cache line: the system's copy into a
+// destination off a 32-byte boundary runs at a fraction of its speed
+// (under Wine a 64 KB read into a runtime block at 24 modulo 32 took five
+// times as long as into an aligned one). The block's own address is kept
+// just before the aligned start.
+constexpr std::size_t kReadAlign = 64;
+constexpr std::size_t kReadSlack = kReadAlign + sizeof(void*);
+
+char* allocateReadBuffer(std::size_t n) {
+  if (n == 0 || n > 0x7FFFFFF0u - kReadSlack) return nullptr;
+  char* block = allocate(n + kReadSlack);
+  if (!block) return nullptr;
+  const auto at = reinterpret_cast<std::uintptr_t>(block) + sizeof(void*);
+  char* aligned = block + ((at + kReadAlign - 1) & ~(kReadAlign - 1)) -
+                  reinterpret_cast<std::uintptr_t>(block);
+  std::memcpy(aligned - sizeof(void*), &block, sizeof block);
+  return aligned;
+}
+
+void freeReadBuffer(char* aligned) {
+  if (!aligned) return;
+  char* block;
+  std::memcpy(&block, aligned - sizeof(void*), sizeof block);
+  mal_free(block, kTag);
+}
+
 bool named(const TsArg& arg, TsQuark quark) {
   return arg.name && arg.value && tsQuark(arg.name) == quark;
 }
@@ -304,8 +330,8 @@ Boolean TsFileObjectClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsOb
   auto* cur = static_cast<TsFileObjectRec*>(current);
   auto* f = static_cast<TsFileObjectRec*>(newObject);
   if (f->readSize != cur->readSize && f->readBuffer) {
-    mal_free(f->readBuffer, kTag);
-    f->readBuffer = allocate(f->readSize);
+    freeReadBuffer(f->readBuffer);
+    f->readBuffer = allocateReadBuffer(f->readSize);
     if (!f->readBuffer) f->error = -8;  // not enough memory
   }
   if (f->fileName != cur->fileName) {
@@ -350,7 +376,7 @@ void TsFileObjectClassRec::getValuesHook(TsObjectRec* object, ArgList args, Card
     if (named(arg, dataName)) {
       TsCountedData answer = {0, nullptr};
       if (!f->readBuffer && f->readSize) {
-        f->readBuffer = allocate(f->readSize);
+        f->readBuffer = allocateReadBuffer(f->readSize);
         if (!f->readBuffer) f->error = -8;  // not enough memory
       }
       if (f->readBuffer && f->error == 0) {
@@ -383,7 +409,7 @@ void TsFileObjectClassRec::getValuesHook(TsObjectRec* object, ArgList args, Card
 void TsFileObjectClassRec::destroy(TsObjectRec* object) {
   if (!tsDefinesOperation(this, typeid(TsFileObjectClassRec))) return;
   auto* f = static_cast<TsFileObjectRec*>(object);
-  if (f->readBuffer) mal_free(f->readBuffer, kTag);
+  freeReadBuffer(f->readBuffer);
   f->readBuffer = nullptr;
   if (f->file) {
     if (f->isOpen) f->file->close();

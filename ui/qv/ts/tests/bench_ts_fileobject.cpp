@@ -1,7 +1,9 @@
 // Benchmark of the file object under Wine: reading a 50 MB file through
 // "data" gets of 64 KB against a bare ReadFile loop of 64 KB over the same
 // file, in one run. The sides take turns at going first; the best round
-// of each is compared.
+// of each is compared. The bare loop reads into page-aligned memory, the
+// system's fastest case, so that its time does not hang on where the heap
+// happens to place a buffer.
 //
 //   bench_ts_fileobject [ROUNDS [MEGABYTES]]    (4 rounds of 50 MB)
 //
@@ -53,11 +55,12 @@ unsigned long long bare(const std::string& path) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return 0;
-  std::vector<char> buf(kChunk);
+  void* buf = VirtualAlloc(nullptr, kChunk, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   unsigned long long total = 0;
   DWORD n = 0;
-  while (ReadFile(h, buf.data(), kChunk, &n, nullptr) && n) total += n;
+  while (buf && ReadFile(h, buf, kChunk, &n, nullptr) && n) total += n;
   CloseHandle(h);
+  if (buf) VirtualFree(buf, 0, MEM_RELEASE);
   return total;
 }
 

@@ -137,8 +137,8 @@ TEST(TsFileObjectWine, BareNameCreatedWrittenAndSized) {
   }
 }
 
-// "data" gets read "readSize" bytes at a time: 100, then the 30 left, then
-// nothing; in text mode a "\r\n" that straddles the stream's buffer still
+// "data" gets read "readSize" bytes at a time: 100, then (the buffer
+// replaced for a "readSize" of 20) 20, the 10 left, then nothing; in text mode a "\r\n" that straddles the stream's buffer still
 // reads as one "\n"; a lone "\r" stays.
 TEST(TsFileObjectWine, ChunkedReads) {
   const std::string path = tmpPath("qor_fobj_read.txt");
@@ -147,7 +147,10 @@ TEST(TsFileObjectWine, ChunkedReads) {
     SCOPED_TRACE(mode);
     TsFileObjectRec* f = makeFile(path.c_str(), mode, 100);
     EXPECT_EQ(getData(f), std::string(100, 'x'));
-    EXPECT_EQ(getData(f), std::string(30, 'x'));
+    TsArg smaller[] = {{TsN_readSize, TsArgVal(20)}};
+    f->setValues(smaller, 1);
+    EXPECT_EQ(getData(f), std::string(20, 'x'));
+    EXPECT_EQ(getData(f), std::string(10, 'x'));
     EXPECT_EQ(getData(f), "");
     EXPECT_EQ(errorOf(f), 0);
     f->destroy();
