@@ -3,7 +3,10 @@
 // size, its expanded names and the outcome of the file dialogs read back.
 // The file is a small buffered stream (text or binary mode) or a plain
 // handle over the system's raw file.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "al_alloc.h"
@@ -44,6 +47,44 @@ class PlainFile : public TsFileHandle {
   std::unique_ptr<TsRawFile> raw_;
 };
 
+// The read-ahead block of a buffered stream. Its reads land on a cache
+// line (the system's copy into a destination off a 32-byte boundary runs
+// several times slower), with room in front for the few unread bytes a
+// refill keeps.
+class ReadAhead {
+ public:
+  std::size_t size() const { return size_; }
+  const char* data() const { return at_; }
+  char operator[](std::size_t i) const { return at_[i]; }
+  void clear() { size_ = 0; }
+  // Moves the bytes from FROM on in front of the block and answers where
+  // the next read goes and how much room it has.
+  char* prepare(std::size_t from, std::size_t* room) {
+    if (!store_) {
+      store_.reset(new char[kBytes]);
+      const auto at = reinterpret_cast<std::uintptr_t>(store_.get()) + kFront;
+      block_ = store_.get() + (((at + kAlign - 1) & ~(kAlign - 1)) -
+                               reinterpret_cast<std::uintptr_t>(store_.get()));
+    }
+    const std::size_t rest = size_ > from ? size_ - from : 0;
+    char* to = rest <= kFront ? block_ - rest : store_.get();
+    if (rest) std::memmove(to, at_ + from, rest);
+    at_ = to;
+    size_ = rest;
+    *room = std::min(kTsFileReadAheadBytes, kBytes - static_cast<std::size_t>(to + rest - store_.get()));
+    return to + rest;
+  }
+  void commit(std::size_t got) { size_ += got; }
+
+ private:
+  static constexpr std::size_t kAlign = 64, kFront = 64;
+  static constexpr std::size_t kBytes = kFront + kAlign + kTsFileReadAheadBytes;
+  std::unique_ptr<char[]> store_;
+  char* block_ = nullptr;
+  const char* at_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // A buffered stream: reads fill the buffer, writes gather in it; a switch
 // between reading and writing, a seek, a length and a close flush it.
 class StreamFile : public PlainFile {
@@ -66,23 +107,41 @@ class StreamFile : public PlainFile {
     if (unsigned long e = flushOut()) return e;
     auto* to = static_cast<char*>(buffer);
     while (*got < n) {
-      if (inAt_ == in_.size() && !fill()) break;
-      if (inAt_ == in_.size()) break;
-      char c = in_[inAt_];
-      if (text_ && c == '\r') {
-        // "\r\n" reads as "\n"; a "\r" at the buffer's end waits for more.
-        if (inAt_ + 1 == in_.size()) {
-          const bool more = fill(true);
-          if (!more || inAt_ + 1 == in_.size()) {
-            to[(*got)++] = c;
-            ++inAt_;
-            continue;
-          }
+      if (inAt_ == in_.size()) {
+        // In binary mode a request of a buffer or more bypasses the
+        // buffer: the bytes are the same, without a copy per block.
+        if (!text_ && n - *got >= kTsFileReadAheadBytes) {
+          std::size_t direct = 0;
+          error_ = raw_->read(to + *got, n - *got, &direct);
+          *got += direct;
+          if (error_ != 0 || direct == 0) break;
+          continue;
         }
-        if (in_[inAt_ + 1] == '\n') {
+        if (!fill() || inAt_ == in_.size()) break;
+      }
+      // The stretch up to the next "\r" (text mode) goes in one copy.
+      std::size_t take = std::min(in_.size() - inAt_, n - *got);
+      if (text_) {
+        const void* cr = std::memchr(in_.data() + inAt_, '\r', take);
+        if (cr) take = static_cast<std::size_t>(static_cast<const char*>(cr) - (in_.data() + inAt_));
+      }
+      std::memcpy(to + *got, in_.data() + inAt_, take);
+      *got += take;
+      inAt_ += take;
+      if (!text_ || *got == n || inAt_ == in_.size() || in_[inAt_] != '\r') continue;
+      // "\r\n" reads as "\n"; a "\r" at the buffer's end waits for more.
+      char c = '\r';
+      if (inAt_ + 1 == in_.size()) {
+        const bool more = fill(true);
+        if (!more || inAt_ + 1 == in_.size()) {
+          to[(*got)++] = c;
           ++inAt_;
-          c = '\n';
+          continue;
         }
+      }
+      if (in_[inAt_ + 1] == '\n') {
+        ++inAt_;
+        c = '\n';
       }
       to[(*got)++] = c;
       ++inAt_;
@@ -120,12 +179,11 @@ class StreamFile : public PlainFile {
  private:
   // Reads the next block; with KEEP the unread bytes stay in front of it.
   bool fill(bool keep = false) {
-    std::string rest = keep ? in_.substr(inAt_) : std::string();
-    in_.assign(kTsFileBufferBytes, '\0');
+    std::size_t room = 0;
+    char* to = in_.prepare(keep ? inAt_ : in_.size(), &room);
     std::size_t got = 0;
-    error_ = raw_->read(in_.data(), in_.size(), &got);
-    in_.resize(got);
-    in_.insert(0, rest);
+    error_ = raw_->read(to, room, &got);
+    in_.commit(got);
     inAt_ = 0;
     return error_ == 0 && got > 0;
   }
@@ -147,7 +205,7 @@ class StreamFile : public PlainFile {
   }
 
   bool text_ = false;
-  std::string in_;
+  ReadAhead in_;
   std::size_t inAt_ = 0;
   std::string out_;
   unsigned long error_ = 0;
