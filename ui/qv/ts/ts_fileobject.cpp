@@ -4,6 +4,7 @@
 // The file is a small buffered stream (text or binary mode) or a plain
 // handle over the system's raw file.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -46,6 +47,24 @@ class PlainFile : public TsFileHandle {
  protected:
   std::unique_ptr<TsRawFile> raw_;
 };
+
+// The first "\r" of N bytes at P, or null: a word at a time (the C
+// runtime's memchr goes byte by byte, as slow as the reads it serves).
+const char* findCarriageReturn(const char* p, std::size_t n) {
+  using Word = std::size_t;
+  constexpr Word kOnes = ~Word(0) / 0xFF, kHigh = kOnes * 0x80, kCr = kOnes * '\r';
+  const char* end = p + n;
+  while (end - p >= static_cast<std::ptrdiff_t>(sizeof(Word))) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    w ^= kCr;  // a carriage return becomes a zero byte
+    if ((w - kOnes) & ~w & kHigh) break;
+    p += sizeof w;
+  }
+  for (; p < end; ++p)
+    if (*p == '\r') return p;
+  return nullptr;
+}
 
 // The read-ahead block of a buffered stream. Its reads land on a cache
 // line (the system's copy into a destination off a 32-byte boundary runs
@@ -122,8 +141,8 @@ class StreamFile : public PlainFile {
       // The stretch up to the next "\r" (text mode) goes in one copy.
       std::size_t take = std::min(in_.size() - inAt_, n - *got);
       if (text_) {
-        const void* cr = std::memchr(in_.data() + inAt_, '\r', take);
-        if (cr) take = static_cast<std::size_t>(static_cast<const char*>(cr) - (in_.data() + inAt_));
+        if (const char* cr = findCarriageReturn(in_.data() + inAt_, take))
+          take = static_cast<std::size_t>(cr - (in_.data() + inAt_));
       }
       std::memcpy(to + *got, in_.data() + inAt_, take);
       *got += take;
