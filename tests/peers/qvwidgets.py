@@ -67,7 +67,7 @@ it); "report.txt" typed into it and Enter must come back as the query's
 answer with reason 1, count 1, the full name in the client's temporary
 directory and "stringArray" holding "report.txt" and its NUL; the second
 dialog, closed with Escape, must come back with reason 7 and the first
-choice kept.
+choice kept, though the shell destroyed the object while it was up.
 
 All end with the window's close (treebench: the session's CloseServer). Exit status: 0 all came back and both
 sides ended well, 1 otherwise, 2 bad arguments, 77 no qv.exe in the

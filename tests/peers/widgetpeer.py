@@ -103,7 +103,8 @@ writes the file it names and deletes it when it goes. Once the window is up the 
 dialog "Save the report" in the client's temporary directory through the
 object's query (dialog type 0, explorer style, an empty preset name) and
 asks for the outcome in the same query; once the answer comes with reason 1
-it asks again for a dialog "Save once more", without a name this time.
+it asks again for a dialog "Save once more", without a name this time,
+and destroys the object at once, while that dialog is up.
 
 Exit status as demopeer.py's.
 """
@@ -577,6 +578,9 @@ class Widgets:
         if attrs.get("DsNreason") == 1 and not self.file_asked_again:
             self.file_asked_again = True
             self.session.send(file_query(AGAIN_TITLE, False))
+            # Sent while the dialog is up: the client takes it only once
+            # the query has been answered.
+            self.session.send(request("DestroyObject", P, FILE_OBJECT, []))
 
     def query_clipboard(self):
         """Reads the clipboard's text once a second: the query moves it
