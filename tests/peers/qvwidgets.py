@@ -3,7 +3,7 @@
 drives its widgets with qv_widgets_drive.exe (SendInput in the same Wine
 session), checking that each input comes back to the shell as its event.
 
-    qvwidgets.py scrolling|menus|combos|grid|dates|tree|buttons|applet|appobjects --build DIR
+    qvwidgets.py scrolling|menus|combos|grid|dates|tree|buttons|applet|appobjects|filedialog --build DIR
                                  --state DIR --drive EXE [--screenshot FILE] [--helper EXE]
                                  [--help-file CHM]
     qvwidgets.py treebench --build DIR --state DIR --native EXE
@@ -60,6 +60,14 @@ through the clipboard query, and the text of the form's field copied with
 Ctrl+C after it; the help object the shell then creates on the compiled
 help file (--help-file) must open the help window (the screenshot shows
 it), and the button "Done" must make the shell destroy it.
+
+filedialog: the save dialog that the shell's file object query opens must
+be owned by the session's window, which it disables (the screenshot shows
+it); "report.txt" typed into it and Enter must come back as the query's
+answer with reason 1, count 1, the full name in the client's temporary
+directory and "stringArray" holding "report.txt" and its NUL; the second
+dialog, closed with Escape, must come back with reason 7 and the first
+choice kept, though the shell destroyed the object while it was up.
 
 All end with the window's close (treebench: the session's CloseServer). Exit status: 0 all came back and both
 sides ended well, 1 otherwise, 2 bad arguments, 77 no qv.exe in the
@@ -152,7 +160,16 @@ APPOBJECTS = [
     ("help-open", None, None, True),
     ("help-done", r'^widgets: help object destroyed$', None, False),
 ]
-STEPS = {"appobjects": APPOBJECTS, "applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "dates": DATES, "tree": TREE, "buttons": BUTTONS}
+# filedialog: the save dialog of the file object's query, chosen, then
+# cancelled.
+FILEDIALOG = [
+    ("file-open", None, None, True),
+    ("file-type", r'^widgets: file reason 1 error 0 count 1 name "[A-Za-z]:\\\\.*\\\\report\.txt" '
+                  r'names \["report\.txt"\]$', None, False),
+    ("file-cancel", r'^widgets: file reason 7 error 0 count 1 name null names \["report\.txt"\]$',
+     None, False),
+]
+STEPS = {"filedialog": FILEDIALOG, "appobjects": APPOBJECTS, "applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "dates": DATES, "tree": TREE, "buttons": BUTTONS}
 
 
 def wait_in_order(peer, expect, first, client):

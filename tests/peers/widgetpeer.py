@@ -13,6 +13,7 @@ main window for the client's over-the-wire checks.
     widgetpeer.py buttons   (the same options)
     widgetpeer.py applet    --helper WINDOWS-PATH (and the same options)
     widgetpeer.py appobjects --help-file WINDOWS-PATH (and the same options)
+    widgetpeer.py filedialog (the same options)
 
 Each prints "listening on N", logs the client in through the login
 daemon's role and the boot handshake (as demopeer.py does), sends its
@@ -33,6 +34,11 @@ object, and the help object's end:
 
     widgets: clipboard "TEXT" error E
     widgets: help object destroyed
+
+The filedialog session prints the answer to each of its file dialog
+queries (the names of "stringArray" split at their NULs):
+
+    widgets: file reason R error E count C name "NAME" names [NAMES]
 
 The grid session asks for the value of cell
 (1, 1) once a second and prints each new answer:
@@ -91,6 +97,14 @@ get of DsNfieldData. When the text copied from the field (Ctrl+C) comes
 back, it creates a help object (213) on the compiled help file
 (--help-file) with help type 128; the button "Done" makes it destroy the
 help object and read the window's title after it.
+
+filedialog: a file object (216) under the main window that creates and
+writes the file it names and deletes it when it goes. Once the window is up the shell asks for the save
+dialog "Save the report" in the client's temporary directory through the
+object's query (dialog type 0, explorer style, an empty preset name) and
+asks for the outcome in the same query; once the answer comes with reason 1
+it asks again for a dialog "Save once more", without a name this time,
+and destroys the object at once, while that dialog is up.
 
 Exit status as demopeer.py's.
 """
@@ -160,6 +174,13 @@ PUT_TEXT, FIELD_TEXT = "put by the shell", "copied from the form"
 CLIP_TEXT = 3  # the clipboard object's text format
 CLIP_PUT, CLIP_READ = 5, 6  # its actions
 HTML_HELP_TOPIC = 128
+
+# The filedialog session's object and its dialogs' titles.
+FILE_OBJECT = 216
+FILE_TYPE = 49
+SAVE_TITLE, AGAIN_TITLE = "Save the report", "Save once more"
+FILE_CREATE_WRITE = 0x1101  # create, write, deleted when the object goes
+EXPLORER_STYLE = 0x80000
 
 OBJECT_TYPES = {"colormap": 11, "pixmap": 31, "tree": 57, "combo_box": 33, "dd_combo_box": 34, "dd_list_box": 35, "label": 15, "field": 18, "scrollbar": 19, "scroll_window": 24, "slider": 41,
                 "tab_frame": 52, "popup_menu": 7, "menu_button": 14, "grid": 51,
@@ -272,6 +293,25 @@ def clipboard_put():
     return request("ChangeObject", P, CLIPBOARD,
                    [["DsNfieldData", PUT_TEXT.encode("latin-1").hex()],
                     ["DsNformat", CLIP_TEXT], ["DsNaction", CLIP_PUT]])
+
+
+def filedialog_form():
+    return main_window(120) + [
+        create(FILE_OBJECT, FILE_TYPE, MAIN, ["DsNcreateMode", FILE_CREATE_WRITE],
+               ["DsNdialogTitle", SAVE_TITLE], ["DsNfileFilter", "Text files|*.txt"],
+               ["DsNdefaultFileExtension", "txt"]),
+        demopeer.show(MAIN)]
+
+
+def file_query(title, with_name):
+    """The save dialog through the file object's query: the dialog's
+    attributes are applied first, the outcome answered after it."""
+    attrs = [["DsNdialogType", 0], ["DsNdialogTitle", title], ["DsNflags", EXPLORER_STYLE],
+             ["DsNdirectory", "${QOR_TMP}"]]
+    if with_name:
+        attrs.append(["DsNfileName", ""])
+    attrs += [["DsNfileCount", 0], ["DsNstringArray", ""], ["DsNreason", 0], ["DsNerror", 0]]
+    return request("QueryObject", P, FILE_OBJECT, attrs)
 
 
 def dates_form():
@@ -397,7 +437,8 @@ def serve_tree_bench(session, record, timeout):
 
 FORMS = {"scrolling": scrolling_form, "menus": menus_form, "combos": combos_form, "grid": grid_form,
          "dates": dates_form, "tree": tree_form, "buttons": buttons_form,
-         "applet": lambda: applet_form(HELPER["path"]), "appobjects": appobjects_form}
+         "applet": lambda: applet_form(HELPER["path"]), "appobjects": appobjects_form,
+         "filedialog": filedialog_form}
 
 
 class Widgets:
@@ -417,6 +458,7 @@ class Widgets:
         self.closed_by = None
         self.south_sent = False
         self.box_sent = False
+        self.file_asked_again = False
 
     def build(self, frames):
         for frame in frames:
@@ -444,6 +486,9 @@ class Widgets:
         if self.app_phase and obj in (CLIPBOARD, MAIN) and \
                 kind in (ds_codec.KIND_REPLY, ds_codec.KIND_REPLY_ERROR):
             self.app_reply(frame)
+            return False
+        if obj == FILE_OBJECT and kind in (ds_codec.KIND_REPLY, ds_codec.KIND_REPLY_ERROR):
+            self.file_reply(frame)
             return False
         if kind == ds_codec.KIND_REPLY and obj == APPLET:
             attrs = {self.voc.attr_name.get(a, str(a)): v for a, v in frame.get("attrs") or []}
@@ -520,6 +565,22 @@ class Widgets:
         elif obj == MAIN and kind == ds_codec.KIND_REPLY and self.app_phase == "help":
             self.app_phase = "done"
             print("widgets: help object destroyed", flush=True)
+
+    def file_reply(self, frame):
+        if frame.get("kind") != ds_codec.KIND_REPLY:
+            raise ds_script.ScriptFailure("the file object's query was refused")
+        attrs = self.named(frame)
+        names = bytes.fromhex(attrs.get("DsNstringArray") or "").decode("latin-1")
+        print("widgets: file reason %s error %s count %s name %s names %s"
+              % (attrs.get("DsNreason"), attrs.get("DsNerror"), attrs.get("DsNfileCount"),
+                 json.dumps(attrs.get("DsNfileName")), json.dumps(names.split("\0")[:-1])),
+              flush=True)
+        if attrs.get("DsNreason") == 1 and not self.file_asked_again:
+            self.file_asked_again = True
+            self.session.send(file_query(AGAIN_TITLE, False))
+            # Sent while the dialog is up: the client takes it only once
+            # the query has been answered.
+            self.session.send(request("DestroyObject", P, FILE_OBJECT, []))
 
     def query_clipboard(self):
         """Reads the clipboard's text once a second: the query moves it
@@ -636,6 +697,8 @@ def main(argv=None):
             print("widgets: the window is up", flush=True)
             if options.form == "appobjects":
                 widgets.session.send(clipboard_put())
+            if options.form == "filedialog":
+                widgets.session.send(file_query(SAVE_TITLE, True))
             widgets.run(options.duration, closed)
     except ds_script.ScriptFailure as e:
         print("widgetpeer: %s" % e, file=sys.stderr)

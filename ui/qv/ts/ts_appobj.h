@@ -151,8 +151,11 @@ class TsRawFile {
 std::unique_ptr<TsRawFile> tsSystemRawFile();
 
 // The file object's file: plain over RAW, or buffered (text mode when
-// TEXT) with a buffer of kTsFileBufferBytes.
+// TEXT): writes gather in a buffer of kTsFileBufferBytes, reads come
+// through one of kTsFileReadAheadBytes (the system call per block, not the
+// copy, is what a read costs).
 inline constexpr std::size_t kTsFileBufferBytes = 4096;
+inline constexpr std::size_t kTsFileReadAheadBytes = 65536;
 std::unique_ptr<TsFileHandle> tsMakeFileHandle(std::unique_ptr<TsRawFile> raw, bool buffered);
 
 // The file system's other calls of the file object; 0 or the error code.

@@ -3,7 +3,11 @@
 // size, its expanded names and the outcome of the file dialogs read back.
 // The file is a small buffered stream (text or binary mode) or a plain
 // handle over the system's raw file.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "al_alloc.h"
@@ -44,6 +48,62 @@ class PlainFile : public TsFileHandle {
   std::unique_ptr<TsRawFile> raw_;
 };
 
+// The first "\r" of N bytes at P, or null: a word at a time (the C
+// runtime's memchr goes byte by byte, as slow as the reads it serves).
+const char* findCarriageReturn(const char* p, std::size_t n) {
+  using Word = std::size_t;
+  constexpr Word kOnes = ~Word(0) / 0xFF, kHigh = kOnes * 0x80, kCr = kOnes * '\r';
+  const char* end = p + n;
+  while (end - p >= static_cast<std::ptrdiff_t>(sizeof(Word))) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    w ^= kCr;  // a carriage return becomes a zero byte
+    if ((w - kOnes) & ~w & kHigh) break;
+    p += sizeof w;
+  }
+  for (; p < end; ++p)
+    if (*p == '\r') return p;
+  return nullptr;
+}
+
+// The read-ahead block of a buffered stream. Its reads land on a cache
+// line (the system's copy into a destination off a 32-byte boundary runs
+// several times slower), with room in front for the few unread bytes a
+// refill keeps.
+class ReadAhead {
+ public:
+  std::size_t size() const { return size_; }
+  const char* data() const { return at_; }
+  char operator[](std::size_t i) const { return at_[i]; }
+  void clear() { size_ = 0; }
+  // Moves the bytes from FROM on in front of the block and answers where
+  // the next read goes and how much room it has.
+  char* prepare(std::size_t from, std::size_t* room) {
+    if (!store_) {
+      store_.reset(new char[kBytes]);
+      const auto at = reinterpret_cast<std::uintptr_t>(store_.get()) + kFront;
+      block_ = store_.get() + (((at + kAlign - 1) & ~(kAlign - 1)) -
+                               reinterpret_cast<std::uintptr_t>(store_.get()));
+    }
+    const std::size_t rest = size_ > from ? size_ - from : 0;
+    char* to = rest <= kFront ? block_ - rest : store_.get();
+    if (rest) std::memmove(to, at_ + from, rest);
+    at_ = to;
+    size_ = rest;
+    *room = std::min(kTsFileReadAheadBytes, kBytes - static_cast<std::size_t>(to + rest - store_.get()));
+    return to + rest;
+  }
+  void commit(std::size_t got) { size_ += got; }
+
+ private:
+  static constexpr std::size_t kAlign = 64, kFront = 64;
+  static constexpr std::size_t kBytes = kFront + kAlign + kTsFileReadAheadBytes;
+  std::unique_ptr<char[]> store_;
+  char* block_ = nullptr;
+  const char* at_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // A buffered stream: reads fill the buffer, writes gather in it; a switch
 // between reading and writing, a seek, a length and a close flush it.
 class StreamFile : public PlainFile {
@@ -66,23 +126,41 @@ class StreamFile : public PlainFile {
     if (unsigned long e = flushOut()) return e;
     auto* to = static_cast<char*>(buffer);
     while (*got < n) {
-      if (inAt_ == in_.size() && !fill()) break;
-      if (inAt_ == in_.size()) break;
-      char c = in_[inAt_];
-      if (text_ && c == '\r') {
-        // "\r\n" reads as "\n"; a "\r" at the buffer's end waits for more.
-        if (inAt_ + 1 == in_.size()) {
-          const bool more = fill(true);
-          if (!more || inAt_ + 1 == in_.size()) {
-            to[(*got)++] = c;
-            ++inAt_;
-            continue;
-          }
+      if (inAt_ == in_.size()) {
+        // In binary mode a request of a buffer or more bypasses the
+        // buffer: the bytes are the same, without a copy per block.
+        if (!text_ && n - *got >= kTsFileReadAheadBytes) {
+          std::size_t direct = 0;
+          error_ = raw_->read(to + *got, n - *got, &direct);
+          *got += direct;
+          if (error_ != 0 || direct == 0) break;
+          continue;
         }
-        if (in_[inAt_ + 1] == '\n') {
+        if (!fill() || inAt_ == in_.size()) break;
+      }
+      // The stretch up to the next "\r" (text mode) goes in one copy.
+      std::size_t take = std::min(in_.size() - inAt_, n - *got);
+      if (text_) {
+        if (const char* cr = findCarriageReturn(in_.data() + inAt_, take))
+          take = static_cast<std::size_t>(cr - (in_.data() + inAt_));
+      }
+      std::memcpy(to + *got, in_.data() + inAt_, take);
+      *got += take;
+      inAt_ += take;
+      if (!text_ || *got == n || inAt_ == in_.size() || in_[inAt_] != '\r') continue;
+      // "\r\n" reads as "\n"; a "\r" at the buffer's end waits for more.
+      char c = '\r';
+      if (inAt_ + 1 == in_.size()) {
+        const bool more = fill(true);
+        if (!more || inAt_ + 1 == in_.size()) {
+          to[(*got)++] = c;
           ++inAt_;
-          c = '\n';
+          continue;
         }
+      }
+      if (in_[inAt_ + 1] == '\n') {
+        ++inAt_;
+        c = '\n';
       }
       to[(*got)++] = c;
       ++inAt_;
@@ -120,12 +198,11 @@ class StreamFile : public PlainFile {
  private:
   // Reads the next block; with KEEP the unread bytes stay in front of it.
   bool fill(bool keep = false) {
-    std::string rest = keep ? in_.substr(inAt_) : std::string();
-    in_.assign(kTsFileBufferBytes, '\0');
+    std::size_t room = 0;
+    char* to = in_.prepare(keep ? inAt_ : in_.size(), &room);
     std::size_t got = 0;
-    error_ = raw_->read(in_.data(), in_.size(), &got);
-    in_.resize(got);
-    in_.insert(0, rest);
+    error_ = raw_->read(to, room, &got);
+    in_.commit(got);
     inAt_ = 0;
     return error_ == 0 && got > 0;
   }
@@ -147,7 +224,7 @@ class StreamFile : public PlainFile {
   }
 
   bool text_ = false;
-  std::string in_;
+  ReadAhead in_;
   std::size_t inAt_ = 0;
   std::string out_;
   unsigned long error_ = 0;
@@ -188,6 +265,32 @@ char* allocate(std::size_t n) {
   if (n == 0 || n > 0x7FFFFFF0u) return nullptr;
   return static_cast<char*>(
       mal_malloc(static_cast<long>(n), kTag, MAL_BASE1 | MAL_FREEABLE, 0, nullptr));
+}
+
+// The read buffer starts on a cache line: the system's copy into a
+// destination off a 32-byte boundary runs at a fraction of its speed
+// (under Wine a 64 KB read into a runtime block at 24 modulo 32 took five
+// times as long as into an aligned one). The block's own address is kept
+// just before the aligned start.
+constexpr std::size_t kReadAlign = 64;
+constexpr std::size_t kReadSlack = kReadAlign + sizeof(void*);
+
+char* allocateReadBuffer(std::size_t n) {
+  if (n == 0 || n > 0x7FFFFFF0u - kReadSlack) return nullptr;
+  char* block = allocate(n + kReadSlack);
+  if (!block) return nullptr;
+  const auto at = reinterpret_cast<std::uintptr_t>(block) + sizeof(void*);
+  char* aligned = block + ((at + kReadAlign - 1) & ~(kReadAlign - 1)) -
+                  reinterpret_cast<std::uintptr_t>(block);
+  std::memcpy(aligned - sizeof(void*), &block, sizeof block);
+  return aligned;
+}
+
+void freeReadBuffer(char* aligned) {
+  if (!aligned) return;
+  char* block;
+  std::memcpy(&block, aligned - sizeof(void*), sizeof block);
+  mal_free(block, kTag);
 }
 
 bool named(const TsArg& arg, TsQuark quark) {
@@ -304,8 +407,8 @@ Boolean TsFileObjectClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsOb
   auto* cur = static_cast<TsFileObjectRec*>(current);
   auto* f = static_cast<TsFileObjectRec*>(newObject);
   if (f->readSize != cur->readSize && f->readBuffer) {
-    mal_free(f->readBuffer, kTag);
-    f->readBuffer = allocate(f->readSize);
+    freeReadBuffer(f->readBuffer);
+    f->readBuffer = allocateReadBuffer(f->readSize);
     if (!f->readBuffer) f->error = -8;  // not enough memory
   }
   if (f->fileName != cur->fileName) {
@@ -350,7 +453,7 @@ void TsFileObjectClassRec::getValuesHook(TsObjectRec* object, ArgList args, Card
     if (named(arg, dataName)) {
       TsCountedData answer = {0, nullptr};
       if (!f->readBuffer && f->readSize) {
-        f->readBuffer = allocate(f->readSize);
+        f->readBuffer = allocateReadBuffer(f->readSize);
         if (!f->readBuffer) f->error = -8;  // not enough memory
       }
       if (f->readBuffer && f->error == 0) {
@@ -383,7 +486,7 @@ void TsFileObjectClassRec::getValuesHook(TsObjectRec* object, ArgList args, Card
 void TsFileObjectClassRec::destroy(TsObjectRec* object) {
   if (!tsDefinesOperation(this, typeid(TsFileObjectClassRec))) return;
   auto* f = static_cast<TsFileObjectRec*>(object);
-  if (f->readBuffer) mal_free(f->readBuffer, kTag);
+  freeReadBuffer(f->readBuffer);
   f->readBuffer = nullptr;
   if (f->file) {
     if (f->isOpen) f->file->close();

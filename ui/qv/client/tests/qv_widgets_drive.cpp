@@ -27,6 +27,12 @@
 //   qv_widgets_drive help-open     waits for the help window "Orders help"
 //   qv_widgets_drive help-done     clicks the button "Done", then closes the help
 //                                  window; waits until it is gone
+//   qv_widgets_drive file-open     waits for the save dialog "Save the report", owned by the
+//                                  window, which it disables
+//   qv_widgets_drive file-type     types "report.txt" into the dialog's name field and Enter;
+//                                  waits until the dialog has gone
+//   qv_widgets_drive file-cancel   waits for the dialog "Save once more", owned by the window,
+//                                  and closes it with Escape; waits until it has gone
 //   qv_widgets_drive close         closes the window as its close box does
 //
 // All input goes through SendInput (copy-field's selection excepted). Exit status 0 when the step was done,
@@ -404,6 +410,38 @@ bool waitGone(HWND w) {
   return true;
 }
 
+// The file dialog titled TITLE, a visible top-level dialog, once it shows;
+// null when it did not come within the bound.
+HWND waitFileDialog(const wchar_t* title) {
+  const ULONGLONG end = GetTickCount64() + kWindowWaitMs;
+  for (;;) {
+    HWND dialog = FindWindowW(L"#32770", title);
+    if (dialog && IsWindowVisible(dialog)) return dialog;
+    if (GetTickCount64() > end) return nullptr;
+    Sleep(50);
+  }
+}
+
+// The file dialog's name field: the edit of its name combo box, or its
+// name edit.
+HWND fileNameField(HWND dialog) {
+  for (int id : {0x47C, 0x480}) {
+    if (HWND field = GetDlgItem(dialog, id)) {
+      if (HWND edit = FindWindowExW(field, nullptr, L"Edit", nullptr)) return edit;
+      return field;
+    }
+  }
+  return nullptr;
+}
+
+// Null when DIALOG is owned by MAIN and MAIN is disabled under it, else
+// what is wrong.
+const char* ownedBy(HWND dialog, HWND main) {
+  if (GetWindow(dialog, GW_OWNER) != main) return "the dialog is not owned by the window";
+  if (IsWindowEnabled(main)) return "the window is not disabled under the dialog";
+  return nullptr;
+}
+
 // The edit field of a combo box: its child of class "Edit".
 HWND editOf(HWND combo) { return find(combo, nullptr, L"Edit"); }
 
@@ -415,7 +453,8 @@ int main(int argc, char** argv) {
   if (!main) return fail("no visible window \"QV widgets\"");
   // Under the shell's message box the window is disabled: the box stays
   // in front.
-  if (step != "box-open" && step != "box-answer") SetForegroundWindow(main);
+  if (step != "box-open" && step != "box-answer" && step.rfind("file-", 0) != 0)
+    SetForegroundWindow(main);
   if (step == "close") {
     PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
     std::printf("qv_widgets_drive: close sent\n");
@@ -519,6 +558,42 @@ int main(int argc, char** argv) {
       if (GetTickCount64() > end) return fail("the window stayed disabled after the box");
       Sleep(50);
     }
+  } else if (step == "file-open" || step == "file-type" || step == "file-cancel") {
+    HWND dialog = waitFileDialog(step == "file-cancel" ? L"Save once more" : L"Save the report");
+    if (!dialog) {
+      EnumWindows(listTop, 0);
+      return fail("no file dialog");
+    }
+    if (const char* wrong = ownedBy(dialog, main)) return fail(wrong);
+    if (step == "file-open") {
+      std::printf("qv_widgets_drive: the file dialog is up\n");
+      return 0;
+    }
+    SetForegroundWindow(dialog);
+    Sleep(200);
+    if (step == "file-type") {
+      HWND field = fileNameField(dialog);
+      if (!field) return fail("no name field in the file dialog");
+      clickCentre(field);
+      const ULONGLONG end = GetTickCount64() + kWindowWaitMs;
+      while (!focusWithin(field)) {
+        if (GetTickCount64() > end) return fail("the name field did not take the focus");
+        Sleep(50);
+      }
+      for (const wchar_t* p = L"report.txt"; *p; ++p) {
+        INPUT in[2]{};
+        in[0].type = in[1].type = INPUT_KEYBOARD;
+        in[0].ki.wScan = in[1].ki.wScan = *p;
+        in[0].ki.dwFlags = KEYEVENTF_UNICODE;
+        in[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+        SendInput(2, in, sizeof(INPUT));
+      }
+      Sleep(200);
+      key(VK_RETURN);
+    } else {
+      key(VK_ESCAPE);
+    }
+    if (!waitGone(dialog)) return fail("the file dialog did not go");
   } else if (step == "tree-selected") {
     // The shell selects the item: only the tree view's own selection counts.
     HWND tree = waitFor(kWindowWaitMs, main, nullptr, WC_TREEVIEWW);
@@ -646,7 +721,7 @@ int main(int argc, char** argv) {
         "usage: qv_widgets_drive "
         "scroll|type|tab|popup-open|button-open|choose|combo-open|combo-choose|combo-type|grid-edit|"
         "date-type|tree-leaf|tree-expand|tree-popup|tree-selected|drawn-click|browse-click|box-open|"
-        "box-answer|copy-field|help-open|help-done|close");
+        "box-answer|copy-field|help-open|help-done|file-open|file-type|file-cancel|close");
   }
   SetCursorPos(0, 0);
   std::printf("qv_widgets_drive: %s sent\n", step.c_str());

@@ -47,8 +47,10 @@ endif()
 # associations, with the helper program it starts.
 if(QOR_BUILD STREQUAL "win32")
   add_executable(ts_apphelper ts_apphelper.cpp)
-  target_link_libraries(ts_apphelper PRIVATE shell32)
+  target_link_libraries(ts_apphelper PRIVATE shell32 user32)
   qor_add_gtest(NAME ts_applet_test GUI SOURCES ts_applet_test.cpp ts_capture.cpp LIBS ts)
   ts_with_converters(ts_applet_test)
   add_dependencies(ts_applet_test ts_apphelper)
+  # The clipboard test holds the clipboard open from the helper too.
+  add_dependencies(ts_clipobj_test ts_apphelper)
 endif()

@@ -1,11 +1,16 @@
 // Benchmark of the file object under Wine: reading a 50 MB file through
 // "data" gets of 64 KB against a bare ReadFile loop of 64 KB over the same
 // file, in one run. The sides take turns at going first; the best round
-// of each is compared.
+// of each is compared. The bare loop reads into page-aligned memory, the
+// system's fastest case, so that its time does not hang on where the heap
+// happens to place a buffer.
 //
 //   bench_ts_fileobject [ROUNDS [MEGABYTES]]    (4 rounds of 50 MB)
 //
-// Prints one line a round and "fileobject_read ratio=R (goal 1.2)"; exit
+// The goal is the plain file's (create mode 0); the buffered binary and
+// text modes (0x8000, 0x4000) are timed the same way after it, for the
+// record. Prints one line a round and "fileobject_read ratio=R (goal 1.2)",
+// then "fileobject_read_binary ratio=R" and "fileobject_read_text ratio=R"; exit
 // status 1 when a side read another number of bytes than the file holds.
 #include <windows.h>
 
@@ -30,9 +35,9 @@ double now_ms() {
   return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
 }
 
-unsigned long long through_object(const std::string& path) {
+unsigned long long through_object(const std::string& path, Cardinal mode) {
   TsArg args[] = {{TsN_fileName, reinterpret_cast<TsArgVal>(path.c_str())},
-                  {TsN_createMode, TsArgVal(0)},
+                  {TsN_createMode, TsArgVal(mode)},
                   {TsN_readSize, TsArgVal(kChunk)}};
   auto* f = static_cast<TsFileObjectRec*>(
       tsCreateObject("file", &tsFileObjectClassRec, nullptr, args, 3));
@@ -53,11 +58,12 @@ unsigned long long bare(const std::string& path) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return 0;
-  std::vector<char> buf(kChunk);
+  void* buf = VirtualAlloc(nullptr, kChunk, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   unsigned long long total = 0;
   DWORD n = 0;
-  while (ReadFile(h, buf.data(), kChunk, &n, nullptr) && n) total += n;
+  while (buf && ReadFile(h, buf, kChunk, &n, nullptr) && n) total += n;
   CloseHandle(h);
+  if (buf) VirtualFree(buf, 0, MEM_RELEASE);
   return total;
 }
 
@@ -82,29 +88,37 @@ int main(int argc, char** argv) {
     for (int i = 0; i < megabytes; ++i) WriteFile(h, block.data(), DWORD(block.size()), &n, nullptr);
     CloseHandle(h);
   }
-  double best_object = 1e300, best_bare = 1e300;
   int status = 0;
-  for (int r = 0; r < rounds; ++r) {
-    // The sides take turns at going first.
-    unsigned long long a = 0, b = 0;
-    double object_ms = 0, bare_ms = 0;
-    for (int side = 0; side < 2; ++side) {
-      const double t = now_ms();
-      if ((side == 0) == (r % 2 == 0)) {
-        a = through_object(path);
-        object_ms = now_ms() - t;
-      } else {
-        b = bare(path);
-        bare_ms = now_ms() - t;
+  const struct {
+    Cardinal mode;
+    const char* label;
+  } modes[] = {{0, "fileobject_read ratio=%.2f (goal 1.2)\n"},
+               {0x8000, "fileobject_read_binary ratio=%.2f\n"},
+               {0x4000, "fileobject_read_text ratio=%.2f\n"}};
+  for (const auto& m : modes) {
+    double best_object = 1e300, best_bare = 1e300;
+    for (int r = 0; r < rounds; ++r) {
+      // The sides take turns at going first.
+      unsigned long long a = 0, b = 0;
+      double object_ms = 0, bare_ms = 0;
+      for (int side = 0; side < 2; ++side) {
+        const double t = now_ms();
+        if ((side == 0) == (r % 2 == 0)) {
+          a = through_object(path, m.mode);
+          object_ms = now_ms() - t;
+        } else {
+          b = bare(path);
+          bare_ms = now_ms() - t;
+        }
       }
+      if (a != size || b != size) status = 1;
+      if (object_ms < best_object) best_object = object_ms;
+      if (bare_ms < best_bare) best_bare = bare_ms;
+      std::printf("mode 0x%x round %d: object %.1f ms (%llu bytes), bare %.1f ms (%llu bytes)\n",
+                  unsigned(m.mode), r + 1, object_ms, a, bare_ms, b);
     }
-    if (a != size || b != size) status = 1;
-    if (object_ms < best_object) best_object = object_ms;
-    if (bare_ms < best_bare) best_bare = bare_ms;
-    std::printf("round %d: object %.1f ms (%llu bytes), bare %.1f ms (%llu bytes)\n", r + 1,
-                object_ms, a, bare_ms, b);
+    std::printf(m.label, best_object / (best_bare > 0 ? best_bare : 1));
   }
   DeleteFileA(path.c_str());
-  std::printf("fileobject_read ratio=%.2f (goal 1.2)\n", best_object / (best_bare > 0 ? best_bare : 1));
   return status;
 }

@@ -9,6 +9,8 @@
 //               else "HEX closed"
 //   sleep=MS    wait
 //   mark=FILE   write the whole command line to FILE
+//   clip        open the clipboard, write "held" to standard output and
+//               keep the clipboard open until standard input ends
 // An argument naming an existing file holds more commands, separated by
 // blanks (the document a file association hands over).
 #include <windows.h>
@@ -77,6 +79,18 @@ void run(const std::wstring& command) {
     writeTo(STD_OUTPUT_HANDLE, narrow(value) + (open ? " open\n" : " closed\n"));
   } else if (name == L"sleep") {
     Sleep(DWORD(_wtoi(value.c_str())));
+  } else if (name == L"clip") {
+    HWND window = CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  nullptr, nullptr);
+    if (window && OpenClipboard(window)) {
+      writeTo(STD_OUTPUT_HANDLE, "held\n");
+      char buffer[256];
+      DWORD n = 0;
+      while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &n, nullptr) && n) {
+      }
+      CloseClipboard();
+    }
+    if (window) DestroyWindow(window);
   } else if (name == L"mark") {
     HANDLE h = CreateFileW(value.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (h != INVALID_HANDLE_VALUE) {

@@ -1,7 +1,7 @@
 // The clipboard object on Wine's real clipboard: text put and read back,
 // text without its NUL, a picture where text is asked for, 8-bit and
 // 24-bit pictures decoded again from the GIF it holds, and a clipboard that
-// another thread holds open.
+// another thread or another process holds open.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -88,6 +88,82 @@ void readFormat(TsClipboardObjectRec* c, int format) {
   c->transferFromWinClipboard();
 }
 
+// Holds the clipboard open from a thread of this process or from the
+// toolkit tests' helper program (ts_apphelper.exe beside this test, which
+// opens it for a window of its own, says "held" and keeps it until its
+// standard input ends), until destroyed.
+class ClipboardHolder {
+ public:
+  bool startThread() {
+    opened_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // (The holder opens it for a window of its own: Wine tells openers
+    // apart by their window.)
+    thread_ = std::thread([this] {
+      HWND window = CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                    nullptr, nullptr, nullptr);
+      if (window && OpenClipboard(window)) {
+        SetEvent(opened_);
+        WaitForSingleObject(done_, 10000);
+        CloseClipboard();
+      }
+      if (window) DestroyWindow(window);
+    });
+    return WaitForSingleObject(opened_, 10000) == WAIT_OBJECT_0;
+  }
+  bool startProcess() {
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    HANDLE outRead = nullptr, outWrite = nullptr, inRead = nullptr;
+    if (!CreatePipe(&outRead, &outWrite, &sa, 0) || !CreatePipe(&inRead, &input_, &sa, 0))
+      return false;
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string line = path;
+    line = "\"" + line.substr(0, line.find_last_of("\\/")) + "\\ts_apphelper.exe\" clip";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = inRead;
+    si.hStdOutput = si.hStdError = outWrite;
+    PROCESS_INFORMATION pi = {};
+    const bool started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &si, &pi) != 0;
+    CloseHandle(inRead);
+    CloseHandle(outWrite);
+    if (!started) {
+      CloseHandle(outRead);
+      return false;
+    }
+    CloseHandle(pi.hThread);
+    process_ = pi.hProcess;
+    // "held" once the clipboard is open; an end of the pipe without it
+    // means the helper could not open it.
+    char said[8] = {};
+    DWORD n = 0;
+    const bool held = ReadFile(outRead, said, 4, &n, nullptr) && n == 4 &&
+                      std::memcmp(said, "held", 4) == 0;
+    CloseHandle(outRead);
+    return held;
+  }
+  ~ClipboardHolder() {
+    if (done_) SetEvent(done_);
+    if (thread_.joinable()) thread_.join();
+    if (input_) CloseHandle(input_);  // the helper's input ends: it lets go
+    if (process_) {
+      if (WaitForSingleObject(process_, 10000) != WAIT_OBJECT_0) TerminateProcess(process_, 1);
+      CloseHandle(process_);
+    }
+    for (HANDLE h : {opened_, done_})
+      if (h) CloseHandle(h);
+  }
+
+ private:
+  HANDLE opened_ = nullptr, done_ = nullptr, input_ = nullptr, process_ = nullptr;
+  std::thread thread_;
+};
+
 TEST(TsClipboardObjectWine, TextBothWays) {
   TsClipboardObjectRec* c = makeClipboard();
   // Two pieces, then a put: the clipboard holds them as one text.
@@ -170,32 +246,19 @@ TEST(TsClipboardObjectWine, PicturesAndAHeldClipboard) {
   EXPECT_EQ(c->data.data, nullptr);
   EXPECT_EQ(c->error, kTsClipNone);
 
-  // Another thread holds the clipboard open: -4, and the text stays held.
-  HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  // (The holder opens it for a window of its own: Wine tells openers
-  // apart by their window.)
-  std::thread holder([&] {
-    HWND window = CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  nullptr, nullptr);
-    if (window && OpenClipboard(window)) {
-      SetEvent(opened);
-      WaitForSingleObject(done, 10000);
-      CloseClipboard();
-    }
-    if (window) DestroyWindow(window);
-  });
-  ASSERT_EQ(WaitForSingleObject(opened, 10000), WAIT_OBJECT_0);
-  readFormat(c, 3);
-  EXPECT_EQ(c->error, kTsClipNotOpened);
-  TsArg put[] = {{TsN_format, 3}, {TsN_action, 5}};
-  c->setValues(put, 2);
-  EXPECT_EQ(c->error, kTsClipNotOpened);
-  EXPECT_STREQ(static_cast<const char*>(c->fieldData.data), "kept");
-  SetEvent(done);
-  holder.join();
-  CloseHandle(opened);
-  CloseHandle(done);
+  // Another thread, then another process holds the clipboard open: -4,
+  // and the text stays held.
+  for (bool otherProcess : {false, true}) {
+    SCOPED_TRACE(otherProcess);
+    ClipboardHolder holder;
+    ASSERT_TRUE(otherProcess ? holder.startProcess() : holder.startThread());
+    readFormat(c, 3);
+    EXPECT_EQ(c->error, kTsClipNotOpened);
+    TsArg put[] = {{TsN_format, 3}, {TsN_action, 5}};
+    c->setValues(put, 2);
+    EXPECT_EQ(c->error, kTsClipNotOpened);
+    EXPECT_STREQ(static_cast<const char*>(c->fieldData.data), "kept");
+  }
   c->destroy();
 }
 

@@ -137,8 +137,8 @@ TEST(TsFileObjectWine, BareNameCreatedWrittenAndSized) {
   }
 }
 
-// "data" gets read "readSize" bytes at a time: 100, then the 30 left, then
-// nothing; in text mode a "\r\n" that straddles the stream's buffer still
+// "data" gets read "readSize" bytes at a time: 100, then (the buffer
+// replaced for a "readSize" of 20) 20, the 10 left, then nothing; in text mode a "\r\n" that straddles the stream's buffer still
 // reads as one "\n"; a lone "\r" stays.
 TEST(TsFileObjectWine, ChunkedReads) {
   const std::string path = tmpPath("qor_fobj_read.txt");
@@ -147,19 +147,66 @@ TEST(TsFileObjectWine, ChunkedReads) {
     SCOPED_TRACE(mode);
     TsFileObjectRec* f = makeFile(path.c_str(), mode, 100);
     EXPECT_EQ(getData(f), std::string(100, 'x'));
-    EXPECT_EQ(getData(f), std::string(30, 'x'));
+    TsArg smaller[] = {{TsN_readSize, TsArgVal(20)}};
+    f->setValues(smaller, 1);
+    EXPECT_EQ(getData(f), std::string(20, 'x'));
+    EXPECT_EQ(getData(f), std::string(10, 'x'));
     EXPECT_EQ(getData(f), "");
     EXPECT_EQ(errorOf(f), 0);
     f->destroy();
   }
-  std::string text(kTsFileBufferBytes - 1, 'a');
+  std::string text(kTsFileReadAheadBytes - 1, 'a');
   text += "\r\nb\rc\r\n";
   writeFile(path, text);
-  TsFileObjectRec* f = makeFile(path.c_str(), 0x4000, 8192);
-  std::string expect(kTsFileBufferBytes - 1, 'a');
+  TsFileObjectRec* f = makeFile(path.c_str(), 0x4000, 2 * kTsFileReadAheadBytes);
+  std::string expect(kTsFileReadAheadBytes - 1, 'a');
   expect += "\nb\rc\n";
   EXPECT_EQ(getData(f), expect);
   f->destroy();
+  removeFile(path);
+}
+
+// Reads of every size through the buffered modes give the file's bytes
+// (binary) or its text with each "\r\n" read as "\n" and lone "\r"s kept
+// (text), whether they come from the read-ahead block, straight from the
+// file or both, with line ends on and across the blocks' edges.
+TEST(TsFileObjectWine, BufferedReadsOfEverySize) {
+  const std::string path = tmpPath("qor_fobj_sizes.txt");
+  std::string bytes;
+  for (std::size_t i = 0; bytes.size() < 3 * kTsFileReadAheadBytes + 500; ++i) {
+    bytes += std::string(i % 97, char('a' + i % 26));
+    bytes += i % 5 == 3 ? "\r" : "\r\n";
+  }
+  // A "\r\n" cut by the first block's end, and a lone "\r" at the file's end.
+  bytes.replace(kTsFileReadAheadBytes - 1, 2, "\r\n");
+  bytes += '\r';
+  writeFile(path, bytes);
+  auto asText = [](const std::string& in) {
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); ++i)
+      if (!(in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n')) out += in[i];
+    return out;
+  };
+  const Cardinal sizes[] = {100, Cardinal(kTsFileReadAheadBytes), 70000, 1,
+                            Cardinal(2 * kTsFileReadAheadBytes), 4096};
+  for (Cardinal mode : {0x8000u, 0x4000u}) {
+    SCOPED_TRACE(mode);
+    TsFileObjectRec* f = makeFile(path.c_str(), mode, sizes[0]);
+    std::string read;
+    for (std::size_t k = 0; k < 200; ++k) {
+      TsArg size[] = {{TsN_readSize, TsArgVal(sizes[k % std::size(sizes)])}};
+      f->setValues(size, 1);
+      const std::string piece = getData(f);
+      if (piece.empty()) break;
+      EXPECT_LE(piece.size(), sizes[k % std::size(sizes)]);
+      read += piece;
+    }
+    EXPECT_EQ(errorOf(f), 0);
+    const std::string expect = mode == 0x8000u ? bytes : asText(bytes);
+    EXPECT_EQ(read.size(), expect.size());
+    EXPECT_TRUE(read == expect);
+    f->destroy();
+  }
   removeFile(path);
 }
 
