@@ -109,8 +109,6 @@ class TestGWinRec : public TsGWinWidgetRec, public TsGWinView {
   void deletePart(TsGPartRec*) override {}
   void ungroupPart(TsGPartRec*) override {}
   void setGroupMembers(TsGPartRec*, int, const int*) override {}
-  void queueArea(TsGPartRec*) override {}
-  TsGUpdateList* updateList() override { return nullptr; }
 
   // Takes PART (owned from now on) at the end of the order.
   template <class Part>

@@ -224,11 +224,11 @@ TEST(QvAttributes, GCValuesToGraphicPartAttributes) {
 class AttrPart : public TsGPartRec {
  public:
   using TsGPartRec::TsGPartRec;
-  void setGC(const TsGCRec* gc, TsGUpdateList*) override {
+  void setGCValues(const TsGCRec* gc, TsGPartList*) override {
     mask = gc->getValues(&values);
     ++sets;
   }
-  void getGC(TsGCRec* gc) override {
+  void getGCValues(TsGCRec* gc) override {
     TsGCValues& v = gc->edit(mask);
     v = values;
   }
@@ -249,8 +249,6 @@ class AttrWindow : public TsGWinWidgetRec, public TsGWinView {
   void deletePart(TsGPartRec*) override {}
   void ungroupPart(TsGPartRec*) override {}
   void setGroupMembers(TsGPartRec*, int, const int*) override {}
-  void queueArea(TsGPartRec*) override {}
-  TsGUpdateList* updateList() override { return nullptr; }
 };
 TsClassRecOf<AttrWindow, TsGWinWidgetClassRec> attrWindowClass(&tsGWinWidgetClassRec,
                                                                "AttrWindowClassRec", nullptr, 0);

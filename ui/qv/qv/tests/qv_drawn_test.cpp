@@ -70,8 +70,6 @@ class GWinSpyRec : public DrawSpyRec, public TsGWinView {
   void deletePart(TsGPartRec*) override {}
   void ungroupPart(TsGPartRec*) override {}
   void setGroupMembers(TsGPartRec*, int, const int*) override {}
-  void queueArea(TsGPartRec*) override {}
-  TsGUpdateList* updateList() override { return nullptr; }
   void callPopupCallback(int number) override {
     g_notes.push_back("popup " + std::to_string(number));
   }

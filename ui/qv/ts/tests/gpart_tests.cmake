@@ -1,0 +1,4 @@
+# Graphic parts over a recording canvas, and the polygon tests on one table
+# (under Wine against the region as well).
+qor_add_gtest(NAME ts_gpart_test SOURCES ts_gpart_test.cpp LIBS ts)
+ts_with_converters(ts_gpart_test)
