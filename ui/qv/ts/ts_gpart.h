@@ -22,6 +22,8 @@ class TsWidgetRec;
 class TsGCanvas {
  public:
   virtual ~TsGCanvas() = default;
+  // Fills the whole client area as the window's own erasing does.
+  virtual void eraseBackground() {}
   virtual void drawLine(const TsGCRec& gc, const TsGRect* clip, int x1, int y1, int x2, int y2) = 0;
   virtual void drawRectangle(const TsGCRec& gc, const TsGRect* clip, int x, int y, int width,
                              int height) = 0;

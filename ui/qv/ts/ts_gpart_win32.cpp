@@ -46,6 +46,11 @@ class WindowCanvas : public TsGCanvas {
  public:
   WindowCanvas(TsWidgetRec* widget, HDC dc) : widget_(widget), dc_(dc) {}
 
+  void eraseBackground() override {
+    HWND hwnd = static_cast<HWND>(TsWindowSystem::instance().handle(widget_->window()));
+    if (hwnd) SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc_), 0);
+  }
+
   void drawLine(const TsGCRec& gc, const TsGRect* clip, int x1, int y1, int x2, int y2) override {
     Clipped c(gc, clip);
     TsDrawLine(dc_, &c.gc, x1, y1, x2, y2);

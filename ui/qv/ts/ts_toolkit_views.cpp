@@ -8,7 +8,7 @@
 
 // Paints a realized graphics window now (ts_toolkit_win32.cpp; natively
 // nothing is drawn).
-void tsPaintGraphicsWindow(TsObjectRec* object, TsGWinView* view);
+void tsPaintGraphicsWindow(TsObjectRec* object, TsGWinView* view, bool full);
 
 namespace {
 // A character window: its record and its behaviour beside it.
@@ -272,12 +272,13 @@ void TsToolkit::gwinDeleteAllParts(TsObjectRec* window) {
 }
 void TsToolkit::gwinPaintNow(TsObjectRec* window) {
   if (TsGWinView* g = gwin(window))
-    if (window->isRealized()) tsPaintGraphicsWindow(window, g);
+    if (window->isRealized()) tsPaintGraphicsWindow(window, g, true);
 }
 void TsToolkit::gwinAddUpdateArea(TsObjectRec* window, int x, int y, int width, int height) {
   TsGWinView* g = gwin(window);
   if (!g) return;
-  std::int32_t right = x + width, bottom = y + height;
+  const TsGRect r = tsGRectOf(x, y, width, height);
+  const std::int32_t right = r.right, bottom = r.bottom;
   if (g->updateEmpty) {
     g->updateLeft = x;
     g->updateTop = y;
@@ -325,8 +326,9 @@ void TsToolkit::gwinFindPartsInRect(TsObjectRec* window, int x, int y, int width
                                     int maximum, int* ids, int* count) {
   if (count) *count = 0;
   TsGWinView* g = gwin(window);
-  if (!g || !count || !ids || maximum <= 0) return;
-  g->findPartsInRect(x, y, width, height, maximum, ids, count);
+  if (!g || !count) return;
+  // The count is answered even where no id can be stored.
+  g->findPartsInRect(x, y, width, height, ids && maximum > 0 ? maximum : 0, ids, count);
 }
 void TsToolkit::gwinRaisePart(TsObjectRec* window, TsGPartRec* part) {
   TsGWinView* g = relinkable(window, part, nullptr);

@@ -2,3 +2,6 @@
 # (under Wine against the region as well).
 qor_add_gtest(NAME ts_gpart_test SOURCES ts_gpart_test.cpp LIBS ts)
 ts_with_converters(ts_gpart_test)
+# The graphics window's lists, searches and drawing passes.
+qor_add_gtest(NAME ts_gwin_test SOURCES ts_gwin_test.cpp LIBS ts)
+ts_with_converters(ts_gwin_test)

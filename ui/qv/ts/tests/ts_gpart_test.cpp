@@ -297,7 +297,7 @@ TEST(TsGPart, DrawingValuesAndTheirMaskBits) {
     const bool filled = type == kTsGPartPolygon;
     EXPECT_EQ(out.mask(), filled ? 0x9FEu : 0x7Eu) << type;
     EXPECT_EQ(out.values().lineWidth, 2);
-    if (filled) EXPECT_EQ(out.values().pattern2, 6);
+    EXPECT_EQ(out.values().pattern2, filled ? 6 : 0);
   }
 }
 

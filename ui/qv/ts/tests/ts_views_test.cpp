@@ -345,6 +345,7 @@ class TsGWinTest : public ::testing::Test {
 };
 
 TEST_F(TsGWinTest, RelinkingMarksThePartAndThoseBeforeIt) {
+  marked();  // new parts start marked
   tsToolkit->gwinRaisePart(gwin_, parts_[0]);  // already first
   EXPECT_EQ(order(), (std::vector<int>{1, 2, 3, 4}));
   EXPECT_EQ(marked(), (std::vector<int>{1}));
@@ -423,14 +424,16 @@ TEST_F(TsGWinTest, MembersAreWrittenUpToTheCapacity) {
   EXPECT_EQ(ids[2], -7);  // never past the capacity
   tsToolkit->gpartGetMembers(gwin_, &group, -5, &count, ids);
   EXPECT_EQ(count, 0);
-  // The hit search in a rectangle asks the view only for room to write.
+  // The hit search in a rectangle always counts; without room for ids the
+  // view is given none.
   g_log.clear();
   tsToolkit->gwinFindPartsInRect(gwin_, 0, 0, 10, 10, 0, ids, &count);
   tsToolkit->gwinFindPartsInRect(gwin_, 0, 0, 10, 10, 3, nullptr, &count);
+  tsToolkit->gwinFindPartsInRect(gwin_, 0, 0, 10, 10, -4, ids, &count);
   EXPECT_EQ(count, 0);
-  EXPECT_TRUE(g_log.empty());
   tsToolkit->gwinFindPartsInRect(gwin_, 0, 0, 10, 10, 3, ids, &count);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"findPartsInRect 3"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"findPartsInRect 0", "findPartsInRect 0",
+                                             "findPartsInRect 0", "findPartsInRect 3"}));
   EXPECT_TRUE(tsToolkit->gpartHasParent(gwin_, &b));
   EXPECT_FALSE(tsToolkit->gpartHasParent(gwin_, &group));
   a.next = b.next = nullptr;
