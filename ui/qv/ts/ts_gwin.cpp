@@ -7,11 +7,15 @@
 
 #include "ts_callback.h"
 #include "ts_event.h"
+#include "ts_layout.h"
+#include "ts_widgets.h"
 
 void tsPaintGraphicsWindow(TsObjectRec* object, TsGWinView* view, bool full);
 
 namespace {
 enum : int { kFirst = 0, kLast = 1, kBelow = 2, kAbove = 3 };
+// WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN.
+constexpr std::uint32_t kTsGWinWindowStyle = 0x46000000;
 
 // Whether PART is COMPOSITE or holds it, at any depth.
 bool holdsOrIs(const TsGPartRec* part, const TsGPartRec* composite) {
@@ -53,11 +57,6 @@ TsGPartRec* TsGWinWidget::createPart(int id, int type, int position, TsGPartRec*
   }
   return part;
 }
-TsGPartRec* TsGWinWidget::createPart(int type, TsArgVal first, TsArgVal second,
-                                     TsGPartRec* reference) {
-  return createPart(static_cast<int>(first), type, static_cast<int>(second), reference);
-}
-
 void TsGWinWidget::detach(TsGPartRec* part) {
   if (part->parent) {
     if (TsGPartList* m = part->parent->members()) m->unlink(part);
@@ -247,8 +246,18 @@ void TsGWinWidget::expose(int x, int y, int w, int h) {
   resizePending = false;
 }
 
+void TsGWinWidget::createWindow(void* parentWindow) {
+  const int b = tsLayoutClamp(borderWidth);
+  nativeWindow = TsWindowSystem::instance().createKindWindow(
+      this, TsWindowSystem::Kind::kGraphics, parentWindow, getWideName(), kTsGWinWindowStyle, 0, x,
+      y, tsLayoutClamp(width) + 2 * b, tsLayoutClamp(height) + 2 * b, 0);
+  if (!nativeWindow) tsReportCreateWindowFailed(this, "TsGWinWidgetRec", "gwin", __LINE__);
+}
+
 void TsGWinWidget::applyWindowGeometry() {
-  TsGWinWidgetRec::applyWindowGeometry();
+  const int b = tsLayoutClamp(borderWidth);
+  TsWindowSystem::instance().setGeometry(nativeWindow, x, y, tsLayoutClamp(width) + 2 * b,
+                                         tsLayoutClamp(height) + 2 * b);
   resizePending = true;
 }
 

@@ -23,9 +23,7 @@ class TsGWinWidget : public TsGWinWidgetRec, public TsGWinView {
   // Positions: 0 first (top), 1 last (bottom), 2 directly below REFERENCE,
   // 3 directly above it. A reference that is not one of this window's
   // top-level parts places the part first. Null for an unknown type code.
-  TsGPartRec* createPart(int id, int type, int position, TsGPartRec* reference);
-  // TsGWinView's form: FIRST is the id, SECOND the position.
-  TsGPartRec* createPart(int type, TsArgVal first, TsArgVal second, TsGPartRec* reference) override;
+  TsGPartRec* createPart(int id, int type, int position, TsGPartRec* reference) override;
   void deletePart(TsGPartRec* part) override;
   void deleteAllParts() override;
   // Ids naming no part, the composite itself or a composite holding it are
@@ -48,6 +46,9 @@ class TsGWinWidget : public TsGWinWidgetRec, public TsGWinView {
 
   // The widget's side.
   void expose(int x, int y, int width, int height) override;
+  // A child window (clipping siblings and children) of the widget's size
+  // plus its border on each side, which only the widget moves.
+  void createWindow(void* parentWindow) override;
   void applyWindowGeometry() override;
   void buttonEvent(TsEventRec* event) override;
   void motionEvent(TsEventRec* event) override;

@@ -316,7 +316,9 @@ TsGPartRec* TsToolkit::gpartPrevious(TsObjectRec* window, TsGPartRec* part) {
 TsGPartRec* TsToolkit::gwinCreatePart(TsObjectRec* window, int type, TsArgVal first,
                                       TsArgVal second, TsGPartRec* header) {
   TsGWinView* g = gwin(window);
-  return g ? g->createPart(type, first, second, header) : nullptr;
+  // The two values are the new part's id and its position.
+  return g ? g->createPart(static_cast<int>(first), type, static_cast<int>(second), header)
+           : nullptr;
 }
 TsGPartRec* TsToolkit::gwinFindPartAt(TsObjectRec* window, int x, int y) {
   TsGWinView* g = gwin(window);

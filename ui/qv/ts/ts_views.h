@@ -310,7 +310,8 @@ class TsGWinView {
   virtual ~TsGWinView() = default;
   virtual void deleteAllParts() = 0;
   virtual void paint(void* dc, bool all) = 0;
-  virtual TsGPartRec* createPart(int type, TsArgVal first, TsArgVal second, TsGPartRec* header) = 0;
+  // Position 0 first, 1 last, 2 below REFERENCE, 3 above it.
+  virtual TsGPartRec* createPart(int id, int type, int position, TsGPartRec* reference) = 0;
   virtual TsGPartRec* findPartAt(int x, int y) = 0;
   virtual void findPartsInRect(int x, int y, int width, int height, int maximum, int* ids,
                                int* count) = 0;

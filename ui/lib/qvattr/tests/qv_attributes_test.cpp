@@ -243,7 +243,7 @@ class AttrWindow : public TsGWinWidgetRec, public TsGWinView {
   TS_OBJECT_CLONE(AttrWindow)
   void deleteAllParts() override {}
   void paint(void*, bool) override {}
-  TsGPartRec* createPart(int, TsArgVal, TsArgVal, TsGPartRec*) override { return nullptr; }
+  TsGPartRec* createPart(int, int, int, TsGPartRec*) override { return nullptr; }
   TsGPartRec* findPartAt(int, int) override { return nullptr; }
   void findPartsInRect(int, int, int, int, int, int*, int* count) override { *count = 0; }
   void deletePart(TsGPartRec*) override {}

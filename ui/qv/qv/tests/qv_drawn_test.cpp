@@ -58,7 +58,7 @@ class GWinSpyRec : public DrawSpyRec, public TsGWinView {
   TS_OBJECT_CLONE(GWinSpyRec)
   void deleteAllParts() override {}
   void paint(void*, bool) override {}
-  TsGPartRec* createPart(int, TsArgVal, TsArgVal, TsGPartRec*) override { return nullptr; }
+  TsGPartRec* createPart(int, int, int, TsGPartRec*) override { return nullptr; }
   TsGPartRec* findPartAt(int x, int y) override {
     for (BoxPart* p : boxes) {
       POINT pt{x, y};

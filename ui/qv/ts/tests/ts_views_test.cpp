@@ -137,8 +137,8 @@ class TestGWinRec : public TsGWinWidgetRec, public TsGWinView {
   TS_OBJECT_CLONE(TestGWinRec)
   void deleteAllParts() override { note("deleteAllParts"); }
   void paint(void*, bool) override { note("paint"); }
-  TsGPartRec* createPart(int type, TsArgVal a, TsArgVal b, TsGPartRec*) override {
-    note("createPart " + rect(type, static_cast<int>(a), static_cast<int>(b), 0));
+  TsGPartRec* createPart(int id, int type, int position, TsGPartRec*) override {
+    note("createPart " + rect(type, id, position, 0));
     return nullptr;
   }
   TsGPartRec* findPartAt(int, int) override { return nullptr; }
