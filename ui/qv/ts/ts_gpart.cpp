@@ -854,6 +854,14 @@ TsGPartRec* tsNewGPart(int type, int id, TsObjectRec* owner) {
       return new TsPieGPartRec(id, owner);
     case kTsGPartComposite:
       return new TsCompositeGPartRec(id, kTsGPartComposite, owner);
+    case kTsGPartText:
+      return new TsTextGPartRec(id, owner);
+    case kTsGPartImage:
+      return new TsImageGPartRec(id, owner);
+    case kTsGPartGroupBox:
+      return new TsGroupBoxGPartRec(id, owner);
+    case kTsGPartHeader:
+      return new TsHeaderGPartRec(id, owner);
     default:
       return nullptr;
   }

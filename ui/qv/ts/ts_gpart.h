@@ -9,12 +9,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ts_gc.h"
 #include "ts_views.h"
 
 class TsWidgetRec;
+struct TsFontSetRec;
 
 // What parts draw with. Every call draws with GC's values, clipped to CLIP
 // when one is given. A canvas exists only while its window does, so a part
@@ -46,6 +48,13 @@ class TsGCanvas {
                        int angle1, int angle2) = 0;
   virtual void fillEllipse(const TsGCRec& gc, const TsGRect* clip, int x, int y, int width,
                            int height) = 0;
+  // XCS TEXT with its baseline at Y in GC's foreground and font set; over
+  // GC's background when OPAQUE.
+  virtual void drawString(const TsGCRec&, const TsGRect*, int, int, const char*, bool) {}
+  // An etched box (TYPE 8) or an etched line (9) in the box.
+  virtual void drawEtchedLine(const TsGCRec&, const TsGRect*, int, int, int, int, int) {}
+  virtual void drawImage(const TsGCRec&, const TsGRect*, TsImageRec*, int, int, int, int, TsPixel) {
+  }
 };
 
 // A canvas over device context DC of WIDGET's window (Windows only; null
@@ -284,5 +293,137 @@ class TsPieGPartRec : public TsArcGPartRec {
   void drawShape(TsGCanvas* canvas, const TsGCRec& gc, const TsGRect& clip) override;
 };
 
-// A new part of type code TYPE (the kinds built so far), or null.
+// ---- Kinds with text or a picture ----
+// Text style bits (the graphics context's value of mask bit 0x8000).
+enum : std::int32_t {
+  kTsTextStyleBold = 0x2,       // drawn again one pixel to the right
+  kTsTextStyleReverse = 0x4,    // foreground and background exchanged
+  kTsTextStyleUnderline = 0x8,  // text part only
+  kTsTextStyleOpaque = 0x10,    // text part only; captions are always opaque
+};
+
+// What the text, group box and header share: an owned XCS text measured
+// with a font set, and the drawing values they take.
+class TsCaptionGPartRec : public TsGPartRec {
+ public:
+  TsCaptionGPartRec(int id, int type, TsObjectRec* owner);
+  void setGCValues(const TsGCRec* gc, TsGPartList* erase) override;
+  void getGCValues(TsGCRec* gc) override;
+  void getText(const char** text) override;
+  void getPosition(int* px, int* py) override;
+  void moveBy(int dx, int dy, TsGPartList* erase) override;
+
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
+  std::int32_t textWidth = 0, textHeight = 0;
+  std::string text;  // empty: none
+  TsPixel foreground, background;
+  TsFontSetRec* fontSet;
+  std::int32_t textStyle = 0;
+
+ protected:
+  TsCaptionGPartRec(const TsCaptionGPartRec& other) = default;
+  // Measures the text into textWidth and textHeight (0 and 0 without a
+  // text or a font set); false when there was nothing to measure.
+  bool measure();
+  // Whether the colours of the record are the part's (the group box and
+  // header take only the font set and the style).
+  virtual bool takesColors() const { return true; }
+  // What a new text or font does to the geometry.
+  virtual void measured() {}
+  std::int32_t ascent() const;
+  std::int32_t descent() const;
+  TsPoint points_[2] = {};
+};
+
+class TsTextGPartRec : public TsCaptionGPartRec {
+ public:
+  TsTextGPartRec(int id, TsObjectRec* owner) : TsCaptionGPartRec(id, kTsGPartText, owner) {}
+  TsGPartRec* clone() const override { return new TsTextGPartRec(*this); }
+  void setText(const char* text, TsGPartList* erase) override;
+  void setPoints(int count, const TsPoint* points, TsGPartList* erase) override;
+  void getPoints(int* count, const TsPoint** points) override;
+  void setAlignment(int value, TsGPartList* erase) override;
+  void getAlignment(int* value) override { *value = alignment; }
+  void scaleAbout(int ox, int oy, double fx, double fy, TsGPartList* erase) override;
+  void getBounds(std::int32_t* px, std::int32_t* py, std::int32_t* pw, std::int32_t* ph) override;
+  bool hitTest(int px, int py) override;
+  void draw(TsGCanvas* canvas, const TsGRect& clip, TsPixel background, int mode) override;
+  // The x where the text starts, by the alignment.
+  std::int32_t textX() const;
+
+  bool autoWidth = true;
+  std::int32_t alignment = 1;  // 0 centred, 2 right, else left
+
+ protected:
+  TsTextGPartRec(const TsTextGPartRec& other) = default;
+  void measured() override;
+};
+
+class TsImageGPartRec : public TsGPartRec {
+ public:
+  TsImageGPartRec(int id, TsObjectRec* owner) : TsGPartRec(id, kTsGPartImage, owner) {}
+  TsGPartRec* clone() const override;
+  void setPoints(int count, const TsPoint* points, TsGPartList* erase) override;
+  void getPoints(int* count, const TsPoint** points) override;
+  void setImage(int width, int height, TsImageRec* image, TsGPartList* erase) override;
+  void clearImage(TsGPartList* erase);
+  void moveBy(int dx, int dy, TsGPartList* erase) override;
+  void scaleAbout(int ox, int oy, double fx, double fy, TsGPartList* erase) override;
+  void getPosition(int* px, int* py) override;
+  void getBounds(std::int32_t* px, std::int32_t* py, std::int32_t* pw, std::int32_t* ph) override;
+  bool hitTest(int px, int py) override;
+  void draw(TsGCanvas* canvas, const TsGRect& clip, TsPixel background, int mode) override;
+
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
+  TsImageRec* image = nullptr;  // not owned
+
+ protected:
+  TsImageGPartRec(const TsImageGPartRec& other) = default;
+  TsPoint points_[2] = {};
+};
+
+// An etched frame with a caption; the header is an etched line with a
+// centred caption whose height is the caption's.
+class TsGroupBoxGPartRec : public TsCaptionGPartRec {
+ public:
+  TsGroupBoxGPartRec(int id, TsObjectRec* owner);
+  TsGPartRec* clone() const override { return new TsGroupBoxGPartRec(*this); }
+  void setText(const char* text, TsGPartList* erase) override;
+  void setPoints(int count, const TsPoint* points, TsGPartList* erase) override;
+  void getPoints(int* count, const TsPoint** points) override;
+  void setAlignment(int value, TsGPartList* erase) override;
+  void getAlignment(int* value) override { *value = alignment; }
+  void scaleAbout(int ox, int oy, double fx, double fy, TsGPartList* erase) override;
+  void getBounds(std::int32_t* px, std::int32_t* py, std::int32_t* pw, std::int32_t* ph) override;
+  bool hitTest(int px, int py) override;
+  void draw(TsGCanvas* canvas, const TsGRect& clip, TsPixel background, int mode) override;
+  // The caption's x offset from the part's x.
+  virtual std::int32_t captionOffset() const;
+
+  std::int32_t alignment = 1;
+
+ protected:
+  TsGroupBoxGPartRec(int id, int type, TsObjectRec* owner);
+  TsGroupBoxGPartRec(const TsGroupBoxGPartRec& other) = default;
+  bool takesColors() const override { return false; }
+  virtual int etchedKind() const { return 8; }
+};
+
+class TsHeaderGPartRec : public TsGroupBoxGPartRec {
+ public:
+  TsHeaderGPartRec(int id, TsObjectRec* owner);
+  TsGPartRec* clone() const override { return new TsHeaderGPartRec(*this); }
+  void setPoints(int count, const TsPoint* points, TsGPartList* erase) override;
+  void setAlignment(int, TsGPartList*) override {}
+  void scaleAbout(int ox, int oy, double fx, double fy, TsGPartList* erase) override;
+  std::int32_t captionOffset() const override;
+
+ protected:
+  TsHeaderGPartRec(const TsHeaderGPartRec& other) = default;
+  void measured() override;
+  int etchedKind() const override { return 9; }
+};
+
+// A new part of type code TYPE, or null (an unknown code; the embedded-object
+// site is made by its own module).
 TsGPartRec* tsNewGPart(int type, int id, TsObjectRec* owner);

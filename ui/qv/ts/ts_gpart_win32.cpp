@@ -94,6 +94,21 @@ class WindowCanvas : public TsGCanvas {
     Clipped c(gc, clip);
     TsFillEllipse(dc_, &c.gc, x, y, w, h);
   }
+  void drawString(const TsGCRec& gc, const TsGRect* clip, int x, int y, const char* text,
+                  bool opaque) override {
+    Clipped c(gc, clip);
+    TsDrawString(dc_, &c.gc, x, y, text, opaque ? kTsTextOpaque : kTsTextTransparent);
+  }
+  void drawEtchedLine(const TsGCRec& gc, const TsGRect* clip, int x, int y, int w, int h,
+                      int type) override {
+    Clipped c(gc, clip);
+    TsDrawEtchedLine(widget_, dc_, &c.gc, x, y, w, h, type);
+  }
+  void drawImage(const TsGCRec& gc, const TsGRect* clip, TsImageRec* image, int x, int y, int w,
+                 int h, TsPixel background) override {
+    Clipped c(gc, clip);
+    TsDrawImage(dc_, &c.gc, image, x, y, w, h, background);
+  }
 
  private:
   struct Clipped {

@@ -7,6 +7,7 @@
 // device context and its native window are the platform's.
 #pragma once
 
+#include "ts_calldata.h"
 #include "ts_classes_shells.h"
 #include "ts_gpart.h"
 #include "ts_views.h"
@@ -65,11 +66,4 @@ class TsGWinWidget : public TsGWinWidgetRec, public TsGWinView {
   TsGRect takeUpdateRect();
   void drawGrid(TsGCanvas* canvas, const TsGRect& update, const TsGRect& client);
   void runCallback(TsEventRec* event);
-};
-
-// The mouse call data of "callback": the event, the pointer in client and
-// in screen coordinates.
-struct TsGWinCallData {
-  TsEventRec* event;
-  std::int32_t x, y, rootX, rootY;
 };

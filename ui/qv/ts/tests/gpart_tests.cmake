@@ -1,6 +1,6 @@
 # Graphic parts over a recording canvas, and the polygon tests on one table
 # (under Wine against the region as well).
-qor_add_gtest(NAME ts_gpart_test SOURCES ts_gpart_test.cpp LIBS ts)
+qor_add_gtest(NAME ts_gpart_test SOURCES ts_gpart_test.cpp ts_capture.cpp LIBS ts)
 ts_with_converters(ts_gpart_test)
 # The graphics window's lists, searches and drawing passes.
 qor_add_gtest(NAME ts_gwin_test SOURCES ts_gwin_test.cpp LIBS ts)

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ts_capture.h"
+#include "ts_fontset.h"
 #include "ts_gpart.h"
 
 namespace {
@@ -56,6 +59,19 @@ class RecordingCanvas : public TsGCanvas {
   }
   void fillEllipse(const TsGCRec& gc, const TsGRect* clip, int x, int y, int w, int h) override {
     note("fillEllipse", gc, clip, {x, y, w, h});
+  }
+  void drawString(const TsGCRec& gc, const TsGRect* clip, int x, int y, const char* text,
+                  bool opaque) override {
+    note(opaque ? "opaqueString" : "string", gc, clip, {x, y});
+    calls.back() += std::string(" ") + text;
+  }
+  void drawEtchedLine(const TsGCRec& gc, const TsGRect* clip, int x, int y, int w, int h,
+                      int type) override {
+    note("etched", gc, clip, {x, y, w, h, type});
+  }
+  void drawImage(const TsGCRec& gc, const TsGRect* clip, TsImageRec*, int x, int y, int w, int h,
+                 TsPixel) override {
+    note("image", gc, clip, {x, y, w, h});
   }
 
  private:
@@ -529,6 +545,188 @@ TEST(TsGPart, PolygonTestsOnOneTable) {
   EXPECT_TRUE(tsPolygonMeetsRect(tri, 3, 0, 0, 100, 100));
   EXPECT_FALSE(tsWindingMeetsRect(tri, 3, 12, 12, 0, 5));
   EXPECT_FALSE(tsPolygonMeetsRect(tri, 3, 12, 12, 0, 5));
+}
+
+// ---- Text, image, group box and header ----
+// A font set of 10 pixels a byte and 13 high, whatever the host.
+struct FixedFont : TsFontSetRec {
+  FixedFont() : TsFontSetRec(spec()) {}
+  static const TsFontSpecRec* spec() {
+    static TsFontSpecRec s{-13, 0, 400, 0, kTsPitchVariable, kTsFamilySwiss, -1, "Test"};
+    return &s;
+  }
+  int textExtent(const char* text, int, TsSize* size) override {
+    int w = 10 * static_cast<int>(std::strlen(text));
+    if (size) *size = {w, 13};
+    return w;
+  }
+};
+FixedFont* fixedFont() {
+  static FixedFont* f = [] {
+    TsLogCapture quiet;  // the host may have no such font: the metrics are ours
+    return new FixedFont;
+  }();
+  return f;
+}
+void useFont(TsGPartRec* p, std::int32_t style = 0) {
+  TsGCValues v{};
+  v.fontSet = fixedFont();
+  v.value8000 = style;
+  v.foreground = 3;
+  v.background = 4;
+  TsGCRec gc(0xFFFF, &v);
+  p->setGCValues(&gc, nullptr);
+}
+
+TEST(TsGPart, TextOriginAlignmentAndWidth) {
+  TsTextGPartRec t(1, nullptr);
+  useFont(&t);
+  TsPoint at[] = {{10, 50}, {100, 0}};
+  t.setPoints(2, at, nullptr);
+  t.setText("abcd", nullptr);
+  EXPECT_EQ(t.textWidth, 40);
+  EXPECT_EQ(t.width, 100);  // a width given stays
+  const int ascent = fixedFont()->description().ascent;
+  struct Case {
+    int alignment, start;
+  } cases[] = {{0, 40}, {1, 10}, {2, 70}, {7, 10}};
+  for (const Case& c : cases) {
+    t.setAlignment(c.alignment, nullptr);
+    EXPECT_EQ(t.textX(), c.start) << c.alignment;
+    std::int32_t x, y, w, h;
+    t.getBounds(&x, &y, &w, &h);
+    EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({c.start, 50 - ascent, 40, 13}));
+  }
+  // Right-aligned: hit 4 pixels before the text, not 5.
+  t.setAlignment(2, nullptr);
+  EXPECT_TRUE(t.hitTest(66, 50 - ascent + 1));
+  EXPECT_FALSE(t.hitTest(65, 50 - ascent + 1));
+
+  // A second point of width 0 lets the width follow the text again; 120
+  // fixes it whatever the text.
+  TsPoint follow[] = {{10, 50}, {0, 17}};
+  t.setPoints(2, follow, nullptr);
+  EXPECT_TRUE(t.autoWidth);
+  EXPECT_EQ(t.width, 40);
+  t.setText("abcdef", nullptr);
+  EXPECT_EQ(t.width, 60);
+  TsPoint fixed[] = {{10, 50}, {120, 17}};
+  t.setPoints(2, fixed, nullptr);
+  t.setText("ab", nullptr);
+  EXPECT_EQ(t.width, 120);
+  EXPECT_EQ(t.height, 13);
+  // With autoWidth an empty text leaves no size and draws nothing.
+  t.setPoints(2, follow, nullptr);
+  t.setText("", nullptr);
+  EXPECT_EQ(std::vector<int>({t.width, t.height}), std::vector<int>({0, 0}));
+  const char* text = "x";
+  t.getText(&text);
+  EXPECT_EQ(text, nullptr);
+  RecordingCanvas canvas;
+  t.draw(&canvas, TsGRect{0, 0, 200, 200}, 9, 1);
+  EXPECT_TRUE(canvas.calls.empty());
+}
+
+TEST(TsGPart, TextStylesWhenDrawn) {
+  TsTextGPartRec t(1, nullptr);
+  useFont(&t, kTsTextStyleBold | kTsTextStyleUnderline | kTsTextStyleReverse | kTsTextStyleOpaque);
+  TsPoint at[] = {{10, 50}};
+  t.setPoints(1, at, nullptr);
+  t.setText("ab", nullptr);
+  RecordingCanvas canvas;
+  const TsGRect clip{0, 0, 200, 200};
+  t.draw(&canvas, clip, 9, 1);
+  const int descent = fixedFont()->description().descent;
+  ASSERT_EQ(canvas.calls.size(), 3u);
+  // Reversed: the background colour (4) writes the text.
+  EXPECT_EQ(canvas.calls[0].rfind("opaqueString 10 50 fg=4", 0), 0u) << canvas.calls[0];
+  EXPECT_EQ(canvas.calls[1].rfind("string 11 50 fg=4", 0), 0u) << canvas.calls[1];
+  EXPECT_EQ(canvas.calls[2].rfind("line 10 " + std::to_string(50 + descent) + " 30", 0), 0u)
+      << canvas.calls[2];
+  // Erasing fills the clip in the background, then writes in it.
+  canvas.calls.clear();
+  t.draw(&canvas, clip, 9, 2);
+  EXPECT_EQ(canvas.calls[0].rfind("fillRectangle 0 0 200 200 fg=9 fill=9 style=0", 0), 0u)
+      << canvas.calls[0];
+  EXPECT_EQ(canvas.calls[1].rfind("opaqueString 10 50 fg=9", 0), 0u);
+  // A snapshot keeps the text.
+  std::unique_ptr<TsGPartRec> copy(t.clone());
+  const char* text = nullptr;
+  copy->getText(&text);
+  EXPECT_STREQ(text, "ab");
+}
+
+TEST(TsGPart, GroupBoxAndHeaderCaptions) {
+  TsGroupBoxGPartRec box(1, nullptr);
+  useFont(&box);
+  TsPoint at[] = {{20, 30}, {200, 80}};
+  box.setPoints(2, at, nullptr);
+  box.setText("abcde", nullptr);  // 50 wide
+  struct Case {
+    int alignment, offset;
+  } cases[] = {{0, 75}, {1, 5}, {2, 145}};
+  const int ascent = fixedFont()->description().ascent;
+  for (const Case& c : cases) {
+    box.setAlignment(c.alignment, nullptr);
+    EXPECT_EQ(box.captionOffset(), c.offset);
+    RecordingCanvas canvas;
+    box.draw(&canvas, TsGRect{0, 0, 400, 400}, 9, 1);
+    ASSERT_EQ(canvas.calls.size(), 2u);
+    EXPECT_EQ(canvas.calls[0].rfind("etched 20 36 200 74 8", 0), 0u) << canvas.calls[0];
+    EXPECT_EQ(
+        canvas.calls[1].rfind(
+            "opaqueString " + std::to_string(20 + c.offset) + " " + std::to_string(30 + ascent), 0),
+        0u)
+        << canvas.calls[1];
+  }
+  // The group box keeps the display's colours, not the record's.
+  TsGCRec got(0, nullptr);
+  box.getGCValues(&got);
+  EXPECT_NE(got.values().foreground, 3u);
+  EXPECT_EQ(got.mask(), 0xC006u);
+
+  TsHeaderGPartRec header(2, nullptr);
+  useFont(&header);
+  EXPECT_EQ(header.height, 2);
+  TsPoint line[] = {{0, 10}, {100, 40}};
+  header.setPoints(2, line, nullptr);
+  EXPECT_EQ(header.height, 2);  // the second point's y is not a height
+  header.setText("abcd", nullptr);
+  EXPECT_EQ(header.height, 13);
+  EXPECT_EQ(header.captionOffset(), 30);
+  header.setText("", nullptr);
+  EXPECT_EQ(header.height, 2);
+  RecordingCanvas canvas;
+  header.draw(&canvas, TsGRect{0, 0, 400, 400}, 9, 1);
+  ASSERT_EQ(canvas.calls.size(), 1u);
+  EXPECT_EQ(canvas.calls[0].rfind("etched 0 10 100 2 9", 0), 0u) << canvas.calls[0];
+}
+
+TEST(TsGPart, ImagePart) {
+  TsImageGPartRec image(1, nullptr);
+  TsGPartList erase;
+  TsPoint at[] = {{5, 6}, {99, 99}};
+  image.setPoints(2, at, &erase);
+  auto* picture = reinterpret_cast<TsImageRec*>(0x1000);
+  image.setImage(16, 8, picture, &erase);
+  std::int32_t x, y, w, h;
+  image.getBounds(&x, &y, &w, &h);
+  EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({5, 6, 16, 8}));
+  ASSERT_EQ(erase.count(), 1);
+  // The snapshot holds no picture: erasing fills, never draws the image.
+  EXPECT_EQ(static_cast<TsImageGPartRec*>(erase.first)->image, nullptr);
+  RecordingCanvas canvas;
+  image.draw(&canvas, TsGRect{0, 0, 100, 100}, 9, 1);
+  EXPECT_EQ(canvas.calls.back().rfind("image 5 6 16 8", 0), 0u);
+  image.draw(&canvas, TsGRect{0, 0, 100, 100}, 9, 2);
+  EXPECT_EQ(canvas.calls.back().rfind("fillRectangle 5 6 16 8 fg=9", 0), 0u);
+  image.clearImage(&erase);
+  canvas.calls.clear();
+  image.draw(&canvas, TsGRect{0, 0, 100, 100}, 9, 1);
+  EXPECT_TRUE(canvas.calls.empty());
+  EXPECT_TRUE(image.hitTest(1, 7));
+  EXPECT_FALSE(image.hitTest(0, 7));
+  erase.deleteAll();
 }
 
 }  // namespace
