@@ -14,18 +14,29 @@ using namespace qvharness;
 
 namespace {
 
-void mouseAt(HWND window, int x, int y, DWORD buttons) {
+// Moves the pointer over client point (X, Y) of WINDOW; the client point
+// it reached (the absolute scale rounds).
+POINT moveTo(HWND window, int x, int y) {
   POINT p{x, y};
   ClientToScreen(window, &p);
   const int vw = GetSystemMetrics(SM_CXSCREEN), vh = GetSystemMetrics(SM_CYSCREEN);
-  INPUT in[3] = {};
-  for (INPUT& i : in) i.type = INPUT_MOUSE;
-  in[0].mi.dx = (p.x * 65536 + vw / 2) / vw;
-  in[0].mi.dy = (p.y * 65536 + vh / 2) / vh;
-  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  in[1].mi.dwFlags = buttons & (MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_RIGHTDOWN);
-  in[2].mi.dwFlags = buttons & (MOUSEEVENTF_LEFTUP | MOUSEEVENTF_RIGHTUP);
-  SendInput(buttons ? 3 : 1, in, sizeof in[0]);
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = (p.x * 65536 + vw / 2) / vw;
+  in.mi.dy = (p.y * 65536 + vh / 2) / vh;
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in, sizeof in);
+  pumpPending();
+  GetCursorPos(&p);
+  ScreenToClient(window, &p);
+  return p;
+}
+void click(DWORD down, DWORD up) {
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = down;
+  in[1].mi.dwFlags = up;
+  SendInput(2, in, sizeof in[0]);
 }
 
 COLORREF pixelAt(HWND window, int x, int y) {
@@ -47,6 +58,7 @@ class QvGWinTest : public WidgetTest {
  protected:
   void SetUp() override {
     WidgetTest::SetUp();
+    ASSERT_TRUE(TsToolkitStart());  // the services the server's requests use
     makeShell(320, 240);
     g = make<TsGWinWidget>("gwin", &tsGWinWidgetClassRec, shell,
                            {{TsN_x, 10}, {TsN_y, 12}, {TsN_width, 260}, {TsN_height, 180}});
@@ -110,12 +122,15 @@ TEST_F(QvGWinTest, AClickComesBackWithClientCoordinatesOverThePart) {
   part(1, kTsGPartRectangle, {{20, 20}, {60, 40}}, 0x0000FF);
   tsToolkit->gwinPaintNow(g);
   callbacks.attach(g, "callback", callData);
-  mouseAt(h, 45, 30, MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_LEFTUP);
+  const POINT at = moveTo(h, 45, 30);
+  callbacks.entries.clear();  // motion without a button reports nothing anyway
+  click(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
   pumpUntil([&] { return callbacks.entries.size() >= 2; });
+  const std::string where = std::to_string(at.x) + "," + std::to_string(at.y);
   ASSERT_EQ(callbacks.entries.size(), 2u);
-  EXPECT_EQ(callbacks.entries[0], "gwin callback 1 45,30");
-  EXPECT_EQ(callbacks.entries[1], "gwin callback 2 45,30");
-  TsGPartRec* hit = tsToolkit->gwinFindPartAt(g, 45, 30);
+  EXPECT_EQ(callbacks.entries[0], "gwin callback 1 " + where);
+  EXPECT_EQ(callbacks.entries[1], "gwin callback 2 " + where);
+  TsGPartRec* hit = tsToolkit->gwinFindPartAt(g, at.x, at.y);
   ASSERT_NE(hit, nullptr);
   EXPECT_EQ(hit->id, 1);
   EXPECT_EQ(tsToolkit->gwinFindPartAt(g, 150, 150), nullptr);

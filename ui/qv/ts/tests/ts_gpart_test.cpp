@@ -256,10 +256,9 @@ TEST(TsGPart, GeometryPerKind) {
   flat->getBounds(&x, &y, &w, &h);
   EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({10, 10, 0, 60}));
   // A factor that would leave 32 bits saturates.
-  big->resizeTo(INT_MAX, INT_MAX, nullptr);
-  big->resizeTo(INT_MAX, INT_MAX, nullptr);
+  big->scaleAbout(0, 0, 1e12, -1e12, nullptr);
   big->getBounds(&x, &y, &w, &h);
-  EXPECT_EQ(w, INT_MAX);
+  EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({INT_MAX, INT_MIN, INT_MAX, INT_MIN}));
 
   // Arc extents are clamped to one turn either way.
   auto arc = make(kTsGPartArc, {{0, 0}, {10, 10}, {30, 500}});
