@@ -62,6 +62,12 @@ class TsGWinWidgetRec : public TsCompositeRec {
 class TsGWinWidgetClassRec : public TsClassRecOf<TsGWinWidgetRec, TsCompositeClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  // The graphics window with its parts (ts_gwin.h).
+  TsObjectRec* createInstance(const char* name, TsObjectRec* parent) override;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsGWinWidgetClassRec tsGWinWidgetClassRec;
 

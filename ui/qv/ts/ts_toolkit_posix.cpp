@@ -12,4 +12,4 @@ void TsSetNumericSeparatorLocale(unsigned long) {}
 
 void tsPlatformBell() {}
 
-void tsPaintGraphicsWindow(TsObjectRec*, TsGWinView*) {}
+void tsPaintGraphicsWindow(TsObjectRec*, TsGWinView*, bool) {}

@@ -8,7 +8,7 @@
 
 // Paints a realized graphics window now (ts_toolkit_win32.cpp; natively
 // nothing is drawn).
-void tsPaintGraphicsWindow(TsObjectRec* object, TsGWinView* view);
+void tsPaintGraphicsWindow(TsObjectRec* object, TsGWinView* view, bool full);
 
 namespace {
 // A character window: its record and its behaviour beside it.
@@ -64,31 +64,15 @@ void setAttr(TsCWinWidgetRec* rec, unsigned value) {
 }
 unsigned highByte(int value) { return (static_cast<unsigned>(value) >> 8) & 0xFF; }
 
-bool inList(const TsGPartList& list, const TsGPartRec* part) {
-  for (const TsGPartRec* p = list.first; p; p = p->next)
-    if (p == part) return true;
-  return false;
-}
-void unlinkPart(TsGPartList& list, TsGPartRec* p) {
-  (p->previous ? p->previous->next : list.first) = p->next;
-  (p->next ? p->next->previous : list.last) = p->previous;
-  p->next = p->previous = nullptr;
-}
-void linkBefore(TsGPartList& list, TsGPartRec* p, TsGPartRec* reference) {
-  p->next = reference;
-  p->previous = reference ? reference->previous : list.last;
-  (p->previous ? p->previous->next : list.first) = p;
-  (reference ? reference->previous : list.last) = p;
-}
 void markUpToFirst(TsGPartRec* p) {
-  for (; p; p = p->previous) p->state |= kTsPartNeedsRedraw;
+  for (; p; p = p->previous) p->flags |= kTsPartRedraw;
 }
 // The window and part when the guard holds and PART is one of its
 // top-level parts (with REFERENCE, when given, another one).
 TsGWinView* relinkable(TsObjectRec* window, TsGPartRec* part, TsGPartRec* reference) {
   TsGWinView* g = gwin(window);
-  if (!g || !part || !inList(g->parts, part)) return nullptr;
-  if (reference && (reference == part || !inList(g->parts, reference))) return nullptr;
+  if (!g || !part || !g->parts.holds(part)) return nullptr;
+  if (reference && (reference == part || !g->parts.holds(reference))) return nullptr;
   return g;
 }
 TsOleSiteGPartRec* oleSite(TsObjectRec* window, TsGPartRec* part) {
@@ -288,12 +272,13 @@ void TsToolkit::gwinDeleteAllParts(TsObjectRec* window) {
 }
 void TsToolkit::gwinPaintNow(TsObjectRec* window) {
   if (TsGWinView* g = gwin(window))
-    if (window->isRealized()) tsPaintGraphicsWindow(window, g);
+    if (window->isRealized()) tsPaintGraphicsWindow(window, g, true);
 }
 void TsToolkit::gwinAddUpdateArea(TsObjectRec* window, int x, int y, int width, int height) {
   TsGWinView* g = gwin(window);
   if (!g) return;
-  std::int32_t right = x + width, bottom = y + height;
+  const TsGRect r = tsGRectOf(x, y, width, height);
+  const std::int32_t right = r.right, bottom = r.bottom;
   if (g->updateEmpty) {
     g->updateLeft = x;
     g->updateTop = y;
@@ -308,7 +293,7 @@ void TsToolkit::gwinAddUpdateArea(TsObjectRec* window, int x, int y, int width, 
   if (bottom > g->updateBottom) g->updateBottom = bottom;
 }
 void TsToolkit::gpartOrigin(TsObjectRec* window, TsGPartRec* part, int* x, int* y) {
-  if (gwin(window) && part) part->origin(x, y);
+  if (gwin(window) && part) part->getPosition(x, y);
 }
 TsGPartRec* TsToolkit::gwinFindPart(TsObjectRec* window, int id) {
   TsGWinView* g = gwin(window);
@@ -331,7 +316,9 @@ TsGPartRec* TsToolkit::gpartPrevious(TsObjectRec* window, TsGPartRec* part) {
 TsGPartRec* TsToolkit::gwinCreatePart(TsObjectRec* window, int type, TsArgVal first,
                                       TsArgVal second, TsGPartRec* header) {
   TsGWinView* g = gwin(window);
-  return g ? g->createPart(type, first, second, header) : nullptr;
+  // The two values are the new part's id and its position.
+  return g ? g->createPart(static_cast<int>(first), type, static_cast<int>(second), header)
+           : nullptr;
 }
 TsGPartRec* TsToolkit::gwinFindPartAt(TsObjectRec* window, int x, int y) {
   TsGWinView* g = gwin(window);
@@ -341,35 +328,36 @@ void TsToolkit::gwinFindPartsInRect(TsObjectRec* window, int x, int y, int width
                                     int maximum, int* ids, int* count) {
   if (count) *count = 0;
   TsGWinView* g = gwin(window);
-  if (!g || !count || !ids || maximum <= 0) return;
-  g->findPartsInRect(x, y, width, height, maximum, ids, count);
+  if (!g || !count) return;
+  // The count is answered even where no id can be stored.
+  g->findPartsInRect(x, y, width, height, ids && maximum > 0 ? maximum : 0, ids, count);
 }
 void TsToolkit::gwinRaisePart(TsObjectRec* window, TsGPartRec* part) {
   TsGWinView* g = relinkable(window, part, nullptr);
   if (!g) return;
-  unlinkPart(g->parts, part);
-  linkBefore(g->parts, part, g->parts.first);
-  part->state |= kTsPartNeedsRedraw;
+  g->parts.unlink(part);
+  g->parts.prepend(part);
+  part->flags |= kTsPartRedraw;
 }
 void TsToolkit::gwinLowerPart(TsObjectRec* window, TsGPartRec* part) {
   TsGWinView* g = relinkable(window, part, nullptr);
   if (!g) return;
-  unlinkPart(g->parts, part);
-  linkBefore(g->parts, part, nullptr);
+  g->parts.unlink(part);
+  g->parts.append(part);
   markUpToFirst(part);
 }
 void TsToolkit::gwinPlacePartAbove(TsObjectRec* window, TsGPartRec* part, TsGPartRec* reference) {
   TsGWinView* g = reference ? relinkable(window, part, reference) : nullptr;
   if (!g) return;
-  unlinkPart(g->parts, part);
-  linkBefore(g->parts, part, reference);
+  g->parts.unlink(part);
+  g->parts.insertBefore(part, reference);
   markUpToFirst(part);
 }
 void TsToolkit::gwinPlacePartBelow(TsObjectRec* window, TsGPartRec* part, TsGPartRec* reference) {
   TsGWinView* g = reference ? relinkable(window, part, reference) : nullptr;
   if (!g) return;
-  unlinkPart(g->parts, part);
-  linkBefore(g->parts, part, reference->next);
+  g->parts.unlink(part);
+  g->parts.insertAfter(part, reference);
   markUpToFirst(part);
 }
 int TsToolkit::gpartId(TsObjectRec* window, TsGPartRec* part) {
@@ -379,7 +367,7 @@ int TsToolkit::gpartType(TsObjectRec* window, TsGPartRec* part) {
   return gwin(window) && part ? part->type : -1;
 }
 void TsToolkit::gpartSetText(TsObjectRec* window, TsGPartRec* part, const char* text) {
-  if (TsGWinView* g = gwin(window); g && part) part->setText(text, g->updateList());
+  if (TsGWinView* g = gwin(window); g && part) part->setText(text, &g->eraseList);
 }
 void TsToolkit::gpartGetText(TsObjectRec* window, TsGPartRec* part, const char** text) {
   if (gwin(window) && part)
@@ -388,7 +376,7 @@ void TsToolkit::gpartGetText(TsObjectRec* window, TsGPartRec* part, const char**
     *text = nullptr;
 }
 void TsToolkit::gpartSetAlignment(TsObjectRec* window, TsGPartRec* part, int value) {
-  if (TsGWinView* g = gwin(window); g && part) part->setAlignment(value, g->updateList());
+  if (TsGWinView* g = gwin(window); g && part) part->setAlignment(value, &g->eraseList);
 }
 void TsToolkit::gpartGetAlignment(TsObjectRec* window, TsGPartRec* part, int* value) {
   if (gwin(window) && part)
@@ -405,28 +393,23 @@ void TsToolkit::gwinUngroupPart(TsObjectRec* window, TsGPartRec* part) {
 void TsToolkit::gpartSetState(TsObjectRec* window, TsGPartRec* part, int state) {
   TsGWinView* g = gwin(window);
   if (!g || !part) return;
-  if (state & 2)
-    part->state &= ~kTsPartSelectable;
-  else
-    part->state |= kTsPartSelectable;
-  part->setVisible((state & 1) == 0, true, g->updateList());
+  part->setState(state, &g->eraseList);
 }
 void TsToolkit::gpartGetState(TsObjectRec* window, TsGPartRec* part, int* state) {
   if (!state) return;
   *state = 0;
   if (!gwin(window) || !part) return;
-  if (!(part->state & kTsPartVisible)) *state |= 1;
-  if (!(part->state & kTsPartSelectable)) *state |= 2;
+  *state = part->getState();
 }
 void TsToolkit::gpartResize(TsObjectRec* window, TsGPartRec* part, int width, int height) {
-  if (TsGWinView* g = gwin(window); g && part) part->resizeBox(width, height, g->updateList());
+  if (TsGWinView* g = gwin(window); g && part) part->resizeTo(width, height, &g->eraseList);
 }
 void TsToolkit::gwinSetGroupMembers(TsObjectRec* window, TsGPartRec* part, int count,
                                     const int* ids) {
   if (TsGWinView* g = gwin(window); g && part) g->setGroupMembers(part, count, ids);
 }
 void TsToolkit::gpartMoveBoxTo(TsObjectRec* window, TsGPartRec* part, int x, int y) {
-  if (TsGWinView* g = gwin(window); g && part) part->moveBoxTo(x, y, g->updateList());
+  if (TsGWinView* g = gwin(window); g && part) part->moveBoundsTo(x, y, &g->eraseList);
 }
 // Writes at most CAPACITY ids; the count is the number written.
 void TsToolkit::gpartGetMembers(TsObjectRec* window, TsGPartRec* part, int capacity, int* count,
@@ -440,7 +423,7 @@ void TsToolkit::gpartGetMembers(TsObjectRec* window, TsGPartRec* part, int capac
 void TsToolkit::gpartGeometry(TsObjectRec* window, TsGPartRec* part, std::int32_t* record) {
   if (!record) return;
   if (gwin(window) && part)
-    part->bounds(&record[0], &record[1], &record[2], &record[3]);
+    part->getBounds(&record[0], &record[1], &record[2], &record[3]);
   else
     record[0] = record[1] = record[2] = record[3] = 0;
 }
@@ -454,33 +437,29 @@ void TsToolkit::gpartGetPoints(TsObjectRec* window, TsGPartRec* part, int* count
   if (points) *points = nullptr;
 }
 void TsToolkit::gpartMoveTo(TsObjectRec* window, TsGPartRec* part, int x, int y) {
-  if (TsGWinView* g = gwin(window); g && part) part->moveOriginTo(x, y, g->updateList());
+  if (TsGWinView* g = gwin(window); g && part) part->moveToPosition(x, y, &g->eraseList);
 }
 void TsToolkit::gpartSetImage(TsObjectRec* window, TsGPartRec* part, int width, int height,
                               TsImageRec* image) {
   TsGWinView* g = gwin(window);
   if (!g || !part) return;
-  if ((part->state & kTsPartDrawn) && !(part->state & kTsPartQueued)) {
-    g->queueArea(part);
-    part->state |= kTsPartNeedsRedraw | kTsPartQueued;
-  }
-  part->storeImage(width, height, image);
+  part->setImage(width, height, image, &g->eraseList);
 }
 void TsToolkit::gpartSetPoints(TsObjectRec* window, TsGPartRec* part, int count,
                                const TsPoint* points) {
-  if (TsGWinView* g = gwin(window); g && part) part->setPoints(count, points, g->updateList());
+  if (TsGWinView* g = gwin(window); g && part) part->setPoints(count, points, &g->eraseList);
 }
 void TsToolkit::gpartSetGC(TsObjectRec* window, TsGPartRec* part, const TsGCRec* gc) {
-  if (TsGWinView* g = gwin(window); g && part && gc) part->setGC(gc, g->updateList());
+  if (TsGWinView* g = gwin(window); g && part && gc) part->setGCValues(gc, &g->eraseList);
 }
 void TsToolkit::gpartGetGC(TsObjectRec* window, TsGPartRec* part, TsGCRec* gc) {
-  if (gwin(window) && part && gc) part->getGC(gc);
+  if (gwin(window) && part && gc) part->getGCValues(gc);
 }
 Boolean TsToolkit::gpartHasParent(TsObjectRec* window, TsGPartRec* part) {
   return gwin(window) && part && part->parent ? 1 : 0;
 }
 void TsToolkit::gpartRedraw(TsObjectRec* window, TsGPartRec* part) {
-  if (TsGWinView* g = gwin(window); g && part) part->markDirty(g->updateList());
+  if (TsGWinView* g = gwin(window); g && part) part->queueErase(&g->eraseList);
 }
 TsObjectRec* TsToolkit::isGraphicsWindow(TsObjectRec* object) {
   return tsPassesGuard(object, tsGuardClass(TsGuardKind::kGraphicsWindow)) ? object : nullptr;

@@ -19,12 +19,12 @@ void tsReadNumericSeparators(char16_t decimal[5], char16_t thousands[5]) {
 
 void tsPlatformBell() { Beep(440, 250); }
 
-void tsPaintGraphicsWindow(TsObjectRec* object, TsGWinView* view) {
+void tsPaintGraphicsWindow(TsObjectRec* object, TsGWinView* view, bool full) {
   auto hwnd = static_cast<HWND>(TsWindowSystem::instance().handle(object->window()));
   if (!hwnd) return;
   HDC dc = GetDC(hwnd);
   if (!dc) return;
   TsColorTable::instance().selectForDrawing(dc);
-  view->paint(dc, true);
+  view->paint(dc, full);
   ReleaseDC(hwnd, dc);
 }

@@ -144,63 +144,147 @@ class TsBaseView {
 };
 
 // ---- The graphics window and its parts ----
-// The window's queue of areas to repaint; the views define it.
-class TsGUpdateList;
+class TsGCanvas;  // what parts draw into (ts_gpart.h)
+class TsGPartRec;
 
-enum : std::uint32_t {
-  kTsPartVisible = 0x1,
-  kTsPartDrawn = 0x2,
-  kTsPartSelectable = 0x4,
-  kTsPartNeedsRedraw = 0x8,
-  kTsPartQueued = 0x10,
+// Part kinds, as the server's type codes name them.
+enum : int {
+  kTsGPartText = 1,
+  kTsGPartLine = 2,
+  kTsGPartPolyline = 3,
+  kTsGPartPolygon = 4,
+  kTsGPartRectangle = 5,
+  kTsGPartArc = 6,
+  kTsGPartPie = 7,
+  kTsGPartImage = 8,
+  kTsGPartComposite = 9,
+  kTsGPartOleSite = 10,
+  kTsGPartGroupBox = 11,
+  kTsGPartHeader = 12,
 };
 
-class TsGPartRec;
-// A doubly linked list of parts: first (the topmost, found first by hit
-// tests) to last.
+// A part's state bits; a new part has the first four.
+enum : std::uint32_t {
+  kTsPartVisible = 0x1,       // the server wants it shown
+  kTsPartMapped = 0x2,        // visible inside mapped composites: drawn
+  kTsPartSensitive = 0x4,     // hit and rectangle tests may accept it
+  kTsPartRedraw = 0x8,        // drawn at the next pass
+  kTsPartEraseQueued = 0x10,  // a snapshot of its image waits for erasure
+  kTsPartInitialFlags = 0xF,
+};
+
+// A rectangle by its edges (right and bottom outside); empty when it has
+// no area.
+struct TsGRect {
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool empty() const { return left >= right || top >= bottom; }
+};
+// The rectangle of X, Y, WIDTH, HEIGHT (edges saturated to 32 bits).
+TsGRect tsGRectOf(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height);
+// The overlap of A and B (empty when they do not meet).
+TsGRect tsGRectIntersect(const TsGRect& a, const TsGRect& b);
+// The smallest rectangle holding both; an empty one adds nothing.
+TsGRect tsGRectUnion(const TsGRect& a, const TsGRect& b);
+
+// A doubly linked list of parts: first (the topmost, drawn last and found
+// first by hit tests) to last (the bottommost).
 struct TsGPartList {
   TsGPartRec* first = nullptr;
   TsGPartRec* last = nullptr;
-  // The part with ID, composite parts searched too; null when none.
+
+  void append(TsGPartRec* part);   // at the bottom
+  void prepend(TsGPartRec* part);  // at the top
+  // PART directly above REFERENCE (before it) / directly below it (after).
+  void insertBefore(TsGPartRec* part, TsGPartRec* reference);
+  void insertAfter(TsGPartRec* part, TsGPartRec* reference);
+  void unlink(TsGPartRec* part);
+  // Unlinks and deletes every part, first to last.
+  void deleteAll();
+  // The part with ID, composite parts searched depth-first before the next
+  // part; null when none.
   TsGPartRec* findPart(int id) const;
+  // Whether PART is one of this list's own (members not counted).
+  bool holds(const TsGPartRec* part) const;
+  int count() const;
 };
 
+// The part base: identity, state bits, the snapshot-and-erase scheme, and
+// the operations every kind answers (here: nothing, no points, no text,
+// empty bounds, never hit). ERASE is the owning window's erase list: a
+// change to a drawn part first puts a snapshot of its old image there, once
+// per drawing pass.
 class TsGPartRec {
  public:
-  TsGPartRec(int id, int type) : id(id), type(type) {}
+  TsGPartRec(int id, int type, TsObjectRec* owner = nullptr);
   virtual ~TsGPartRec();
-  TsGPartRec(const TsGPartRec&) = delete;
   TsGPartRec& operator=(const TsGPartRec&) = delete;
 
-  // The operations every part class supplies (these versions do nothing).
-  virtual void setVisible(bool visible, bool redraw, TsGUpdateList* list);
-  virtual void setGC(const TsGCRec* gc, TsGUpdateList* list);
-  virtual void getGC(TsGCRec* gc);
-  virtual void setPoints(int count, const TsPoint* points, TsGUpdateList* list);
+  // A snapshot: the part as it looks now, with id 0, no parent, no links
+  // and no popup menu (a snapshot is only ever erased).
+  virtual TsGPartRec* clone() const;
+  // Called before the window deletes the part.
+  virtual void release() {}
+  virtual void setShown(bool show, bool explicitly, TsGPartList* erase);
+  virtual void setGCValues(const TsGCRec* gc, TsGPartList* erase);
+  // Writes the kind's drawing values into GC and adds their mask bits.
+  virtual void getGCValues(TsGCRec* gc);
+  virtual void setPoints(int count, const TsPoint* points, TsGPartList* erase);
+  // The points stay the part's; they live until the next change.
   virtual void getPoints(int* count, const TsPoint** points);
-  virtual void setText(const char* text, TsGUpdateList* list);
+  virtual void setText(const char* text, TsGPartList* erase);
   virtual void getText(const char** text);
-  virtual void setAlignment(int value, TsGUpdateList* list);
+  virtual void setAlignment(int value, TsGPartList* erase);
   virtual void getAlignment(int* value);
-  virtual void moveOriginTo(int x, int y, TsGUpdateList* list);
-  virtual void moveBoxTo(int x, int y, TsGUpdateList* list);
-  virtual void resizeBox(int width, int height, TsGUpdateList* list);
-  virtual void origin(int* x, int* y);
-  virtual void bounds(std::int32_t* x, std::int32_t* y, std::int32_t* width, std::int32_t* height);
-  // Queues a drawn part's area into LIST once.
-  virtual void markDirty(TsGUpdateList* list);
+  // An image part's picture (not owned); other kinds ignore it.
+  virtual void setImage(int width, int height, TsImageRec* image, TsGPartList* erase);
+  virtual void moveToPosition(int x, int y, TsGPartList* erase);
+  virtual void moveBoundsTo(int x, int y, TsGPartList* erase);
+  virtual void resizeTo(int width, int height, TsGPartList* erase);
+  virtual void moveBy(int dx, int dy, TsGPartList* erase);
+  virtual void scaleAbout(int ox, int oy, double fx, double fy, TsGPartList* erase);
+  virtual void getPosition(int* x, int* y);
+  virtual void getBounds(std::int32_t* x, std::int32_t* y, std::int32_t* width,
+                         std::int32_t* height);
+  virtual void getDrawnBounds(std::int32_t* x, std::int32_t* y, std::int32_t* width,
+                              std::int32_t* height);
+  virtual bool hitTest(int x, int y);
+  // Within the bounds widened by 5 on every side, edges included.
+  bool isNear(int x, int y);
+  virtual bool intersectsRect(int x, int y, int width, int height);
+  // The part's step of a drawing pass: draws it when it is mapped and
+  // marked or meets UPDATE (which a marked part widens first).
+  virtual void redraw(TsGCanvas* canvas, const TsGRect& client, TsGRect* update, bool full,
+                      TsPixel background);
+  // A snapshot's step: its old image in the background colour.
+  virtual void eraseSnapshot(TsGCanvas* canvas, const TsGRect& client, TsGRect* update,
+                             TsPixel background);
+  // MODE 1 in the part's colours, 2 in BACKGROUND (erasing).
+  virtual void draw(TsGCanvas* canvas, const TsGRect& clip, TsPixel background, int mode);
+  virtual bool isComposite() const { return false; }
   // A composite part's member list; null for other parts.
   virtual TsGPartList* members() { return nullptr; }
-  // An image part keeps its size and image.
-  virtual void storeImage(int width, int height, TsImageRec* image);
+
+  // Puts a snapshot at the head of ERASE when the part is mapped and none
+  // is queued yet; marks the part.
+  void queueErase(TsGPartList* erase);
+  void setParent(TsGPartRec* composite, TsGPartList* erase);
+  // Bit 1 hidden, bit 2 insensitive.
+  void setState(int state, TsGPartList* erase);
+  int getState() const;
+  void setSensitive(bool sensitive);
 
   int id;
   int type;
-  std::uint32_t state = kTsPartVisible | kTsPartSelectable;
-  TsGPartRec* parent = nullptr;    // the composite part it belongs to
-  TsGPartRec* next = nullptr;      // toward the last part
-  TsGPartRec* previous = nullptr;  // toward the first part
-  TsObjectRef* popupMenu = nullptr;
+  std::uint32_t flags = kTsPartInitialFlags;
+  TsGPartRec* parent = nullptr;      // the composite part it belongs to
+  TsGPartRec* next = nullptr;        // toward the last part
+  TsGPartRec* previous = nullptr;    // toward the first part
+  TsObjectRec* owner = nullptr;      // the graphics window
+  TsObjectRef* popupMenu = nullptr;  // the reference is the part's
+
+ protected:
+  // The snapshot's copy: what a kind's clone starts from.
+  TsGPartRec(const TsGPartRec& other);
 };
 
 // The part that holds an embedded object.
@@ -226,21 +310,20 @@ class TsGWinView {
   virtual ~TsGWinView() = default;
   virtual void deleteAllParts() = 0;
   virtual void paint(void* dc, bool all) = 0;
-  virtual TsGPartRec* createPart(int type, TsArgVal first, TsArgVal second, TsGPartRec* header) = 0;
+  // Position 0 first, 1 last, 2 below REFERENCE, 3 above it.
+  virtual TsGPartRec* createPart(int id, int type, int position, TsGPartRec* reference) = 0;
   virtual TsGPartRec* findPartAt(int x, int y) = 0;
   virtual void findPartsInRect(int x, int y, int width, int height, int maximum, int* ids,
                                int* count) = 0;
   virtual void deletePart(TsGPartRec* part) = 0;
   virtual void ungroupPart(TsGPartRec* composite) = 0;
   virtual void setGroupMembers(TsGPartRec* composite, int count, const int* ids) = 0;
-  // Puts PART's current area at the head of the update list.
-  virtual void queueArea(TsGPartRec* part) = 0;
-  virtual TsGUpdateList* updateList() = 0;
   // A command of a part's popup menu (the menu id - 0x8000): the changed
   // fields report, then the window's popupCallback list runs.
   virtual void callPopupCallback(int) {}
 
-  TsGPartList parts;  // the top-level parts
+  TsGPartList parts;      // the top-level parts
+  TsGPartList eraseList;  // snapshots of old images, erased at the next full pass
   // True until the window's background resource is set: the window then
   // paints in the button face colour and follows its changes.
   bool backgroundStillDefault = true;

@@ -435,7 +435,7 @@ TEST_F(DmAccelTest, PartOrderOfAGraphicsWindow) {
   }
   auto* g = dynamic_cast<TestGWinRec*>(DmWindow(object(90))->widget.get());
   ASSERT_NE(g, nullptr);
-  for (int id = 1; id <= 4; ++id) g->createPart(5, id, 0, nullptr);
+  for (int id = 1; id <= 4; ++id) g->createPart(id, 5, 1, nullptr);
   ASSERT_EQ(g->order(), "1 2 3 4 ");
   struct Step {
     int attribute;

@@ -1198,7 +1198,7 @@ TEST_F(DmLoopTest, GraphicContextValues) {
 class PaintingPart : public TsGPartRec {
  public:
   using TsGPartRec::TsGPartRec;
-  void getGC(TsGCRec* gc) override {
+  void getGCValues(TsGCRec* gc) override {
     gc->edit(kTsGCForeground).foreground = foreground;
     gc->edit(kTsGCLineWidth).lineWidth = 7;
     if (font) gc->edit(kTsGCFontSet).fontSet = font;

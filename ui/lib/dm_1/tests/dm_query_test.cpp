@@ -706,12 +706,12 @@ TEST_F(DmPixmapTest, UsersGetTheNewImage) {
 class ImagePart : public TsGPartRec {
  public:
   using TsGPartRec::TsGPartRec;
-  void storeImage(int w, int h, TsImageRec* i) override {
+  void setImage(int w, int h, TsImageRec* i, TsGPartList*) override {
     width = w;
     height = h;
     image = i;
   }
-  void origin(int* x, int* y) override {
+  void getPosition(int* x, int* y) override {
     *x = 10;
     *y = 20;
   }

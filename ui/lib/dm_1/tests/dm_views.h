@@ -100,17 +100,15 @@ class TestGWinRec : public TsGWinWidgetRec, public TsGWinView {
     free_parts();
   }
   void paint(void*, bool) override {}
-  // A plain part of TYPE with the id FIRST, at the end of the order.
-  TsGPartRec* createPart(int type, TsArgVal first, TsArgVal, TsGPartRec*) override {
-    return add(new TsGPartRec(static_cast<int>(first), type));
+  // A plain part of TYPE with ID, at the end of the order.
+  TsGPartRec* createPart(int id, int type, int, TsGPartRec*) override {
+    return add(new TsGPartRec(id, type));
   }
   TsGPartRec* findPartAt(int, int) override { return nullptr; }
   void findPartsInRect(int, int, int, int, int, int*, int* count) override { *count = 0; }
   void deletePart(TsGPartRec*) override {}
   void ungroupPart(TsGPartRec*) override {}
   void setGroupMembers(TsGPartRec*, int, const int*) override {}
-  void queueArea(TsGPartRec*) override {}
-  TsGUpdateList* updateList() override { return nullptr; }
 
   // Takes PART (owned from now on) at the end of the order.
   template <class Part>

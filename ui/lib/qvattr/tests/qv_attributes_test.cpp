@@ -224,11 +224,11 @@ TEST(QvAttributes, GCValuesToGraphicPartAttributes) {
 class AttrPart : public TsGPartRec {
  public:
   using TsGPartRec::TsGPartRec;
-  void setGC(const TsGCRec* gc, TsGUpdateList*) override {
+  void setGCValues(const TsGCRec* gc, TsGPartList*) override {
     mask = gc->getValues(&values);
     ++sets;
   }
-  void getGC(TsGCRec* gc) override {
+  void getGCValues(TsGCRec* gc) override {
     TsGCValues& v = gc->edit(mask);
     v = values;
   }
@@ -243,14 +243,12 @@ class AttrWindow : public TsGWinWidgetRec, public TsGWinView {
   TS_OBJECT_CLONE(AttrWindow)
   void deleteAllParts() override {}
   void paint(void*, bool) override {}
-  TsGPartRec* createPart(int, TsArgVal, TsArgVal, TsGPartRec*) override { return nullptr; }
+  TsGPartRec* createPart(int, int, int, TsGPartRec*) override { return nullptr; }
   TsGPartRec* findPartAt(int, int) override { return nullptr; }
   void findPartsInRect(int, int, int, int, int, int*, int* count) override { *count = 0; }
   void deletePart(TsGPartRec*) override {}
   void ungroupPart(TsGPartRec*) override {}
   void setGroupMembers(TsGPartRec*, int, const int*) override {}
-  void queueArea(TsGPartRec*) override {}
-  TsGUpdateList* updateList() override { return nullptr; }
 };
 TsClassRecOf<AttrWindow, TsGWinWidgetClassRec> attrWindowClass(&tsGWinWidgetClassRec,
                                                                "AttrWindowClassRec", nullptr, 0);

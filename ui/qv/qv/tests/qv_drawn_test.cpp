@@ -58,7 +58,7 @@ class GWinSpyRec : public DrawSpyRec, public TsGWinView {
   TS_OBJECT_CLONE(GWinSpyRec)
   void deleteAllParts() override {}
   void paint(void*, bool) override {}
-  TsGPartRec* createPart(int, TsArgVal, TsArgVal, TsGPartRec*) override { return nullptr; }
+  TsGPartRec* createPart(int, int, int, TsGPartRec*) override { return nullptr; }
   TsGPartRec* findPartAt(int x, int y) override {
     for (BoxPart* p : boxes) {
       POINT pt{x, y};
@@ -70,8 +70,6 @@ class GWinSpyRec : public DrawSpyRec, public TsGWinView {
   void deletePart(TsGPartRec*) override {}
   void ungroupPart(TsGPartRec*) override {}
   void setGroupMembers(TsGPartRec*, int, const int*) override {}
-  void queueArea(TsGPartRec*) override {}
-  TsGUpdateList* updateList() override { return nullptr; }
   void callPopupCallback(int number) override {
     g_notes.push_back("popup " + std::to_string(number));
   }

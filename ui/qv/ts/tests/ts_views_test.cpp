@@ -110,18 +110,20 @@ class TestPart : public TsGPartRec {
  public:
   TestPart(int id, bool composite = false) : TsGPartRec(id, 1), composite_(composite) {}
   TsGPartList* members() override { return composite_ ? &list : nullptr; }
-  void setVisible(bool visible, bool redraw, TsGUpdateList* l) override {
-    TsGPartRec::setVisible(visible, redraw, l);
-    note("setVisible " + std::to_string(visible) + " " + std::to_string(redraw));
+  void setShown(bool show, bool explicitly, TsGPartList* l) override {
+    TsGPartRec::setShown(show, explicitly, l);
+    note("setShown " + std::to_string(show) + " " + std::to_string(explicitly));
   }
-  void bounds(std::int32_t* x, std::int32_t* y, std::int32_t* w, std::int32_t* h) override {
+  void getBounds(std::int32_t* x, std::int32_t* y, std::int32_t* w, std::int32_t* h) override {
     *x = 1;
     *y = 2;
     *w = 3;
     *h = 4;
   }
-  void storeImage(int w, int h, TsImageRec*) override { note("storeImage " + rect(w, h, 0, 0)); }
-  void markDirty(TsGUpdateList*) override { note("markDirty " + std::to_string(id)); }
+  void setImage(int w, int h, TsImageRec*, TsGPartList* l) override {
+    queueErase(l);
+    note("setImage " + rect(w, h, 0, 0));
+  }
   TsGPartList list;
 
  private:
@@ -135,8 +137,8 @@ class TestGWinRec : public TsGWinWidgetRec, public TsGWinView {
   TS_OBJECT_CLONE(TestGWinRec)
   void deleteAllParts() override { note("deleteAllParts"); }
   void paint(void*, bool) override { note("paint"); }
-  TsGPartRec* createPart(int type, TsArgVal a, TsArgVal b, TsGPartRec*) override {
-    note("createPart " + rect(type, static_cast<int>(a), static_cast<int>(b), 0));
+  TsGPartRec* createPart(int id, int type, int position, TsGPartRec*) override {
+    note("createPart " + rect(type, id, position, 0));
     return nullptr;
   }
   TsGPartRec* findPartAt(int, int) override { return nullptr; }
@@ -149,8 +151,6 @@ class TestGWinRec : public TsGWinWidgetRec, public TsGWinView {
   void setGroupMembers(TsGPartRec*, int count, const int*) override {
     note("setGroupMembers " + std::to_string(count));
   }
-  void queueArea(TsGPartRec* p) override { note("queueArea " + std::to_string(p->id)); }
-  TsGUpdateList* updateList() override { return nullptr; }
 };
 using TestGWinClass = TsClassRecOf<TestGWinRec, TsGWinWidgetClassRec>;
 TestGWinClass testGWinClass(&tsGWinWidgetClassRec, "TestGWinClassRec", nullptr, 0);
@@ -318,6 +318,7 @@ class TsGWinTest : public ::testing::Test {
     }
   }
   void TearDown() override {
+    gwin_->eraseList.deleteAll();
     gwin_->destroy();
     for (TsGPartRec* p : parts_) delete p;
   }
@@ -334,8 +335,8 @@ class TsGWinTest : public ::testing::Test {
   std::vector<int> marked() {
     std::vector<int> ids;
     for (TsGPartRec* p : parts_) {
-      if (p->state & kTsPartNeedsRedraw) ids.push_back(p->id);
-      p->state &= ~kTsPartNeedsRedraw;
+      if (p->flags & kTsPartRedraw) ids.push_back(p->id);
+      p->flags &= ~kTsPartRedraw;
     }
     return ids;
   }
@@ -344,6 +345,7 @@ class TsGWinTest : public ::testing::Test {
 };
 
 TEST_F(TsGWinTest, RelinkingMarksThePartAndThoseBeforeIt) {
+  marked();  // new parts start marked
   tsToolkit->gwinRaisePart(gwin_, parts_[0]);  // already first
   EXPECT_EQ(order(), (std::vector<int>{1, 2, 3, 4}));
   EXPECT_EQ(marked(), (std::vector<int>{1}));
@@ -377,7 +379,7 @@ TEST_F(TsGWinTest, StateBitsAndQueries) {
   tsToolkit->gpartSetState(gwin_, p, 0);
   tsToolkit->gpartGetState(gwin_, p, &state);
   EXPECT_EQ(state, 0);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"setVisible 0 1", "setVisible 1 1"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"setShown 0 1", "setShown 1 1"}));
   EXPECT_EQ(tsToolkit->gpartId(gwin_, p), 3);
   EXPECT_EQ(tsToolkit->gpartType(gwin_, p), 1);
   EXPECT_EQ(tsToolkit->gwinFindPart(gwin_, 4), parts_[3]);
@@ -389,13 +391,15 @@ TEST_F(TsGWinTest, StateBitsAndQueries) {
   EXPECT_EQ(tsToolkit->isGraphicsWindow(gwin_), gwin_);
 
   g_log.clear();
-  p->state |= kTsPartDrawn;
+  gwin_->eraseList.deleteAll();  // the snapshot of the hide above
+  p->flags = kTsPartInitialFlags;
   tsToolkit->gpartSetImage(gwin_, p, 16, 8, nullptr);
   tsToolkit->gpartSetImage(gwin_, p, 16, 8, nullptr);  // already queued
-  EXPECT_EQ(g_log, (std::vector<std::string>{"queueArea 3", "storeImage 16,8,0,0",
-                                             "storeImage 16,8,0,0"}));
-  EXPECT_TRUE(p->state & kTsPartQueued);
-  EXPECT_TRUE(p->state & kTsPartNeedsRedraw);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"setImage 16,8,0,0", "setImage 16,8,0,0"}));
+  EXPECT_EQ(gwin_->eraseList.count(), 1);
+  EXPECT_TRUE(p->flags & kTsPartEraseQueued);
+  EXPECT_TRUE(p->flags & kTsPartRedraw);
+  gwin_->eraseList.deleteAll();
 
   tsToolkit->gwinAddUpdateArea(gwin_, 10, 10, 5, 5);
   tsToolkit->gwinAddUpdateArea(gwin_, 0, 12, 2, 20);
@@ -420,14 +424,16 @@ TEST_F(TsGWinTest, MembersAreWrittenUpToTheCapacity) {
   EXPECT_EQ(ids[2], -7);  // never past the capacity
   tsToolkit->gpartGetMembers(gwin_, &group, -5, &count, ids);
   EXPECT_EQ(count, 0);
-  // The hit search in a rectangle asks the view only for room to write.
+  // The hit search in a rectangle always counts; without room for ids the
+  // view is given none.
   g_log.clear();
   tsToolkit->gwinFindPartsInRect(gwin_, 0, 0, 10, 10, 0, ids, &count);
   tsToolkit->gwinFindPartsInRect(gwin_, 0, 0, 10, 10, 3, nullptr, &count);
+  tsToolkit->gwinFindPartsInRect(gwin_, 0, 0, 10, 10, -4, ids, &count);
   EXPECT_EQ(count, 0);
-  EXPECT_TRUE(g_log.empty());
   tsToolkit->gwinFindPartsInRect(gwin_, 0, 0, 10, 10, 3, ids, &count);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"findPartsInRect 3"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"findPartsInRect 0", "findPartsInRect 0",
+                                             "findPartsInRect 0", "findPartsInRect 3"}));
   EXPECT_TRUE(tsToolkit->gpartHasParent(gwin_, &b));
   EXPECT_FALSE(tsToolkit->gpartHasParent(gwin_, &group));
   a.next = b.next = nullptr;
@@ -459,7 +465,7 @@ TEST_F(TsGWinTest, OtherObjectsFailTheGuardSilently) {
   tsToolkit->cwinShowCursor(button);
   tsToolkit->cwinSetAttributes(button, 0xFF00);
   tsToolkit->gpartSetState(button, p, 3);
-  EXPECT_EQ(p->state & kTsPartVisible, kTsPartVisible);
+  EXPECT_EQ(p->flags & kTsPartVisible, kTsPartVisible);
   EXPECT_TRUE(g_log.empty());
   EXPECT_TRUE(TsLogCapture::lines().empty());
   button->destroy();

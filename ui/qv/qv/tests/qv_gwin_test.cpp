@@ -1,0 +1,137 @@
+// The graphics window in a real window: its window, the parts it paints,
+// repainting after a move, a left click sent with SendInput arriving as the
+// "callback" with client coordinates and hitting the part under it, and a
+// screenshot.
+#include <gtest/gtest.h>
+
+#include "qv_harness.h"
+#include "ts_classes.h"
+#include "ts_display.h"
+#include "ts_gwin.h"
+#include "ts_toolkit.h"
+
+using namespace qvharness;
+
+namespace {
+
+// Moves the pointer over client point (X, Y) of WINDOW; the client point
+// it reached (the absolute scale rounds).
+POINT moveTo(HWND window, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(window, &p);
+  const int vw = GetSystemMetrics(SM_CXSCREEN), vh = GetSystemMetrics(SM_CYSCREEN);
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = (p.x * 65536 + vw / 2) / vw;
+  in.mi.dy = (p.y * 65536 + vh / 2) / vh;
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in, sizeof in);
+  pumpPending();
+  GetCursorPos(&p);
+  ScreenToClient(window, &p);
+  return p;
+}
+void click(DWORD down, DWORD up) {
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = down;
+  in[1].mi.dwFlags = up;
+  SendInput(2, in, sizeof in[0]);
+}
+
+COLORREF pixelAt(HWND window, int x, int y) {
+  HDC dc = GetDC(window);
+  COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(window, dc);
+  return c;
+}
+
+// "callback" data: the event kind and the client point.
+std::string callData(TsPointer data) {
+  const auto* d = static_cast<const TsGWinCallData*>(data);
+  return std::to_string(d->event->kind) + " " + std::to_string(d->x) + "," + std::to_string(d->y);
+}
+
+}  // namespace
+
+class QvGWinTest : public WidgetTest {
+ protected:
+  void SetUp() override {
+    WidgetTest::SetUp();
+    ASSERT_TRUE(TsToolkitStart());  // the services the server's requests use
+    makeShell(320, 240);
+    g = make<TsGWinWidget>("gwin", &tsGWinWidgetClassRec, shell,
+                           {{TsN_x, 10}, {TsN_y, 12}, {TsN_width, 260}, {TsN_height, 180}});
+    g->manageChild();
+    ASSERT_TRUE(g->isRealized());
+    h = hwndOf(g);
+  }
+  // A part of TYPE with POINTS drawn in RGB (solid fill for the filled
+  // kinds).
+  TsGPartRec* part(int id, int type, std::vector<TsPoint> points, std::uint32_t rgb) {
+    TsGPartRec* p = tsToolkit->gwinCreatePart(g, type, id, 1, nullptr);
+    EXPECT_NE(p, nullptr);
+    tsToolkit->gpartSetPoints(g, p, static_cast<int>(points.size()), points.data());
+    TsGCValues v{};
+    v.foreground = v.fillColor = TsColorTable::instance().allocPixel(rgb);
+    v.background = v.foreground;
+    v.lineWidth = 1;
+    v.fillStyle = 0;
+    TsGCRec gc(kTsGCForeground | kTsGCBackground | kTsGCFillColor | kTsGCFillStyle | kTsGCLineWidth,
+               &v);
+    tsToolkit->gpartSetGC(g, p, &gc);
+    return p;
+  }
+  TsGWinWidget* g = nullptr;
+  HWND h = nullptr;
+};
+
+TEST_F(QvGWinTest, PaintsItsPartsAndRepaintsWhatMoved) {
+  // The window: a child clipping siblings and children, at the widget's place.
+  EXPECT_EQ(GetWindowLongW(h, GWL_STYLE) & 0x46000000, 0x46000000);
+  RECT r = rectInParent(g);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.top, 12);
+  EXPECT_EQ(r.right - r.left, 260);
+
+  const COLORREF face = pixelAt(h, 250, 170);
+  TsGPartRec* box = part(1, kTsGPartRectangle, {{20, 20}, {60, 40}}, 0x0000FF);
+  part(2, kTsGPartPie, {{120, 20}, {60, 60}, {0, 270}}, 0x00FF00);
+  part(3, kTsGPartPolygon, {{20, 100}, {100, 100}, {60, 160}}, 0xFF0000);
+  part(4, kTsGPartLine, {{150, 120}, {240, 170}}, 0x000000);
+  tsToolkit->gwinPaintNow(g);
+  EXPECT_EQ(pixelAt(h, 40, 40), RGB(0xFF, 0, 0));
+  EXPECT_EQ(pixelAt(h, 160, 40), RGB(0, 0xFF, 0));  // in the pie's range
+  EXPECT_EQ(pixelAt(h, 160, 70), face);             // in its missing quarter
+  EXPECT_EQ(pixelAt(h, 60, 120), RGB(0, 0, 0xFF));
+  screenshot(L"qv_gwin_parts");
+
+  // A move: the old place is erased, the new one drawn.
+  tsToolkit->gpartMoveTo(g, box, 20, 60);
+  tsToolkit->gwinPaintNow(g);
+  EXPECT_EQ(pixelAt(h, 40, 25), face);
+  EXPECT_EQ(pixelAt(h, 40, 90), RGB(0xFF, 0, 0));
+  // An expose repaints the parts from the window's own paint.
+  InvalidateRect(h, nullptr, TRUE);
+  UpdateWindow(h);
+  EXPECT_EQ(pixelAt(h, 40, 90), RGB(0xFF, 0, 0));
+  EXPECT_TRUE(errors.lines().empty());
+}
+
+TEST_F(QvGWinTest, AClickComesBackWithClientCoordinatesOverThePart) {
+  part(1, kTsGPartRectangle, {{20, 20}, {60, 40}}, 0x0000FF);
+  tsToolkit->gwinPaintNow(g);
+  callbacks.attach(g, "callback", callData);
+  const POINT at = moveTo(h, 45, 30);
+  callbacks.entries.clear();  // motion without a button reports nothing anyway
+  click(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+  pumpUntil([&] { return callbacks.entries.size() >= 2; });
+  const std::string where = std::to_string(at.x) + "," + std::to_string(at.y);
+  ASSERT_EQ(callbacks.entries.size(), 2u);
+  EXPECT_EQ(callbacks.entries[0], "gwin callback 1 " + where);
+  EXPECT_EQ(callbacks.entries[1], "gwin callback 2 " + where);
+  TsGPartRec* hit = tsToolkit->gwinFindPartAt(g, at.x, at.y);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->id, 1);
+  EXPECT_EQ(tsToolkit->gwinFindPartAt(g, 150, 150), nullptr);
+}
