@@ -286,11 +286,11 @@ int qvAutoHostMain(const std::vector<std::string>& args) {
   ExitProcess(0);
 }
 
+// The classes go to the classes root of the test prefix: Wine's classes
+// root does not show the user's own classes, and a script finds a ProgID
+// only there.
 bool qvAutoHostRegister(const std::wstring& args, const wchar_t* tlb) {
-  HKEY classes = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, 0, KEY_ALL_ACCESS,
-                      nullptr, &classes, nullptr) != ERROR_SUCCESS)
-    return false;
+  HKEY classes = HKEY_CLASSES_ROOT;
   const std::wstring tail = L" " + args;
   CLSID session;
   CLSIDFromString(kQvTestSessionClsid, &session);
@@ -308,20 +308,15 @@ bool qvAutoHostRegister(const std::wstring& args, const wchar_t* tlb) {
                                   {L"%2\\CLSID", L"%1"}},
                                  classes) &&
          ok;
-  RegCloseKey(classes);
   return QvRegisterTypeLibrary(nullptr, tlb) && ok;
 }
 
 void qvAutoHostUnregister() {
-  HKEY classes = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, KEY_ALL_ACCESS, &classes) !=
-      ERROR_SUCCESS)
-    return;
+  HKEY classes = HKEY_CLASSES_ROOT;
   wchar_t id[64];
   StringFromGUID2(kQvClsidApplication, id, 64);
   fw::unregisterServerClass(id, L"Tolm.Application", classes);
   fw::unregisterServerClass(kQvTestSessionClsid, kQvTestSessionProgId, classes);
   StringFromGUID2(kQvTestBareClsid, id, 64);
   fw::unregisterServerClass(id, L"QorTest.Bare", classes);
-  RegCloseKey(classes);
 }

@@ -33,7 +33,7 @@ extern const wchar_t kQvTestSessionClsid[];
 extern const CLSID kQvTestBareClsid;
 
 int qvAutoHostMain(const std::vector<std::string>& args);
-// Registers, for the current user, Tolm.Application, the test session's
+// Registers, in the classes root, Tolm.Application, the test session's
 // class and the bare class as local servers started by COMMAND (the
 // program's own path with ARGS after it), and the type library at TLB.
 bool qvAutoHostRegister(const std::wstring& args, const wchar_t* tlb);

@@ -490,13 +490,22 @@ TEST_F(QvAutomationHostTest, WinesScriptHostCallsThroughTheDispatchInterface) {
                       "  WScript.Echo('binary ' + o.Binary + ' ' + o.ParseExecFunction('lib', 'error()'));\n"
                       "  o.Quit();\n"
                       "}\n");
-  std::wstring cmd = L"cmd.exe /c cscript.exe //nologo //E:jscript \"" + script.wstring() +
-                     L"\" > \"" + out.wstring() + L"\" 2>&1";
+  // The script host's output goes to a file: its standard handles.
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE file = CreateFileW(out.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                            CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  std::wstring cmd = L"cscript.exe //nologo \"" + script.wstring() + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = si.hStdError = file;
+  si.hStdInput = nullptr;
   PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                             nullptr, nullptr, &si, &pi));
+  const BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE,
+                                      CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+  CloseHandle(file);
+  ASSERT_TRUE(started);
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 60000));
   DWORD code = 1;
   GetExitCodeProcess(pi.hProcess, &code);
