@@ -31,7 +31,8 @@ DWORD waitDispatching(HANDLE event, DWORD ms) {
       if (spent >= ms) return WaitForSingleObject(event, 0);
       remaining = static_cast<DWORD>(ms - spent);
     }
-    DWORD r = MsgWaitForMultipleObjects(1, &event, FALSE, remaining, QS_ALLINPUT);
+    // Input already queued counts too, not only what arrives from now on.
+    DWORD r = MsgWaitForMultipleObjectsEx(1, &event, remaining, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (r == WAIT_OBJECT_0) return WAIT_OBJECT_0;
     if (r == WAIT_OBJECT_0 + 1) {
       MSG msg;
@@ -58,12 +59,14 @@ DWORD waitHandlingSent(HANDLE handle, DWORD ms) {
   const ULONGLONG start = GetTickCount64();
   for (;;) {
     const ULONGLONG spent = GetTickCount64() - start;
+    // Messages sent before the wait began are handled first: the wait
+    // wakes only for new ones.
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     if (spent >= ms) return WaitForSingleObject(handle, 0);
     DWORD r = MsgWaitForMultipleObjects(1, &handle, FALSE, static_cast<DWORD>(ms - spent),
                                         QS_SENDMESSAGE);
     if (r != WAIT_OBJECT_0 + 1) return r;
-    MSG msg;
-    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   }
 }
 
@@ -170,28 +173,34 @@ bool QvAutomationApp::start() {
 
 int QvAutomationApp::stop() {
   int left = 0;
+  notEnded_.clear();
   if (factory_) {
     factory_->postQuit();
-    if (waitHandlingSent(factory_->handle(), exitWaitMs) == WAIT_OBJECT_0)
+    if (waitHandlingSent(factory_->handle(), exitWaitMs) == WAIT_OBJECT_0) {
       delete factory_;
-    else
+    } else {
       ++left;  // still running: its object cannot go
+      notEnded_.push_back(factory_->threadId());
+    }
     factory_ = nullptr;
   }
   // The threads leave the list as they end: wait on copies of their handles.
-  std::vector<HANDLE> handles;
+  std::vector<std::pair<HANDLE, DWORD>> handles;
   {
     std::lock_guard<std::mutex> hold(listLock_);
     for (QvCAutomationThread* t : threads_) {
       HANDLE h = nullptr;
       if (DuplicateHandle(GetCurrentProcess(), t->handle(), GetCurrentProcess(), &h, SYNCHRONIZE,
                           FALSE, 0))
-        handles.push_back(h);
+        handles.emplace_back(h, t->threadId());
       t->postQuit();
     }
   }
-  for (HANDLE h : handles) {
-    if (waitHandlingSent(h, exitWaitMs) != WAIT_OBJECT_0) ++left;
+  for (auto [h, id] : handles) {
+    if (waitHandlingSent(h, exitWaitMs) != WAIT_OBJECT_0) {
+      ++left;
+      notEnded_.push_back(id);
+    }
     CloseHandle(h);
   }
   if (stream_) {
@@ -605,7 +614,8 @@ bool QvCFactoryThread::initInstance() {
     session_ = std::make_unique<QvCOleObjectFactory>(app_, clsid, app_->sessionProgId());
     session_->registerClass();
   }
-  if (app_->automationMode()) {
+  // A session whose class is Tolm.Application itself serves it already.
+  if (app_->automationMode() && !(session_ && IsEqualCLSID(session_->clsid(), kQvClsidApplication))) {
     application_ =
         std::make_unique<QvCOleObjectFactory>(app_, kQvClsidApplication, L"Tolm.Application");
     application_->registerClass();
@@ -630,6 +640,7 @@ void QvCFactoryThread::attach(QvCNotifyWnd* window) {
 
 bool QvCFactoryThread::sessionRegistered() const { return session_ && session_->isRegistered(); }
 bool QvCFactoryThread::applicationRegistered() const {
+  if (session_ && IsEqualCLSID(session_->clsid(), kQvClsidApplication)) return sessionRegistered();
   return application_ && application_->isRegistered();
 }
 
@@ -660,8 +671,18 @@ bool QvCAutomationThread::initInstance() {
 }
 
 int QvCAutomationThread::exitInstance() {
-  // The apartment's end disconnects what outside clients still hold; the
-  // server object's final release then runs here.
+  // What outside clients still hold is cut off first; the server object's
+  // final release then runs here, before the apartment ends.
+  QvCOleAutomationServer* server = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    server = server_;
+    if (server) server->AddRef();
+  }
+  if (server) {
+    server->externalDisconnect();
+    server->Release();
+  }
   OleUninitialize();
   const int code = fw::UiThread::exitInstance();
   app_->removeThread(this);

@@ -124,8 +124,10 @@ class QvAutomationApp {
   bool start();
   // The stop: the factory thread and then every automation thread are
   // asked to end and waited for (each within exitWaitMs); the stream goes.
-  // Returns the number of threads that did not end in time.
+  // Returns the number of threads that did not end in time; notEnded
+  // names them.
   int stop();
+  const std::vector<DWORD>& notEnded() const { return notEnded_; }
 
   // The toolkit's class-factory object attaches its notification window
   // to both factories (and wakes a creation waiting for it).
@@ -160,6 +162,7 @@ class QvAutomationApp {
   bool expecting_ = false;
   bool offered_ = false;
   HANDLE objectReady_ = nullptr;
+  std::vector<DWORD> notEnded_;
 };
 
 // The client program's automation members (those of its application object).

@@ -249,6 +249,7 @@ int qvAutoHostMain(const std::vector<std::string>& args) {
   app.creationWaitMs = static_cast<DWORD>(number("wait_ms", 30000));
   app.traceOn = number("trace", 0) != 0;
   app.start();
+  if (app.factoryThread()) logLine("factory " + std::to_string(app.factoryThread()->threadId()));
   g_factory = new FactoryDouble;
   BareFactory bare;
   if (number("bare", 0)) bare.registerClass();
@@ -278,8 +279,10 @@ int qvAutoHostMain(const std::vector<std::string>& args) {
   bare.revoke();
   const ULONGLONG t0 = GetTickCount64();
   const int left = app.stop();
+  std::string late;
+  for (DWORD id : app.notEnded()) late += " " + std::to_string(id);
   logLine("exit left=" + std::to_string(left) +
-          " ms=" + std::to_string(GetTickCount64() - t0));
+          " ms=" + std::to_string(GetTickCount64() - t0) + late);
   if (stop) CloseHandle(stop);
   if (g_log) std::fclose(g_log);
   // The doubles of bridges still alive stay: their threads are gone.

@@ -19,7 +19,7 @@
 // Log lines: "ready session=S application=A", "attach", "request",
 // "thread TID", "call TID LIB|CALL", "released TID", "destroyed TID",
 // "left TID" (the destroyed bridge's thread left the list),
-// "exit left=N ms=M".
+// "exit left=N ms=M [TIDS not ended]", "factory TID".
 #pragma once
 
 #include <windows.h>

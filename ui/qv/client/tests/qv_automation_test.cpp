@@ -14,6 +14,7 @@
 #include <objbase.h>
 #include <oleauto.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <set>
@@ -429,9 +430,10 @@ TEST_F(QvAutomationHostTest, ACreationBeforeTheAttachWaitsThenGoesOn) {
   EXPECT_EQ(0, call(o, L"lib", L"f()"));
   o->Release();
   const auto l = lines();
-  ASSERT_GE(l.size(), 3u);
-  EXPECT_EQ("attach", l[1]);
-  EXPECT_EQ("request", l[2]);
+  const auto attach = std::find(l.begin(), l.end(), "attach");
+  const auto request = std::find(l.begin(), l.end(), "request");
+  ASSERT_NE(l.end(), request) << log();
+  EXPECT_LT(attach, request) << log();
 }
 
 TEST_F(QvAutomationHostTest, ACreationThatNeverGetsTheAttachFailsWithinItsBound) {
@@ -469,7 +471,7 @@ TEST_F(QvAutomationHostTest, TheStopEndsEveryThreadWithinItsWait) {
   EXPECT_TRUE(FAILED(hr) || r == -10) << std::hex << hr << " " << r;
   const auto exits = linesStarting("exit ");
   ASSERT_EQ(1u, exits.size()) << log();
-  EXPECT_EQ(0u, exits[0].find("exit left=0 ")) << exits[0];
+  EXPECT_EQ(0u, exits[0].find("exit left=0 ")) << log();
   a->Release();
   b->Release();
 }
