@@ -373,6 +373,34 @@ TEST_F(QvAutomationHostTest, TheDualInterfaceCallsAndReadsTheBridgesValues) {
   EXPECT_NE(std::string::npos, calls[3].find("orders|f()")) << calls[3];
 }
 
+// Arrays through the type-library marshaller: an empty one gives "f()",
+// 100,000 elements a call text of their full length, each element once.
+TEST_F(QvAutomationHostTest, EmptyAndHugeArraysCrossWhole) {
+  startHost({});
+  IDualQvCOleAutomationServer* o = nullptr;
+  ASSERT_EQ(S_OK, create(kQvClsidApplication, &o));
+  Bstr lib(L"lib"), name(L"f");
+  for (ULONG count : {0ul, 100000ul}) {
+    SAFEARRAYBOUND bound{count, 0};
+    SAFEARRAY* args = SafeArrayCreate(VT_VARIANT, 1, &bound);
+    VARIANT* v = nullptr;
+    SafeArrayAccessData(args, reinterpret_cast<void**>(&v));
+    std::wstring expected = L"lib:f(";
+    for (ULONG i = 0; i < count; ++i) {
+      v[i].vt = VT_I4;
+      v[i].lVal = static_cast<LONG>(i % 10);
+      expected += (i ? L"," : L"") + std::to_wstring(i % 10);
+    }
+    expected += L")";
+    SafeArrayUnaccessData(args);
+    BSTR result = nullptr;
+    ASSERT_EQ(S_OK, o->CallFunction(lib.b, name.b, &args, &result)) << count;
+    EXPECT_EQ(expected, text(result)) << count;
+    SafeArrayDestroy(args);
+  }
+  o->Release();
+}
+
 TEST_F(QvAutomationHostTest, AnUnansweredCallTimesOutAndADestroyedBridgeEndsItsThread) {
   startHost({});
   IDualQvCOleAutomationServer* o = nullptr;
