@@ -195,7 +195,7 @@ STDMETHODIMP OleObjectFactory::CreateInstance(IUnknown* outer, REFIID iid, void*
   if (outer) return CLASS_E_NOAGGREGATION;
   return detail::guarded("OleObjectFactory::CreateInstance", E_UNEXPECTED, [&]() -> HRESULT {
     AutomationTarget* target = onCreateObject();
-    if (!target) return E_OUTOFMEMORY;
+    if (!target) return E_FAIL;  // no object could be made
     HRESULT hr = target->QueryInterface(iid, out);
     target->Release();  // the creation's own reference
     return hr;

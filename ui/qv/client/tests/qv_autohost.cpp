@@ -262,14 +262,14 @@ int qvAutoHostMain(const std::vector<std::string>& args) {
   else if (attachMs > 0)
     SetTimer(g_main, kTimerAttach, static_cast<UINT>(attachMs), nullptr);
 
+  // Without a stop event (a start by COM from a registration a test left)
+  // the host ends at once.
   HANDLE stop = opt.count("stop") ? OpenEventW(SYNCHRONIZE, FALSE, fw::widen(opt["stop"]).c_str())
                                   : nullptr;
-  // Without a stop event the host serves for a minute (a start by COM).
-  const ULONGLONG end = GetTickCount64() + 60000;
   for (;;) {
-    DWORD r = MsgWaitForMultipleObjects(stop ? 1 : 0, &stop, FALSE, 100, QS_ALLINPUT);
-    if (stop && r == WAIT_OBJECT_0) break;
-    if (!stop && GetTickCount64() > end) break;
+    if (!stop) break;
+    DWORD r = MsgWaitForMultipleObjects(1, &stop, FALSE, 100, QS_ALLINPUT);
+    if (r == WAIT_OBJECT_0) break;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);

@@ -4,9 +4,9 @@
 // COM. Used by the automation tests and the benchmark.
 //
 // Options (key=value): log=FILE (one line per event, see below),
-// stop=EVENT (a named event that ends the host), attach_ms=N (the
-// class-factory object attaches its window after N ms; -1 never),
-// wait_ms=N (the bound of a creation's waits), automation=0|1,
+// stop=EVENT (a named event that ends the host; without it the host ends
+// at once), attach_ms=N (the class-factory object attaches its window
+// after N ms; -1 never), wait_ms=N (the bound of a creation's waits), automation=0|1,
 // session=PROGID and session_clsid=CLSID (the session's class), bare=1
 // (also a bare local-server object for the benchmark), trace=0|1.
 //
