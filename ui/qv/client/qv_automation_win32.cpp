@@ -105,6 +105,8 @@ QvCNotifyWnd::QvCNotifyWnd(QvNotifyOwner* owner, HWND parent) : owner_(owner) {
     return RegisterClassW(&wc);
   }();
   (void)klass;
+  // A main window that is gone (or none) leaves a message-only window.
+  if (parent && !IsWindow(parent)) parent = nullptr;
   hwnd_ = CreateWindowExW(0, L"QvCNotifyWnd", L"QVAutoNotify", parent ? WS_CHILD : 0, 0, 0, 0, 0,
                           parent ? parent : HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), this);
 }
@@ -261,7 +263,10 @@ bool QvAutomationApp::offerObject(IDispatch* disp) {
 }
 
 IDispatch* QvAutomationApp::takeObject(DWORD waitMs) {
-  waitDispatching(objectReady_, waitMs);
+  // No messages are dispatched meanwhile: a second client's creation would
+  // enter inside this one's wait and share the one stream; it waits for
+  // its turn in the factory thread's queue instead.
+  WaitForSingleObject(objectReady_, waitMs);
   std::lock_guard<std::mutex> hold(handoverLock_);
   // Past this point a late object finds nobody expecting it.
   expecting_ = false;
@@ -584,7 +589,8 @@ void QvCOleObjectFactory::attach(QvCNotifyWnd* window) {
 }
 
 fw::AutomationTarget* QvCOleObjectFactory::onCreateObject() {
-  if (!hwnd_.load() && attachEvent_) waitDispatching(attachEvent_, app_->creationWaitMs);
+  // As in takeObject, the wait dispatches nothing: one creation at a time.
+  if (!hwnd_.load() && attachEvent_) WaitForSingleObject(attachEvent_, app_->creationWaitMs);
   HWND window = hwnd_.load();
   if (!window || !IsWindow(window)) return nullptr;
   app_->expectObject();

@@ -63,7 +63,8 @@ constexpr UINT kQvNotifyReleased = 11;
 constexpr UINT kQvNotifyCall = 12;
 
 // The hidden notification window "QVAutoNotify" of a toolkit OLE object, a
-// child of PARENT (a message-only window without one). WM_USER hands its
+// child of PARENT (a message-only window without one, or when PARENT is
+// gone). WM_USER hands its
 // first parameter to the owner's notify and answers 0. Made and destroyed
 // on the GUI thread; the object deletes itself once its window is gone.
 class QvCNotifyWnd {

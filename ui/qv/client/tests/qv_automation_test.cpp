@@ -464,6 +464,33 @@ TEST_F(QvAutomationHostTest, ACreationBeforeTheAttachWaitsThenGoesOn) {
   EXPECT_LT(attach, request) << log();
 }
 
+// Two creations at once, both waiting for the attach: they are made one
+// after the other, each with its own object and thread.
+TEST_F(QvAutomationHostTest, TwoCreationsAtOnceAreMadeInTurn) {
+  startHost({"attach_ms=800"});
+  HRESULT results[2] = {E_FAIL, E_FAIL};
+  LONG answers[2] = {-1, -1};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 2; ++i)
+    clients.emplace_back([&, i] {
+      CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+      IDualQvCOleAutomationServer* o = nullptr;
+      results[i] = create(kQvClsidApplication, &o);
+      if (o) {
+        answers[i] = call(o, L"lib", L"f()");
+        o->Release();
+      }
+      CoUninitialize();
+    });
+  for (auto& c : clients) c.join();
+  EXPECT_EQ(S_OK, results[0]);
+  EXPECT_EQ(S_OK, results[1]);
+  EXPECT_EQ(0, answers[0]);
+  EXPECT_EQ(0, answers[1]);
+  EXPECT_EQ(2u, linesStarting("request").size()) << log();
+  EXPECT_EQ(2u, linesStarting("thread ").size()) << log();
+}
+
 TEST_F(QvAutomationHostTest, ACreationThatNeverGetsTheAttachFailsWithinItsBound) {
   startHost({"attach_ms=-1", "wait_ms=1000"});
   auto t0 = Clock::now();
