@@ -10,6 +10,7 @@
 
 #include "fw_automation.h"
 #include "qv_automation_win32.h"
+#include "ds_error.h"
 #include "qv_config.h"
 
 const wchar_t kQvTestSessionProgId[] = L"Tolm.Application.QorAutoTest";
@@ -34,6 +35,13 @@ void logLine(const std::string& line) {
 }
 
 std::string narrow(const std::wstring& w) { return fw::narrow(w); }
+
+// The client trace of the calls: one log line per trace text.
+void traceSink(const char* text) {
+  std::string line = text ? text : "";
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  logLine("trace " + line);
+}
 
 BSTR bstrOf(const std::wstring& s) {
   return SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
@@ -248,6 +256,7 @@ int qvAutoHostMain(const std::vector<std::string>& args) {
                                                  : kQvTestSessionClsid);
   app.creationWaitMs = static_cast<DWORD>(number("wait_ms", 30000));
   app.traceOn = number("trace", 0) != 0;
+  if (app.traceOn) DsSetOutputSink(traceSink);
   app.start();
   if (app.factoryThread()) logLine("factory " + std::to_string(app.factoryThread()->threadId()));
   g_factory = new FactoryDouble;

@@ -8,7 +8,8 @@
 // at once), attach_ms=N (the class-factory object attaches its window
 // after N ms; -1 never), wait_ms=N (the bound of a creation's waits), automation=0|1,
 // session=PROGID and session_clsid=CLSID (the session's class), bare=1
-// (also a bare local-server object for the benchmark), trace=0|1.
+// (also a bare local-server object for the benchmark), trace=0|1 (the
+// client trace of the calls, each text as a line "trace TEXT").
 //
 // The bridge double answers a call by its text: "noanswer..." never,
 // "destroy..." destroys the bridge during the call, "error..." sets error

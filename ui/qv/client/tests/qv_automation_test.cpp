@@ -401,6 +401,26 @@ TEST_F(QvAutomationHostTest, EmptyAndHugeArraysCrossWhole) {
   o->Release();
 }
 
+// With the client trace on, a call and its return are traced; a call text
+// past 193 characters is cut to 190 and "...".
+TEST_F(QvAutomationHostTest, TheTraceShowsTheCallAndItsReturnCut) {
+  startHost({"trace=1"});
+  IDualQvCOleAutomationServer* o = nullptr;
+  ASSERT_EQ(S_OK, create(kQvClsidApplication, &o));
+  const std::wstring longCall = L"f(\"" + std::wstring(200, L'x') + L"\")";
+  EXPECT_EQ(0, call(o, L"orders", longCall.c_str()));
+  EXPECT_EQ(7, call(o, L"orders", L"error()"));
+  o->Release();
+  const std::string cut = "f(\"" + std::string(187, 'x') + "...";
+  const auto traces = linesStarting("trace ");
+  ASSERT_EQ(4u, traces.size()) << log();
+  EXPECT_EQ("trace ** Automation Call ParseExecFunction(orders, " + cut + ")", traces[0]);
+  EXPECT_EQ("trace ** ParseExecFunction(orders, " + cut + ") returns 0", traces[1]);
+  EXPECT_EQ("trace ** Automation Call ParseExecFunction(orders, error())", traces[2]);
+  // The bridge keeps its last return call when the server answers with an error.
+  EXPECT_EQ("trace ** ParseExecFunction(orders, " + cut + ") returns 7", traces[3]);
+}
+
 TEST_F(QvAutomationHostTest, AnUnansweredCallTimesOutAndADestroyedBridgeEndsItsThread) {
   startHost({});
   IDualQvCOleAutomationServer* o = nullptr;
