@@ -26,6 +26,7 @@
 #include "fw_gdi.h"
 #include "nw_ipc.h"
 #include "dm_server.h"
+#include "qv_automation_win32.h"
 #include "qv_config.h"
 #include "qv_datefield.h"
 #include "qv_edit.h"
@@ -164,6 +165,7 @@ bool QvCWinApp::Initialize(const std::string& command) {
     DsSetEventTrace(1);
     DsSetRequestTrace(1);
     QvOpenTraceFile();
+    qvAutomation().traceOn = true;
   }
   // Per-user registration, then the configuration object, which exists in
   // every mode: the shell is told its class name.
@@ -277,6 +279,13 @@ bool QvCWinApp::Initialize(const std::string& command) {
     temporaryClass_ = true;
     if (!qvRegisterTemporaryClass(&s, s.configFile)) temporaryClass_ = false;
   }
+  // The automation side: the session's class, and Tolm.Application when
+  // the program was started for automation, served by the factory thread.
+  QvAutomationApp& automation = qvAutomation();
+  automation.setSessionClass(fw::widen(s.className), fw::widen(s.classId));
+  automation.setAutomationMode(qvCommandAsksAutomation(s.command));
+  automation.setMainWindow(mainWindow() ? mainWindow()->handle() : nullptr);
+  automation.start();
   static DmServerServices services{};
   services.prog_id = s.className;
   DmSetServerServices(&services);
@@ -572,6 +581,8 @@ void QvCWinApp::Reconnect() {
 }
 
 int QvCWinApp::exitInstance() {
+  // The factory thread and every automation thread, each within its wait.
+  qvAutomation().stop();
   if (QvCStartupLogo* logo = QvCStartupLogo::instance()) logo->destroyWindow();
   setMainWindow(nullptr);
   SocketData::deleteCurrent();

@@ -566,3 +566,13 @@ bool qvRunStartup(int state, QvStartupSettings* s, QvStartupHost& host) {
   host.releaseConfiguration();
   return connected;
 }
+
+bool qvCommandAsksAutomation(const char* command) {
+  // A copy: the builder removes "/no_sfw" from what it reads.
+  std::string copy = command ? command : "";
+  std::vector<char> buffer(copy.begin(), copy.end());
+  buffer.push_back('\0');
+  QvServerArguments arguments;
+  qvBuildServerArguments(buffer.data(), buffer.size(), "", &arguments);
+  return arguments.automation;
+}

@@ -181,6 +181,9 @@ inline constexpr const char kQvServerProgram[] = "rovizodezuda";
 // "qv", "--", "-set", "QORSHELL_TAG=" + SHELL, then the words.
 void qvBuildServerArguments(char* command, std::size_t size, const char* shell,
                             QvServerArguments* out);
+// Whether COMMAND holds the automation switch as the server arguments read
+// it (the automation classes are chosen before those are built).
+bool qvCommandAsksAutomation(const char* command);
 
 // ---- Start-up data of the server ------------------------------------------------------------
 struct QvStartupInfo {

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,7 +42,9 @@ BOOL CALLBACK findBox(HWND hwnd, LPARAM data) {
 
 // Runs qv.exe with ARGUMENTS, answering its boxes; once CLOSE_AFTER boxes
 // were answered, the message window's close ends its modal loop.
-ProgramRun runProgram(const std::wstring& arguments, std::size_t closeAfter = 1000) {
+// AT_FIRST_BOX runs once, while the first box is up, before it is answered.
+ProgramRun runProgram(const std::wstring& arguments, std::size_t closeAfter = 1000,
+                      const std::function<void()>& atFirstBox = nullptr) {
   ProgramRun run;
   // The program is built beside this test's folder.
   wchar_t self[MAX_PATH];
@@ -65,6 +69,7 @@ ProgramRun runProgram(const std::wstring& arguments, std::size_t closeAfter = 10
       if (log.box) PostMessageW(log.box, WM_CLOSE, 0, 0);
     }
     if (!f.box || f.box == last) continue;
+    if (run.boxes.empty() && atFirstBox) atFirstBox();
     wchar_t text[512] = {};
     GetDlgItemTextW(f.box, 0xFFFF, text, 512);
     run.boxes.push_back(text);
@@ -106,4 +111,83 @@ TEST(QvProgram, StartUpRefusalsAndAFailedConnect) {
   EXPECT_NE(r.exitCode, 99u);
   qortest::unset_env("DS_AS");
   qortest::unset_env("QOR");
+}
+
+namespace {
+
+// The temporary classes under the classes root.
+std::vector<std::wstring> temporaryClasses() {
+  std::vector<std::wstring> names;
+  wchar_t name[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD n = 256;
+    if (RegEnumKeyExW(HKEY_CLASSES_ROOT, i, name, &n, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
+      break;
+    static const wchar_t kPrefix[] = L"Tolm.Application.Temp.";
+    if (wcsncmp(name, kPrefix, wcslen(kPrefix)) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// Whether a running program serves CLSID: its class object is asked of the
+// running local servers only (nothing is started for it).
+bool served(const std::wstring& clsidText) {
+  CLSID clsid;
+  if (FAILED(CLSIDFromString(clsidText.c_str(), &clsid))) return false;
+  IClassFactory* f = nullptr;
+  COSERVERINFO* none = nullptr;
+  HRESULT hr = CoGetClassObject(clsid, CLSCTX_LOCAL_SERVER, none, IID_IClassFactory,
+                                reinterpret_cast<void**>(&f));
+  if (SUCCEEDED(hr)) f->Release();
+  return SUCCEEDED(hr);
+}
+
+}  // namespace
+
+// Started for automation, the program serves its session's class (here the
+// temporary class of /reg) and Tolm.Application; started normally, only the
+// session's. Probed while its first box (the failed connect) is up.
+TEST(QvProgram, StartedForAutomationItServesBothClassesOtherwiseOnlyTheSessions) {
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  qortest::TempDir root;
+  qortest::set_env("QOR", root.path().string());
+  qortest::set_env("DS_AS", "srv1!qorshell");
+  const struct {
+    const wchar_t* arguments;
+    bool application;
+  } rows[] = {{L"-noqvc /reg /Automation", true}, {L"-noqvc /reg", false}};
+  for (const auto& row : rows) {
+    const std::vector<std::wstring> before = temporaryClasses();
+    bool probed = false, session = false, application = false;
+    runProgram(row.arguments, 2, [&] {
+      probed = true;
+      for (const auto& name : temporaryClasses()) {
+        if (std::find(before.begin(), before.end(), name) != before.end()) continue;
+        wchar_t clsid[64] = {};
+        LONG n = sizeof clsid;
+        if (RegQueryValueW(HKEY_CLASSES_ROOT, (name + L"\\CLSID").c_str(), clsid, &n) ==
+            ERROR_SUCCESS)
+          session = served(clsid);
+      }
+      application = served(L"{00000000-5000-11CE-AAA8-00608C50C597}");
+    });
+    EXPECT_TRUE(probed) << row.arguments;
+    EXPECT_TRUE(session) << row.arguments;
+    // A class registered with a server to start would answer by starting it.
+    HKEY server = nullptr;
+    const bool startable =
+        RegOpenKeyExW(HKEY_CLASSES_ROOT,
+                      L"CLSID\\{00000000-5000-11CE-AAA8-00608C50C597}\\LocalServer32", 0,
+                      KEY_READ, &server) == ERROR_SUCCESS;
+    if (server) RegCloseKey(server);
+    if (row.application || !startable) {
+      EXPECT_EQ(row.application, application) << row.arguments;
+    }
+    // The failed start removed its temporary class.
+    EXPECT_EQ(before, temporaryClasses()) << row.arguments;
+  }
+  qortest::unset_env("DS_AS");
+  qortest::unset_env("QOR");
+  CoUninitialize();
 }

@@ -71,6 +71,8 @@ TEST(QvServerArguments, WordsQuotesAndSwitches) {
     EXPECT_EQ(joined(a), c.words) << c.command;
     EXPECT_EQ(a.embedded, c.embedded) << c.command;
     EXPECT_EQ(a.automation, c.automation) << c.command;
+    // The same answer before the arguments are built, from the command as given.
+    EXPECT_EQ(qvCommandAsksAutomation(c.command), c.automation) << c.command;
     EXPECT_EQ(a.serverWindow, c.serverWindow) << c.command;
     if (c.commandAfter) {
       EXPECT_STREQ(command, c.commandAfter);
