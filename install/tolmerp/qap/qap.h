@@ -593,3 +593,54 @@ QAP_API int QapSetPaccForDemoCompany(const char* name, const char* pacc, QapData
 QAP_API int QapGetNumDemoComps();
 QAP_API int QapFreeDemoComps(QapData* ctx);
 QAP_API int QapRemoveDemoComp(int index, QapData* ctx);
+
+// ---- Solution headers, XML documents and installable-unit data
+
+// Mode "r" parses the file NAME, "wt+" creates it empty. 0 or -1.
+QAP_API int QapCreateXMLDocument(const char* name, const char* mode, QapData* ctx);
+QAP_API int QapDeleteXMLDocument(const char* name, QapData* ctx);
+QAP_API int QapFreeXMLDocs(QapData* ctx);
+// A solution header from the document NAME: 0 (also when it has no
+// "PMC_VERSION", which adds none) or -1.
+QAP_API int QapFillPMCStructures(const char* name, const char* vrc, const char* bundle,
+                                 const char* pmc_key, QapData* ctx);
+// The header embedded in <dir>\<subdir>\<file> to
+// <TmpDir>\<subdir>\<file>.xml; without one the output is removed and FILE
+// emptied. 0 or -1.
+QAP_API int QapExtractF8FromHeader(const char* dir, const char* subdir, char* file,
+                                   QapData* ctx);
+// TEXT: QAP_VRC_TEXT_MAX bytes. 0 when the description is not empty.
+QAP_API int QapGetDescFromPMCHeader(const char* dir, const char* subdir, const char* file,
+                                    char* text, QapData* ctx);
+QAP_API int QapGetPMCHeader(int index, void* buffer, QapData* ctx);
+QAP_API int QapGetNumPMCHeaders();
+QAP_API int QapFreePMCHeaders(QapData* ctx);
+QAP_API int QapFreePMCHeader(const char* pmc_key, QapData* ctx);
+// The highest "version" (0 without headers); TEXT gets its "solution".
+QAP_API int QapFindHighestPMCVersion(char* text, QapData* ctx);
+// VRC: 13 bytes. 1 when a header has that bundle and version, else 0.
+QAP_API int QapGetVRCForSolutionVersion(const char* bundle, const char* version, char* vrc,
+                                        QapData* ctx);
+QAP_API int QapGetBundleForBaseVRC(const char* vrc, char* text, QapData* ctx);
+QAP_API int QapGetBaseVRCSetForBaseVRC(const char* vrc, char* text, QapData* ctx);
+
+// The media's installable-unit record, texts NUL-padded to their widths.
+#pragma pack(push, 1)
+struct QapInstallableUnit {
+  char key[50];
+  char name[80];
+  char version[15];
+  char build[32];
+  char path[500];
+  char type[15];
+  char setuptype[2];
+  char pmc_version[15];
+  char secureftprexecaware[2];
+  int32_t ConfigurableGlobalDir;
+};
+#pragma pack(pop)
+// <dir>\InstallableUnit.Info into RECORD (a trailing separator of DIR is
+// removed in place). 0 or -1.
+QAP_API int QapReadInstallableUnitInfo(char* dir, QapData* ctx, QapInstallableUnit* record);
+// 0 when the file's first line is "0", else -1.
+QAP_API int QapHandleFinishFile(const char* path, QapData* ctx);

@@ -67,6 +67,7 @@ void free_all() {
   vrc::free_update_vrcs();
   vrc::free_demo_lists();
   vrc::free_headers();
+  vrc::free_docs();
 }
 
 }  // namespace qap::lists

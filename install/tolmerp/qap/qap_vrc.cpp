@@ -254,6 +254,14 @@ void free_vrcs() {
 void free_update_vrcs() { std::vector<Update>().swap(g_updates); }
 void free_headers() { std::vector<Header>().swap(g_headers); }
 
+void remove_headers(const std::string& key) {
+  std::vector<Header> kept;
+  for (Header& h : g_headers)
+    if (h.pmc_key != key) kept.push_back(std::move(h));
+  g_headers.swap(kept);
+  if (g_headers.empty()) std::vector<Header>().swap(g_headers);
+}
+
 int add_header(Header header, QapData* ctx) {
   try {
     g_headers.push_back(std::move(header));

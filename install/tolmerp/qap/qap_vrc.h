@@ -4,7 +4,9 @@
 // tested and fuzzed natively.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +44,9 @@ void free_vrcs();
 void free_update_vrcs();
 void free_demo_lists();
 void free_headers();
+void free_docs();
+// Removes every header whose PMC key is KEY.
+void remove_headers(const std::string& key);
 
 // A solution header record.
 struct Header {
@@ -53,6 +58,22 @@ struct Header {
 // Appends a header (AddPMCHeader): 0, or -1 with -2171.
 int add_header(Header header, QapData* ctx);
 const std::vector<Header>& headers();
+
+// The header embedded in a solution file, read through READ (bytes into a
+// buffer, 0 at the end, negative on a read error) in chunks of 255 bytes
+// and written through WRITE. The marker is found within one chunk, before
+// its first zero byte; the 10-character length 30 bytes after its start
+// and the data 40 bytes after it are read on across the chunk's end.
+// 0 (*WRITTEN 0 without a marker), -1 a length that is not a number or
+// runs past the file, -2 a failed write; *READ_ERROR set on a read error.
+int extract_header(const std::function<long(char*, long)>& read,
+                   const std::function<bool(const char*, std::size_t)>& write,
+                   std::size_t* written, bool* read_error);
+// A single file or directory name: no separator, not "." or "..".
+bool plain_name(std::string_view name);
+// The "[InstallableUnit]" section of CONTENTS into REC (zeroed by the
+// caller): 0, or -1 with -900 for a line without "=".
+int read_installable_unit(std::string_view contents, QapInstallableUnit* rec, QapData* ctx);
 
 // The base VRC sets of PRODUCT's headers, in the order written by
 // QapCreateBaseVRCsInfoFile.
