@@ -644,3 +644,15 @@ struct QapInstallableUnit {
 QAP_API int QapReadInstallableUnitInfo(char* dir, QapData* ctx, QapInstallableUnit* record);
 // 0 when the file's first line is "0", else -1.
 QAP_API int QapHandleFinishFile(const char* path, QapData* ctx);
+
+// ---- Install description file
+
+// The N-th line starting with KEY in the media's install.info (or its
+// update image): 0 with VALUE (WIDTH bytes) and VALUE2 (WIDTH2 bytes, when
+// above 0), 1 without such a line (ErrorNr 1), -1 on error.
+QAP_API int QapReadInstallInfo(int n, const char* key, int width, char* value, int width2,
+                               char* value2, QapData* ctx);
+// Builds the server copy of install.info for the target and uploads it;
+// *TOOLS becomes 1 when the media bring tools objects. 0 or -1.
+QAP_API int QapPrepareInstallInfo(int* tools, int keep_all, int demo, int update,
+                                  const char* demo_model, QapData* ctx);

@@ -153,7 +153,9 @@ TEST_F(Headers, PartialAndHostileDocuments) {
     if (k.headers == 0) continue;
     const qap::vrc::Header& h = qap::vrc::headers()[0];
     EXPECT_EQ(h.packages.size(), k.packages) << k.what;
-    if (k.basevrcs) EXPECT_EQ(h.basevrcs, k.basevrcs) << k.what;
+    if (k.basevrcs) {
+      EXPECT_EQ(h.basevrcs, k.basevrcs) << k.what;
+    }
     EXPECT_LE(h.solution.size(), 1023u) << k.what;
     EXPECT_LE(h.basevrcs.size(), 1023u) << k.what;
   }
@@ -218,8 +220,12 @@ TEST_F(Headers, EmbeddedHeader) {
     std::string out = path("tmp") + kSep + "sol" + kSep + "s.pmc.xml";
     if (k.out.empty()) {
       EXPECT_FALSE(qap::sys::file_exists(out)) << k.what;
-      if (k.result == 0) EXPECT_STREQ(name, "") << k.what;
-      if (k.result != 0) EXPECT_EQ(+c()->ErrorNr, -507) << k.what;
+      if (k.result == 0) {
+        EXPECT_STREQ(name, "") << k.what;
+      }
+      if (k.result != 0) {
+        EXPECT_EQ(+c()->ErrorNr, -507) << k.what;
+      }
     } else {
       EXPECT_EQ(slurp(out), k.out) << k.what;
       EXPECT_STREQ(name, "s.pmc") << k.what;
@@ -236,7 +242,9 @@ TEST_F(Headers, EmbeddedHeader) {
     bool split = at + 18 > 255;
     std::string out = path("tmp") + kSep + "sol" + kSep + "s.pmc.xml";
     EXPECT_EQ(qap::sys::file_exists(out), !split) << head;
-    if (!split) EXPECT_EQ(slurp(out), xml) << head;
+    if (!split) {
+      EXPECT_EQ(slurp(out), xml) << head;
+    }
     qap::sys::remove_file(out);
   }
   // Names that would leave the temporary directory, a missing file.
@@ -290,7 +298,9 @@ TEST_F(Headers, InstallableUnitFile) {
       EXPECT_EQ(+c()->ErrorNr, -900);
       continue;
     }
-    if (k.name) EXPECT_EQ(std::string(rec.name, strnlen(rec.name, 80)), k.name) << k.what;
+    if (k.name) {
+      EXPECT_EQ(std::string(rec.name, strnlen(rec.name, 80)), k.name) << k.what;
+    }
     EXPECT_EQ(std::string(rec.version, strnlen(rec.version, 15)), k.version) << k.what;
     int32_t global;
     std::memcpy(&global, &rec.ConfigurableGlobalDir, sizeof global);
