@@ -142,7 +142,8 @@ int read_value(const Media& media, int n, std::string_view key, int width, std::
     });
     if (found) break;
     // Counting goes on over the numbered update files.
-    if (pacc && n > count) {
+    // Numbered files go up to 999, the last that "%03d" names.
+    if (pacc && n > count && file < 999) {
       got = media(numbered(file + 1), &contents);
       if (got < 0) return fail(ctx, -704, media_path(ctx, numbered(file + 1)).c_str());
       if (got > 0) {

@@ -166,15 +166,19 @@ QAP_API int QapFreeXMLDocs(QapData*) {
 QAP_API int QapFillPMCStructures(const char* name, const char* vrc, const char* bundle,
                                  const char* pmc_key, QapData* ctx) {
   Doc* d = find_doc(str(name));
-  XmlNode* top = d ? d->nodes : nullptr;
+  return fill_header(d ? d->nodes : nullptr, str(vrc), str(bundle), str(pmc_key), ctx);
+}
+
+int qap::vrc::fill_header(XmlNode* top, const std::string& vrc, const std::string& bundle,
+                          const std::string& pmc_key, QapData* ctx) {
   XmlNode* pmc = nullptr;
   if (find_element("PMC_VERSION", top, &pmc, ctx) != 0)
     return fail(ctx, -1924, "PMC_VERSION");
   if (!pmc) return 0;
   Header h;
-  h.vrc = str(vrc).substr(0, 12);
-  h.bundle = str(bundle).substr(0, 50);
-  h.pmc_key = str(pmc_key).substr(0, 30);
+  h.vrc = vrc.substr(0, 12);
+  h.bundle = bundle.substr(0, 50);
+  h.pmc_key = pmc_key.substr(0, 30);
   if (read_attrs(pmc,
                  {{"version", &h.version, 2},
                   {"message", &h.message, kText},
@@ -439,6 +443,12 @@ QAP_API int QapGetBaseVRCSetForBaseVRC(const char* vrc, char* text, QapData*) {
 
 namespace qap::vrc {
 
+bool finish_ok(std::string_view head) {
+  std::string_view line = head.substr(0, head.find('\n'));
+  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line == "0";
+}
+
 int read_installable_unit(std::string_view contents, QapInstallableUnit* rec, QapData* ctx) {
   struct Key {
     const char* key;
@@ -518,14 +528,9 @@ QAP_API int QapHandleFinishFile(const char* path, QapData* ctx) {
   std::string p = str(path);
   std::FILE* f = std::fopen(p.c_str(), "rb");
   if (!f) return fail(ctx, -700, p.c_str(), sys::last_error_text().c_str());
-  // The first line, zero bytes and all, up to 1023 bytes.
-  std::string line;
-  int ch;
-  while (line.size() < 1023 && (ch = std::fgetc(f)) != EOF && ch != '\n')
-    line += static_cast<char>(ch);
-  bool empty = line.empty() && std::feof(f);
+  // The first line, zero bytes and all: 1023 bytes are enough to tell.
+  char head[1024];
+  std::size_t n = std::fread(head, 1, sizeof head, f);
   std::fclose(f);
-  if (empty) return -1;
-  while (!line.empty() && line.back() == '\r') line.pop_back();
-  return line == "0" ? 0 : -1;
+  return finish_ok(std::string_view(head, n)) ? 0 : -1;
 }

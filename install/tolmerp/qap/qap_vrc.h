@@ -13,6 +13,8 @@
 
 #include "qap.h"
 
+struct XmlNode;
+
 namespace qap::vrc {
 
 // Entries a list grows to at most: a stored index beyond it fails as
@@ -69,6 +71,12 @@ const std::vector<Header>& headers();
 int extract_header(const std::function<long(char*, long)>& read,
                    const std::function<bool(const char*, std::size_t)>& write,
                    std::size_t* written, bool* read_error);
+// A solution header from the document whose top-level nodes start at TOP
+// (QapFillPMCStructures): 0 (none added without "PMC_VERSION") or -1.
+int fill_header(XmlNode* top, const std::string& vrc, const std::string& bundle,
+                const std::string& pmc_key, QapData* ctx);
+// Whether the first line of a finish file (its first bytes HEAD) is "0".
+bool finish_ok(std::string_view head);
 // A single file or directory name: no separator, not "." or "..".
 bool plain_name(std::string_view name);
 // The "[InstallableUnit]" section of CONTENTS into REC (zeroed by the
