@@ -414,6 +414,12 @@ TEST_F(InstallInfo, PreparedCopyOnTheLocalTarget) {
   ASSERT_EQ(QapPrepareInstallInfo(&tools, 0, 0, 0, "Model one", c()), 0);
   EXPECT_EQ(tools, 1);
   std::string golden = slurp(fs::path(QAP_TEST_DATA) / "install.info.golden");
+#ifdef _WIN32
+  // Written as a text file, and copied as it is to the local target.
+  std::string crlf;
+  for (char ch : golden) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  golden = crlf;
+#endif
   EXPECT_EQ(slurp(dir.path() / "support" / "install.info"), golden);
   EXPECT_EQ(slurp(dir.path() / "env" / "tmp" / "dictionary" / "install.info"), golden);
   // A target directory that cannot be made: -901, and no server copy.

@@ -504,6 +504,7 @@ TEST_F(Lists, ListsSurviveTheClientInfoFile) {
   EXPECT_STREQ(back->DbType, "pg");
   // The list lines end before the closing empty line.
   std::string text = slurp(file);
+  std::erase(text, '\r');  // a text file on Windows
   EXPECT_NE(text.find("szDemoComps[0]=Demo:PC\n\n"), std::string::npos);
 }
 
