@@ -390,6 +390,26 @@ TEST_F(InstallInfo, LoadingTheMediaFile) {
   EXPECT_EQ(+c()->ErrorNr, -704);
 }
 
+// The package combinations of the environment replace the media's.
+TEST_F(InstallInfo, CombinationsOfTheEnvironment) {
+  qortest::TempDir dir;
+  qap::copy_to(c()->SupportDir, dir.path().string());
+  std::ofstream(dir.path() / "pacclist") << "ENV1     Env one\nENV2     Env two\n";
+  Lines l = {"*pacc____:PC_A____A_____________________________1", "line.0000:LINE_A______",
+             "line.0001:LB", "*env_pacc:1"};
+  ASSERT_EQ(qap::instinfo::add_env_pacc_lines(&l, c()), 0);
+  EXPECT_EQ(l, (Lines{"", "line.0000:LINE_A______", "line.0001:LB", "*env_pacc:1",
+                      "*pacc____:ENV1    Env one                       1",
+                      "*plcomb__:ENV1    LINE_A______", "*plcomb__:ENV1    LB          ",
+                      "*pacc____:ENV2    Env two                       1",
+                      "*plcomb__:ENV2    LINE_A______", "*plcomb__:ENV2    LB          "}));
+  // A list that cannot be had fails instead of leaving no combinations.
+  std::filesystem::remove(dir.path() / "pacclist");
+  l = {"*pacc____:PC_A"};
+  EXPECT_EQ(qap::instinfo::add_env_pacc_lines(&l, c()), -1);
+  EXPECT_EQ(+c()->ErrorNr, -901);
+}
+
 // The whole preparation to the local target: the media fixture's
 // install.info becomes the golden server copy in tmp/dictionary.
 TEST_F(InstallInfo, PreparedCopyOnTheLocalTarget) {
