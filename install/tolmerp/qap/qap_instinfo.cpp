@@ -352,7 +352,23 @@ void add_dbprefix(Lines* lines, const QapData* ctx) {
     }
 }
 
-bool db_parameter(const QapData*, std::string_view, std::string*) { return false; }
+namespace {
+std::function<bool(std::string_view, std::string*)>& db_source() {
+  static std::function<bool(std::string_view, std::string*)> source;
+  return source;
+}
+}  // namespace
+
+void set_db_parameter_source(std::function<bool(std::string_view, std::string*)> source) {
+  db_source() = std::move(source);
+}
+
+// The database parameter file is read by the database administration
+// steps; until they are built it has no record.
+bool db_parameter(const QapData*, std::string_view name, std::string* value) {
+  if (db_source()) return db_source()(name, value);
+  return false;
+}
 
 std::string date_value() {
   std::string v;

@@ -48,6 +48,9 @@ int prepare(const Media& media, int* tools, bool keep_all, bool demo, bool updat
 // The database parameter VALUE of NAME in record 0, 0, 0, 0 of the
 // database parameter file; false while that file has no such record.
 bool db_parameter(const QapData* ctx, std::string_view name, std::string* value);
+// Replaces the database parameter file as the source of db_parameter
+// (tests); null gives back the file.
+void set_db_parameter_source(std::function<bool(std::string_view, std::string*)> source);
 // The "*date____" value: the setting QAP_INSTALL_DATE_VALUE, cut to 44
 // characters and at a line break; empty by default.
 std::string date_value();

@@ -332,6 +332,33 @@ TEST_F(InstallInfo, ServerCopyLines) {
     qap::copy_to(c()->IUStatus, k.status);
     EXPECT_EQ(qap::instinfo::server_text(k.lines, "PC______", c()), k.want) << k.what;
   }
+  // The database's lines, when its parameters support Unicode.
+  struct Db {
+    std::map<std::string, std::string> params;
+    const char* lines;
+  } dbs[] = {
+      {{}, ""},
+      {{{"UNICODE_SUPPORTED", "FALSE"}, {"UNICODE_ENABLED", "TRUE"}}, ""},
+      {{{"UNICODE_SUPPORTED", "TRUE"}}, ""},
+      {{{"UNICODE_SUPPORTED", "TRUE"}, {"UNICODE_ENABLED", "TRUE"}}, "*unicode_:1\n"},
+      {{{"UNICODE_SUPPORTED", "TRUE"}, {"UNICODE_ENABLED", "no"}, {"ZERO_WIDTH_FACTOR", "2\nx"}},
+       "*unicode_:0\n*zerowidt:2\n"},
+  };
+  c()->TolmVersion = 3;
+  c()->ApplSetInstalled = 0;
+  c()->InstallMode = 0;
+  for (const Db& d : dbs) {
+    qap::instinfo::set_db_parameter_source([&](std::string_view name, std::string* value) {
+      auto it = d.params.find(std::string(name));
+      if (it == d.params.end()) return false;
+      *value = it->second;
+      return true;
+    });
+    std::string text = qap::instinfo::server_text({"*comp"}, "P", c());
+    EXPECT_EQ(text.substr(text.find("*langdefa:EN\n") + 13), d.lines);
+  }
+  qap::instinfo::set_db_parameter_source(nullptr);
+
   // The installation user is padded and cut to 12, blanks as underscores.
   qap::copy_to(c()->User, "a b\nnewline");
   c()->TolmVersion = 3;

@@ -165,6 +165,8 @@ TEST_F(Lists, InfoLinesOfAHostileFile) {
                  "szVRCs[0][0].szBaseVRC=early\n"
                  "numVRCs[0]=2147483647\n"
                  "numVRCs[3]=-5\n"
+                 "numVRCs[5]=2147483647\n"
+                 "szVRCs[5][2147483647].szBaseVRC=past\n"
                  "szVRCs[0][1].szPaccDescs=d1\n"
                  "szVRCs[0][0].szBaseVRC=  B0  \n"
                  "szVRCs[0][0].szPaccDescs=d0\n"
@@ -181,6 +183,7 @@ TEST_F(Lists, InfoLinesOfAHostileFile) {
             0);
   EXPECT_EQ(QapGetNumPMCKeys(), 1);
   EXPECT_EQ(QapGetNumVRCs(0), 2);
+  EXPECT_EQ(QapGetNumVRCs(5), 0);
   char paccs[QAP_VRC_TEXT_MAX], descs[QAP_VRC_TEXT_MAX], vrc[13];
   int flag = 9, sel = 9;
   ASSERT_EQ(QapGetPaccs(0, 0, paccs, descs, &flag, c()), 0);
