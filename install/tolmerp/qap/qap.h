@@ -525,16 +525,14 @@ struct QapPackage {
 // entries. Index errors give -2170, memory -2171; both -1.
 QAP_API int QapSetBaseVRC(int row, int col, const char* vrc, int selected, QapData* ctx);
 // VRC: 13 bytes.
-QAP_API int QapGetBaseVRC(int row, int col, char* vrc, int* selected, int* pacc_flag,
-                          QapData* ctx);
+QAP_API int QapGetBaseVRC(int row, int col, char* vrc, int* selected, int* pacc_flag, QapData* ctx);
 QAP_API int QapSetUpdateVRC(int row, int col, const char* text, QapData* ctx);
 QAP_API int QapGetUpdateVRC(int row, int col, char* text, QapData* ctx);
 QAP_API int QapSetSuperUpdateVRC(int row, int col, const char* text, QapData* ctx);
 QAP_API int QapGetSuperUpdateVRC(int row, int col, char* text, QapData* ctx);
 QAP_API int QapSetPaccs(int row, int col, const char* paccs, const char* descs, int pacc_flag,
                         QapData* ctx);
-QAP_API int QapGetPaccs(int row, int col, char* paccs, char* descs, int* pacc_flag,
-                        QapData* ctx);
+QAP_API int QapGetPaccs(int row, int col, char* paccs, char* descs, int* pacc_flag, QapData* ctx);
 QAP_API int QapGetNumPMCKeys();
 QAP_API int QapGetNumVRCs(int row);
 QAP_API int QapFreeVRCs(QapData* ctx);
@@ -550,8 +548,7 @@ QAP_API int QapFreeUpdateVRCs(QapData* ctx);
 // Lookups by base VRC over the table: 0, or 2 when there is none.
 QAP_API int QapGetUpdateVRCForBaseVRC(const char* vrc, char* text, QapData* ctx);
 QAP_API int QapGetSuperUpdateVRCForBaseVRC(const char* vrc, char* text, QapData* ctx);
-QAP_API int QapGetPackageForBaseVRC(const char* vrc, int index, QapPackage* package,
-                                    QapData* ctx);
+QAP_API int QapGetPackageForBaseVRC(const char* vrc, int index, QapPackage* package, QapData* ctx);
 QAP_API int QapGetPaccsForBaseVRC(const char* vrc, char* paccs, char* descs, int* pacc_flag,
                                   QapData* ctx);
 QAP_API int QapSetPaccsForBaseVRC(const char* vrc, const char* paccs, const char* descs,
@@ -570,8 +567,7 @@ QAP_API int QapGetPCFlagForBaseVRCFromHeaders(const char* product, const char* v
                                               QapData* ctx);
 // The base VRC sets of PRODUCT for the server: 0, 2 (nothing to write), -1.
 QAP_API int QapCreateBaseVRCsInfoFile(const char* path, const char* product, QapData* ctx);
-QAP_API int QapGetUVRCFromHeaders(const char* product, const char* vrc, char* text,
-                                  QapData* ctx);
+QAP_API int QapGetUVRCFromHeaders(const char* product, const char* vrc, char* text, QapData* ctx);
 
 // ---- Demo company lists
 
@@ -607,8 +603,7 @@ QAP_API int QapFillPMCStructures(const char* name, const char* vrc, const char* 
 // The header embedded in <dir>\<subdir>\<file> to
 // <TmpDir>\<subdir>\<file>.xml; without one the output is removed and FILE
 // emptied. 0 or -1.
-QAP_API int QapExtractF8FromHeader(const char* dir, const char* subdir, char* file,
-                                   QapData* ctx);
+QAP_API int QapExtractF8FromHeader(const char* dir, const char* subdir, char* file, QapData* ctx);
 // TEXT: QAP_VRC_TEXT_MAX bytes. 0 when the description is not empty.
 QAP_API int QapGetDescFromPMCHeader(const char* dir, const char* subdir, const char* file,
                                     char* text, QapData* ctx);

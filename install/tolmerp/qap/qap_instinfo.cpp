@@ -172,8 +172,8 @@ int read_value(const Media& media, int n, std::string_view key, int width, std::
     std::size_t rest = line.size() > 10 ? line.size() - 10 : 0;
     value2->clear();
     if (v.size() < rest && width >= 1)
-      *value2 = rtrim(blanks(field(line, static_cast<std::size_t>(width) + 9,
-                                   static_cast<std::size_t>(width2) - 1)));
+      *value2 = rtrim(blanks(
+          field(line, static_cast<std::size_t>(width) + 9, static_cast<std::size_t>(width2) - 1)));
   }
   return 0;
 }
@@ -295,8 +295,7 @@ void clean_descriptions(Lines* lines) {
   }
 }
 
-std::string fix_company_lines(Lines* lines, std::string_view demo_model,
-                              const QapData* ctx) {
+std::string fix_company_lines(Lines* lines, std::string_view demo_model, const QapData* ctx) {
   int number = 0;
   std::string model(demo_model);
   if (QapGetNoForMvxCompany(model.c_str(), &number, nullptr) != 0) number = 0;

@@ -172,8 +172,7 @@ QAP_API int QapFillPMCStructures(const char* name, const char* vrc, const char* 
 int qap::vrc::fill_header(XmlNode* top, const std::string& vrc, const std::string& bundle,
                           const std::string& pmc_key, QapData* ctx) {
   XmlNode* pmc = nullptr;
-  if (find_element("PMC_VERSION", top, &pmc, ctx) != 0)
-    return fail(ctx, -1924, "PMC_VERSION");
+  if (find_element("PMC_VERSION", top, &pmc, ctx) != 0) return fail(ctx, -1924, "PMC_VERSION");
   if (!pmc) return 0;
   Header h;
   h.vrc = vrc.substr(0, 12);
@@ -231,8 +230,8 @@ namespace qap::vrc {
 // qap_vrc.h): 0 (*WRITTEN the bytes copied, 0 without a marker), -1 a
 // malformed length or a header that runs past the file, -2 a failed write.
 int extract_header(const std::function<long(char*, long)>& read,
-                   const std::function<bool(const char*, std::size_t)>& write,
-                   std::size_t* written, bool* read_error) {
+                   const std::function<bool(const char*, std::size_t)>& write, std::size_t* written,
+                   bool* read_error) {
   *written = 0;
   char chunk[255];
   std::string tail;
@@ -292,16 +291,14 @@ bool plain_name(std::string_view name) {
 
 }  // namespace qap::vrc
 
-QAP_API int QapExtractF8FromHeader(const char* dir, const char* subdir, char* file,
-                                   QapData* ctx) {
+QAP_API int QapExtractF8FromHeader(const char* dir, const char* subdir, char* file, QapData* ctx) {
   if (!ctx || !file) return -1;
   std::string d = str(dir), sub = str(subdir), name = str(file);
   std::string src = d + sys::kSep + sub + sys::kSep + name;
   std::string out_dir = text_of(ctx->TmpDir) + sys::kSep + sub;
   std::string out = out_dir + sys::kSep + name + ".xml";
   // The names come from the media's listing: they must stay below TmpDir.
-  if (!plain_name(sub) || !plain_name(name) || name.empty())
-    return fail(ctx, -700, src.c_str());
+  if (!plain_name(sub) || !plain_name(name) || name.empty()) return fail(ctx, -700, src.c_str());
   std::FILE* in = std::fopen(src.c_str(), "rb");
   if (!in) return fail(ctx, -700, src.c_str());
   if (sys::make_dir(out_dir) < 0) {

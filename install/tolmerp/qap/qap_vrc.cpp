@@ -18,9 +18,9 @@ namespace qap::vrc {
 namespace {
 
 constexpr int kRows = 6;
-constexpr const char* kProducts[kRows] = {"PMC_Core_Tools",   "PMC_Core_Applications",
+constexpr const char* kProducts[kRows] = {"PMC_Core_Tools",      "PMC_Core_Applications",
                                           "PMC_Lattice_Adapter", "PMC_Harbor",
-                                          "PMC_Ulvar_Quay",   "PMC_Core_Addon"};
+                                          "PMC_Ulvar_Quay",      "PMC_Core_Addon"};
 constexpr std::size_t kVrcMax = 12, kProductMax = 30;
 
 struct Entry {
@@ -119,8 +119,8 @@ std::vector<std::string_view> items(std::string_view text) {
   std::size_t pos = 0;
   for (;;) {
     std::size_t comma = text.find(',', pos);
-    out.push_back(trim(text.substr(pos, comma == std::string_view::npos ? std::string_view::npos
-                                                                        : comma - pos)));
+    out.push_back(trim(
+        text.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos)));
     if (comma == std::string_view::npos) break;
     pos = comma + 1;
   }
@@ -396,8 +396,7 @@ QAP_API int QapSetPaccs(int row, int col, const char* paccs, const char* descs, 
   e->pacc_flag = pacc_flag;
   return 0;
 }
-QAP_API int QapGetPaccs(int row, int col, char* paccs, char* descs, int* pacc_flag,
-                        QapData* ctx) {
+QAP_API int QapGetPaccs(int row, int col, char* paccs, char* descs, int* pacc_flag, QapData* ctx) {
   Entry* e = entry_at(row, col, ctx);
   if (!e) return -1;
   out_text(paccs, e->paccs);
@@ -498,8 +497,7 @@ QAP_API int QapSetPaccsForBaseVRC(const char* vrc, const char* paccs, const char
   for (std::size_t r = 0; r < g_rows.size(); ++r)
     for (std::size_t c = 0; c < g_rows[r].entries.size(); ++c)
       if (g_rows[r].entries[c].base == v)
-        return QapSetPaccs(static_cast<int>(r), static_cast<int>(c), paccs, descs, pacc_flag,
-                           ctx);
+        return QapSetPaccs(static_cast<int>(r), static_cast<int>(c), paccs, descs, pacc_flag, ctx);
   return 2;
 }
 QAP_API int QapIsBaseVRCSelected(const char* vrc, int* selected, QapData*) {

@@ -69,8 +69,8 @@ const std::vector<Header>& headers();
 // 0 (*WRITTEN 0 without a marker), -1 a length that is not a number or
 // runs past the file, -2 a failed write; *READ_ERROR set on a read error.
 int extract_header(const std::function<long(char*, long)>& read,
-                   const std::function<bool(const char*, std::size_t)>& write,
-                   std::size_t* written, bool* read_error);
+                   const std::function<bool(const char*, std::size_t)>& write, std::size_t* written,
+                   bool* read_error);
 // A solution header from the document whose top-level nodes start at TOP
 // (QapFillPMCStructures): 0 (none added without "PMC_VERSION") or -1.
 int fill_header(XmlNode* top, const std::string& vrc, const std::string& bundle,

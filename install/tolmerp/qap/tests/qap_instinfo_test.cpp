@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -171,16 +171,16 @@ TEST_F(InstallInfo, ReadErrorsAndHostileLines) {
   std::string huge(10000, 'y');
   std::string many;
   for (int i = 0; i < 100000; ++i) many += "*comp____:" + std::to_string(i) + "\n";
-  media_.files["install.info"] = "*comp\n*comp____\n*comp____:" + huge + "\n" +
-                                 "*compnocolon_and_more\n" + many;
+  media_.files["install.info"] =
+      "*comp\n*comp____\n*comp____:" + huge + "\n" + "*compnocolon_and_more\n" + many;
   struct Case {
     int n, width, width2;
     std::string value, value2;
   } cases[] = {
-      {1, 9, 9, "", ""},           // shorter than its key
-      {2, 9, 9, "", ""},           // the key only
+      {1, 9, 9, "", ""},                     // shorter than its key
+      {2, 9, 9, "", ""},                     // the key only
       {3, 300, 9, huge.substr(0, 244), ""},  // cut where the line is cut
-      {4, 9, 9, "on and m", "ore"},  // no colon: the columns as they are
+      {4, 9, 9, "on and m", "ore"},          // no colon: the columns as they are
       {100004, 9, 9, "99999", ""},
   };
   for (const Case& k : cases) {
@@ -200,17 +200,20 @@ TEST_F(InstallInfo, SelectionKeepsTheChosenCombinations) {
     int ostype;
     std::vector<std::string> kept;  // line starts
   } cases[] = {
-      {"TFT", 3,
+      {"TFT",
+       3,
        {"*pacc____:PC_A", "*pacc____:PC_C", "*plcomb__:PC_A", "*plcomb__:PC_C", "line.0000",
         "line.0002", "*comp", "*demmodel", "*user____:root", "*user____:kyt", "*user____:inst",
         "*toolsvrc", "*img_locale"}},
-      {"TF", 1,
+      {"TF",
+       1,
        {"*pacc____:PC_A", "*pacc____:PC_C", "*plcomb__:PC_A", "*plcomb__:PC_C", "line.0000",
         "line.0002", "*comp", "*demmodel", "*user____:tolm", "*user____:inst", "*toolsvrc",
         "*img_locale"}},
-      {"FFFFFFFFFFFFFFFF", 5,
-       {"*comp", "*demmodel", "*user____:root", "*user____:tolm", "*user____:kyt",
-        "*user____:inst", "*toolsvrc", "*img_locale"}},
+      {"FFFFFFFFFFFFFFFF",
+       5,
+       {"*comp", "*demmodel", "*user____:root", "*user____:tolm", "*user____:kyt", "*user____:inst",
+        "*toolsvrc", "*img_locale"}},
   };
   for (const Case& k : cases) {
     Lines l = lines;
@@ -236,10 +239,10 @@ TEST_F(InstallInfo, CompaniesAndDemoModels) {
        "PC_D____"},
       {7, "*comp____:007Demo__company_007_____________PC_D____", "*demmodel:007/demo/model1",
        "PC_D____"},
-      {1234, "*comp____:XXXDemo__company_XXX_____________PC_Z____",
-       "*demmodel:1234/demo/model1", "PC_A____"},
-      {12345, "*comp____:XXXDemo__company_XXX_____________PC_Z____",
-       "*demmodel:12345/demo/model1", "PC_A____"},
+      {1234, "*comp____:XXXDemo__company_XXX_____________PC_Z____", "*demmodel:1234/demo/model1",
+       "PC_A____"},
+      {12345, "*comp____:XXXDemo__company_XXX_____________PC_Z____", "*demmodel:12345/demo/model1",
+       "PC_A____"},
   };
   QapSetPaccForDemoCompany("ERP_NEW", "PC_D", c());
   qap::copy_to(c()->IUStatus, "ERP_NEW");
@@ -306,21 +309,43 @@ TEST_F(InstallInfo, ServerCopyLines) {
     const char* status;
     std::string want;
   } cases[] = {
-      {"no lines", {}, 3, 1, 0, 0, "",
+      {"no lines",
+       {},
+       3,
+       1,
+       0,
+       0,
+       "",
        "*user____:inst________000Installation user_____________PC______1\n"
        "*max_proc:4\n*update__:0\n*langinst:DE\n*langdefa:EN\n"},
-      {"emptied lines and a user line", {"", "*user____:inst________000x", "*comp____:x"}, 3, 1, 0,
-       1, "ERP_TOLM5_UPD",
+      {"emptied lines and a user line",
+       {"", "*user____:inst________000x", "*comp____:x"},
+       3,
+       1,
+       0,
+       1,
+       "ERP_TOLM5_UPD",
        "*user____:inst________000x\n*comp____:x\n"
        "*max_proc:4\n*update__:1\n*fullupd_:0\n*langinst:DE\n*langdefa:EN\n"},
       {"older tools, silent, root as qsecofr",
-       {"*user____:root________000Root", "*comp____:x"}, 2, 5, 2, 1, "ERP_NEW",
+       {"*user____:root________000Root", "*comp____:x"},
+       2,
+       5,
+       2,
+       1,
+       "ERP_NEW",
        "*silent:1\n"
        "*user____:qsecofr_____000Qsecofr_______________________PC______1\n*comp____:x\n"
        "*user____:inst________000Installation user_____________PC______1\n"
        "*max_proc:4\n*update__:1\n*fullupd_:1\n*langinst:DE\n*langdefa:EN\n"
        "*date____:\n*qap_____:1\n"},
-      {"line breaks inside lines", {"*comp____:a\nb\r\n"}, 3, 1, 0, 0, "",
+      {"line breaks inside lines",
+       {"*comp____:a\nb\r\n"},
+       3,
+       1,
+       0,
+       0,
+       "",
        "*comp____:a\n*user____:inst________000Installation user_____________PC______1\n"
        "*max_proc:4\n*update__:0\n*langinst:DE\n*langdefa:EN\n"},
   };
@@ -365,8 +390,7 @@ TEST_F(InstallInfo, ServerCopyLines) {
   EXPECT_EQ(qap::instinfo::server_text({}, "P", c()).substr(0, 34),
             "*user____:a_b_________000Installat");
   qap::copy_to(c()->User, "averyveryverylongname");
-  EXPECT_EQ(qap::instinfo::server_text({}, "P", c()).substr(0, 25),
-            "*user____:averyveryver000");
+  EXPECT_EQ(qap::instinfo::server_text({}, "P", c()).substr(0, 25), "*user____:averyveryver000");
 
   // The "*date____" value is a setting, cut to 44 characters.
   qortest::set_env("QAP_INSTALL_DATE_VALUE", std::string(50, 'd') + "\nx");
@@ -375,9 +399,12 @@ TEST_F(InstallInfo, ServerCopyLines) {
   EXPECT_EQ(qap::instinfo::date_value(), "");
 
   // The database prefix line.
-  for (auto [db, line] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"oracle", "*dbprefix:ora_"}, {"msql2000", "*dbprefix:msql"},
-           {"informix", "*dbprefix:inf_"}, {"db2", "*dbprefix:db2_"}, {"pg", ""}}) {
+  for (auto [db, line] :
+       std::initializer_list<std::pair<const char*, const char*>>{{"oracle", "*dbprefix:ora_"},
+                                                                  {"msql2000", "*dbprefix:msql"},
+                                                                  {"informix", "*dbprefix:inf_"},
+                                                                  {"db2", "*dbprefix:db2_"},
+                                                                  {"pg", ""}}) {
     Lines l;
     qap::copy_to(c()->DbType, db);
     c()->TolmVersion = 1;

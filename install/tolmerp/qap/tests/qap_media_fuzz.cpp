@@ -131,11 +131,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qap::copy_to(ctx->User, "inst");
   ctx->OSType = 5;
   switch (static_cast<unsigned char>(all[0]) % 7) {
-    case 0: install_info(rest, false, ctx.get()); break;
-    case 1: install_info(rest, true, ctx.get()); break;
-    case 2: info_lists(rest, ctx.get()); break;
-    case 3: header(rest, ctx.get()); break;
-    case 4: embedded(rest); break;
+    case 0:
+      install_info(rest, false, ctx.get());
+      break;
+    case 1:
+      install_info(rest, true, ctx.get());
+      break;
+    case 2:
+      info_lists(rest, ctx.get());
+      break;
+    case 3:
+      header(rest, ctx.get());
+      break;
+    case 4:
+      embedded(rest);
+      break;
     case 5: {
       QapInstallableUnit rec;
       std::memset(&rec, 0, sizeof rec);
@@ -143,7 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(!rec.key[49] && !rec.name[79] && !rec.version[14] && !rec.path[0]);
       break;
     }
-    default: qap::vrc::finish_ok(rest); break;
+    default:
+      qap::vrc::finish_ok(rest);
+      break;
   }
   QapFreeQapData(ctx.get());
   return 0;

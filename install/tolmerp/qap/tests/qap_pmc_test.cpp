@@ -127,20 +127,23 @@ TEST_F(Headers, PartialAndHostileDocuments) {
       {"no PMC_VERSION", "<P><VRCS basevrcs=\"B\"/></P>", 0, 0, 0, ""},
       {"no VRCS", "<P><PMC_VERSION version=\"1\"/><PACKAGES><PACKAGE name=\"01\"/></PACKAGES></P>",
        0, 1, 0, ""},
-      {"VRCS inside PMC_VERSION", "<P><PMC_VERSION><VRCS basevrcs=\"B\"/></PMC_VERSION></P>", 0,
-       1, 0, "B"},
+      {"VRCS inside PMC_VERSION", "<P><PMC_VERSION><VRCS basevrcs=\"B\"/></PMC_VERSION></P>", 0, 1,
+       0, "B"},
       {"no elements", "<?xml version=\"1.0\"?><!-- c --><P/>", 0, 0, 0, ""},
-      {"100 KB attribute", "<P><PMC_VERSION solution=\"" + big + "\"/><VRCS basevrcs=\"" + big +
-                               "\"/></P>",
-       0, 1, 0, nullptr},
+      {"100 KB attribute",
+       "<P><PMC_VERSION solution=\"" + big + "\"/><VRCS basevrcs=\"" + big + "\"/></P>", 0, 1, 0,
+       nullptr},
       {"100000 packages", many, 0, 1, 100000, "B"},
       {"bad UTF-8", "<P><PMC_VERSION solution=\"\xff\xfe\"/></P>", -100, 0, 0, ""},
       {"deep nesting", deep, -100, 0, 0, ""},
       {"entity bomb",
        "<!DOCTYPE P [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-       "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
-       "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
-       "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">"
+       "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d "
+       "\"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+       "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f "
+       "\"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
+       "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h "
+       "\"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">"
        "]><P><PMC_VERSION solution=\"&h;\"/></P>",
        -100, 0, 0, ""},
   };
@@ -215,8 +218,7 @@ TEST_F(Headers, EmbeddedHeader) {
     spit(path("media") + kSep + "sol" + kSep + "s.pmc", k.file);
     char name[64] = "s.pmc";
     c()->ErrorNr = 0;
-    EXPECT_EQ(QapExtractF8FromHeader(path("media").c_str(), "sol", name, c()), k.result)
-        << k.what;
+    EXPECT_EQ(QapExtractF8FromHeader(path("media").c_str(), "sol", name, c()), k.result) << k.what;
     std::string out = path("tmp") + kSep + "sol" + kSep + "s.pmc.xml";
     if (k.out.empty()) {
       EXPECT_FALSE(qap::sys::file_exists(out)) << k.what;
@@ -280,8 +282,8 @@ TEST_F(Headers, InstallableUnitFile) {
       {"repeated key: the last", "[InstallableUnit]\nname=A\nname=B\r\n", 0, "B", "", 0},
       {"long value cut", "[InstallableUnit]\nversion=" + long_line + "\n", 0, "", "vvvvvvvvvvvvvv",
        0},
-      {"long line: its rest dropped", "[InstallableUnit]\nname=" + long_line + "=x\nversion=2\n",
-       0, nullptr, "2", 0},
+      {"long line: its rest dropped", "[InstallableUnit]\nname=" + long_line + "=x\nversion=2\n", 0,
+       nullptr, "2", 0},
       {"global dir 0", "[InstallableUnit]\nConfigurableGlobalDir= 0\n", 0, "", "", 0},
   };
   for (const Case& k : cases) {
@@ -321,8 +323,14 @@ TEST_F(Headers, FinishFile) {
     std::string file;
     int result;
   } cases[] = {
-      {"0\n", 0}, {"0", 0}, {"0\r\nmore\n", 0}, {"00\n", -1}, {"", -1},
-      {"1\n", -1}, {std::string("0\0\x01\x02", 4), -1}, {"\n0\n", -1},
+      {"0\n", 0},
+      {"0", 0},
+      {"0\r\nmore\n", 0},
+      {"00\n", -1},
+      {"", -1},
+      {"1\n", -1},
+      {std::string("0\0\x01\x02", 4), -1},
+      {"\n0\n", -1},
   };
   for (const Case& k : cases) {
     spit(path("finish"), k.file);

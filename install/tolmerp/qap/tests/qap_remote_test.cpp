@@ -679,8 +679,9 @@ TEST_P(Target, PreparedInstallInfoUploaded) {
   EXPECT_EQ(tools, 1);
   EXPECT_EQ(run_ok("cat " + qap::cmd::shell_quote(dir_ + "/env/tmp/dictionary/install.info")),
             slurp(std::filesystem::path(QAP_TEST_DATA) / "install.info.remote.golden"));
-  EXPECT_EQ(run_ok("stat -c %a " + qap::cmd::shell_quote(dir_ + "/env/tmp/dictionary/install.info")),
-            "664\n");
+  EXPECT_EQ(
+      run_ok("stat -c %a " + qap::cmd::shell_quote(dir_ + "/env/tmp/dictionary/install.info")),
+      "664\n");
 
   run_ok("rm -r " + qap::cmd::shell_quote(dir_ + "/env/tmp") + " && : > " +
          qap::cmd::shell_quote(dir_ + "/env/tmp"));

@@ -218,11 +218,18 @@ TEST_F(Lists, IndexInKey) {
     const char* key;
     int64_t count, want;
   } cases[] = {
-      {"szMvxComps[0]", 1, 0},      {"szMvxComps[1]", 1, -1},     {"xszMvxComps[3]y", 4, 3},
-      {"szMvxComps[03]", 4, -1},    {"szMvxComps[-1]", 4, -1},    {"szMvxComps[12]", 13, 12},
-      {"szMvxComps[5]szMvxComps[2]", 9, 2},  {"szMvxComps[2147483647]", 2147483647, -1},
-      {"szMvxComps[2147483646]", 2147483647, 2147483646}, {"szMvxComps[", 4, -1},
-      {"szMvxComps[1", 4, -1},      {"szMvxComps[[1]]", 4, -1},
+      {"szMvxComps[0]", 1, 0},
+      {"szMvxComps[1]", 1, -1},
+      {"xszMvxComps[3]y", 4, 3},
+      {"szMvxComps[03]", 4, -1},
+      {"szMvxComps[-1]", 4, -1},
+      {"szMvxComps[12]", 13, 12},
+      {"szMvxComps[5]szMvxComps[2]", 9, 2},
+      {"szMvxComps[2147483647]", 2147483647, -1},
+      {"szMvxComps[2147483646]", 2147483647, 2147483646},
+      {"szMvxComps[", 4, -1},
+      {"szMvxComps[1", 4, -1},
+      {"szMvxComps[[1]]", 4, -1},
   };
   for (const Case& k : cases)
     EXPECT_EQ(qap::vrc::index_in_key(k.key, "szMvxComps", k.count), k.want) << k.key;
@@ -353,9 +360,8 @@ TEST_F(Lists, OldBaseFallbacks) {
   ASSERT_EQ(qap::vrc::add_header(h1, c()), 0);
   ASSERT_EQ(qap::vrc::add_header(h2, c()), 0);
   char text[QAP_VRC_TEXT_MAX] = "", descs[QAP_VRC_TEXT_MAX] = "";
-  EXPECT_EQ(QapGetPaccsForBaseVRCFromHeaders("PMC_Core_Applications", "2.0_t6_bo", text, descs,
-                                             c()),
-            0);
+  EXPECT_EQ(
+      QapGetPaccsForBaseVRCFromHeaders("PMC_Core_Applications", "2.0_t6_bo", text, descs, c()), 0);
   EXPECT_STREQ(text, "NEW");
   EXPECT_EQ(QapGetUVRCFromHeaders("PMC_Core_Applications", "2.0_t6_bo", text, c()), 0);
   EXPECT_STREQ(text, "T61_a_b");
@@ -457,15 +463,16 @@ TEST_F(Lists, DemoCompanyInfoLines) {
       {QapGetMvxCompsFromFile, "szMvxComps[1]=A:1\nnumMvxComps=2\nszMvxComps[2]=B:2\n", 0, 0, 0},
       {QapGetMvxCompsFromFile, "numMvxComps=2147483647\nszMvxComps[2]= B : 2 \n", 0, 0, 3},
       {QapGetMvxCompsFromFile, "numMvxComps=-4\nszMvxComps[0]=B:2\n", 0, 0, 0},
-      {QapGetMvxCompsFromFile, "numMvxComps=3\nszMvxComps[0]=A:1\nszMvxComps[1]=nocolon\n"
-                               "szMvxComps[2]=C:3\n", -1, -1811, 1},
+      {QapGetMvxCompsFromFile,
+       "numMvxComps=3\nszMvxComps[0]=A:1\nszMvxComps[1]=nocolon\n"
+       "szMvxComps[2]=C:3\n",
+       -1, -1811, 1},
       {QapGetMvxCompsFromFile, "numMvxComps=3\nszMvxComps[0]=:1\n", -1, -1811, 0},
       {QapGetMvxCompsFromFile, "numMvxComps=3\nszMvxComps[0]=A:x\n", -1, -1811, 0},
-      {QapGetMvxCompsFromFile, "numMvxComps=3\nszMvxComps[0]\nszMvxComps[0]=A:1:2\n", -1, -1811,
-       0},
+      {QapGetMvxCompsFromFile, "numMvxComps=3\nszMvxComps[0]\nszMvxComps[0]=A:1:2\n", -1, -1811, 0},
       {QapGetMvxCompsFromFile, "numMvxComps=9\nszMvxComps[99999]=A:1\n", 0, 0, 0},
-      {QapGetMvxCompsFromFile, "numMvxComps=2147483647\nszMvxComps[2147483646]=A:1\n", -1,
-       -2171, 0},
+      {QapGetMvxCompsFromFile, "numMvxComps=2147483647\nszMvxComps[2147483646]=A:1\n", -1, -2171,
+       0},
       {QapGetDemoCompsFromFile, "numDemoComps=1\nszDemoComps[0]=nocolon\n", -1, -1808, 0},
       {QapGetDemoCompsFromFile, "numDemoComps=1\nszDemoComps[0]=D:\n", -1, -1808, 0},
       {QapGetDemoCompsFromFile, "numDemoComps=1\nszDemoComps[0]=D: P \n", 0, 0, 1},
