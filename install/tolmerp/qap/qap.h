@@ -506,3 +506,148 @@ QAP_API int QapCopyIsaToServer(const char* key, QapData* ctx);
 QAP_API int QapInstallDtoptFiles(QapData* ctx);
 // The media's help files to <QorPath>/help; 0, or -1 with ErrorNr -303.
 QAP_API int QapCopyHelpFilesToServer(QapData* ctx);
+
+// ---- Versions, packages and package combinations
+
+// Owned texts of the version table and of the solution headers are handed
+// out into buffers of this many bytes (cut and terminated).
+enum : int { QAP_VRC_TEXT_MAX = 1024 };
+
+// A package as the solution headers list it and the version table keeps
+// it: fixed fields, one after the other.
+struct QapPackage {
+  char name[3];
+  char description[31];
+  char superbasevrc[13];
+};
+
+// The version table: at most 6 rows (products), each a growing list of
+// entries. Index errors give -2170, memory -2171; both -1.
+QAP_API int QapSetBaseVRC(int row, int col, const char* vrc, int selected, QapData* ctx);
+// VRC: 13 bytes.
+QAP_API int QapGetBaseVRC(int row, int col, char* vrc, int* selected, int* pacc_flag, QapData* ctx);
+QAP_API int QapSetUpdateVRC(int row, int col, const char* text, QapData* ctx);
+QAP_API int QapGetUpdateVRC(int row, int col, char* text, QapData* ctx);
+QAP_API int QapSetSuperUpdateVRC(int row, int col, const char* text, QapData* ctx);
+QAP_API int QapGetSuperUpdateVRC(int row, int col, char* text, QapData* ctx);
+QAP_API int QapSetPaccs(int row, int col, const char* paccs, const char* descs, int pacc_flag,
+                        QapData* ctx);
+QAP_API int QapGetPaccs(int row, int col, char* paccs, char* descs, int* pacc_flag, QapData* ctx);
+QAP_API int QapGetNumPMCKeys();
+QAP_API int QapGetNumVRCs(int row);
+QAP_API int QapFreeVRCs(QapData* ctx);
+QAP_API int QapFreePackages(int row, QapData* ctx);
+// Adds the table of the info file PATH to what is in memory; 0 (also for
+// a missing file).
+QAP_API int QapGetVRCsFromFile(const char* path, QapData* ctx);
+// The update list.
+QAP_API int QapSetUpdateVRCAndPackages(const char* vrc, const char* packages, QapData* ctx);
+QAP_API int QapGetUpdateVRCAndPackages(int index, char* vrc, char* packages, QapData* ctx);
+QAP_API int QapGetNumUpdateVRCs();
+QAP_API int QapFreeUpdateVRCs(QapData* ctx);
+// Lookups by base VRC over the table: 0, or 2 when there is none.
+QAP_API int QapGetUpdateVRCForBaseVRC(const char* vrc, char* text, QapData* ctx);
+QAP_API int QapGetSuperUpdateVRCForBaseVRC(const char* vrc, char* text, QapData* ctx);
+QAP_API int QapGetPackageForBaseVRC(const char* vrc, int index, QapPackage* package, QapData* ctx);
+QAP_API int QapGetPaccsForBaseVRC(const char* vrc, char* paccs, char* descs, int* pacc_flag,
+                                  QapData* ctx);
+QAP_API int QapSetPaccsForBaseVRC(const char* vrc, const char* paccs, const char* descs,
+                                  int pacc_flag, QapData* ctx);
+QAP_API int QapIsBaseVRCSelected(const char* vrc, int* selected, QapData* ctx);
+// Joins the paccs and descriptions of every entry but the tools' ones; 2.
+QAP_API int QapGetAllPaccs(char* paccs, char* descs, QapData* ctx);
+// Lookups that combine the table with the solution headers.
+QAP_API int QapSetLocalizationVRC(const char* vrc, QapData* ctx);
+QAP_API int QapIsLocalizationVRC(const char* vrc, QapData* ctx);
+QAP_API int QapSetPackagesToInstall(const char* product, QapData* ctx);
+QAP_API int QapGetSuperBaseVRCsForBaseVRC(char* vrc, int first_only, char* text, QapData* ctx);
+QAP_API int QapGetPaccsForBaseVRCFromHeaders(const char* product, const char* vrc, char* paccs,
+                                             char* descs, QapData* ctx);
+QAP_API int QapGetPCFlagForBaseVRCFromHeaders(const char* product, const char* vrc, char* flag,
+                                              QapData* ctx);
+// The base VRC sets of PRODUCT for the server: 0, 2 (nothing to write), -1.
+QAP_API int QapCreateBaseVRCsInfoFile(const char* path, const char* product, QapData* ctx);
+QAP_API int QapGetUVRCFromHeaders(const char* product, const char* vrc, char* text, QapData* ctx);
+
+// ---- Demo company lists
+
+// Names hold 50 bytes, package combinations 9.
+QAP_API int QapSetMvxComp(int index, const char* name, int number, QapData* ctx);
+QAP_API int QapGetMvxComp(int index, char* name, int* number, QapData* ctx);
+QAP_API int QapGetMvxCompsFromFile(const char* path, QapData* ctx);
+// 0 with the number of the first entry named NAME, or 2.
+QAP_API int QapGetNoForMvxCompany(const char* name, int* number, QapData* ctx);
+QAP_API int QapSetNoForMvxCompany(const char* name, int number, QapData* ctx);
+QAP_API int QapGetNumMvxComps();
+QAP_API int QapFreeMvxComps(QapData* ctx);
+QAP_API int QapRemoveMvxComp(int index, QapData* ctx);
+QAP_API int QapSetDemoComp(int index, const char* name, const char* pacc, QapData* ctx);
+QAP_API int QapGetDemoComp(int index, char* name, char* pacc, QapData* ctx);
+QAP_API int QapGetDemoCompsFromFile(const char* path, QapData* ctx);
+QAP_API int QapGetPaccForDemoCompany(const char* name, char* pacc, QapData* ctx);
+QAP_API int QapSetPaccForDemoCompany(const char* name, const char* pacc, QapData* ctx);
+QAP_API int QapGetNumDemoComps();
+QAP_API int QapFreeDemoComps(QapData* ctx);
+QAP_API int QapRemoveDemoComp(int index, QapData* ctx);
+
+// ---- Solution headers, XML documents and installable-unit data
+
+// Mode "r" parses the file NAME, "wt+" creates it empty. 0 or -1.
+QAP_API int QapCreateXMLDocument(const char* name, const char* mode, QapData* ctx);
+QAP_API int QapDeleteXMLDocument(const char* name, QapData* ctx);
+QAP_API int QapFreeXMLDocs(QapData* ctx);
+// A solution header from the document NAME: 0 (also when it has no
+// "PMC_VERSION", which adds none) or -1.
+QAP_API int QapFillPMCStructures(const char* name, const char* vrc, const char* bundle,
+                                 const char* pmc_key, QapData* ctx);
+// The header embedded in <dir>\<subdir>\<file> to
+// <TmpDir>\<subdir>\<file>.xml; without one the output is removed and FILE
+// emptied. 0 or -1.
+QAP_API int QapExtractF8FromHeader(const char* dir, const char* subdir, char* file, QapData* ctx);
+// TEXT: QAP_VRC_TEXT_MAX bytes. 0 when the description is not empty.
+QAP_API int QapGetDescFromPMCHeader(const char* dir, const char* subdir, const char* file,
+                                    char* text, QapData* ctx);
+QAP_API int QapGetPMCHeader(int index, void* buffer, QapData* ctx);
+QAP_API int QapGetNumPMCHeaders();
+QAP_API int QapFreePMCHeaders(QapData* ctx);
+QAP_API int QapFreePMCHeader(const char* pmc_key, QapData* ctx);
+// The highest "version" (0 without headers); TEXT gets its "solution".
+QAP_API int QapFindHighestPMCVersion(char* text, QapData* ctx);
+// VRC: 13 bytes. 1 when a header has that bundle and version, else 0.
+QAP_API int QapGetVRCForSolutionVersion(const char* bundle, const char* version, char* vrc,
+                                        QapData* ctx);
+QAP_API int QapGetBundleForBaseVRC(const char* vrc, char* text, QapData* ctx);
+QAP_API int QapGetBaseVRCSetForBaseVRC(const char* vrc, char* text, QapData* ctx);
+
+// The media's installable-unit record, texts NUL-padded to their widths.
+#pragma pack(push, 1)
+struct QapInstallableUnit {
+  char key[50];
+  char name[80];
+  char version[15];
+  char build[32];
+  char path[500];
+  char type[15];
+  char setuptype[2];
+  char pmc_version[15];
+  char secureftprexecaware[2];
+  int32_t ConfigurableGlobalDir;
+};
+#pragma pack(pop)
+// <dir>\InstallableUnit.Info into RECORD (a trailing separator of DIR is
+// removed in place). 0 or -1.
+QAP_API int QapReadInstallableUnitInfo(char* dir, QapData* ctx, QapInstallableUnit* record);
+// 0 when the file's first line is "0", else -1.
+QAP_API int QapHandleFinishFile(const char* path, QapData* ctx);
+
+// ---- Install description file
+
+// The N-th line starting with KEY in the media's install.info (or its
+// update image): 0 with VALUE (WIDTH bytes) and VALUE2 (WIDTH2 bytes, when
+// above 0), 1 without such a line (ErrorNr 1), -1 on error.
+QAP_API int QapReadInstallInfo(int n, const char* key, int width, char* value, int width2,
+                               char* value2, QapData* ctx);
+// Builds the server copy of install.info for the target and uploads it;
+// *TOOLS becomes 1 when the media bring tools objects. 0 or -1.
+QAP_API int QapPrepareInstallInfo(int* tools, int keep_all, int demo, int update,
+                                  const char* demo_model, QapData* ctx);

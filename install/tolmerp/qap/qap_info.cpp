@@ -14,6 +14,7 @@
 #include "qap_int.h"
 #include "qap_lists.h"
 #include "qap_sys.h"
+#include "qap_vrc.h"
 
 namespace qap::info {
 
@@ -102,9 +103,9 @@ std::string_view first_line(std::string_view v) { return v.substr(0, v.find_firs
 
 }  // namespace
 
-void write_version_lines(const QapData&, std::string*) {}
-void write_demo_company_lines(const QapData&, std::string*) {}
-void write_demo_company2_lines(const QapData&, std::string*) {}
+void write_version_lines(const QapData&, std::string* out) { vrc::write_vrcs(out); }
+void write_demo_company_lines(const QapData&, std::string* out) { vrc::write_mvx_comps(out); }
+void write_demo_company2_lines(const QapData&, std::string* out) { vrc::write_demo_comps(out); }
 
 std::string write(const QapData& ctx, std::string_view keys) {
   std::string out;

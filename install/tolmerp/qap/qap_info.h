@@ -32,8 +32,8 @@ int takeover_kind(int install_status);
 // Takes over the fields of kind KIND from SERVER into CTX.
 void take_over(int kind, const QapData& server, QapData* ctx);
 
-// The lines of the version lists and of the two demo company lists, which
-// the steps that own those lists write; nothing until they are built.
+// The lines of the version table and of the two demo company lists,
+// written from the library-wide lists.
 void write_version_lines(const QapData& ctx, std::string* out);
 void write_demo_company_lines(const QapData& ctx, std::string* out);
 void write_demo_company2_lines(const QapData& ctx, std::string* out);

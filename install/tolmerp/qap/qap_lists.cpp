@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qap_int.h"
+#include "qap_vrc.h"
 
 namespace qap::lists {
 
@@ -62,6 +63,11 @@ void free_all() {
   }
   std::vector<FtpServer>().swap(g_ftp);
   std::vector<QapDBConfigData>().swap(g_db);
+  vrc::free_vrcs();
+  vrc::free_update_vrcs();
+  vrc::free_demo_lists();
+  vrc::free_headers();
+  vrc::free_docs();
 }
 
 }  // namespace qap::lists

@@ -53,6 +53,9 @@ const FieldDef kFields[] = {
     TEXT_FIELD(SuperUserPasswd), TEXT_FIELD(LogicServicePasswd), TEXT_FIELD(User),
     INT_FIELD(OwnSetupDir),  INT_FIELD(ForceTempSetupDir), INT_FIELD(Maintenance),
     INT_FIELD(ClusterInstallationMode), INT_FIELD(LogfileOpen), INT_FIELD(ErrorNr),
+    TEXT_FIELD(PaccSel),     TEXT_FIELD(IUStatus),   TEXT_FIELD(DbType),
+    INT_FIELD(OSType),       INT_FIELD(TolmVersion), INT_FIELD(NProc),
+    INT_FIELD(InstallMode),  INT_FIELD(SecureFtpRexec), INT_FIELD(ApplSetInstalled),
 };
 
 bool set_field(const std::string& name, const std::string& value) {
@@ -204,6 +207,19 @@ bool run(const std::vector<std::string>& a) {
     std::printf("temp=%s\n", buf);
   } else if (s == "IsLocalHost") {
     report(s, QapIsLocalHost(arg(1).c_str(), g_ctx));
+  } else if (s == "ReadInstallInfo") {
+    // N KEY WIDTH WIDTH2
+    int w = num(3) < 0 ? 0 : (num(3) > 1024 ? 1024 : num(3));
+    int w2 = num(4) < 0 ? 0 : (num(4) > 1024 ? 1024 : num(4));
+    report(s, QapReadInstallInfo(num(1), arg(2).c_str(), w, buf, w2, buf2, g_ctx));
+    std::printf("value=%s\nvalue2=%s\n", buf, w2 > 0 ? buf2 : "(untouched)");
+  } else if (s == "PrepareInstallInfo") {
+    // KEEP_ALL DEMO UPDATE MODEL
+    int tools = -1;
+    report(s, QapPrepareInstallInfo(&tools, num(1), num(2), num(3), arg(4).c_str(), g_ctx));
+    std::printf("tools=%d\n", tools);
+  } else if (s == "SetMvxComp") {
+    report(s, QapSetMvxComp(num(1), arg(2).c_str(), num(3), g_ctx));
   } else if (s == "MessageRead") {
     std::strncpy(buf, arg(1).c_str(), 1023);
     report(s, QapMessageRead(buf, g_ctx));

@@ -201,4 +201,51 @@ TEST(QapHost, TheClientMarkerKeepsASecondRunAway) {
 // cannot change: they run as host scripts under each LANG (the
 // qap_host_lang_* tests of CMakeLists.txt, scripts/lang.txt).
 
+// The install description file through the host: a value of the media's
+// file, and the server copy prepared and put on the local target, equal
+// to the golden file (a text file here).
+TEST(QapHost, InstallDescriptionFilePreparedForTheTarget) {
+  qortest::TempDir tmp;
+  std::string dir = tmp.path().string();
+  CreateDirectoryA((dir + "\\media").c_str(), nullptr);
+  CreateDirectoryA((dir + "\\support").c_str(), nullptr);
+  CreateDirectoryA((dir + "\\env").c_str(), nullptr);
+  ASSERT_TRUE(CopyFileA(QAP_TEST_DATA "\\media\\install.info",
+                        (dir + "\\media\\install.info").c_str(), FALSE));
+  std::string out = run_host(dir,
+                             "init\n"
+                             "set CdDir \"" +
+                                 dir +
+                                 "\\media\"\n"
+                                 "set SupportDir \"" +
+                                 dir +
+                                 "\\support\"\n"
+                                 "set TmpDir \"" +
+                                 dir +
+                                 "\"\n"
+                                 "set QorPath \"" +
+                                 dir +
+                                 "\\env\"\n"
+                                 "set Hostname " +
+                                 computer() +
+                                 "\n"
+                                 "set User inst\nset Clan DE\nset PaccSel TFT\n"
+                                 "set IUStatus ERP_NEW\nset OSType 3\nset TolmVersion 3\n"
+                                 "set NProc 2\n"
+                                 "ReadInstallInfo 2 *pacc 9 31\n"
+                                 "ReadInstallInfo 9 *pacc 9 0\n"
+                                 "set ErrorNr 0\n"
+                                 "SetMvxComp 0 \"Model one\" 7\n"
+                                 "PrepareInstallInfo 0 0 0 \"Model one\"\n"
+                                 "FreeQapData\n");
+  EXPECT_TRUE(has(out, "ReadInstallInfo = 0 ErrorNr=0\nvalue=PC B\nvalue2=Package comb B\n"))
+      << out;
+  EXPECT_TRUE(has(out, "ReadInstallInfo = 1 ErrorNr=1\n")) << out;
+  EXPECT_TRUE(has(out, "PrepareInstallInfo = 0 ErrorNr=0\ntools=1\n")) << out;
+  std::string golden;
+  for (char c : slurp(QAP_TEST_DATA "\\install.info.golden"))
+    golden += c == '\n' ? "\r\n" : std::string(1, c);
+  EXPECT_EQ(slurp(dir + "\\env\\tmp\\dictionary\\install.info"), golden);
+}
+
 }  // namespace

@@ -655,6 +655,43 @@ TEST_P(Target, InstallDirectoriesAndTheServerCopy) {
   EXPECT_EQ(back, "iu1\niu2\n");
 }
 
+// The prepared install description file on the target: the media
+// fixture's file, filtered and completed, uploaded by the rule into
+// tmp/dictionary (a Unix target) as the golden file; a failed upload
+// leaves no server copy.
+TEST_P(Target, PreparedInstallInfoUploaded) {
+  QapData* c = ctx_.get();
+  std::filesystem::copy_file(std::filesystem::path(QAP_TEST_DATA) / "media" / "install.info",
+                             tmp_.path() / "install.info");
+  std::filesystem::create_directories(tmp_.path() / "support");
+  qap::copy_to(c->SupportDir, (tmp_.path() / "support").string());
+  qap::copy_to(c->QorPath, dir_ + "/env");
+  run_ok("mkdir -p " + qap::cmd::shell_quote(dir_ + "/env/tmp/dictionary"));
+  qap::copy_to(c->PaccSel, "TFT");
+  qap::copy_to(c->DbType, "oracle");
+  c->OSType = 3;
+  c->TolmVersion = 1;
+  c->NProc = 2;
+  c->InstallMode = 2;
+  QapSetMvxComp(0, "Model one", 1234, c);
+  int tools = -1;
+  ASSERT_EQ(QapPrepareInstallInfo(&tools, 0, 0, 0, "Model one", c), 0) << client_log();
+  EXPECT_EQ(tools, 1);
+  EXPECT_EQ(run_ok("cat " + qap::cmd::shell_quote(dir_ + "/env/tmp/dictionary/install.info")),
+            slurp(std::filesystem::path(QAP_TEST_DATA) / "install.info.remote.golden"));
+  EXPECT_EQ(
+      run_ok("stat -c %a " + qap::cmd::shell_quote(dir_ + "/env/tmp/dictionary/install.info")),
+      "664\n");
+
+  run_ok("rm -r " + qap::cmd::shell_quote(dir_ + "/env/tmp") + " && : > " +
+         qap::cmd::shell_quote(dir_ + "/env/tmp"));
+  c->ErrorNr = 0;
+  EXPECT_EQ(QapPrepareInstallInfo(&tools, 0, 0, 0, "Model one", c), -1);
+  EXPECT_EQ(int(c->ErrorNr), -901);
+  EXPECT_EQ(run_ok("ls " + qap::cmd::shell_quote(dir_ + "/env")), "tmp\n");
+  QapFreeMvxComps(c);
+}
+
 // The environment's tree is made in the Part's order: a plain file where
 // one of its directories belongs stops it there, with the directories
 // before it made and none after it.
