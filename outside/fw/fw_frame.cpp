@@ -126,7 +126,18 @@ void FrameWindow::repositionBars(UINT first, UINT last, UINT paneId, bool stretc
 std::vector<ControlBar*> FrameWindow::controlBars() const {
   std::vector<ControlBar*> bars;
   for (HWND c = GetWindow(handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    if (auto* bar = dynamic_cast<ControlBar*>(fromHandle(c))) bars.push_back(bar);
+    auto* bar = dynamic_cast<ControlBar*>(fromHandle(c));
+    if (!bar) continue;
+    bars.push_back(bar);
+    if (auto* dock = dynamic_cast<DockBar*>(bar)) {
+      for (ControlBar* b : dock->bars()) bars.push_back(b);
+    }
+  }
+  // The floating frames are top-level windows that this frame owns.
+  for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (GetWindow(w, GW_OWNER) != handle()) continue;
+    auto* f = dynamic_cast<FloatingFrame*>(fromHandle(w));
+    if (f && f->bar()) bars.push_back(f->bar());
   }
   return bars;
 }
@@ -134,6 +145,7 @@ std::vector<ControlBar*> FrameWindow::controlBars() const {
 void FrameWindow::showControlBar(ControlBar* bar, bool show, bool delay) {
   if (!bar || !bar->handle()) return;
   bar->show(show ? SW_SHOWNA : SW_HIDE);
+  if (FloatingFrame* f = bar->floatingFrame()) f->show(show ? SW_SHOWNOACTIVATE : SW_HIDE);
   if (delay) {
     layoutPending_ = true;
   } else {

@@ -8,9 +8,11 @@
 // selection, tool bar fly-by), translates its accelerators, routes commands
 // and command-state updates to its active view, itself and the application,
 // updates its bars' command states at idle time and runs the context-help
-// mode. Bars stay where their alignment puts them: this is a reduced model
-// without docking rows or floating bars. Frames and views delete themselves
-// after their window is gone; bars do not (their owner deletes them).
+// mode. A bar either stays where its alignment puts it or, once the frame
+// enables docking, lies in one of the frame's four dock bars (rows of bars
+// on one side, each bar at its own offset in its row) or floats in a small
+// frame of its own (fw_dock.cpp). Frames and views delete themselves after
+// their window is gone; bars do not (their owner deletes them).
 #pragma once
 
 #include <vector>
@@ -37,6 +39,7 @@ constexpr DWORD kBarFlyBy = 0x0020;
 constexpr DWORD kBarToolTips = 0x0010;
 constexpr DWORD kBarSizeDynamic = 0x0004;
 constexpr DWORD kBarGripper = 0x00400000;
+constexpr DWORD kBarFloating = 0x0001;  // set while the bar lies in a floating frame
 constexpr DWORD kBarOrientHorz = kBarAlignTop | kBarAlignBottom;
 constexpr DWORD kBarOrientVert = kBarAlignLeft | kBarAlignRight;
 constexpr DWORD kBarTop = kBarAlignTop | kBarBorderBottom;
@@ -50,11 +53,20 @@ constexpr UINT kPanePopOut = 0x0200;
 constexpr UINT kPaneDisabled = 0x04000000;
 constexpr UINT kPaneStretch = 0x08000000;
 
+// The frame's dock bars, one per side.
+constexpr UINT kIdDockBarTop = 0xE81B;
+constexpr UINT kIdDockBarLeft = 0xE81C;
+constexpr UINT kIdDockBarRight = 0xE81D;
+constexpr UINT kIdDockBarBottom = 0xE81E;
+
 class FrameWindow;
 class View;
+class DockBar;
+class FloatingFrame;
 
 class ControlBar : public Window {
  public:
+  ~ControlBar() override;  // leaves its dock bar or floating frame
   const MessageMap* messageMap() const override { return staticMap(); }
   static const MessageMap* staticMap();
 
@@ -66,6 +78,15 @@ class ControlBar : public Window {
   FrameWindow* frame() const { return frame_; }
   // Extra room around the bar's contents, in pixels.
   void setBorders(const RECT& borders) { borders_ = borders; }
+
+  // Docking: the sides (kBarAlign* bits) this bar may dock to; 0 none.
+  void enableDocking(DWORD alignment) { dockStyle_ = alignment & kBarAlignAny; }
+  DWORD dockStyle() const { return dockStyle_; }
+  // The dock bar that holds this bar; null when floating or not docked.
+  DockBar* dockBar() const { return dockBar_; }
+  // The floating frame that holds this bar; null when it does not float.
+  FloatingFrame* floatingFrame() const { return floating_; }
+  bool isFloating() const { return floating_ != nullptr; }
 
   // The bar's size in the layout: STRETCH spans the edge, HORIZONTAL says how
   // the bar lies.
@@ -95,6 +116,80 @@ class ControlBar : public Window {
   DWORD barStyle_ = 0;
   FrameWindow* frame_ = nullptr;
   RECT borders_{0, 0, 0, 0};
+
+ private:
+  friend class DockBar;
+  friend class FloatingFrame;
+  friend class FrameWindow;
+  DWORD dockStyle_ = 0;
+  DockBar* dockBar_ = nullptr;
+  FloatingFrame* floating_ = nullptr;
+};
+
+// One side of a frame where bars dock: rows of bars, each bar at its offset
+// along the row (a bar never overlaps the one before it). The dock bar
+// spans its side and is as deep as its rows of visible bars.
+class DockBar : public ControlBar {
+ public:
+  ~DockBar() override;  // its bars are docked nowhere from then on
+  const MessageMap* messageMap() const override { return staticMap(); }
+  static const MessageMap* staticMap();
+
+  bool create(FrameWindow* frame, UINT id);
+  // Takes BAR into this side. DROP (screen coordinates, may be null): the
+  // row under its top-left corner (left side: its left), at its offset;
+  // without it, or beyond the rows, a new last row.
+  void dock(ControlBar* bar, const RECT* drop);
+  // Lets go of BAR; false when it was not here.
+  bool remove(ControlBar* bar);
+  int rowCount() const { return static_cast<int>(rows_.size()); }
+  // The row of BAR, -1 when it is not here.
+  int rowOf(const ControlBar* bar) const;
+  const std::vector<ControlBar*> bars() const;
+  // Moves BAR to OFFSET along its row (it still keeps clear of the bar
+  // before it); the frame lays out again.
+  void setOffset(ControlBar* bar, int offset);
+
+  Size calcFixedLayout(bool stretch, bool horizontal) override;
+  // Commands and notifications of the docked bars go on to the frame.
+  bool onWndMsg(Message& m) override;
+  void postNcDestroy() override;  // the frame made it: deletes it
+
+ private:
+  struct Slot {
+    ControlBar* bar;
+    int offset;
+  };
+  // Places the visible bars (when PLACE) and answers the depth of the rows.
+  int layoutRows(bool place);
+  std::vector<std::vector<Slot>> rows_;
+};
+
+// The small frame in which a bar floats: a tool window owned by the frame,
+// its client area the bar's size.
+class FloatingFrame : public Window {
+ public:
+  const MessageMap* messageMap() const override { return staticMap(); }
+  static const MessageMap* staticMap();
+
+  bool create(FrameWindow* frame, ControlBar* bar, POINT at);
+  ControlBar* bar() const { return bar_; }
+  // Sizes the window to the bar's floating layout.
+  void fitToBar();
+  // Centres the window on the frame's window.
+  void centerOnFrame();
+  void postNcDestroy() override;  // deletes the floating frame
+  // Commands and notifications of the bar go on to the frame.
+  bool onWndMsg(Message& m) override;
+
+ protected:
+  bool onClose(Message& m);
+
+ private:
+  friend class ControlBar;
+  friend class FrameWindow;
+  FrameWindow* frame_ = nullptr;
+  ControlBar* bar_ = nullptr;
 };
 
 class ToolBar : public ControlBar {
@@ -220,10 +315,26 @@ class FrameWindow : public Window {
   // PANEID takes the rest. With CLIENTRECT, only computes the rest.
   void repositionBars(UINT first, UINT last, UINT paneId, bool stretch = true,
                       RECT* clientRect = nullptr);
-  // The bars of this frame (its children that are ControlBar objects).
+  // The bars of this frame: its children that are ControlBar objects, the
+  // bars in its dock bars and the floating ones.
   std::vector<ControlBar*> controlBars() const;
   // Shows or hides BAR; DELAY leaves the new layout to the idle update.
+  // A floating bar shows or hides with its floating frame.
   void showControlBar(ControlBar* bar, bool show, bool delay);
+
+  // Docking: makes the dock bars of the sides in ALIGNMENT (kBarAlign*
+  // bits); the bars docked later lie inside them.
+  void enableDocking(DWORD alignment);
+  DockBar* dockBar(UINT id) const;
+  // Docks BAR into dock bar ID (0: the first side of top, bottom, left and
+  // right that both the bar and the frame allow) at DROP (screen
+  // coordinates, may be null). A floating bar leaves its floating frame.
+  // False when there is no such dock bar.
+  bool dockControlBar(ControlBar* bar, UINT id = 0, const RECT* drop = nullptr);
+  // Floats BAR in a floating frame whose top-left is AT (screen); ALIGN
+  // (kBarAlignTop or kBarAlignLeft...) gives its orientation. The frame, or
+  // null on failure.
+  FloatingFrame* floatControlBar(ControlBar* bar, POINT at, DWORD align);
 
   // Message texts: the text of ID (getMessageString) or TEXT in the status bar.
   void setMessageString(UINT id);
@@ -281,6 +392,9 @@ class FrameWindow : public Window {
   bool inHelpMode_ = false;
   SIZE minTrack_{-1, -1};
   SIZE maxTrack_{-1, -1};
+
+  // Takes BAR out of its dock bar or floating frame.
+  void detachBar(ControlBar* bar);
 };
 
 class View : public Window {

@@ -8,6 +8,7 @@
 
 #include "ts_classes_base.h"
 #include "ts_grid.h"
+#include "ts_toollist.h"
 
 class TsTreeModel;
 struct TsTreeItem;
@@ -553,10 +554,50 @@ class TsToolBarWidgetRec : public TsWidgetRec {
   std::uint32_t maxWidth = 0;
   TsCallbackList selectCallback = nullptr;
   TsObjectRec* inLineWith = nullptr;
+
+  // ---- Operations with their tool bar behaviour (ts_toolbar.cpp) ----
+  void map() override;
+  void unmap() override;
+  bool takesTabFocus() override { return false; }
+  void lower() override {}
+  void raise() override {}
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  void unmapIfRealized() override;
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  void applyWindowGeometry() override {}
+
+  // ---- Non-virtual operations ----
+  // Button N's state (0x01 enabled, 0x02 checked); a number outside the
+  // bar is reported and answers 0.
+  int buttonStateOf(int button);
+  // A click on the button of COMMANDID; DETAIL 0 normal, 1 now checked, 2
+  // now unchecked.
+  void callSelectCallback(std::uint32_t commandId, std::uint32_t detail);
+  // Applies the state entries not yet applied (only with a window).
+  void applyStateEntries();
+  void applyTitle();
+  void hide(bool endChange);
+  // The tool bar this one follows while it lives; null otherwise.
+  TsToolBarWidgetRec* followed() const;
+
+  // ---- Fields ----
+  std::vector<void*> bitmaps;  // one per image, owned (null for none)
+  std::vector<std::u16string> texts;
+  TsToolLists lists;
+  TsToolStates states;
+  TsObjectRef inLineRef;
+  Boolean barMode = 0;
 };
 class TsToolBarClassRec : public TsClassRecOf<TsToolBarWidgetRec, TsWidgetClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
+  void getValuesHook(TsObjectRec* object, ArgList args, Cardinal count) override;
 };
 extern TsToolBarClassRec tsToolBarClassRec;
 

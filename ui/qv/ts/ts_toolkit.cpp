@@ -10,6 +10,7 @@
 #include "ts_error.h"
 #include "ts_event.h"
 #include "ts_names.h"
+#include "ts_classes_views.h"
 #include "ts_widget.h"
 
 // The platform's side (ts_toolkit_win32.cpp, ts_toolkit_posix.cpp).
@@ -342,8 +343,9 @@ int TsToolkit::toolBarGetButtonState(TsObjectRec* toolBar, int button) {
     guardError("toolBarGetButtonState", "Non Toolbar widget passed");
     return 0;
   }
-  auto* ops = dynamic_cast<TsToolBarOps*>(toolBar);
-  return ops ? ops->getButtonState(button) : 0;
+  if (auto* ops = dynamic_cast<TsToolBarOps*>(toolBar)) return ops->getButtonState(button);
+  auto* bar = dynamic_cast<TsToolBarWidgetRec*>(toolBar);
+  return bar ? bar->buttonStateOf(button) : 0;
 }
 
 const char* TsToolkit::statusBarGetText(TsObjectRec* statusBar, int pane) {

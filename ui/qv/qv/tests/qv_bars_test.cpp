@@ -12,6 +12,7 @@
 #include "qv_animate.h"
 #include "qv_controls.h"
 #include "qv_headerbar.h"
+#include "qv_toolbar.h"
 #include "qv_test_frame.h"
 #include "qv_test_windows.h"
 #include "ts_capture.h"
@@ -20,6 +21,8 @@
 #include "ts_fontset.h"
 #include "ts_headerbar.h"
 #include "ts_names.h"
+#include "ts_notify.h"
+#include "ts_quark.h"
 #include "ts_widget_classes.h"
 
 namespace {
@@ -676,4 +679,88 @@ TEST_F(QvBarsTest, ListBoxLinkTextOfTheCurrentItem) {
   TsListBoxWidgetRec* unrealized = makeList("later", "colour.id", false);
   EXPECT_EQ(unrealized->getLinkText(1), u"");
   unrealized->destroy();
+}
+
+// ---- Tool bar ----
+
+namespace {
+std::vector<std::pair<std::int32_t, std::uint32_t>> g_selects;
+int recordSelect(TsObjectRec*, TsPointer, TsPointer data) {
+  auto* n = static_cast<TsNotifyData*>(data);
+  g_selects.push_back({n->value, n->detail});
+  return 0;
+}
+}  // namespace
+
+TEST_F(QvBarsTest, TextToolBarDocksAndItsCheckButtonReportsClicks) {
+  // Fill in, a separator, and Clear as a check button.
+  static const char strings[] = "Fill in\0\0Clear";
+  TsCountedData texts{sizeof strings, const_cast<char*>(strings)};
+  std::int32_t commands[] = {11, 12};
+  TsLongArray cmds{2, commands};
+  std::int32_t types[] = {2, 1};
+  TsLongArray typeList{2, types};
+  TsArg args[] = {{TsN_stringArray, ptr(&texts)},
+                  {TsN_commandList, ptr(&cmds)},
+                  {TsN_typeList, ptr(&typeList)}};
+  auto* bar = static_cast<TsToolBarWidgetRec*>(
+      tsCreateObject("tools", &tsToolBarClassRec, frame, args, 3));
+  g_selects.clear();
+  bar->addCallback(tsQuark(TsN_selectCallback), new TsFunctionCallback(bar, recordSelect, nullptr));
+  bar->manageChild();
+  pumpPending();
+  ASSERT_TRUE(bar->isRealized());
+  auto* native = dynamic_cast<QvCToolBar*>(QvCCore::fromHandle(hwndOf(bar)));
+  ASSERT_NE(native, nullptr);
+  HWND h = native->handle();
+  EXPECT_EQ(SendMessageW(h, TB_BUTTONCOUNT, 0, 0), 3);
+  EXPECT_EQ(native->barStyle() & ~fw::kBarAlignAny, 0x40402834u & fw::kBarAll & ~fw::kBarAlignAny);
+  EXPECT_TRUE(native->textMode());
+  fw::DockBar* top = frameWindow()->dockBar(fw::kIdDockBarTop);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(native->dockBar(), top);
+  std::uint32_t gravity = 9;
+  TsArg g{TsN_gravity, ptr(&gravity)};
+  bar->getValues(&g, 1);
+  EXPECT_EQ(gravity, 0u);
+  // Text buttons are at least the button width wide.
+  RECT item{};
+  ASSERT_TRUE(SendMessageW(h, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item)));
+  EXPECT_GE(item.right - item.left, 100);
+
+  // A real click on the check button checks it, a second one unchecks it.
+  ASSERT_TRUE(SendMessageW(h, TB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item)));
+  POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+  ClientToScreen(h, &at);
+  ASSERT_TRUE(qvtest::pumpUntil([&] { return WindowFromPoint(at) == h; }));
+  qvtest::clickScreen(at.x, at.y);
+  EXPECT_TRUE(qvtest::pumpUntil([&] { return g_selects.size() == 1; }));
+  EXPECT_EQ(bar->buttonStateOf(2), 3);
+  qvtest::clickScreen(at.x, at.y);
+  EXPECT_TRUE(qvtest::pumpUntil([&] { return g_selects.size() == 2; }));
+  qvtest::pointerAway();
+  EXPECT_EQ(g_selects, (std::vector<std::pair<std::int32_t, std::uint32_t>>{{12, 1}, {12, 2}}));
+  EXPECT_EQ(SendMessageW(h, TB_GETSTATE, 0x800C, 0) & TBSTATE_CHECKED, 0);
+
+  // States from the server reach the native buttons; beyond the bar: 0.
+  std::int32_t pairs[] = {1, 0};
+  TsLongArray stateList{2, pairs};
+  TsArg s{TsN_stateList, ptr(&stateList)};
+  bar->setValues(&s, 1);
+  EXPECT_EQ(SendMessageW(h, TB_GETSTATE, 0x800B, 0) & TBSTATE_ENABLED, 0);
+  EXPECT_EQ(bar->buttonStateOf(1), 0);
+  TsLogCapture capture;
+  EXPECT_EQ(bar->buttonStateOf(3), 0);
+  EXPECT_EQ(capture.texts(), (std::vector<std::string>{"Button index out of range"}));
+
+  pumpPending();
+  std::wstring shot = qortest::save_screenshot(L"qv_toolbar");
+  EXPECT_FALSE(shot.empty());
+
+  // Unmapped: hidden, read back as 5.
+  bar->unmap();
+  bar->getValues(&g, 1);
+  EXPECT_EQ(gravity, 5u);
+  bar->destroy();
+  pumpPending();
 }

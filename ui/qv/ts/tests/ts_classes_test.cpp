@@ -472,6 +472,17 @@ bool hasTreeBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsTreeClassRec) && names.count(name) != 0;
 }
 
+// The tool bar's: owned copies of its title (an empty text for none) and
+// lists, which are validated or applied as state entries at once, the
+// button and its state that go together, the position read back, the
+// followed bar taken by reference.
+bool hasToolBarBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> names = {
+      "title",     "imageList", "stringArray",  "commandList", "typeList",  "stateList",
+      "cmdStateList", "button", "buttonState", "gravity",     "inLineWith"};
+  return o->isSubclassOf(&tsToolBarClassRec) && names.count(name) != 0;
+}
+
 // The drawn button's: its bitmap is made from the image it is given.
 bool hasDrawnButtonBehaviour(const TsObjectRec* o, const std::string& name) {
   return o->isSubclassOf(&tsDrawnButtonClassRec) && name == "image";
@@ -500,6 +511,7 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
         std::memcpy(&array, got.data(), sizeof array);
         EXPECT_NE(array, nullptr);
       } else if (m.name == "toolTip" || hasHeaderBarBehaviour(o, m.name) ||
+                 (hasToolBarBehaviour(o, m.name) && m.name == "title") ||
                  (hasComboBehaviour(o, m.name) && m.name == "text")) {
         // The widget keeps its own copy, an empty text for none.
         char* text = nullptr;
@@ -560,7 +572,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
           !hasClipboardBehaviour(o, m.name) &&
           !hasFileObjectBehaviour(o, m.name) && !hasApplicationBehaviour(o, m.name) &&
           !hasDateTimeBehaviour(o, m.name) && !hasGridBehaviour(o, m.name) &&
-          !hasDrawnButtonBehaviour(o, m.name) && !hasTreeBehaviour(o, m.name))
+          !hasDrawnButtonBehaviour(o, m.name) && !hasTreeBehaviour(o, m.name) &&
+          !hasToolBarBehaviour(o, m.name))
         byType[m.row->type] = &m;
     for (auto& [type, m] : byType) {
       SCOPED_TRACE(m->name);
@@ -598,6 +611,11 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
     if (o->isSubclassOf(&tsGridWidgetClassRec))
       std::erase_if(capture.lines(),
                     [](const TsLogLine& l) { return l.text == "Grid must be realized !!!"; });
+    // A tool bar without images and texts is refused (ts_toolbar_test).
+    if (o->isSubclassOf(&tsToolBarClassRec))
+      std::erase_if(capture.lines(), [](const TsLogLine& l) {
+        return l.text == "Not allowed to create an empty toolbar";
+      });
     o->destroy();
   }
   EXPECT_TRUE(capture.lines().empty()) << capture.texts()[0];

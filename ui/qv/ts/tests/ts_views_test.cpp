@@ -513,7 +513,14 @@ TEST(TsWidgetKinds, ServicesReachTheirKinds) {
   TsrmSetDisplayHooks(&kHooks);
   kHooks.defaultFontSet(false);  // made before the capture (natively it reports)
   TsLogCapture capture;
-  TsObjectRec* bar = tsCreateObject("bar", &testToolBarClass, nullptr, nullptr, 0);
+  // One text button, so that the bar's lists are valid.
+  char barText[] = "Go";
+  TsCountedData texts{3, barText};
+  std::int32_t commands[] = {1};
+  TsLongArray commandList{1, commands};
+  TsArg barArgs[] = {{"stringArray", reinterpret_cast<TsArgVal>(&texts)},
+                     {"commandList", reinterpret_cast<TsArgVal>(&commandList)}};
+  TsObjectRec* bar = tsCreateObject("bar", &testToolBarClass, nullptr, barArgs, 2);
   EXPECT_EQ(tsToolkit->toolBarGetButtonState(bar, 2), 102);
 
   auto* clip =

@@ -1,0 +1,72 @@
+// The docking bars of the client's frames: QvCBar, the common base that
+// docks, floats and reads back its position, and QvCToolBar, buttons with
+// bitmaps and texts that report their clicks to the tool bar widget.
+#pragma once
+
+#include <vector>
+
+#include "fw_frame.h"
+#include "qv_core.h"
+#include "ts_toolbar.h"
+
+class QvCBar : public fw::ToolBar, public QvCCore {
+ public:
+  explicit QvCBar(TsWidgetRec* widget) : QvCCore(widget, false) {}
+  void postNcDestroy() override { delete this; }
+  LRESULT windowProc(fw::Message& m) override;
+  bool preCreateWindow(CREATESTRUCTW& cs) override;
+
+  // Position codes: 0 top, 1 bottom, 2 left, 3 right, 4 and 5 floating.
+  bool CreateBar(fw::Window* frame, DWORD style, int buttonCount, bool textMode, int position,
+                 bool visible, QvCBar* followBar);
+  // Applies the stored position: hidden, floating (centred) or docked on
+  // its side, after its follow bar when that one shares frame, position
+  // and visibility.
+  void DockBar();
+  // 5 not visible, 4 floating, else the side of its dock bar.
+  int GetBarPosition() const;
+  void SetWindowText(const wchar_t* text);
+
+  int buttonWidth() const { return buttonWidth_; }
+  void setButtonWidth(int width) { buttonWidth_ = width; }
+  bool textMode() const { return textMode_; }
+  int position() const { return position_; }
+  bool visibleFlag() const { return visible_; }
+
+ protected:
+  fw::FrameWindow* frameWnd() const { return dynamic_cast<fw::FrameWindow*>(frameParent_); }
+  fw::Window* frameParent_ = nullptr;
+  int buttonWidth_ = 100;
+  bool textMode_ = false;
+  int position_ = 0;
+  bool visible_ = false;
+  QvCBar* followBar_ = nullptr;
+};
+
+class QvCToolBar : public QvCBar {
+ public:
+  explicit QvCToolBar(TsWidgetRec* widget) : QvCBar(widget) {}
+  const fw::MessageMap* messageMap() const override { return staticMap(); }
+  static const fw::MessageMap* staticMap();
+
+  bool CreateDockedToolBar(fw::Window* frame, const std::vector<TsToolRecord>& entries,
+                           int position, bool visible, bool textMode, QvCBar* followBar);
+  bool CreateToolBar(fw::Window* parent, const std::vector<TsToolRecord>& entries, int position,
+                     bool textMode, QvCBar* followBar);
+  void LoadButtons(const std::vector<TsToolRecord>& entries);
+  void CalcButtonSizes(const std::vector<TsToolRecord>& entries);
+  // N counts from 1 through the buttons that got an image; false outside.
+  bool SetButtonState(std::uint32_t n, std::uint32_t flags);
+  bool GetButtonState(std::uint32_t n, std::uint32_t* flags) const;
+
+  // The frame's idle update keeps the states the widget gave.
+  void onUpdateCommands(fw::FrameWindow*, bool) override {}
+  fw::Size calcFixedLayout(bool stretch, bool horizontal) override;
+
+ private:
+  bool onClicked(fw::Message& m);
+  std::vector<int> imageList_;  // the entries that received a button image
+};
+
+// Installs the tool bar windows of this layer for the toolkit's widgets.
+void qvInstallToolBarWindows();
