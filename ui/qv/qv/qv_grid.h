@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "gridkit.h"
 #include "ts_shell.h"
@@ -26,6 +27,16 @@ struct GridEventRecord {
   std::optional<std::u16string> text;
   std::optional<std::string> convertedText;  // filled in by the widget
   bool operator==(const GridEventRecord&) const = default;
+};
+
+// What the grid's export (shortcut files, record links) reads of its
+// widget.
+struct QvGridExportInfo {
+  std::vector<std::u16string> dragNames;  // entry i: column i's "table.field"
+  std::u16string queryFilter, linkFilter;  // the filter texts of kinds 1 and 0
+  bool hasShell = false;
+  std::u16string session;  // the shell's name
+  std::int32_t company = 0;
 };
 
 // What the grid needs of its widget (the grid widget implements it).
@@ -52,6 +63,9 @@ class QvGridWidget {
   // The menu of the widget's popup-menu widget (the system's menu handle);
   // null when it has none.
   virtual void* popupMenu() const { return nullptr; }
+  // What the export reads; false when the widget has no drag names (then
+  // nothing is exported).
+  virtual bool exportInfo(QvGridExportInfo* /*info*/) { return false; }
 };
 
 // The deferred cell events: a reason under a (row, column) pair, -1 for

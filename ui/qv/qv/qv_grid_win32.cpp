@@ -16,7 +16,10 @@ QvCGrid::QvCGrid(TsWidgetRec* w, QvGridWidget* events, std::uint32_t type)
   if (TsDisplay::instance().isStaticColor()) setDrawingOptions(kGkDrawNearestColors);
 }
 
-QvCGrid::~QvCGrid() = default;
+QvCGrid::~QvCGrid() {
+  // The drag's shortcut file lives until the next drag or the grid's end.
+  if (!tempShortcutPath.empty()) DeleteFileW(tempShortcutPath.c_str());
+}
 
 bool QvCGrid::createWindow(HWND parent, const RECT& rect, bool visible) {
   DWORD style = WS_CLIPSIBLINGS | WS_HSCROLL | (gridType == 0 ? WS_VSCROLL : 0) | WS_TABSTOP |
@@ -147,9 +150,13 @@ bool QvCGrid::onCommand(fw::Message& m) {
   if (id < 0x8000 || id > 0xAFFF || m.lParam) return false;
   m.result = 0;
   if (!events()) return true;
-  // 0xAFF8 (the shortcut file) and 0xAFFF (the about box) belong to the
-  // selection export and the application; the rest are the widget's.
-  if (id == 0xAFF8 || id == 0xAFFF) return true;
+  // 0xAFF8 writes the shortcut file of the selection; 0xAFFF (the about
+  // box) is the application's; the rest are the widget's.
+  if (id == kQvCommandShortcut) {
+    WriteShortcutFile();
+    return true;
+  }
+  if (id == kQvCommandAbout) return true;
   events()->popupCommand(static_cast<int>(id - 0x8000));
   return true;
 }

@@ -7,7 +7,11 @@
 // a screenshot of a 50 x 10 grid.
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +62,13 @@ class Recorder : public QvGridWidget {
   bool gridFooter() const override { return false; }
   void popupCommand(int id) override { commands.push_back(id); }
   void* popupMenu() const override { return menu; }
+  // Drag names for the export tests (none unless set).
+  std::optional<QvGridExportInfo> exportAs;
+  bool exportInfo(QvGridExportInfo* info) override {
+    if (!exportAs) return false;
+    *info = *exportAs;
+    return true;
+  }
   std::vector<std::int32_t> reasons() const {
     std::vector<std::int32_t> out;
     for (const auto& e : events) out.push_back(e.reason);
@@ -704,3 +715,173 @@ TEST_F(QvGridWindowTest, Screenshot50By10) {
 }
 
 }  // namespace
+
+namespace {
+// A fresh directory under the system's temporary folder, removed with its
+// files at the end.
+class TempDir {
+ public:
+  explicit TempDir(const std::wstring& leaf) {
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    path = std::wstring(base) + leaf + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(path.c_str(), nullptr);
+  }
+  ~TempDir() {
+    for (const auto& f : files()) DeleteFileW((path + L"\\" + f).c_str());
+    RemoveDirectoryW(path.c_str());
+  }
+  std::vector<std::wstring> files() const {
+    std::vector<std::wstring> out;
+    WIN32_FIND_DATAW d;
+    HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &d);
+    if (h == INVALID_HANDLE_VALUE) return out;
+    do
+      if (!(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) out.push_back(d.cFileName);
+    while (FindNextFileW(h, &d));
+    FindClose(h);
+    return out;
+  }
+  std::string read(const std::wstring& name) const {
+    HANDLE h = CreateFileW((path + L"\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    std::string out;
+    if (h == INVALID_HANDLE_VALUE) return out;
+    char buf[4096];
+    DWORD n = 0;
+    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n) out.append(buf, n);
+    CloseHandle(h);
+    return out;
+  }
+  std::wstring path;
+};
+
+// Two records of a numeric and a text field, selected whole, with the
+// export's application side pointed at DIR.
+void fillExportGrid(QvCGrid* grid, Recorder& events, const TempDir& dir) {
+  GkStyle t1, t0;
+  t1.userAttributes[61205] = u"1";
+  t0.userAttributes[61205] = u"0";
+  grid->applyStyle(GkRange::columns(1, 1), t1);
+  grid->applyStyle(GkRange::columns(2, 2), t0);
+  grid->setValue(1, 1, u"1");
+  grid->setValue(1, 2, u"x");
+  grid->setValue(2, 1, u"2");
+  grid->setValue(2, 2, u"it's");
+  QvGridExportInfo info;
+  info.dragNames = {u"", u"t.a", u"t.b"};
+  info.hasShell = true;
+  info.session = u"Orders: 2024/12";
+  info.company = 7;
+  events.exportAs = info;
+  auto& hooks = qvGridExportHooks();
+  std::wstring path = dir.path;
+  hooks.desktopDirectory = [path] { return path; };
+  hooks.tempDirectory = [path] { return path; };
+  hooks.connection = [] { return QvShortcutConnection{u"srv", u"prod", u"qsh", u"", 0}; };
+  hooks.shortcutsEnabled = {};
+}
+}  // namespace
+
+TEST_F(QvGridWindowTest, ShortcutFileOnTheDesktopForEachCommand) {
+  ASSERT_TRUE(makeGrid(3, 2));
+  TempDir desktop(L"qv_grid_desktop");
+  fillExportGrid(grid, events, desktop);
+  // Nothing selected: no file.
+  SendMessageW(grid->handle(), WM_COMMAND, kQvCommandShortcut, 0);
+  EXPECT_TRUE(desktop.files().empty());
+
+  ASSERT_TRUE(grid->selectRange(GkRange::rows(1, 2)));
+  SendMessageW(grid->handle(), WM_COMMAND, kQvCommandShortcut, 0);
+  auto files = desktop.files();
+  ASSERT_EQ(files.size(), 1u);
+  // The session's colon and slash are not left in the name.
+  EXPECT_EQ(files[0].rfind(L"Orders_ 2024_12 {", 0), 0u) << std::string(files[0].begin(), files[0].end());
+  EXPECT_EQ(files[0].substr(files[0].size() - 4), L".qvl");
+  EXPECT_EQ(desktop.read(files[0]),
+            "[Configuration]\r\nhostname=srv\r\nqor=prod\r\nqorshell=qsh\r\n[Query]\r\n"
+            "session=Orders: 2024/12\r\ncompany=7\r\n"
+            "query=(t.a=1 AND t.b='x' OR t.a=2 AND t.b='it''s')\r\n");
+  // A second export is a second file.
+  SendMessageW(grid->handle(), WM_COMMAND, kQvCommandShortcut, 0);
+  EXPECT_EQ(desktop.files().size(), 2u);
+
+  // Switched off, without drag names, or beyond the path limit: nothing.
+  auto& hooks = qvGridExportHooks();
+  hooks.shortcutsEnabled = [] { return false; };
+  EXPECT_FALSE(grid->WriteShortcutFile());
+  hooks.shortcutsEnabled = {};
+  std::wstring deep = desktop.path + L"\\" + std::wstring(240, L'd');
+  hooks.desktopDirectory = [deep] { return deep; };
+  EXPECT_FALSE(grid->WriteShortcutFile());
+  hooks.desktopDirectory = [&] { return desktop.path; };
+  events.exportAs.reset();
+  EXPECT_FALSE(grid->WriteShortcutFile());
+  EXPECT_EQ(desktop.files().size(), 2u);
+  qvGridExportHooks() = {};
+}
+
+TEST_F(QvGridWindowTest, DroppedFileListAndRecordLink) {
+  ASSERT_TRUE(makeGrid(3, 2));
+  // A long folder name: the list needs more than the smallest block.
+  TempDir temp(L"qv_grid_temp_" + std::wstring(90, L't'));
+  fillExportGrid(grid, events, temp);
+  std::vector<GkRange> rows{GkRange::rows(1, 2)};
+
+  HGLOBAL link = grid->BuildRecordLink(rows);
+  ASSERT_NE(link, nullptr);
+  const std::string expect = "cvtp://srv/t/a/1&srv/t/b/x|srv/t/a/2&srv/t/b/it's?compnr=7";
+  EXPECT_GE(GlobalSize(link), expect.size() + 2);
+  EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(link))), expect);
+  GlobalUnlock(link);
+  GlobalFree(link);
+
+  ASSERT_TRUE(grid->PrepareDrag(rows));
+  HGLOBAL block = nullptr;
+  ASSERT_TRUE(grid->RenderDropFiles(&block));
+  ASSERT_NE(block, nullptr);
+  EXPECT_GE(GlobalSize(block), 544u);
+  auto* drop = static_cast<const DROPFILES*>(GlobalLock(block));
+  EXPECT_EQ(drop->pFiles, 20u);
+  EXPECT_TRUE(drop->fWide);
+  std::wstring path(reinterpret_cast<const wchar_t*>(reinterpret_cast<const char*>(drop) + 20));
+  GlobalUnlock(block);
+  GlobalFree(block);
+  EXPECT_EQ(path, grid->tempShortcutPath);
+  // The temporary file is the query text in UTF-16 without a byte-order mark.
+  std::wstring name = path.substr(path.rfind(L'\\') + 1);
+  std::string bytes = temp.read(name);
+  ASSERT_EQ(bytes.size(), grid->queryText.size() * 2);
+  EXPECT_EQ(std::memcmp(bytes.data(), grid->queryText.data(), bytes.size()), 0);
+  EXPECT_EQ(bytes.substr(0, 2), std::string("[\0", 2));
+
+  // A caller's block: too small for the smallest list, or for this path.
+  HGLOBAL small = GlobalAlloc(GMEM_MOVEABLE, 100);
+  HGLOBAL given = small;
+  EXPECT_FALSE(grid->RenderDropFiles(&given));
+  GlobalFree(small);
+  std::size_t need = 20 + 2 * (path.size() + 2);
+  HGLOBAL tight = GlobalAlloc(GMEM_MOVEABLE, 281);
+  given = tight;
+  ASSERT_GT(need, 281u);
+  EXPECT_FALSE(grid->RenderDropFiles(&given));
+  GlobalFree(tight);
+  HGLOBAL roomy = GlobalAlloc(GMEM_MOVEABLE, need + 64);
+  memset(GlobalLock(roomy), 0xCC, need + 64);
+  GlobalUnlock(roomy);
+  given = roomy;
+  ASSERT_TRUE(grid->RenderDropFiles(&given));
+  EXPECT_EQ(given, roomy);
+  auto* b = static_cast<const unsigned char*>(GlobalLock(roomy));
+  EXPECT_EQ(b[need + 10], 0) << "cleared behind the path";
+  GlobalUnlock(roomy);
+  GlobalFree(roomy);
+
+  // The next drag drops the old file; the grid's end drops the last one.
+  ASSERT_TRUE(grid->PrepareDrag(rows));
+  EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(grid->tempShortcutPath.empty());
+  events.exportAs.reset();
+  EXPECT_FALSE(grid->PrepareDrag(rows)) << "no drag without drag names";
+  qvGridExportHooks() = {};
+}
