@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "qv_gridcontrols.h"
+
 namespace {
 // Mouse messages and key flags the posted clicks use (the system's values).
 constexpr std::uint32_t kLButtonDown = 0x0201, kLButtonUp = 0x0202, kLButtonDblClk = 0x0203;
@@ -37,9 +39,56 @@ QvGridLogic::QvGridLogic(QvGridWidget* w, std::uint32_t type) : widget(w), gridT
 QvGridLogic::~QvGridLogic() = default;
 
 void QvGridLogic::onInitialUpdate() {
-  // The client's own cell controls come with the grid widget; until then
-  // the kit's edit and static are the grid's controls.
+  // The kit's own controls first (its static stays), then the grid's: its
+  // edit replaces the kit's as the default.
   gkControlFactory().registerDefaults(*this);
+  qvRegisterGridControls(*this);
+}
+
+void QvGridLogic::ReportListSelection() {
+  GkIndex r = 0, c = 0;
+  if (!currentCell(&r, &c)) return;
+  GridEventRecord e = eventDefaults;
+  e.row = r;
+  e.column = c;
+  e.reason = 12;
+  if (defersNow()) {
+    widget->markChanged();
+    eventMap.set(r, c, 12);
+    return;
+  }
+  if (GkControl* control = currentControl(); control && control->isModified()) control->store();
+  SendGridEvent(e);
+}
+
+void QvGridLogic::onCellButtonClicked(GkIndex row, GkIndex column, GkControl*) {
+  GkStyle s = composeStyle(row, column);
+  if (!s.control || !s.enabled.value_or(true) || s.readOnly.value_or(false)) return;
+  std::uint32_t id = *s.control;
+  if (id != qvgridctl::kZoomEdit && id != qvgridctl::kCheckBox) return;
+  GridEventRecord e = eventDefaults;
+  e.row = row;
+  e.column = column;
+  e.reason = 11;
+  if (id == qvgridctl::kZoomEdit || !defersNow()) {
+    // At once, with the cell's value, also when the widget defers.
+    if (widget) widget->commitChangedFields();
+    e.text = valueOf(row, column);
+    SendGridEvent(e);
+    return;
+  }
+  if (!isCellChecked(row, column)) {
+    // Deferred: a second click takes the first one's event back.
+    widget->markChanged();
+    if (eventMap.lookup(row, column, nullptr))
+      eventMap.remove(row, column);
+    else
+      eventMap.set(row, column, 11);
+    return;
+  }
+  widget->commitChangedFields();
+  FlushPendingEvents(1);
+  SendGridEvent(e);
 }
 
 // --- events ---------------------------------------------------------------------

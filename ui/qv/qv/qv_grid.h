@@ -125,6 +125,9 @@ class QvGridLogic : public GkGridCore {
   void ReportColumnWidth(GkIndex column, int width);
   void ReportRowHeight(GkIndex row, int height);
   bool isCellChecked(GkIndex row, GkIndex column) const;
+  // The drop-down list of the current cell changed its selection: reason
+  // 12, deferred in the event map while the widget defers.
+  void ReportListSelection();
 
   // --- accessors for the widget ----------------------------------------------
   void setSelectionPending(bool on) { selectionPending = on; }
@@ -201,6 +204,9 @@ class QvGridLogic : public GkGridCore {
   void onChangedSelection(const GkRange* range, bool dragging) override;
   bool canChangeSelection(const GkRange* range, bool continuing) override;
   void onInitialUpdate() override;
+  // A click on a cell's button: the zoom edit and the check box report
+  // reason 11 (see the source for deferral).
+  void onCellButtonClicked(GkIndex row, GkIndex column, GkControl* control) override;
 
   // --- the platform (the window overrides these) ----------------------------
   // A key-pressed (5), released (6) or character (7) event to the widget;

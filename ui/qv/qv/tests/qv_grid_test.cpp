@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "qv_grid.h"
+#include "qv_gridcontrols.h"
 
 namespace {
 
@@ -628,6 +629,189 @@ TEST(QvGridPopup, OnlyOnSelectedRows) {
   EXPECT_EQ(row, 3);
   g.pendingSelection.right = 2;
   EXPECT_FALSE(g.PopupMenuRow(false, GkHit{kGkHitCell, 4, 2, false}, &row));
+}
+
+}  // namespace
+
+namespace {
+
+// Types TEXT into the current cell's control, one character at a time.
+void typeInto(TestGrid& g, std::u16string_view text) {
+  GkControl* c = g.currentControl();
+  ASSERT_NE(c, nullptr);
+  for (char16_t ch : text) c->onKey(gkkey::kChar, ch, 0);
+}
+
+TEST(QvGridControls, RegisteredWithTheirNames) {
+  RecordingWidget w;
+  TestGrid g(&w, 0);
+  fill(g);
+  std::map<std::uint32_t, std::u16string> names;
+  for (const auto& [id, name] : g.controlList()) names[id] = name;
+  EXPECT_EQ(names[171], u"DropDownList control for QvCgrid object");
+  EXPECT_EQ(names[174], u"Checkbox control for grid");
+  EXPECT_EQ(names[173], u"A grid edit control with zoom button");
+  EXPECT_EQ(names[52512], u"Edit Control");
+  EXPECT_EQ(names[185], u"Bitmap (checkbox) for grid (filter indication)");
+  EXPECT_EQ(names[187], u"Header control for grid");
+  EXPECT_EQ(g.defaultControl(), 52512u);
+  EXPECT_NE(dynamic_cast<QvCGridEditWnd*>(g.control(52512)), nullptr) << "the grid's edit";
+  auto* bitmap = dynamic_cast<GkCheckBoxControl*>(g.control(185));
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->checkedBitmap, 172u);
+  EXPECT_EQ(bitmap->uncheckedBitmap, 172u);
+}
+
+TEST(QvGridControls, EditWidthLimitAndLineBreaks) {
+  RecordingWidget w;
+  TestGrid g(&w, 0);
+  fill(g);
+  struct Case {
+    std::u16string limit;
+    std::optional<std::int32_t> maxLength;
+    std::u16string typed, kept;
+  };
+  const std::u16string wide5 = u"\u3042\u3044\u3046\u3048\u304A";
+  const Case cases[] = {
+      {u"10", {}, u"abcdefghijkl", u"abcdefghij"},
+      {u"10", {}, wide5 + u"\u304B", wide5},
+      {u"10", {}, u"a" + wide5, u"a\u3042\u3044\u3046\u3048"},
+      {u"", {}, u"abcdefghijkl", u"abcdefghijkl"},
+      {u"0", 3, u"abcdef", u"abc"},
+      {u"10", 4, u"abcdef", u"abcd"},
+  };
+  for (const Case& c : cases) {
+    setStyle(g, 2, 2, [&](GkStyle& s) {
+      s.value = u"";
+      s.userAttributes[61211] = c.limit;
+      s.maxLength = c.maxLength;
+    });
+    g.setCurrentCell(2, 2);
+    g.currentControl()->bind(2, 2);
+    typeInto(g, c.typed);
+    EXPECT_EQ(g.currentControl()->value(), c.kept) << std::string(c.limit.begin(), c.limit.end());
+    g.currentControl()->setModified(false);
+  }
+  // A selection in the control always takes the typed character.
+  EXPECT_TRUE(qvGridEditFits(u"abcdefghij", u"k", 10, -1, true));
+  EXPECT_FALSE(qvGridEditFits(u"abcdefghij", u"k", 10, -1, false));
+
+  // A pasted text keeps no line breaks: each CR LF becomes a blank.
+  EXPECT_EQ(qvGridEditStoredText(u"a\r\nb\r\n\r\nc\rd\n"), u"a b  c\rd\n");
+  g.setCurrentCell(3, 3);
+  GkControl* edit = g.currentControl();
+  edit->bind(3, 3);
+  edit->setValue(u"one\r\ntwo");
+  edit->setModified(true);
+  ASSERT_TRUE(edit->store());
+  EXPECT_EQ(g.valueOf(3, 3), u"one two");
+}
+
+TEST(QvGridControls, ButtonClicksReportReason11) {
+  struct Case {
+    const char* name;
+    std::uint32_t control;
+    bool deferring, synchronized, enabled, readOnly;
+    int clicks;
+    std::vector<std::int32_t> sent;  // reasons sent at once
+    bool withText;
+    std::size_t stored;  // events left in the map
+  };
+  const Case cases[] = {
+      {"zoom at once", 173, false, false, true, false, 1, {11}, true, 0},
+      {"zoom at once while deferring", 173, true, false, true, false, 1, {11}, true, 0},
+      {"check box at once", 174, false, false, true, false, 1, {11}, true, 0},
+      {"check box deferred once", 174, true, false, true, false, 1, {}, false, 1},
+      {"check box deferred twice cancels", 174, true, false, true, false, 2, {}, false, 0},
+      {"synchronized check box", 174, true, true, true, false, 1, {11}, false, 0},
+      {"disabled", 174, false, false, false, false, 1, {}, false, 0},
+      {"read-only zoom", 173, false, false, true, true, 1, {}, false, 0},
+      {"another control", 52512, false, false, true, false, 1, {}, false, 0},
+  };
+  for (const Case& c : cases) {
+    RecordingWidget w;
+    w.deferring = c.deferring;
+    TestGrid g(&w, 0);
+    fill(g);
+    setStyle(g, 2, 3, [&](GkStyle& s) {
+      s.control = c.control;
+      s.value = u"1";
+      s.enabled = c.enabled;
+      s.readOnly = c.readOnly;
+      if (c.synchronized) s.userAttributes[172] = u"ON";
+    });
+    for (int i = 0; i < c.clicks; ++i) g.onCellButtonClicked(2, 3, g.control(c.control));
+    std::vector<std::int32_t> reasons;
+    for (const auto& e : w.events) reasons.push_back(e.reason);
+    EXPECT_EQ(reasons, c.sent) << c.name;
+    if (!w.events.empty()) {
+      EXPECT_EQ(w.events.back().row, 2) << c.name;
+      EXPECT_EQ(w.events.back().column, 3) << c.name;
+      EXPECT_EQ(w.events.back().text.has_value(), c.withText) << c.name;
+      if (c.withText) EXPECT_EQ(*w.events.back().text, u"1") << c.name;
+    }
+    EXPECT_EQ(g.eventMap.count(), c.stored) << c.name;
+  }
+}
+
+TEST(QvGridControls, CheckBoxGreyedWhenItCannotChange) {
+  QvCGridCheckBox box;
+  GkStyle s;
+  s.value = u"1";
+  EXPECT_EQ(box.state(s), kGkCheckChecked);
+  s.readOnly = true;
+  EXPECT_EQ(box.state(s), kGkCheckChecked | kGkCheckInactive);
+  s.readOnly = false;
+  s.enabled = false;
+  s.value = u"0";
+  EXPECT_EQ(box.state(s), kGkCheckInactive);
+}
+
+TEST(QvGridControls, DropDownListReportsReason12) {
+  for (bool deferring : {false, true}) {
+    RecordingWidget w;
+    w.deferring = deferring;
+    TestGrid g(&w, 0);
+    fill(g);
+    setStyle(g, 2, 2, [](GkStyle& s) {
+      s.control = 171;
+      s.choiceList = u"Red\nGreen\nBlue";
+      s.value = u"Red";
+    });
+    g.setCurrentCell(2, 2);
+    auto* list = dynamic_cast<QvCGridComboBoxWnd*>(g.currentControl());
+    ASSERT_NE(list, nullptr);
+    g.activateCurrentCell();
+    w.events.clear();
+    // Closed: a key's change reports at once.
+    ASSERT_TRUE(list->onKey(gkkey::kKeyDown, gkkey::kDown, 0));
+    if (deferring) {
+      EXPECT_TRUE(w.events.empty());
+      std::int32_t reason = -1;
+      EXPECT_TRUE(g.eventMap.lookup(2, 2, &reason));
+      EXPECT_EQ(reason, 12);
+      continue;
+    }
+    ASSERT_EQ(w.events.size(), 1u);
+    EXPECT_EQ(w.events[0].reason, 12);
+    EXPECT_EQ(w.events[0].row, 2);
+    EXPECT_EQ(w.events[0].column, 2);
+    EXPECT_EQ(g.valueOf(2, 2), u"Green") << "the choice is stored before the report";
+    // Dropped down: changes wait until the list closes, then one report.
+    w.events.clear();
+    list->notify(QvCGridComboBoxWnd::kDropDown);
+    ASSERT_TRUE(list->choose(2));
+    ASSERT_TRUE(list->choose(0));
+    list->notify(QvCGridComboBoxWnd::kSelEndOk);
+    EXPECT_TRUE(w.events.empty());
+    list->notify(QvCGridComboBoxWnd::kCloseUp);
+    EXPECT_EQ(w.events.size(), 1u);
+    // Closed without a change: nothing.
+    list->notify(QvCGridComboBoxWnd::kDropDown);
+    list->notify(QvCGridComboBoxWnd::kSelEndCancel);
+    list->notify(QvCGridComboBoxWnd::kCloseUp);
+    EXPECT_EQ(w.events.size(), 1u);
+  }
 }
 
 }  // namespace
