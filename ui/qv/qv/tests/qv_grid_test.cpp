@@ -748,7 +748,9 @@ TEST(QvGridControls, ButtonClicksReportReason11) {
       EXPECT_EQ(w.events.back().row, 2) << c.name;
       EXPECT_EQ(w.events.back().column, 3) << c.name;
       EXPECT_EQ(w.events.back().text.has_value(), c.withText) << c.name;
-      if (c.withText) EXPECT_EQ(*w.events.back().text, u"1") << c.name;
+      if (c.withText) {
+        EXPECT_EQ(*w.events.back().text, u"1") << c.name;
+      }
     }
     EXPECT_EQ(g.eventMap.count(), c.stored) << c.name;
   }
