@@ -293,3 +293,21 @@ bool qvWriteDropFiles(void* block, std::size_t size, std::u16string_view path) {
   }
   return true;
 }
+
+std::u16string qvGridDumpText(const GkGridCore& g, bool* refused) {
+  std::int64_t cells = (std::int64_t{g.rowCount()} + 1) * std::max<std::int64_t>(g.colCount(), 1);
+  if (refused) *refused = cells > kQvExportMaxCells;
+  if (cells > kQvExportMaxCells) return {};
+  std::u16string out;
+  for (std::int64_t r = 0; r <= g.rowCount(); ++r) {
+    for (std::int64_t c = 1; c <= g.colCount(); ++c) {
+      std::u16string v = g.valueOf(GkIndex(r), GkIndex(c));
+      for (char16_t& ch : v)
+        if (ch == u'\r' || ch == u'\n' || (r == 0 && ch == u' ')) ch = u'_';
+      if (r == 0 && v.empty()) v = u"#" + decimal(c);
+      out += v;
+      out += c == g.colCount() ? u"\r\n" : u"\t";
+    }
+  }
+  return out;
+}

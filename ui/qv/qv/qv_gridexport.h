@@ -77,3 +77,10 @@ std::size_t qvDropFilesSize(std::size_t pathUnits);
 // Writes the list into BLOCK of SIZE bytes (cleared behind the path);
 // false (nothing written) when the block is too small.
 bool qvWriteDropFiles(void* block, std::size_t size, std::u16string_view path);
+
+// The whole grid as the test tool's dump: for each row 0..count, the
+// values of columns 1..count each followed by a tab, the last by CR LF
+// instead; line breaks inside values become "_", in row 0 blanks too, and
+// an empty header cell is "#" and its column. Empty (refused) beyond
+// kQvExportMaxCells cells.
+std::u16string qvGridDumpText(const GkGridCore& grid, bool* refused = nullptr);

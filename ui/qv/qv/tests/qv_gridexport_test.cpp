@@ -279,3 +279,21 @@ TEST(GridExportDropFiles, LayoutAndSize) {
 }
 
 }  // namespace
+
+namespace {
+TEST(GridExportDump, WholeGridForTheTestTool) {
+  GkGridCore g;
+  g.setRowCount(2);
+  g.setColCount(3);
+  g.setValue(0, 1, u"First name");
+  g.setValue(0, 2, u"Age");
+  g.setValue(1, 1, u"Ann Lee");
+  g.setValue(1, 2, u"3\r\n4");
+  g.setValue(2, 3, u"z");
+  EXPECT_EQ(qvGridDumpText(g), u"First_name\tAge\t#3\r\nAnn Lee\t3__4\t\r\n\t\tz\r\n");
+  bool refused = false;
+  g.setRowCount(kGkMaxCount);
+  EXPECT_EQ(qvGridDumpText(g, &refused), u"");
+  EXPECT_TRUE(refused);
+}
+}  // namespace
