@@ -9,6 +9,7 @@
 
 #include <shlobj.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include "qv_grid_win32.h"
 #include "qv_harness.h"
+#include "qv_testbridge_win32.h"
 #include "ts_event.h"
 
 using qvharness::hwndOf;
@@ -884,4 +886,131 @@ TEST_F(QvGridWindowTest, DroppedFileListAndRecordLink) {
   events.exportAs.reset();
   EXPECT_FALSE(grid->PrepareDrag(rows)) << "no drag without drag names";
   qvGridExportHooks() = {};
+}
+
+namespace {
+// Runs the bridge's test tool against GRID (and OTHER, no grid) in its own
+// process, pumping this thread's messages meanwhile; its output lines.
+std::vector<std::string> runBridgeTool(HWND grid, HWND other, const std::wstring& dump) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring dir = self;
+  dir.erase(dir.find_last_of(L"\\/"));
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring outPath = std::wstring(temp) + L"qv_bridge_tool_out.txt";
+  DeleteFileW(outPath.c_str());
+  std::wstring command = L"\"" + dir + L"\\qv_bridge_tool.exe\" " +
+                         std::to_wstring(GetCurrentProcessId()) + L" " +
+                         std::to_wstring(reinterpret_cast<std::uintptr_t>(grid)) + L" " +
+                         std::to_wstring(reinterpret_cast<std::uintptr_t>(other)) + L" \"" + dump +
+                         L"\" \"" + outPath + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::vector<std::string> lines;
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi))
+    return lines;
+  const ULONGLONG end = GetTickCount64() + 30000;
+  while (GetTickCount64() < end) {
+    DWORD w = MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 50, QS_ALLINPUT);
+    if (w == WAIT_OBJECT_0) break;
+    pumpPending();
+  }
+  if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 99);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  FILE* f = _wfopen(outPath.c_str(), L"r");
+  if (!f) return lines;
+  char buf[8192];
+  while (std::fgets(buf, sizeof buf, f)) {
+    std::string l = buf;
+    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+    lines.push_back(l);
+  }
+  std::fclose(f);
+  DeleteFileW(outPath.c_str());
+  return lines;
+}
+
+std::string pair(const char* code, long r, long a, long b) {
+  return std::string(code) + " " + std::to_string(r) + " " + std::to_string(a) + " " +
+         std::to_string(b);
+}
+}  // namespace
+
+TEST_F(QvGridWindowTest, TestToolOnlyWithTheBridge) {
+  ASSERT_TRUE(makeGrid(5, 4));
+  for (auto [c, v] : {std::pair{1, u"Name"}, std::pair{2, u"Age"}, std::pair{4, u"Last one"}})
+    grid->setValue(0, c, v);
+  grid->setValue(1, 2, u"hello");
+  grid->setValue(3, 4, u"two\nlines");
+  setCell(1, 1, [](GkStyle& s) { s.interior = GkColor::rgb(0x11, 0x22, 0x33); });
+  static const char kName[] = "gridName";
+  SetWindowLongPtrW(grid->handle(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(kName));
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring dump = std::wstring(temp) + L"qv_bridge_dump.txt";
+  DeleteFileW(dump.c_str());
+
+  // Off by default: the tool finds no bridge.
+  ASSERT_FALSE(QvTestBridgeEnabled());
+  EXPECT_EQ(runBridgeTool(grid->handle(), hwndOf(shell), dump),
+            std::vector<std::string>{"no bridge"});
+
+  ASSERT_TRUE(QvStartTestBridge());
+  ASSERT_TRUE(QvStartTestBridge()) << "a second start keeps the first";
+  HWND bridge = QvTestBridgeWindow();
+  wchar_t title[64] = L"";
+  GetWindowTextW(bridge, title, 64);
+  EXPECT_EQ(std::wstring(title), L"tahalich_st_" + std::to_wstring(GetCurrentProcessId()));
+  EXPECT_FALSE(IsWindowVisible(bridge));
+
+  std::vector<std::string> got = runBridgeTool(grid->handle(), bridge, dump);
+  GkRect c11 = grid->cellRect(1, 1);
+  RECT w{};
+  GetWindowRect(grid->handle(), &w);
+  GkHit hit = grid->hitTest(30, 25);
+  std::vector<std::string> want = {
+      "4 1 5 4",
+      "19 1",
+      "19 -1",
+      "18 1 0",
+      "6 1 hello",
+      "5 1",
+      "6 1 typed value",
+      "2 1",
+      pair("3", 1, 3, 2),
+      pair("7", 1, w.left + grid->colWidth(0) + grid->colWidth(1) / 2,
+           w.top + grid->rowHeight(0) + grid->rowHeight(1) / 2),
+      pair("9", 1, hit.kind == kGkHitCell ? hit.row : -1, hit.kind == kGkHitCell ? hit.column : -1),
+      "10 1 Edit Control",
+      "11 1",
+      "12 1 #2",
+      "13 1 " + std::to_string(c11.left) + " " + std::to_string(c11.top) + " " +
+          std::to_string(c11.right) + " " + std::to_string(c11.bottom),
+      "14 1 hello",
+      "15 1 00332211",
+      "16 1 1 1",
+      "17 1",
+      "0 1 []",
+      "1 1",
+      "20 1 gridName",
+      "20 0",
+      "11 0",
+      "6 0",
+      "19 0",
+  };
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(grid->valueOf(2, 1), u"typed value");
+  FILE* f = _wfopen(dump.c_str(), L"rb");
+  ASSERT_NE(f, nullptr);
+  char buf[4096];
+  std::size_t n = std::fread(buf, 1, sizeof buf, f);
+  std::fclose(f);
+  DeleteFileW(dump.c_str());
+  EXPECT_EQ(std::string(buf, n),
+            "Name\tAge\t#3\tLast_one\r\n\thello\t\t\r\ntyped value\t\t\t\r\n\t\t\ttwo_lines\r\n"
+            "\t\t\t\r\n\t\t\t\r\n");
 }
