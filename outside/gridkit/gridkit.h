@@ -419,6 +419,8 @@ class GkGridCore {
   // that equals or lies within it; removed ranges are redrawn.
   bool selectRange(const GkRange& range, bool select = true);
   void clearSelection();
+  // Removes the INDEX-th range of the list (redrawn); false beyond it.
+  bool removeSelectedRange(std::size_t index);
   bool isSelected(GkIndex row, GkIndex column) const;
   // A mouse selection: begins at a cell (row 0: whole columns, column 0:
   // whole rows, both: the table), extends to a cell while dragging, ends.

@@ -360,6 +360,7 @@ void QvGridLogic::onChangedSelection(const GkRange* range, bool dragging) {
       selecting = true;
       pendingSelection = *range;
     }
+    if (!dragging && selection().size() >= 2) pruneSelection(*range);
     return;
   }
   pendingSelection = *range;
@@ -378,6 +379,19 @@ void QvGridLogic::onChangedSelection(const GkRange* range, bool dragging) {
   }
   (void)dragging;
   selectionPending = false;
+}
+
+void QvGridLogic::pruneSelection(const GkRange& added) {
+  // The new range is the list's last. A row (column) range keeps only
+  // row (column) ranges; any other range drops the list's first.
+  bool pruned = false;
+  if (added.kind == kGkRows || added.kind == kGkColumns) {
+    for (std::size_t i = selection().size(); i-- > 0;)
+      if (selection()[i].kind != added.kind) pruned |= removeSelectedRange(i);
+  } else {
+    pruned = removeSelectedRange(0);
+  }
+  if (pruned) rangesPruned = true;
 }
 
 bool QvGridLogic::canChangeSelection(const GkRange*, bool continuing) {
@@ -508,6 +522,46 @@ bool QvGridLogic::ProcessGridKey(void* sender, std::uint32_t message, std::uint3
 
 void QvGridLogic::OnKeyUp(std::uint32_t key) {
   if (key == gkkey::kUp || key == gkkey::kDown) edgeSelect = false;
+  if (key != gkkey::kShift || !selecting) return;
+  if (EndMouseSelection()) return;
+  // A header selection made with the keyboard.
+  GkIndex r = 0, c = 0;
+  if (!currentCell(&r, &c) || (r != 0 && c != 0)) return;
+  GridEventRecord e = eventDefaults;
+  e.selected = 0;
+  if (c == 0) {
+    e.reason = 5;
+    e.row = r;
+  } else {
+    e.reason = 6;
+    e.column = c;
+  }
+  SendGridEvent(e);
+}
+
+bool QvGridLogic::EndMouseSelection() {
+  selectionMoved = false;
+  if (!(selectionOptions() & kGkSelectMulti) || !selecting) return false;
+  const GkRange& p = pendingSelection;
+  selectionMoved = p.top != p.bottom || p.left != p.right;
+  if (!selectionMoved) {
+    selecting = false;
+    return false;
+  }
+  if (defersNow()) {
+    widget->markChanged();
+  } else {
+    GridEventRecord e = eventDefaults;
+    e.reason = 3;
+    e.top = p.top;
+    e.left = p.left;
+    e.bottom = p.bottom;
+    e.right = p.right;
+    e.selected = ctrlSelect ? 2 : 0;
+    SendGridEvent(e);
+  }
+  selecting = false;
+  return true;
 }
 
 bool QvGridLogic::HandleEnterKey(std::uint32_t key) {

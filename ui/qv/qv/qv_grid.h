@@ -171,8 +171,12 @@ class QvGridLogic : public GkGridCore {
   bool FilterMessage(const TsQueuedMessage& message) {
     return typeAheadActive() && typeAhead->queue(message);
   }
-  // The release of a key.
+  // The release of a key (Shift ends a keyboard header selection).
   void OnKeyUp(std::uint32_t key);
+  // The left button's release ends a mouse selection: in multi-range mode
+  // a selection that moved off its anchor is reported (reason 3, or the
+  // changed mark while the widget defers). True when it reported.
+  bool EndMouseSelection();
   // The wheel: one message, one step, whatever its DELTA; MKFLAGS as the
   // message gives them (MK_SHIFT 4).
   void OnWheel(int delta, unsigned mkFlags);
@@ -262,5 +266,6 @@ class QvGridLogic : public GkGridCore {
     return GkGridCore::processKeys(sender, message, key, repeat, flags);
   }
   void beginSearch() { budget_ = kSearchBudget; }
+  void pruneSelection(const GkRange& added);
   std::int64_t budget_ = kSearchBudget;
 };

@@ -193,6 +193,12 @@ LRESULT QvCGrid::windowProc(fw::Message& m) {
     case WM_SYSKEYUP:
       if (kitMessage(m)) return m.result;
       return callDefault(m);
+    case WM_LBUTTONUP: {
+      // The kit ends its mouse selection first, then the grid reports it.
+      LRESULT result = GkGridWnd::windowProc(m);
+      if (IsWindow(self)) EndMouseSelection();
+      return result;
+    }
     case WM_MOUSEWHEEL:
       OnWheel(GET_WHEEL_DELTA_WPARAM(m.wParam), GET_KEYSTATE_WPARAM(m.wParam));
       return 0;

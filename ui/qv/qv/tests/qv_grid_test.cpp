@@ -4,6 +4,10 @@
 // the grid, the server's moves, the footer, key routing and type-ahead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+
 #include "qv_grid.h"
 #include "qv_gridcontrols.h"
 
@@ -814,6 +818,74 @@ TEST(QvGridControls, DropDownListReportsReason12) {
     list->notify(QvCGridComboBoxWnd::kCloseUp);
     EXPECT_EQ(w.events.size(), 1u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QvGridSelection, MouseSelectionReportedWhenItMoved) {
+  struct Case {
+    const char* name;
+    bool deferring, ctrl;
+    GkIndex toRow, toColumn;
+    std::vector<GridEventRecord> want;
+    int marks;
+  };
+  GridEventRecord block = ev(3, -1, -1);
+  block.top = 1;
+  block.left = 1;
+  block.bottom = 3;
+  block.right = 2;
+  block.selected = 0;
+  block.rowHeight = 0;  // the modifier mask: none held
+  GridEventRecord added = block;
+  added.selected = 2;
+  const Case cases[] = {
+      {"moved", false, false, 3, 2, {block}, 0},
+      {"moved with Ctrl", false, true, 3, 2, {added}, 0},
+      {"not moved", false, false, 1, 1, {}, 0},
+      {"moved while deferring", true, false, 3, 2, {}, 1},
+  };
+  for (const Case& c : cases) {
+    RecordingWidget w;
+    w.deferring = c.deferring;
+    TestGrid g(&w, 0);
+    fill(g);
+    g.ctrlSelect = c.ctrl;
+    g.beginMouseSelection(1, 1, 0);
+    g.extendMouseSelection(c.toRow, c.toColumn);
+    g.endMouseSelection();
+    EXPECT_EQ(g.EndMouseSelection(), c.want.size() == 1 || c.marks == 1) << c.name;
+    EXPECT_EQ(w.events, c.want) << c.name;
+    EXPECT_EQ(std::count(w.calls.begin(), w.calls.end(), "mark"), c.marks) << c.name;
+    EXPECT_FALSE(g.selecting) << c.name;
+    EXPECT_FALSE(g.EndMouseSelection()) << c.name << ": reported once";
+  }
+}
+
+TEST(QvGridSelection, FinalRangesPruneTheList) {
+  RecordingWidget w;
+  TestGrid g(&w, 0);
+  fill(g);
+  auto select = [&](GkIndex r, GkIndex c) {
+    g.beginMouseSelection(r, c, gkkey::kModCtrl);
+    g.endMouseSelection();
+  };
+  select(1, 0);  // row 1
+  select(3, 0);  // row 3: rows stay together
+  EXPECT_EQ(g.selection().size(), 2u);
+  EXPECT_FALSE(g.rangesPruned);
+  select(2, 2);  // a cell: the list's first goes
+  ASSERT_EQ(g.selection().size(), 2u);
+  EXPECT_EQ(g.selection()[0], GkRange::rows(3, 3));
+  EXPECT_TRUE(g.rangesPruned);
+  select(0, 4);  // a column: everything but columns goes
+  ASSERT_EQ(g.selection().size(), 1u);
+  EXPECT_EQ(g.selection()[0], GkRange::columns(4, 4));
+  select(5, 0);  // a row: the column goes
+  ASSERT_EQ(g.selection().size(), 1u);
+  EXPECT_EQ(g.selection()[0], GkRange::rows(5, 5));
 }
 
 }  // namespace

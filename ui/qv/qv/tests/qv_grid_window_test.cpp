@@ -224,16 +224,21 @@ TEST_F(QvGridWindowTest, ClickMovesTheCurrentCellWithReason14) {
   EXPECT_EQ(grid->lastClickRow, 3);
   EXPECT_EQ(grid->lastClickColumn, 2);
   // Shift+click: the clicked cell is reported once, the block from the
-  // current cell selected, the current cell stays.
+  // current cell selected and reported at the button's release (reason
+  // 3), the current cell stays.
   events.events.clear();
   POINT corner = screenPoint(5, 4);
   key(VK_SHIFT, false);
   qvtest::clickScreen(corner.x, corner.y);
   key(VK_SHIFT, true);
   pumpPending();
-  ASSERT_EQ(events.reasons(), std::vector<std::int32_t>{14});
+  ASSERT_EQ(events.reasons(), (std::vector<std::int32_t>{14, 3}));
   EXPECT_EQ(events.events[0].row, 5);
   EXPECT_EQ(events.events[0].column, 4);
+  const GridEventRecord& block = events.events[1];
+  EXPECT_EQ(std::vector<int>({block.top, block.left, block.bottom, block.right}),
+            std::vector<int>({3, 2, 5, 4}));
+  EXPECT_EQ(block.selected, 0);
   EXPECT_EQ(current(), std::make_pair(3, 2));
   ASSERT_FALSE(grid->selection().empty());
   EXPECT_EQ(grid->selection().back(), GkRange::cells(3, 2, 5, 4));
