@@ -3,6 +3,7 @@
 
 #include <windowsx.h>
 
+#include "qv_gridcontrols.h"
 #include "qv_gridlink.h"
 #include "ts_display.h"
 
@@ -270,7 +271,36 @@ class QvGridWindows : public TsGridWindows {
 };
 }  // namespace
 
+namespace {
+std::u16string localeText(LCTYPE type) {
+  wchar_t text[128] = L"";
+  if (!GetLocaleInfoW(LOCALE_USER_DEFAULT, type, text, 128)) return {};
+  std::wstring w(text);
+  return {w.begin(), w.end()};
+}
+}  // namespace
+
+void qvLoadGridDateLocale() {
+  QvGridDateLocale l = qvGridDateLocale();
+  for (int i = 0; i < 7; ++i) {
+    // The system counts its day names from Monday, the formatter from Sunday.
+    int day = (i + 6) % 7;
+    if (auto t = localeText(LOCALE_SDAYNAME1 + day); !t.empty()) l.names.weekdays[i] = t;
+    if (auto t = localeText(LOCALE_SABBREVDAYNAME1 + day); !t.empty()) l.names.shortWeekdays[i] = t;
+  }
+  for (int i = 0; i < 12; ++i) {
+    if (auto t = localeText(LOCALE_SMONTHNAME1 + i); !t.empty()) l.names.months[i] = t;
+    if (auto t = localeText(LOCALE_SABBREVMONTHNAME1 + i); !t.empty()) l.names.shortMonths[i] = t;
+  }
+  if (auto t = localeText(LOCALE_S1159); !t.empty()) l.names.am = t;
+  if (auto t = localeText(LOCALE_S2359); !t.empty()) l.names.pm = t;
+  if (auto t = localeText(LOCALE_SSHORTDATE); !t.empty()) l.shortDate = t;
+  if (auto t = localeText(LOCALE_STIMEFORMAT); !t.empty()) l.time = t;
+  qvSetGridDateLocale(l);
+}
+
 void qvInstallGridWindows() {
   static QvGridWindows windows;
   TsGridWindows::install(&windows);
+  qvLoadGridDateLocale();
 }

@@ -98,5 +98,9 @@ class QvCGrid : public QvGridLogic, public GkGridWnd, public QvCCore, public QvS
   void helpAt(POINT client, int mode);
 };
 
-// Installs the grid widget's windows: QvCGrid windows linked to their widget.
+// Installs the grid widget's windows: QvCGrid windows linked to their
+// widget; the date and time cells take the user's locale.
 void qvInstallGridWindows();
+// The date and time cells' names and default pictures from the user's
+// locale.
+void qvLoadGridDateLocale();

@@ -105,12 +105,50 @@ bool QvCGridComboBoxWnd::choose(int index) {
   return true;
 }
 
+namespace {
+QvGridDateLocale& dateLocale() {
+  static QvGridDateLocale locale = [] {
+    QvGridDateLocale l;
+    const char16_t* days[] = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday",
+                              u"Thursday", u"Friday", u"Saturday"};
+    const char16_t* months[] = {u"January", u"February", u"March",     u"April",
+                                u"May",     u"June",     u"July",      u"August",
+                                u"September", u"October", u"November", u"December"};
+    for (int i = 0; i < 7; ++i) {
+      l.names.weekdays[i] = days[i];
+      l.names.shortWeekdays[i] = l.names.weekdays[i].substr(0, 3);
+    }
+    for (int i = 0; i < 12; ++i) {
+      l.names.months[i] = months[i];
+      l.names.shortMonths[i] = l.names.months[i].substr(0, 3);
+    }
+    return l;
+  }();
+  return locale;
+}
+}  // namespace
+
+void qvSetGridDateLocale(const QvGridDateLocale& locale) { dateLocale() = locale; }
+const QvGridDateLocale& qvGridDateLocale() { return dateLocale(); }
+
+std::u16string QvCGridDateCell::displayText(const GkStyle& s) const {
+  std::u16string value = s.value.value_or(u"");
+  std::string text;
+  for (char16_t c : value) text += c < 0x80 ? char(c) : '?';  // value texts are ASCII
+  const std::u16string* format = s.userAttribute(61208);
+  const QvGridDateLocale& l = dateLocale();
+  std::u16string picture = format && !format->empty() ? *format : date_ ? l.shortDate : l.time;
+  return qvGridDateDisplayText(text, picture, l.names);
+}
+
 void qvRegisterGridControls(QvGridLogic& g) {
   g.registerControl(171, u"DropDownList control for QvCgrid object",
                     std::make_unique<QvCGridComboBoxWnd>(&g));
   g.registerControl(174, u"Checkbox control for grid", std::make_unique<QvCGridCheckBox>());
   g.registerControl(173, u"A grid edit control with zoom button", std::make_unique<QvCGridZoomWnd>());
   g.registerControl(52512, u"Edit Control", std::make_unique<QvCGridEditWnd>(), true, true);
+  g.registerControl(101, u"Date control for Grid", std::make_unique<QvCGridDateCell>(true));
+  g.registerControl(102, u"Time control for grid", std::make_unique<QvCGridDateCell>(false));
   g.registerControl(185, u"Bitmap (checkbox) for grid (filter indication)",
                     std::make_unique<QvCGridBitMap>());
   g.registerControl(187, u"Header control for grid", std::make_unique<QvCGridHeader>());

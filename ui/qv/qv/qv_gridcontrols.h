@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "qv_grid.h"
+#include "qv_griddate.h"
 
 // Whether TYPED may be added to TEXT: always with a selection in the
 // control or without a limit, else when the text with TYPED appended fits
@@ -73,7 +74,28 @@ class QvCGridComboBoxWnd : public GkComboBoxControl {
   bool droppedDown_ = false;
 };
 
-// Registers the grid's controls in the Part's order: 171, 174, 173, the
-// edit 52512 as default, 185 and 187 (the date and time controls are the
-// window's).
+// The locale's names and default pictures of the date and time cells (the
+// window sets them from the system's locale; English names and ISO-like
+// pictures until then).
+struct QvGridDateLocale {
+  QvTimeNames names;
+  std::u16string shortDate = u"yyyy-MM-dd", time = u"HH:mm:ss";
+};
+void qvSetGridDateLocale(const QvGridDateLocale& locale);
+const QvGridDateLocale& qvGridDateLocale();
+
+// A date (101) or time (102) cell while it is not being edited: its value
+// text shown in the cell's format (user attribute 61208), else the
+// locale's short date or time format.
+class QvCGridDateCell : public GkStaticControl {
+ public:
+  explicit QvCGridDateCell(bool date) : date_(date) {}
+  std::u16string displayText(const GkStyle& style) const override;
+
+ private:
+  bool date_;
+};
+
+// Registers the grid's controls in this order: 171, 174, 173, the edit
+// 52512 as default, the date and time cells 101 and 102, 185 and 187.
 void qvRegisterGridControls(QvGridLogic& grid);

@@ -889,3 +889,41 @@ TEST(QvGridSelection, FinalRangesPruneTheList) {
 }
 
 }  // namespace
+
+namespace {
+TEST(QvGridControls, DateAndTimeCellsShowTheirFormat) {
+  RecordingWidget w;
+  TestGrid g(&w, 0);
+  fill(g);
+  QvGridDateLocale saved = qvGridDateLocale();
+  QvGridDateLocale l = saved;
+  l.shortDate = u"M/d/yyyy";
+  l.time = u"h:mm tt";
+  qvSetGridDateLocale(l);
+  struct Case {
+    std::uint32_t control;
+    std::u16string value, format, shown;
+  };
+  const Case cases[] = {
+      {101, u"2024:02:29:00:00:00", u"", u"2/29/2024"},
+      {101, u"2024:02:29:00:00:00", u"dd.MM.yyyy", u"29.02.2024"},
+      {102, u"2024:02:29:13:05:00", u"", u"1:05 PM"},
+      {102, u"2024:02:29:13:05:00", u"HH'h'mm", u"13h05"},
+      {101, u"", u"dd.MM.yyyy", u""},
+      {101, u"2024:02:30:00:00:00", u"", u"Invalid DateTime"},
+      {101, u"il:legal", u"", u"Invalid DateTime"},
+  };
+  for (const Case& c : cases) {
+    setStyle(g, 1, 1, [&](GkStyle& s) {
+      s.control = c.control;
+      s.value = c.value;
+      s.userAttributes[61208] = c.format;
+    });
+    GkStyle s = g.composeStyle(1, 1);
+    GkControl* control = g.controlFor(s);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->displayText(s), c.shown);
+  }
+  qvSetGridDateLocale(saved);
+}
+}  // namespace

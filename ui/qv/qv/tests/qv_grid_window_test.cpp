@@ -1019,3 +1019,35 @@ TEST_F(QvGridWindowTest, TestToolOnlyWithTheBridge) {
             "Name\tAge\t#3\tLast_one\r\n\thello\t\t\r\ntyped value\t\t\t\r\n\t\t\ttwo_lines\r\n"
             "\t\t\t\r\n\t\t\t\r\n");
 }
+
+TEST_F(QvGridWindowTest, DateCellsInTheLocalesShortDate) {
+  ASSERT_TRUE(makeGrid(3, 3));
+  qvLoadGridDateLocale();
+  SYSTEMTIME leap{};
+  leap.wYear = 2024;
+  leap.wMonth = 2;
+  leap.wDay = 29;
+  wchar_t shortDate[64] = L"";
+  ASSERT_GT(GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &leap, nullptr, shortDate, 64), 0);
+  setCell(1, 1, [](GkStyle& s) {
+    s.control = qvgridctl::kDate;
+    s.value = u"2024:02:29:00:00:00";
+  });
+  setCell(1, 2, [](GkStyle& s) {
+    s.control = qvgridctl::kDate;
+    s.value = u"2024:02:29:00:00:00";
+    s.userAttributes[61208] = u"dd.MM.yyyy";
+  });
+  auto shown = [&](GkIndex c) {
+    GkStyle s = grid->composeStyle(1, c);
+    GkControl* control = grid->controlFor(s);
+    return control ? control->displayText(s) : u"(no control)";
+  };
+  std::wstring expect(shortDate);
+  EXPECT_EQ(shown(1), std::u16string(expect.begin(), expect.end()));
+  EXPECT_EQ(shown(2), u"29.02.2024");
+  grid->setColWidth(1, 110);
+  grid->setColWidth(2, 110);
+  UpdateWindow(grid->handle());
+  screenshot(L"qv_grid_dates");
+}
