@@ -290,11 +290,88 @@ void QvGridLogic::onMovedCurrentCell(GkIndex row, GkIndex column) {
 void QvGridLogic::onLeftClick(GkIndex row, GkIndex column, unsigned flags) {
   unsigned m = modifierState();
   ctrlSelect = (m & gkkey::kModCtrl) && !(m & gkkey::kModAlt);
+  if (!clickReports(row, column, flags)) return;
   moveCause = 3;
   ResumeTypeAhead();
   if ((flags & kGkClickShift) && (flags & kGkClickPressed)) onMovedCurrentCell(row, column);
   setLastClick(row, column);
   GkGridCore::onLeftClick(row, column, flags);
+}
+
+bool QvGridLogic::clickReports(GkIndex row, GkIndex column, unsigned flags) {
+  pendingClick.reset();
+  if (!(flags & kGkClickPressed)) return true;
+  unsigned options = selectionOptions();
+  bool multi = options & kGkSelectMulti, ctrl = flags & kGkClickCtrl;
+  bool body = row > 0 && column > 0;
+  bool enabled = composeStyle(row, column).enabled.value_or(true);
+  GridEventRecord e = eventDefaults;
+  auto report = [&](const GridEventRecord& ev) {
+    if (defersNow())
+      widget->markChanged();
+    else
+      SendGridEvent(ev);
+  };
+  if (!multi) {
+    if (!wholeRecord() && body && !enabled) {
+      // A click on a cell that takes no input: reason 13, and the kit's own
+      // click handling is skipped.
+      e.reason = 13;
+      SendGridEvent(e);
+      return false;
+    }
+  } else if (ctrl && row > 0 && column <= frozenCols() && (options & kGkSelectRows) &&
+             isRowSelected(row)) {
+    e.reason = 5;
+    e.row = row;
+    e.selected = 1;
+    report(e);
+    rangesPruned = false;
+    return true;
+  } else if (ctrl && column > 0 && row <= frozenRows() && (options & kGkSelectColumns) &&
+             std::any_of(selection().begin(), selection().end(), [&](const GkRange& r) {
+               return (r.kind == kGkColumns && column >= r.left && column <= r.right) ||
+                      r.kind == kGkTable;
+             })) {
+    e.reason = 6;
+    e.column = column;
+    e.selected = 1;
+    report(e);
+    rangesPruned = false;
+    return true;
+  }
+  if (body && !wholeRecord() && !enabled && selection().empty() && edgeSelect) {
+    e.reason = 13;
+    report(e);
+  }
+  std::int32_t selected = ctrl && !rangesPruned ? 2 : 0;
+  if (row == 0 && column > 0 && (options & kGkSelectColumns)) {
+    e.reason = 6;
+    e.column = column;
+    e.selected = selected;
+    pendingClick = e;
+  } else if (column == 0 && row > 0 && (options & kGkSelectRows)) {
+    e.reason = 5;
+    e.row = row;
+    e.selected = selected;
+    pendingClick = e;
+  }
+  rangesPruned = false;
+  return true;
+}
+
+void QvGridLogic::FinishClick() {
+  if (!pendingClick) return;
+  GridEventRecord e = *pendingClick;
+  pendingClick.reset();
+  if (selectionMoved) {
+    selectionMoved = false;
+    return;
+  }
+  if (defersNow())
+    widget->markChanged();
+  else
+    SendGridEvent(e);
 }
 
 void QvGridLogic::onDoubleClick(GkIndex row, GkIndex column, unsigned) {

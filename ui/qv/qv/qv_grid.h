@@ -177,6 +177,10 @@ class QvGridLogic : public GkGridCore {
   // a selection that moved off its anchor is reported (reason 3, or the
   // changed mark while the widget defers). True when it reported.
   bool EndMouseSelection();
+  // The end of a click (after the button's release and EndMouseSelection):
+  // the header report the click's press prepared, unless the selection
+  // moved (then it is skipped once).
+  void FinishClick();
   // The wheel: one message, one step, whatever its DELTA; MKFLAGS as the
   // message gives them (MK_SHIFT 4).
   void OnWheel(int delta, unsigned mkFlags);
@@ -243,6 +247,8 @@ class QvGridLogic : public GkGridCore {
   bool arrowCursor = false;
   GkIndex lastClickRow = -1, lastClickColumn = -1;
   bool selectionPending = false;
+  // A header click's report, sent when the click ends.
+  std::optional<GridEventRecord> pendingClick;
   bool reportCurrentCell = true;
   GkIndex typeAheadRow = -1, typeAheadColumn = -1;
   TsTypeAheadBuffer* typeAhead = nullptr;
@@ -267,5 +273,8 @@ class QvGridLogic : public GkGridCore {
   }
   void beginSearch() { budget_ = kSearchBudget; }
   void pruneSelection(const GkRange& added);
+  // The press of a click: its immediate reports and the header report it
+  // prepares; false when the kit's own click handling is skipped.
+  bool clickReports(GkIndex row, GkIndex column, unsigned flags);
   std::int64_t budget_ = kSearchBudget;
 };

@@ -197,7 +197,10 @@ LRESULT QvCGrid::windowProc(fw::Message& m) {
     case WM_LBUTTONUP: {
       // The kit ends its mouse selection first, then the grid reports it.
       LRESULT result = GkGridWnd::windowProc(m);
-      if (IsWindow(self)) EndMouseSelection();
+      if (IsWindow(self)) {
+        EndMouseSelection();
+        FinishClick();
+      }
       return result;
     }
     case WM_MOUSEWHEEL:

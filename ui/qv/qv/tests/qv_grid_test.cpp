@@ -927,3 +927,66 @@ TEST(QvGridControls, DateAndTimeCellsShowTheirFormat) {
   qvSetGridDateLocale(saved);
 }
 }  // namespace
+
+namespace {
+TEST(QvGridSelection, ClickReports) {
+  struct Case {
+    const char* name;
+    unsigned options;
+    GkIndex row, column;
+    unsigned flags;
+    std::function<void(TestGrid&)> setup;
+    std::vector<GridEventRecord> atPress, atEnd;
+  };
+  const unsigned multi = kGkSelectRows | kGkSelectColumns | kGkSelectMulti;
+  auto sel = [](std::int32_t reason, std::int32_t row, std::int32_t column, std::int32_t selected) {
+    GridEventRecord e = ev(reason, row, column);
+    e.selected = selected;
+    if (reason >= 3 && reason <= 6) e.rowHeight = 0;  // no modifier held
+    return e;
+  };
+  const Case cases[] = {
+      {"disabled cell, one range", kGkSelectRows, 2, 2, 0,
+       [](TestGrid& g) { setStyle(g, 2, 2, [](GkStyle& s) { s.enabled = false; }); },
+       {ev(13, -1, -1)}, {}},
+      {"row header", multi, 2, 0, 0, {}, {}, {sel(5, 2, -1, 0)}},
+      {"column header", multi, 0, 3, 0, {}, {}, {sel(6, -1, 3, 0)}},
+      {"row header with Ctrl adds", multi, 2, 0, kGkClickCtrl, {}, {}, {sel(5, 2, -1, 2)}},
+      {"row header with Ctrl after a pruning", multi, 2, 0, kGkClickCtrl,
+       [](TestGrid& g) { g.rangesPruned = true; }, {}, {sel(5, 2, -1, 0)}},
+      {"Ctrl on a selected row takes it away", multi, 4, 0, kGkClickCtrl,
+       [](TestGrid& g) { g.selectRange(GkRange::rows(4, 4)); }, {sel(5, 4, -1, 1)}, {}},
+      {"Ctrl on a selected column takes it away", multi, 0, 2, kGkClickCtrl,
+       [](TestGrid& g) { g.selectRange(GkRange::columns(2, 2)); }, {sel(6, -1, 2, 1)}, {}},
+      {"a moved selection skips the header report", multi, 2, 0, 0,
+       [](TestGrid& g) { g.selectionMoved = true; }, {}, {}},
+      {"columns not selectable", kGkSelectRows | kGkSelectMulti, 0, 3, 0, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    RecordingWidget w;
+    TestGrid g(&w, 0);
+    fill(g);
+    g.setSelectionOptions(c.options);
+    if (c.setup) c.setup(g);
+    g.setSelectionPending(false);
+    g.onLeftClick(c.row, c.column, c.flags | kGkClickPressed);
+    if (c.row == 2 && c.column == 2) {
+      GkIndex r = -1, col = -1;
+      EXPECT_FALSE(g.currentCell(&r, &col) && r == 2 && col == 2) << c.name << ": kit skipped";
+    }
+    EXPECT_EQ(w.events, c.atPress) << c.name;
+    w.events.clear();
+    g.FinishClick();
+    EXPECT_EQ(w.events, c.atEnd) << c.name;
+  }
+  // While the widget defers, a header click marks the widget's entry.
+  RecordingWidget w;
+  w.deferring = true;
+  TestGrid g(&w, 0);
+  fill(g);
+  g.onLeftClick(3, 0, kGkClickPressed);
+  g.FinishClick();
+  EXPECT_TRUE(w.events.empty());
+  EXPECT_EQ(std::count(w.calls.begin(), w.calls.end(), "mark"), 1);
+}
+}  // namespace
