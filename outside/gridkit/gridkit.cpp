@@ -622,6 +622,14 @@ std::u16string GkGridCore::valueOf(GkIndex row, GkIndex column) const {
 
 // --- selection -----------------------------------------------------------------
 
+bool GkGridCore::removeSelectedRange(std::size_t index) {
+  if (index >= selection_.size()) return false;
+  GkRange r = selection_[index];
+  selection_.erase(selection_.begin() + static_cast<std::ptrdiff_t>(index));
+  noteRedraw(&r);
+  return true;
+}
+
 bool GkGridCore::selectRange(const GkRange& in, bool select) {
   GkRange r = in;
   if (!r.normalize()) return false;

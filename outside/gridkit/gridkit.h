@@ -298,7 +298,7 @@ class GkComboBoxControl : public GkControl {
   std::u16string displayText(const GkStyle& style) const override;
   // The user chooses entry INDEX of the bound cell: the value changes
   // (modified, the grid hears of the change once). False when refused.
-  bool choose(int index);
+  virtual bool choose(int index);
   // Up and Down in the active control walk the entries.
   bool onKey(std::uint32_t message, std::uint32_t key, unsigned flags) override;
   // The rightmost kButtonWidth pixels, never left of the cell's left + 1.
@@ -419,6 +419,8 @@ class GkGridCore {
   // that equals or lies within it; removed ranges are redrawn.
   bool selectRange(const GkRange& range, bool select = true);
   void clearSelection();
+  // Removes the INDEX-th range of the list (redrawn); false beyond it.
+  bool removeSelectedRange(std::size_t index);
   bool isSelected(GkIndex row, GkIndex column) const;
   // A mouse selection: begins at a cell (row 0: whole columns, column 0:
   // whole rows, both: the table), extends to a cell while dragging, ends.

@@ -25,8 +25,11 @@ buttons, a list box, a labelled date field ("Born") with a time and a
 date-time field beside it, a check box ("Newsletter") and a radio box of
 three ways to be reached below them, a bar chart with a legend and the
 window's status line, all on the first page of a tab frame ("Form"); its second
-page ("More") holds a slider, a scrolled window around a tall label and a
-tree of regions with their cities.
+page ("More") holds a slider, a scrolled window around a tall label, a
+tree of regions with their cities and a grid of the colours as records
+(object 220: the name, a "Warm" check box and a "Shade" drop-down list);
+after an edit, a check-box click or a list choice the shell reads the
+cell back and shows it in the status line ("Grid: row 1, Colour: Redz").
 It shows the window and answers the user: "Fill in" fills the fields
 and selects a title, "Clear" empties them and selects none (as buttons or
 menu commands; the button first asks in a message box, "Clear" or "Keep",
@@ -139,6 +142,16 @@ MENU_LINES = ["Customers", "Orders", "Invoices"]
 MENU_AT = (1, 1)  # base row and column of the window
 MENU_COLUMNS = 20
 TABS_X = 180  # the tab frame's place, clear of the menu's columns
+
+# The second page's grid of records: the colours as rows with a check box
+# ("Warm") and a drop-down list ("Shade") column; after an edit the shell
+# reads the cell back and shows it in the status line.
+DEMO_GRID = 220
+GRID_TYPE = 51
+GRID_COLUMNS = ["Colour", "Warm", "Shade"]
+GRID_WARM = {1: "1", 4: "1"}  # Red and Yellow
+GRID_SHADES = [("Light", "1"), ("Dark", "2")]
+GRID_AT = (300, 186, 380, 128)
 
 TITLE = "QV demonstration"
 STATUS_READY = "Ready"
@@ -291,6 +304,8 @@ def demo_form():
         *more_page(),
         status(STATUS_READY),
         show(),
+        # A grid takes its data once it has its window.
+        *grid_data(),
     ]
 
 
@@ -335,8 +350,39 @@ def more_page():
         create(TREE, 57, MORE_PAGE, ["DsNtreeData", tree_data().hex()], ["DsNeventMask", MASK_TREE],
                ["DsNcommandList", ds_tree.command_list([(r, ds_tree.EXPAND) for r, _, _ in TREE_REGIONS])],
                *geometry(16, 90, 260, 220)),
+        create(DEMO_GRID, GRID_TYPE, MORE_PAGE, ["DsNrows", len(COLOURS)], ["DsNcolumns", len(GRID_COLUMNS)],
+               ["DsNcolHeader", 0], *geometry(*GRID_AT)),
         request("ChangeObject", DEMO_PROCESS, TABS, [["DsNselected", 1]]),
     ]
+
+
+def grid_texts(*values):
+    """A grid's DsNstringArray: each text with its NUL."""
+    return b"".join(v.encode("latin-1") + b"\0" for v in values)
+
+
+def grid_data():
+    """The grid's header, records, controls and sizes."""
+    cells = []
+    for item_id, name in COLOURS:
+        cells += [name, GRID_WARM.get(item_id, "0"), GRID_SHADES[item_id % 2][0]]
+    shades = b"".join(grid_texts(text, code) for text, code in GRID_SHADES)
+    change = lambda *attrs: request("ChangeObject", DEMO_PROCESS, DEMO_GRID, list(attrs))  # noqa: E731
+    return [
+        change(["DsNrow", 0], ["DsNstringArray", grid_texts(*GRID_COLUMNS).hex()]),
+        change(["DsNrange", [1, 1, len(COLOURS), len(GRID_COLUMNS)]],
+               ["DsNstringArray", grid_texts(*cells).hex()]),
+        change(["DsNcolumn", 2], ["DsNcontrol", 2]),
+        change(["DsNcolumn", 3], ["DsNcontrol", 3], ["DsNenumArray", shades.hex()]),
+        change(["DsNcolWidth", [100, 60, 100]], ["DsNrowHeight", [22]]),
+    ]
+
+
+def grid_answer(row, column, text):
+    """The status line's text for cell (ROW, COLUMN) read back as TEXT."""
+    shown = "".join(c for c in text if c.isprintable())[:40]
+    name = GRID_COLUMNS[column - 1] if 1 <= column <= len(GRID_COLUMNS) else "?"
+    return "Grid: row %d, %s: %s" % (row, name, shown)
 
 
 def tree_data():
@@ -521,6 +567,7 @@ class Demo:
         self.sent = record.setdefault("sent", [])
         self.closed_by = None
         self.menu_line = 0  # the highlighted line of the boxed menu
+        self.grid_cell = None  # the grid cell asked for
 
     def send(self, frame):
         self.session.send(frame)
@@ -571,6 +618,18 @@ class Demo:
             if self.menu_line and menu_line_reversed(cells, self.menu_line):
                 print("demo: menu line %d highlighted" % self.menu_line, flush=True)
                 self.send(status("Menu: %s" % MENU_LINES[self.menu_line - 1]))
+            return False
+        if kind == ds_codec.KIND_REPLY and obj == DEMO_GRID and self.grid_cell:
+            value = dict((a, v) for a, v in frame.get("attrs") or []).get(self.voc.attribute("DsNstringArray"))
+            try:
+                text = bytes.fromhex(value).split(b"\0")[0].decode("latin-1") if isinstance(value, str) else None
+            except ValueError:
+                text = None
+            if text is not None:
+                row, column = self.grid_cell
+                print("demo: grid cell %d,%d %s" % (row, column, json.dumps(text)), flush=True)
+                self.send(status(grid_answer(row, column, text)))
+            self.grid_cell = None
             return False
         if kind == ds_codec.KIND_REPLY and obj == BORN_FIELD:
             born = dict((a, v) for a, v in frame.get("attrs") or []).get(self.voc.attribute("DsNstring"))
@@ -655,6 +714,14 @@ class Demo:
             item_id = fields.get("item_id")
             print("demo: tree item %s" % item_id, flush=True)
             self.send(status(tree_answer(item_id)))
+        elif type_ == self.voc.event("DsNgridEvent") and obj == DEMO_GRID and \
+                fields.get("reason") in (0, 11, 12):
+            # An edit, a check box or a list choice: the cell is read back.
+            row, column = fields.get("row", -1), fields.get("column", -1)
+            if 1 <= row <= len(COLOURS) and 1 <= column <= len(GRID_COLUMNS):
+                self.grid_cell = (row, column)
+                self.send(request("QueryObject", DEMO_PROCESS, DEMO_GRID,
+                                  [["DsNrow", row], ["DsNcolumn", column], ["DsNstringArray", ""]]))
         elif type_ == self.voc.event("DsNtabSelect") and obj == TABS:
             page = fields.get("button")
             print("demo: DsNtabSelect page %s" % page, flush=True)

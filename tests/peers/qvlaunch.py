@@ -410,6 +410,15 @@ def _run_demo(options, qv, root):
             problems.append("the tree's item was not clicked or not answered")
         elif not peer.wait_line(r"^demo: tree item 12$", 30, client):
             problems.append("the shell did not get the tree's selection")
+    # The grid on the second page: an edit of its first cell, read back by
+    # the shell and shown in the status line, which the driver waits for.
+    if options.drive and not problems and options.login_dialog != "YES":
+        if not drive(options, "grid"):
+            problems.append("the grid's cell was not edited or not answered")
+        elif not peer.wait_line(r'^demo: grid cell 1,1 "Redz"$', 30, client):
+            problems.append("the shell did not read the grid's cell back")
+        elif options.screenshot:
+            screenshot(env, sibling(options.screenshot, "grid"))
     if options.drive and not drive(options, "close"):
         problems.append("the window was not closed")
     peer_status = peer.finish((30 if options.drive else options.duration) + 60)

@@ -118,6 +118,12 @@ GRID = [
     ("grid-edit", r'^widgets: event DsNgridEvent object 140 .*"column": 1, .*"row": 1[,}]', None, False),
     ("none", r'^widgets: grid cell 1,1 "redz"$', None, True),
 ]
+# gridctl: a click on a check-box cell comes back as reason 11 with the
+# cell's value; Down in a closed drop-down list cell as reason 12 at once.
+GRIDCTL = [
+    ("gridctl-check", r'^widgets: event DsNgridEvent object 220 \{"bottom": [^}]*"column": 2, [^}]*"reason": 11, [^}]*"row": 1[,}]', None, False),
+    ("gridctl-list", r'^widgets: event DsNgridEvent object 220 \{"bottom": [^}]*"column": 3, [^}]*"reason": 12, [^}]*"row": 1[,}]', None, True),
+]
 # dates: a date typed into the empty date field and Tab come back as the
 # field's extended event carrying the value text.
 DATES = [
@@ -169,7 +175,7 @@ FILEDIALOG = [
     ("file-cancel", r'^widgets: file reason 7 error 0 count 1 name null names \["report\.txt"\]$',
      None, False),
 ]
-STEPS = {"filedialog": FILEDIALOG, "appobjects": APPOBJECTS, "applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "dates": DATES, "tree": TREE, "buttons": BUTTONS}
+STEPS = {"filedialog": FILEDIALOG, "appobjects": APPOBJECTS, "applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "gridctl": GRIDCTL, "dates": DATES, "tree": TREE, "buttons": BUTTONS}
 
 
 def wait_in_order(peer, expect, first, client):

@@ -220,8 +220,10 @@ class DemoTest(unittest.TestCase):
         # shown again), the tab frame and its first page's window, the form's fourteen other
         # children on that page with the check box, the radio box and its
         # three buttons, the second page (selected while its
-        # window, slider, scrolled window and tall label are made), the
-        # status line, the show; every object in the demo's process.
+        # window, slider, scrolled window, tall label, tree and grid are
+        # made), the status line, the show, then the grid's header,
+        # records, two column controls and sizes; every object in the
+        # demo's process.
         self.assertEqual([(f["type"], f["object"]) for f in form],
                          [(1, 0), (23, 100), (23, 109), (24, 100),
                           (2, 156), (24, 156), (7, 156), (15, 156), (24, 156),
@@ -230,7 +232,8 @@ class DemoTest(unittest.TestCase):
                           (23, 107), (23, 108), (23, 130), (23, 131), (23, 132), (23, 133),
                           (23, 134), (23, 120), (23, 170), (23, 171), (23, 172),
                           (23, 173), (23, 174), (24, 150), (23, 152), (23, 153), (23, 154),
-                          (23, 155), (23, 190), (24, 150), (11, 100), (24, 100)])
+                          (23, 155), (23, 190), (23, 220), (24, 150), (11, 100), (24, 100),
+                          (24, 220), (24, 220), (24, 220), (24, 220), (24, 220)])
         self.assertTrue(all(f["process"] == 2 for f in form))
         types = [attrs_of(f).get(67) for f in form[1:3] + form[11:25]]
         self.assertEqual(types, [2, 6, 15, 18, 15, 18, 12, 12, 15, 32, 15, 64, 64, 64, 35, 55])
@@ -239,11 +242,11 @@ class DemoTest(unittest.TestCase):
         self.assertEqual((tabs[67], tabs[7], tabs[11]), (52, 100, "Form\nMore"))
         self.assertEqual((page[67], page[7]), (5, 150))
         self.assertEqual({attrs_of(f)[7] for f in form[11:25]}, {151})
-        more = [attrs_of(f) for f in form[30:37]]
+        more = [attrs_of(f) for f in form[30:38]]
         self.assertEqual([(m.get(67), m.get(7)) for m in more],
                          [(None, None), (5, 150), (41, 152), (24, 152), (15, 154), (57, 152),
-                          (None, None)])
-        self.assertEqual([more[0], more[6]], [{138: 2}, {138: 1}])
+                          (51, 152), (None, None)])
+        self.assertEqual([more[0], more[7]], [{138: 2}, {138: 1}])
         # The tree: two regions with two cities each, both regions expanded.
         tree = more[5]
         self.assertEqual(bytes.fromhex(tree[330]), ds_tree.tree_data(
@@ -284,7 +287,13 @@ class DemoTest(unittest.TestCase):
         self.assertEqual(attrs_of(form[3]), {63: 109})
         self.assertEqual(bytes.fromhex(attrs_of(form[18])[328]),
                          b"Red\x001\x00Green\x002\x00Blue\x003\x00Yellow\x004\x00Violet\x005\x00")
-        self.assertEqual(attrs_of(form[-1]), {69: 3})
+        self.assertEqual(attrs_of(form[-6]), {69: 3})
+        # The grid's data after the show: the check-box (2) and drop-down
+        # list (3) columns, the list's texts with their ids.
+        grid = [attrs_of(f) for f in form[-5:]]
+        self.assertEqual([(g.get(18), g.get(258)) for g in grid[2:4]], [(2, 2), (3, 3)])
+        self.assertEqual(bytes.fromhex(grid[3][365]), b"Light\x001\x00Dark\x002\x00")
+        self.assertEqual(grid[4], {257: [100, 60, 100], 260: [22]})
         # The check box, the radio box and its three buttons, the first
         # checked.
         self.assertEqual([attrs_of(f).get(67) for f in form[25:30]], [27, 29, 30, 30, 30])

@@ -60,6 +60,10 @@ header row from a stringArray of row 0, its cells from a stringArray of
 the block (1, 1)-(3, 2), the column widths and the row height given, the
 header column hidden; its grid events reported.
 
+gridctl: a grid (220) of the three colours with cell controls per column:
+the colour as text, "On" as check boxes, "Shade" as drop-down lists of
+Light and Dark (ids 1 and 2); its grid events reported.
+
 dates: a main window asking for extended events, with a date field
 (yyyy-MM-dd, empty) and a text field after it; Tab in the date field
 asks the shell to move the focus, which it moves to the text field; a
@@ -136,6 +140,12 @@ TABS, PAGE1_FIELD, PAGE2_LABEL = 114, 115, 116
 # default).
 GRID = 140
 GRID_ROWS = [("red", "1"), ("green", "2"), ("blue", "3")]
+
+# The grid-controls session's grid and its columns' controls (the kinds of
+# the grid's "control" resource: 2 check box, 3 drop-down list).
+GRIDCTL = 220
+GRIDCTL_ROWS = [("red", "0", "Light"), ("green", "1", "Dark"), ("blue", "0", "Light")]
+SHADES = [("Light", "1"), ("Dark", "2")]
 
 # The menus session's objects and the items' values.
 FIELD, FIELD_MENU, MBUTTON, MBUTTON_MENU = 120, 121, 122, 123
@@ -266,6 +276,25 @@ def grid_form():
         request("ChangeObject", P, GRID, [["DsNrange", [1, 1, len(GRID_ROWS), 2]],
                                           ["DsNstringArray", texts(*cells).hex()]]),
         request("ChangeObject", P, GRID, [["DsNcolWidth", [100, 100]], ["DsNrowHeight", [22]]]),
+    ]
+
+
+def gridctl_form():
+    t = OBJECT_TYPES
+    cells = [v for row in GRIDCTL_ROWS for v in row]
+    shades = b"".join(a.encode("latin-1") + b"\0" + b.encode("latin-1") + b"\0" for a, b in SHADES)
+    return main_window(220) + [
+        create(GRIDCTL, t["grid"], MAIN, ["DsNrows", len(GRIDCTL_ROWS)], ["DsNcolumns", 3],
+               ["DsNcolHeader", 0], *geometry(16, 16, 320, 120)),
+        demopeer.show(MAIN),
+        request("ChangeObject", P, GRIDCTL, [["DsNrow", 0],
+                                             ["DsNstringArray", texts("Colour", "On", "Shade").hex()]]),
+        request("ChangeObject", P, GRIDCTL, [["DsNrange", [1, 1, len(GRIDCTL_ROWS), 3]],
+                                             ["DsNstringArray", texts(*cells).hex()]]),
+        request("ChangeObject", P, GRIDCTL, [["DsNcolumn", 2], ["DsNcontrol", 2]]),
+        request("ChangeObject", P, GRIDCTL, [["DsNcolumn", 3], ["DsNcontrol", 3],
+                                             ["DsNenumArray", shades.hex()]]),
+        request("ChangeObject", P, GRIDCTL, [["DsNcolWidth", [100, 60, 100]], ["DsNrowHeight", [22]]]),
     ]
 
 
@@ -436,6 +465,7 @@ def serve_tree_bench(session, record, timeout):
 
 
 FORMS = {"scrolling": scrolling_form, "menus": menus_form, "combos": combos_form, "grid": grid_form,
+         "gridctl": gridctl_form,
          "dates": dates_form, "tree": tree_form, "buttons": buttons_form,
          "applet": lambda: applet_form(HELPER["path"]), "appobjects": appobjects_form,
          "filedialog": filedialog_form}

@@ -31,6 +31,7 @@
 #include "qv_datefield.h"
 #include "qv_edit.h"
 #include "qv_error.h"
+#include "qv_grid_win32.h"
 #include "qv_links.h"
 #include "qv_login.h"
 #include "qv_logo.h"
@@ -122,6 +123,18 @@ bool QvCWinApp::initInstance() {
   }
   al_set_embedded_mode();
   QvRegisterWindowClasses();
+  // The grid's shortcut files name the connection's host, environment and
+  // shell, and go to the user's desktop.
+  qvGridExportHooks().connection = [this] {
+    using D = CQvConfigurationDriver;
+    auto u16 = [](const std::wstring& w) { return std::u16string(w.begin(), w.end()); };
+    QvShortcutConnection c;
+    c.host = u16(hostName_);
+    c.environment = u16(config_.GetText(D::kServerQOR));
+    c.shell = u16(config_.GetText(D::kQorshell));
+    return c;
+  };
+  qvGridExportHooks().desktopDirectory = [] { return QvGetDesktopDirectory(); };
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&icc);
   QvCStartupLogo* logo = QvCreateStartupLogo();

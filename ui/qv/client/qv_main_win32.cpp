@@ -4,6 +4,7 @@
 // (winsock2.h before windows.h)
 #include "qv_app.h"
 #include "qv_session.h"
+#include "qv_testbridge_win32.h"
 
 namespace {
 QvCWinApp g_app;
@@ -12,6 +13,8 @@ QvCWinApp g_app;
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   try {
     qvInstallSessionSeams();
+    // The test tool's bridge, only when the environment asks for it.
+    if (QvTestBridgeEnabled()) QvStartTestBridge();
     return g_app.runMain(instance, showCommand);
   } catch (...) {
     return 1;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "qv_gridcontrols.h"
+
 namespace {
 // Mouse messages and key flags the posted clicks use (the system's values).
 constexpr std::uint32_t kLButtonDown = 0x0201, kLButtonUp = 0x0202, kLButtonDblClk = 0x0203;
@@ -37,9 +39,56 @@ QvGridLogic::QvGridLogic(QvGridWidget* w, std::uint32_t type) : widget(w), gridT
 QvGridLogic::~QvGridLogic() = default;
 
 void QvGridLogic::onInitialUpdate() {
-  // The client's own cell controls come with the grid widget; until then
-  // the kit's edit and static are the grid's controls.
+  // The kit's own controls first (its static stays), then the grid's: its
+  // edit replaces the kit's as the default.
   gkControlFactory().registerDefaults(*this);
+  qvRegisterGridControls(*this);
+}
+
+void QvGridLogic::ReportListSelection() {
+  GkIndex r = 0, c = 0;
+  if (!currentCell(&r, &c)) return;
+  GridEventRecord e = eventDefaults;
+  e.row = r;
+  e.column = c;
+  e.reason = 12;
+  if (defersNow()) {
+    widget->markChanged();
+    eventMap.set(r, c, 12);
+    return;
+  }
+  if (GkControl* control = currentControl(); control && control->isModified()) control->store();
+  SendGridEvent(e);
+}
+
+void QvGridLogic::onCellButtonClicked(GkIndex row, GkIndex column, GkControl*) {
+  GkStyle s = composeStyle(row, column);
+  if (!s.control || !s.enabled.value_or(true) || s.readOnly.value_or(false)) return;
+  std::uint32_t id = *s.control;
+  if (id != qvgridctl::kZoomEdit && id != qvgridctl::kCheckBox) return;
+  GridEventRecord e = eventDefaults;
+  e.row = row;
+  e.column = column;
+  e.reason = 11;
+  if (id == qvgridctl::kZoomEdit || !defersNow()) {
+    // At once, with the cell's value, also when the widget defers.
+    if (widget) widget->commitChangedFields();
+    e.text = valueOf(row, column);
+    SendGridEvent(e);
+    return;
+  }
+  if (!isCellChecked(row, column)) {
+    // Deferred: a second click takes the first one's event back.
+    widget->markChanged();
+    if (eventMap.lookup(row, column, nullptr))
+      eventMap.remove(row, column);
+    else
+      eventMap.set(row, column, 11);
+    return;
+  }
+  widget->commitChangedFields();
+  FlushPendingEvents(1);
+  SendGridEvent(e);
 }
 
 // --- events ---------------------------------------------------------------------
@@ -241,11 +290,88 @@ void QvGridLogic::onMovedCurrentCell(GkIndex row, GkIndex column) {
 void QvGridLogic::onLeftClick(GkIndex row, GkIndex column, unsigned flags) {
   unsigned m = modifierState();
   ctrlSelect = (m & gkkey::kModCtrl) && !(m & gkkey::kModAlt);
+  if (!clickReports(row, column, flags)) return;
   moveCause = 3;
   ResumeTypeAhead();
   if ((flags & kGkClickShift) && (flags & kGkClickPressed)) onMovedCurrentCell(row, column);
   setLastClick(row, column);
   GkGridCore::onLeftClick(row, column, flags);
+}
+
+bool QvGridLogic::clickReports(GkIndex row, GkIndex column, unsigned flags) {
+  pendingClick.reset();
+  if (!(flags & kGkClickPressed)) return true;
+  unsigned options = selectionOptions();
+  bool multi = options & kGkSelectMulti, ctrl = flags & kGkClickCtrl;
+  bool body = row > 0 && column > 0;
+  bool enabled = composeStyle(row, column).enabled.value_or(true);
+  GridEventRecord e = eventDefaults;
+  auto report = [&](const GridEventRecord& ev) {
+    if (defersNow())
+      widget->markChanged();
+    else
+      SendGridEvent(ev);
+  };
+  if (!multi) {
+    if (!wholeRecord() && body && !enabled) {
+      // A click on a cell that takes no input: reason 13, and the kit's own
+      // click handling is skipped.
+      e.reason = 13;
+      SendGridEvent(e);
+      return false;
+    }
+  } else if (ctrl && row > 0 && column <= frozenCols() && (options & kGkSelectRows) &&
+             isRowSelected(row)) {
+    e.reason = 5;
+    e.row = row;
+    e.selected = 1;
+    report(e);
+    rangesPruned = false;
+    return true;
+  } else if (ctrl && column > 0 && row <= frozenRows() && (options & kGkSelectColumns) &&
+             std::any_of(selection().begin(), selection().end(), [&](const GkRange& r) {
+               return (r.kind == kGkColumns && column >= r.left && column <= r.right) ||
+                      r.kind == kGkTable;
+             })) {
+    e.reason = 6;
+    e.column = column;
+    e.selected = 1;
+    report(e);
+    rangesPruned = false;
+    return true;
+  }
+  if (body && !wholeRecord() && !enabled && selection().empty() && edgeSelect) {
+    e.reason = 13;
+    report(e);
+  }
+  std::int32_t selected = ctrl && !rangesPruned ? 2 : 0;
+  if (row == 0 && column > 0 && (options & kGkSelectColumns)) {
+    e.reason = 6;
+    e.column = column;
+    e.selected = selected;
+    pendingClick = e;
+  } else if (column == 0 && row > 0 && (options & kGkSelectRows)) {
+    e.reason = 5;
+    e.row = row;
+    e.selected = selected;
+    pendingClick = e;
+  }
+  rangesPruned = false;
+  return true;
+}
+
+void QvGridLogic::FinishClick() {
+  if (!pendingClick) return;
+  GridEventRecord e = *pendingClick;
+  pendingClick.reset();
+  if (selectionMoved) {
+    selectionMoved = false;
+    return;
+  }
+  if (defersNow())
+    widget->markChanged();
+  else
+    SendGridEvent(e);
 }
 
 void QvGridLogic::onDoubleClick(GkIndex row, GkIndex column, unsigned) {
@@ -311,6 +437,7 @@ void QvGridLogic::onChangedSelection(const GkRange* range, bool dragging) {
       selecting = true;
       pendingSelection = *range;
     }
+    if (!dragging && selection().size() >= 2) pruneSelection(*range);
     return;
   }
   pendingSelection = *range;
@@ -329,6 +456,19 @@ void QvGridLogic::onChangedSelection(const GkRange* range, bool dragging) {
   }
   (void)dragging;
   selectionPending = false;
+}
+
+void QvGridLogic::pruneSelection(const GkRange& added) {
+  // The new range is the list's last. A row (column) range keeps only
+  // row (column) ranges; any other range drops the list's first.
+  bool pruned = false;
+  if (added.kind == kGkRows || added.kind == kGkColumns) {
+    for (std::size_t i = selection().size(); i-- > 0;)
+      if (selection()[i].kind != added.kind) pruned |= removeSelectedRange(i);
+  } else {
+    pruned = removeSelectedRange(0);
+  }
+  if (pruned) rangesPruned = true;
 }
 
 bool QvGridLogic::canChangeSelection(const GkRange*, bool continuing) {
@@ -459,6 +599,46 @@ bool QvGridLogic::ProcessGridKey(void* sender, std::uint32_t message, std::uint3
 
 void QvGridLogic::OnKeyUp(std::uint32_t key) {
   if (key == gkkey::kUp || key == gkkey::kDown) edgeSelect = false;
+  if (key != gkkey::kShift || !selecting) return;
+  if (EndMouseSelection()) return;
+  // A header selection made with the keyboard.
+  GkIndex r = 0, c = 0;
+  if (!currentCell(&r, &c) || (r != 0 && c != 0)) return;
+  GridEventRecord e = eventDefaults;
+  e.selected = 0;
+  if (c == 0) {
+    e.reason = 5;
+    e.row = r;
+  } else {
+    e.reason = 6;
+    e.column = c;
+  }
+  SendGridEvent(e);
+}
+
+bool QvGridLogic::EndMouseSelection() {
+  selectionMoved = false;
+  if (!(selectionOptions() & kGkSelectMulti) || !selecting) return false;
+  const GkRange& p = pendingSelection;
+  selectionMoved = p.top != p.bottom || p.left != p.right;
+  if (!selectionMoved) {
+    selecting = false;
+    return false;
+  }
+  if (defersNow()) {
+    widget->markChanged();
+  } else {
+    GridEventRecord e = eventDefaults;
+    e.reason = 3;
+    e.top = p.top;
+    e.left = p.left;
+    e.bottom = p.bottom;
+    e.right = p.right;
+    e.selected = ctrlSelect ? 2 : 0;
+    SendGridEvent(e);
+  }
+  selecting = false;
+  return true;
 }
 
 bool QvGridLogic::HandleEnterKey(std::uint32_t key) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "gridkit.h"
 #include "ts_shell.h"
@@ -26,6 +27,16 @@ struct GridEventRecord {
   std::optional<std::u16string> text;
   std::optional<std::string> convertedText;  // filled in by the widget
   bool operator==(const GridEventRecord&) const = default;
+};
+
+// What the grid's export (shortcut files, record links) reads of its
+// widget.
+struct QvGridExportInfo {
+  std::vector<std::u16string> dragNames;  // entry i: column i's "table.field"
+  std::u16string queryFilter, linkFilter;  // the filter texts of kinds 1 and 0
+  bool hasShell = false;
+  std::u16string session;  // the shell's name
+  std::int32_t company = 0;
 };
 
 // What the grid needs of its widget (the grid widget implements it).
@@ -52,6 +63,9 @@ class QvGridWidget {
   // The menu of the widget's popup-menu widget (the system's menu handle);
   // null when it has none.
   virtual void* popupMenu() const { return nullptr; }
+  // What the export reads; false when the widget has no drag names (then
+  // nothing is exported).
+  virtual bool exportInfo(QvGridExportInfo* /*info*/) { return false; }
 };
 
 // The deferred cell events: a reason under a (row, column) pair, -1 for
@@ -111,6 +125,9 @@ class QvGridLogic : public GkGridCore {
   void ReportColumnWidth(GkIndex column, int width);
   void ReportRowHeight(GkIndex row, int height);
   bool isCellChecked(GkIndex row, GkIndex column) const;
+  // The drop-down list of the current cell changed its selection: reason
+  // 12, deferred in the event map while the widget defers.
+  void ReportListSelection();
 
   // --- accessors for the widget ----------------------------------------------
   void setSelectionPending(bool on) { selectionPending = on; }
@@ -154,8 +171,16 @@ class QvGridLogic : public GkGridCore {
   bool FilterMessage(const TsQueuedMessage& message) {
     return typeAheadActive() && typeAhead->queue(message);
   }
-  // The release of a key.
+  // The release of a key (Shift ends a keyboard header selection).
   void OnKeyUp(std::uint32_t key);
+  // The left button's release ends a mouse selection: in multi-range mode
+  // a selection that moved off its anchor is reported (reason 3, or the
+  // changed mark while the widget defers). True when it reported.
+  bool EndMouseSelection();
+  // The end of a click (after the button's release and EndMouseSelection):
+  // the header report the click's press prepared, unless the selection
+  // moved (then it is skipped once).
+  void FinishClick();
   // The wheel: one message, one step, whatever its DELTA; MKFLAGS as the
   // message gives them (MK_SHIFT 4).
   void OnWheel(int delta, unsigned mkFlags);
@@ -187,6 +212,9 @@ class QvGridLogic : public GkGridCore {
   void onChangedSelection(const GkRange* range, bool dragging) override;
   bool canChangeSelection(const GkRange* range, bool continuing) override;
   void onInitialUpdate() override;
+  // A click on a cell's button: the zoom edit and the check box report
+  // reason 11 (see the source for deferral).
+  void onCellButtonClicked(GkIndex row, GkIndex column, GkControl* control) override;
 
   // --- the platform (the window overrides these) ----------------------------
   // A key-pressed (5), released (6) or character (7) event to the widget;
@@ -219,6 +247,8 @@ class QvGridLogic : public GkGridCore {
   bool arrowCursor = false;
   GkIndex lastClickRow = -1, lastClickColumn = -1;
   bool selectionPending = false;
+  // A header click's report, sent when the click ends.
+  std::optional<GridEventRecord> pendingClick;
   bool reportCurrentCell = true;
   GkIndex typeAheadRow = -1, typeAheadColumn = -1;
   TsTypeAheadBuffer* typeAhead = nullptr;
@@ -242,5 +272,9 @@ class QvGridLogic : public GkGridCore {
     return GkGridCore::processKeys(sender, message, key, repeat, flags);
   }
   void beginSearch() { budget_ = kSearchBudget; }
+  void pruneSelection(const GkRange& added);
+  // The press of a click: its immediate reports and the header report it
+  // prepares; false when the kit's own click handling is skipped.
+  bool clickReports(GkIndex row, GkIndex column, unsigned flags);
   std::int64_t budget_ = kSearchBudget;
 };

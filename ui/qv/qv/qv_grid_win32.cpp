@@ -3,6 +3,7 @@
 
 #include <windowsx.h>
 
+#include "qv_gridcontrols.h"
 #include "qv_gridlink.h"
 #include "ts_display.h"
 
@@ -16,7 +17,10 @@ QvCGrid::QvCGrid(TsWidgetRec* w, QvGridWidget* events, std::uint32_t type)
   if (TsDisplay::instance().isStaticColor()) setDrawingOptions(kGkDrawNearestColors);
 }
 
-QvCGrid::~QvCGrid() = default;
+QvCGrid::~QvCGrid() {
+  // The drag's shortcut file lives until the next drag or the grid's end.
+  if (!tempShortcutPath.empty()) DeleteFileW(tempShortcutPath.c_str());
+}
 
 bool QvCGrid::createWindow(HWND parent, const RECT& rect, bool visible) {
   DWORD style = WS_CLIPSIBLINGS | WS_HSCROLL | (gridType == 0 ? WS_VSCROLL : 0) | WS_TABSTOP |
@@ -147,9 +151,13 @@ bool QvCGrid::onCommand(fw::Message& m) {
   if (id < 0x8000 || id > 0xAFFF || m.lParam) return false;
   m.result = 0;
   if (!events()) return true;
-  // 0xAFF8 (the shortcut file) and 0xAFFF (the about box) belong to the
-  // selection export and the application; the rest are the widget's.
-  if (id == 0xAFF8 || id == 0xAFFF) return true;
+  // 0xAFF8 writes the shortcut file of the selection; 0xAFFF (the about
+  // box) is the application's; the rest are the widget's.
+  if (id == kQvCommandShortcut) {
+    WriteShortcutFile();
+    return true;
+  }
+  if (id == kQvCommandAbout) return true;
   events()->popupCommand(static_cast<int>(id - 0x8000));
   return true;
 }
@@ -186,6 +194,15 @@ LRESULT QvCGrid::windowProc(fw::Message& m) {
     case WM_SYSKEYUP:
       if (kitMessage(m)) return m.result;
       return callDefault(m);
+    case WM_LBUTTONUP: {
+      // The kit ends its mouse selection first, then the grid reports it.
+      LRESULT result = GkGridWnd::windowProc(m);
+      if (IsWindow(self)) {
+        EndMouseSelection();
+        FinishClick();
+      }
+      return result;
+    }
     case WM_MOUSEWHEEL:
       OnWheel(GET_WHEEL_DELTA_WPARAM(m.wParam), GET_KEYSTATE_WPARAM(m.wParam));
       return 0;
@@ -257,7 +274,36 @@ class QvGridWindows : public TsGridWindows {
 };
 }  // namespace
 
+namespace {
+std::u16string localeText(LCTYPE type) {
+  wchar_t text[128] = L"";
+  if (!GetLocaleInfoW(LOCALE_USER_DEFAULT, type, text, 128)) return {};
+  std::wstring w(text);
+  return {w.begin(), w.end()};
+}
+}  // namespace
+
+void qvLoadGridDateLocale() {
+  QvGridDateLocale l = qvGridDateLocale();
+  for (int i = 0; i < 7; ++i) {
+    // The system counts its day names from Monday, the formatter from Sunday.
+    int day = (i + 6) % 7;
+    if (auto t = localeText(LOCALE_SDAYNAME1 + day); !t.empty()) l.names.weekdays[i] = t;
+    if (auto t = localeText(LOCALE_SABBREVDAYNAME1 + day); !t.empty()) l.names.shortWeekdays[i] = t;
+  }
+  for (int i = 0; i < 12; ++i) {
+    if (auto t = localeText(LOCALE_SMONTHNAME1 + i); !t.empty()) l.names.months[i] = t;
+    if (auto t = localeText(LOCALE_SABBREVMONTHNAME1 + i); !t.empty()) l.names.shortMonths[i] = t;
+  }
+  if (auto t = localeText(LOCALE_S1159); !t.empty()) l.names.am = t;
+  if (auto t = localeText(LOCALE_S2359); !t.empty()) l.names.pm = t;
+  if (auto t = localeText(LOCALE_SSHORTDATE); !t.empty()) l.shortDate = t;
+  if (auto t = localeText(LOCALE_STIMEFORMAT); !t.empty()) l.time = t;
+  qvSetGridDateLocale(l);
+}
+
 void qvInstallGridWindows() {
   static QvGridWindows windows;
   TsGridWindows::install(&windows);
+  qvLoadGridDateLocale();
 }

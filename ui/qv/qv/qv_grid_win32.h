@@ -8,9 +8,13 @@
 
 #include "gridkit_win32.h"
 #include "qv_core.h"
+#include "qv_frame.h"
 #include "qv_grid.h"
+#include "qv_gridexport.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 class QvGridLink;
 
@@ -18,7 +22,19 @@ class QvGridLink;
 // the menu bar find the grid by it.
 inline constexpr UINT kQvGridControlId = 1234;
 
-class QvCGrid : public QvGridLogic, public GkGridWnd, public QvCCore {
+// What the grid's export takes from the application; empty functions take
+// the defaults: the host of record links (qvLinkHostName) with no
+// environment or shell, the user's desktop folder, shortcut writing on,
+// the runtime's temporary directory.
+struct QvGridExportHooks {
+  std::function<QvShortcutConnection()> connection;
+  std::function<std::wstring()> desktopDirectory;
+  std::function<bool()> shortcutsEnabled;
+  std::function<std::wstring()> tempDirectory;
+};
+QvGridExportHooks& qvGridExportHooks();
+
+class QvCGrid : public QvGridLogic, public GkGridWnd, public QvCCore, public QvShortcutWriter {
  public:
   // WIDGET is the toolkit widget (key events, focus and help); EVENTS is
   // the widget's grid side (grid events, deferral, resources).
@@ -47,6 +63,30 @@ class QvCGrid : public QvGridLogic, public GkGridWnd, public QvCCore {
   // The grid widget's link when the window is the widget's (owned).
   std::unique_ptr<QvGridLink> link;
 
+  // ---- the export of selected rows (qv_gridexport_win32.cpp) ----
+  // Command 0xAFF8: the shortcut file of the selection on the desktop, as
+  // a new file (an existing one is never replaced); false when nothing
+  // was written.
+  bool WriteShortcutFile() override;
+  // The session name, a new GUID, ".qvl".
+  std::u16string BuildShortcutFileName();
+  // The shortcut file's text of SELECTION; empty without drag names.
+  std::u16string BuildShortcutText(const std::vector<GkRange>& selection);
+  // The record link of SELECTION as the internal multibyte text in
+  // moveable global memory (null: none).
+  HGLOBAL BuildRecordLink(const std::vector<GkRange>& selection);
+  // Writes queryText as UTF-16 to the temporary directory under NAME; the
+  // full path, empty on failure.
+  std::wstring WriteTempShortcutFile(const std::u16string& name);
+  // The dropped-file list of the drag's shortcut file into *HANDLE (a
+  // caller's block, which must hold the list, or null for a new one).
+  bool RenderDropFiles(HGLOBAL* handle);
+  // Prepares a drag of SELECTION: its shortcut name and text; false when
+  // the text is empty (nothing is dragged).
+  bool PrepareDrag(const std::vector<GkRange>& selection);
+  std::u16string queryText, shortcutName;
+  std::wstring tempShortcutPath;
+
  protected:
   void beforePaint(HDC dc) override;
 
@@ -58,5 +98,9 @@ class QvCGrid : public QvGridLogic, public GkGridWnd, public QvCCore {
   void helpAt(POINT client, int mode);
 };
 
-// Installs the grid widget's windows: QvCGrid windows linked to their widget.
+// Installs the grid widget's windows: QvCGrid windows linked to their
+// widget; the date and time cells take the user's locale.
 void qvInstallGridWindows();
+// The date and time cells' names and default pictures from the user's
+// locale.
+void qvLoadGridDateLocale();

@@ -1,7 +1,9 @@
 // The grid widget's link with its grid window.
 #include "qv_gridlink.h"
 
+#include "ts_classes_shells.h"
 #include "ts_focus.h"
+#include "xcscstring.h"
 #include "ts_widget.h"
 
 int QvGridLink::callCallback(const GridEventRecord& e) {
@@ -52,4 +54,20 @@ void QvGridLink::takeFocus() {
 bool QvGridLink::shellActive() {
   TsWidgetRec* shell = widget_ ? widget_->shellWidget() : nullptr;
   return shell && shell->nativeWindow && TsWindowSystem::instance().isActive(shell->nativeWindow);
+}
+
+bool QvGridLink::exportInfo(QvGridExportInfo* info) {
+  if (!widget_ || !widget_->dragNames) return false;
+  info->dragNames = widget_->splitDragNames();
+  info->queryFilter = widget_->getFilterText(1);
+  info->linkFilter = widget_->getFilterText(0);
+  auto* shell = dynamic_cast<TsShellWidgetRec*>(widget_->shellWidget());
+  info->hasShell = shell != nullptr;
+  if (shell) {
+    XcsCString name;
+    name.SetXcsString(shell->shellName ? shell->shellName : "");
+    info->session = name.text();
+    info->company = shell->company;
+  }
+  return true;
 }

@@ -26,6 +26,7 @@ class QvGridLink : public QvGridWidget, public TsGridWindow {
   std::int32_t protocol() const override { return widget_ ? widget_->protocol : 0; }
   bool gridFooter() const override { return widget_ && widget_->gridFooter; }
   bool changingSelection() const override { return widget_ && widget_->inSetValues; }
+  bool exportInfo(QvGridExportInfo* info) override;
 
   // ---- TsGridWindow ----
   GkGridCore& grid() override { return *grid_; }

@@ -26,6 +26,9 @@
 //   qv_demo_drive tree    on the second page, clicks the tree item "Bergen" and
 //                         waits until the shell's answer shows in the status
 //                         line
+//   qv_demo_drive grid    on the second page, clicks the grid's first cell,
+//                         types Z and Tab, and waits until the shell's
+//                         read-back of the cell shows in the status line
 //   qv_demo_drive confirm fills the fields ("Fill in"), clicks "Clear",
 //                         answers the shell's message box with its "Clear"
 //                         button and waits until the name field is empty
@@ -377,6 +380,18 @@ bool treeItemCentre(HWND tree, const wchar_t* text, POINT* out) {
   return found;
 }
 
+// The visible grid window: the child with the grid's control identifier.
+BOOL CALLBACK findGrid(HWND w, LPARAM p) {
+  if (!IsWindowVisible(w) || GetDlgCtrlID(w) != 1234) return TRUE;
+  *reinterpret_cast<HWND*>(p) = w;
+  return FALSE;
+}
+HWND gridWindow(HWND main) {
+  HWND found = nullptr;
+  EnumChildWindows(main, findGrid, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
 int fail(const char* what) {
   std::fprintf(stderr, "qv_demo_drive: %s\n", what);
   return 1;
@@ -468,10 +483,10 @@ int main(int argc, char** argv) {
   }
   if (step != "click" && step != "menu" && step != "close" && step != "chart" && step != "date" &&
       step != "tab" && step != "calendar-open" && step != "calendar-close" && step != "cmenu" &&
-      step != "check" && step != "tree" && step != "confirm")
+      step != "check" && step != "tree" && step != "confirm" && step != "grid")
     return fail(
         "usage: qv_demo_drive "
-        "click|menu|chart|date|tab|calendar-open|calendar-close|cmenu|check|tree|confirm|close|"
+        "click|menu|chart|date|tab|calendar-open|calendar-close|cmenu|check|tree|grid|confirm|close|"
         "login USER");
   HWND main = waitFor(kWindowWaitMs, nullptr, kTitle, nullptr);
   if (!main) return fail("no visible window \"QV demonstration\"");
@@ -543,6 +558,43 @@ int main(int argc, char** argv) {
     const ULONGLONG end = GetTickCount64() + kAnswerWaitMs;
     while (textOf(status) != L"City: Bergen") {
       if (GetTickCount64() > end) return fail("the status line did not show the tree's answer");
+      Sleep(50);
+    }
+    std::printf("qv_demo_drive: the status line says %ls\n", textOf(status).c_str());
+    return 0;
+  }
+  if (step == "grid") {
+    HWND status = waitFor(kWindowWaitMs, main, nullptr, L"msctls_statusbar32");
+    if (!status) return fail("no status line");
+    HWND grid = nullptr;
+    const ULONGLONG shown = GetTickCount64() + kWindowWaitMs;
+    while (!(grid = gridWindow(main))) {
+      if (GetTickCount64() > shown) return fail("no visible grid");
+      Sleep(50);
+    }
+    // Columns of 100 pixels without a header column, rows of 22 below the
+    // kit's header row: (50, 31) lies in the first cell.
+    POINT p{50, 31};
+    ClientToScreen(grid, &p);
+    const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in[3]{};
+    for (INPUT& i : in) {
+      i.type = INPUT_MOUSE;
+      i.mi.dx = p.x * 65535 / (cx - 1);
+      i.mi.dy = p.y * 65535 / (cy - 1);
+    }
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    SendInput(3, in, sizeof(INPUT));
+    Sleep(300);
+    pressKey('Z');
+    Sleep(200);
+    pressKey(VK_TAB);
+    SetCursorPos(0, 0);
+    const ULONGLONG end = GetTickCount64() + kAnswerWaitMs;
+    while (textOf(status) != L"Grid: row 1, Colour: Redz") {
+      if (GetTickCount64() > end) return fail("the status line did not show the grid's answer");
       Sleep(50);
     }
     std::printf("qv_demo_drive: the status line says %ls\n", textOf(status).c_str());

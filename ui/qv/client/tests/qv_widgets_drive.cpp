@@ -13,6 +13,8 @@
 //   qv_widgets_drive combo-type    clicks into the drop-down combo's field, types X, then
 //                                  clicks into the combo box's field
 //   qv_widgets_drive grid-edit     clicks the grid's first cell, types Z and Tab
+//   qv_widgets_drive gridctl-check clicks the check box of the first row
+//   qv_widgets_drive gridctl-list  clicks the first row's drop-down list cell, presses Down
 //   qv_widgets_drive tree-leaf     double-clicks the tree item "Oslo"
 //   qv_widgets_drive tree-expand   clicks "South", presses Right; waits for its first child
 //   qv_widgets_drive tree-popup    right-clicks the tree item "Bergen"; waits for a menu
@@ -620,6 +622,17 @@ int main(int argc, char** argv) {
     key('Z');
     Sleep(200);
     key(VK_TAB);
+  } else if (step == "gridctl-check" || step == "gridctl-list") {
+    HWND grid = waitGrid(main);
+    if (!grid) return fail("no grid");
+    // Columns of 100, 60 and 100 pixels without a header column, rows of
+    // 22 below the kit's header row: the check box is centred in (100..160,
+    // 20..42); the list cell's text lies left of its button.
+    POINT p{step == "gridctl-check" ? 130 : 200, 31};
+    ClientToScreen(grid, &p);
+    clickAt(p.x, p.y);
+    Sleep(300);
+    if (step == "gridctl-list") key(VK_DOWN);
   } else if (step == "choose") {
     if (!openMenu()) return fail("no open menu");
     key(VK_DOWN);
@@ -720,6 +733,7 @@ int main(int argc, char** argv) {
     return fail(
         "usage: qv_widgets_drive "
         "scroll|type|tab|popup-open|button-open|choose|combo-open|combo-choose|combo-type|grid-edit|"
+        "gridctl-check|gridctl-list|"
         "date-type|tree-leaf|tree-expand|tree-popup|tree-selected|drawn-click|browse-click|box-open|"
         "box-answer|copy-field|help-open|help-done|file-open|file-type|file-cancel|close");
   }

@@ -4,7 +4,12 @@
 // the grid, the server's moves, the footer, key routing and type-ahead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+
 #include "qv_grid.h"
+#include "qv_gridcontrols.h"
 
 namespace {
 
@@ -630,4 +635,358 @@ TEST(QvGridPopup, OnlyOnSelectedRows) {
   EXPECT_FALSE(g.PopupMenuRow(false, GkHit{kGkHitCell, 4, 2, false}, &row));
 }
 
+}  // namespace
+
+namespace {
+
+// Types TEXT into the current cell's control, one character at a time.
+void typeInto(TestGrid& g, std::u16string_view text) {
+  GkControl* c = g.currentControl();
+  ASSERT_NE(c, nullptr);
+  for (char16_t ch : text) c->onKey(gkkey::kChar, ch, 0);
+}
+
+TEST(QvGridControls, RegisteredWithTheirNames) {
+  RecordingWidget w;
+  TestGrid g(&w, 0);
+  fill(g);
+  std::map<std::uint32_t, std::u16string> names;
+  for (const auto& [id, name] : g.controlList()) names[id] = name;
+  EXPECT_EQ(names[171], u"DropDownList control for QvCgrid object");
+  EXPECT_EQ(names[174], u"Checkbox control for grid");
+  EXPECT_EQ(names[173], u"A grid edit control with zoom button");
+  EXPECT_EQ(names[52512], u"Edit Control");
+  EXPECT_EQ(names[185], u"Bitmap (checkbox) for grid (filter indication)");
+  EXPECT_EQ(names[187], u"Header control for grid");
+  EXPECT_EQ(g.defaultControl(), 52512u);
+  EXPECT_NE(dynamic_cast<QvCGridEditWnd*>(g.control(52512)), nullptr) << "the grid's edit";
+  auto* bitmap = dynamic_cast<GkCheckBoxControl*>(g.control(185));
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->checkedBitmap, 172u);
+  EXPECT_EQ(bitmap->uncheckedBitmap, 172u);
+}
+
+TEST(QvGridControls, EditWidthLimitAndLineBreaks) {
+  RecordingWidget w;
+  TestGrid g(&w, 0);
+  fill(g);
+  struct Case {
+    std::u16string limit;
+    std::optional<std::int32_t> maxLength;
+    std::u16string typed, kept;
+  };
+  const std::u16string wide5 = u"\u3042\u3044\u3046\u3048\u304A";
+  const Case cases[] = {
+      {u"10", {}, u"abcdefghijkl", u"abcdefghij"},
+      {u"10", {}, wide5 + u"\u304B", wide5},
+      {u"10", {}, u"a" + wide5, u"a\u3042\u3044\u3046\u3048"},
+      {u"", {}, u"abcdefghijkl", u"abcdefghijkl"},
+      {u"0", 3, u"abcdef", u"abc"},
+      {u"10", 4, u"abcdef", u"abcd"},
+  };
+  for (const Case& c : cases) {
+    setStyle(g, 2, 2, [&](GkStyle& s) {
+      s.value = u"";
+      s.userAttributes[61211] = c.limit;
+      s.maxLength = c.maxLength;
+    });
+    g.setCurrentCell(2, 2);
+    g.currentControl()->bind(2, 2);
+    typeInto(g, c.typed);
+    EXPECT_EQ(g.currentControl()->value(), c.kept) << std::string(c.limit.begin(), c.limit.end());
+    g.currentControl()->setModified(false);
+  }
+  // A selection in the control always takes the typed character.
+  EXPECT_TRUE(qvGridEditFits(u"abcdefghij", u"k", 10, -1, true));
+  EXPECT_FALSE(qvGridEditFits(u"abcdefghij", u"k", 10, -1, false));
+
+  // A pasted text keeps no line breaks: each CR LF becomes a blank.
+  EXPECT_EQ(qvGridEditStoredText(u"a\r\nb\r\n\r\nc\rd\n"), u"a b  c\rd\n");
+  g.setCurrentCell(3, 3);
+  GkControl* edit = g.currentControl();
+  edit->bind(3, 3);
+  edit->setValue(u"one\r\ntwo");
+  edit->setModified(true);
+  ASSERT_TRUE(edit->store());
+  EXPECT_EQ(g.valueOf(3, 3), u"one two");
+}
+
+TEST(QvGridControls, ButtonClicksReportReason11) {
+  struct Case {
+    const char* name;
+    std::uint32_t control;
+    bool deferring, synchronized, enabled, readOnly;
+    int clicks;
+    std::vector<std::int32_t> sent;  // reasons sent at once
+    bool withText;
+    std::size_t stored;  // events left in the map
+  };
+  const Case cases[] = {
+      {"zoom at once", 173, false, false, true, false, 1, {11}, true, 0},
+      {"zoom at once while deferring", 173, true, false, true, false, 1, {11}, true, 0},
+      {"check box at once", 174, false, false, true, false, 1, {11}, true, 0},
+      {"check box deferred once", 174, true, false, true, false, 1, {}, false, 1},
+      {"check box deferred twice cancels", 174, true, false, true, false, 2, {}, false, 0},
+      {"synchronized check box", 174, true, true, true, false, 1, {11}, false, 0},
+      {"disabled", 174, false, false, false, false, 1, {}, false, 0},
+      {"read-only zoom", 173, false, false, true, true, 1, {}, false, 0},
+      {"another control", 52512, false, false, true, false, 1, {}, false, 0},
+  };
+  for (const Case& c : cases) {
+    RecordingWidget w;
+    w.deferring = c.deferring;
+    TestGrid g(&w, 0);
+    fill(g);
+    setStyle(g, 2, 3, [&](GkStyle& s) {
+      s.control = c.control;
+      s.value = u"1";
+      s.enabled = c.enabled;
+      s.readOnly = c.readOnly;
+      if (c.synchronized) s.userAttributes[172] = u"ON";
+    });
+    for (int i = 0; i < c.clicks; ++i) g.onCellButtonClicked(2, 3, g.control(c.control));
+    std::vector<std::int32_t> reasons;
+    for (const auto& e : w.events) reasons.push_back(e.reason);
+    EXPECT_EQ(reasons, c.sent) << c.name;
+    if (!w.events.empty()) {
+      EXPECT_EQ(w.events.back().row, 2) << c.name;
+      EXPECT_EQ(w.events.back().column, 3) << c.name;
+      EXPECT_EQ(w.events.back().text.has_value(), c.withText) << c.name;
+      if (c.withText) {
+        EXPECT_EQ(*w.events.back().text, u"1") << c.name;
+      }
+    }
+    EXPECT_EQ(g.eventMap.count(), c.stored) << c.name;
+  }
+}
+
+TEST(QvGridControls, CheckBoxGreyedWhenItCannotChange) {
+  QvCGridCheckBox box;
+  GkStyle s;
+  s.value = u"1";
+  EXPECT_EQ(box.state(s), kGkCheckChecked);
+  s.readOnly = true;
+  EXPECT_EQ(box.state(s), kGkCheckChecked | kGkCheckInactive);
+  s.readOnly = false;
+  s.enabled = false;
+  s.value = u"0";
+  EXPECT_EQ(box.state(s), kGkCheckInactive);
+}
+
+TEST(QvGridControls, DropDownListReportsReason12) {
+  for (bool deferring : {false, true}) {
+    RecordingWidget w;
+    w.deferring = deferring;
+    TestGrid g(&w, 0);
+    fill(g);
+    setStyle(g, 2, 2, [](GkStyle& s) {
+      s.control = 171;
+      s.choiceList = u"Red\nGreen\nBlue";
+      s.value = u"Red";
+    });
+    g.setCurrentCell(2, 2);
+    auto* list = dynamic_cast<QvCGridComboBoxWnd*>(g.currentControl());
+    ASSERT_NE(list, nullptr);
+    g.activateCurrentCell();
+    w.events.clear();
+    // Closed: a key's change reports at once.
+    ASSERT_TRUE(list->onKey(gkkey::kKeyDown, gkkey::kDown, 0));
+    if (deferring) {
+      EXPECT_TRUE(w.events.empty());
+      std::int32_t reason = -1;
+      EXPECT_TRUE(g.eventMap.lookup(2, 2, &reason));
+      EXPECT_EQ(reason, 12);
+      continue;
+    }
+    ASSERT_EQ(w.events.size(), 1u);
+    EXPECT_EQ(w.events[0].reason, 12);
+    EXPECT_EQ(w.events[0].row, 2);
+    EXPECT_EQ(w.events[0].column, 2);
+    EXPECT_EQ(g.valueOf(2, 2), u"Green") << "the choice is stored before the report";
+    // Dropped down: changes wait until the list closes, then one report.
+    w.events.clear();
+    list->notify(QvCGridComboBoxWnd::kDropDown);
+    ASSERT_TRUE(list->choose(2));
+    ASSERT_TRUE(list->choose(0));
+    list->notify(QvCGridComboBoxWnd::kSelEndOk);
+    EXPECT_TRUE(w.events.empty());
+    list->notify(QvCGridComboBoxWnd::kCloseUp);
+    EXPECT_EQ(w.events.size(), 1u);
+    // Closed without a change: nothing.
+    list->notify(QvCGridComboBoxWnd::kDropDown);
+    list->notify(QvCGridComboBoxWnd::kSelEndCancel);
+    list->notify(QvCGridComboBoxWnd::kCloseUp);
+    EXPECT_EQ(w.events.size(), 1u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QvGridSelection, MouseSelectionReportedWhenItMoved) {
+  struct Case {
+    const char* name;
+    bool deferring, ctrl;
+    GkIndex toRow, toColumn;
+    std::vector<GridEventRecord> want;
+    int marks;
+  };
+  GridEventRecord block = ev(3, -1, -1);
+  block.top = 1;
+  block.left = 1;
+  block.bottom = 3;
+  block.right = 2;
+  block.selected = 0;
+  block.rowHeight = 0;  // the modifier mask: none held
+  GridEventRecord added = block;
+  added.selected = 2;
+  const Case cases[] = {
+      {"moved", false, false, 3, 2, {block}, 0},
+      {"moved with Ctrl", false, true, 3, 2, {added}, 0},
+      {"not moved", false, false, 1, 1, {}, 0},
+      {"moved while deferring", true, false, 3, 2, {}, 1},
+  };
+  for (const Case& c : cases) {
+    RecordingWidget w;
+    w.deferring = c.deferring;
+    TestGrid g(&w, 0);
+    fill(g);
+    g.ctrlSelect = c.ctrl;
+    g.beginMouseSelection(1, 1, 0);
+    g.extendMouseSelection(c.toRow, c.toColumn);
+    g.endMouseSelection();
+    EXPECT_EQ(g.EndMouseSelection(), c.want.size() == 1 || c.marks == 1) << c.name;
+    EXPECT_EQ(w.events, c.want) << c.name;
+    EXPECT_EQ(std::count(w.calls.begin(), w.calls.end(), "mark"), c.marks) << c.name;
+    EXPECT_FALSE(g.selecting) << c.name;
+    EXPECT_FALSE(g.EndMouseSelection()) << c.name << ": reported once";
+  }
+}
+
+TEST(QvGridSelection, FinalRangesPruneTheList) {
+  RecordingWidget w;
+  TestGrid g(&w, 0);
+  fill(g);
+  auto select = [&](GkIndex r, GkIndex c) {
+    g.beginMouseSelection(r, c, gkkey::kModCtrl);
+    g.endMouseSelection();
+  };
+  select(1, 0);  // row 1
+  select(3, 0);  // row 3: rows stay together
+  EXPECT_EQ(g.selection().size(), 2u);
+  EXPECT_FALSE(g.rangesPruned);
+  select(2, 2);  // a cell: the list's first goes
+  ASSERT_EQ(g.selection().size(), 2u);
+  EXPECT_EQ(g.selection()[0], GkRange::rows(3, 3));
+  EXPECT_TRUE(g.rangesPruned);
+  select(0, 4);  // a column: everything but columns goes
+  ASSERT_EQ(g.selection().size(), 1u);
+  EXPECT_EQ(g.selection()[0], GkRange::columns(4, 4));
+  select(5, 0);  // a row: the column goes
+  ASSERT_EQ(g.selection().size(), 1u);
+  EXPECT_EQ(g.selection()[0], GkRange::rows(5, 5));
+}
+
+}  // namespace
+
+namespace {
+TEST(QvGridControls, DateAndTimeCellsShowTheirFormat) {
+  RecordingWidget w;
+  TestGrid g(&w, 0);
+  fill(g);
+  QvGridDateLocale saved = qvGridDateLocale();
+  QvGridDateLocale l = saved;
+  l.shortDate = u"M/d/yyyy";
+  l.time = u"h:mm tt";
+  qvSetGridDateLocale(l);
+  struct Case {
+    std::uint32_t control;
+    std::u16string value, format, shown;
+  };
+  const Case cases[] = {
+      {101, u"2024:02:29:00:00:00", u"", u"2/29/2024"},
+      {101, u"2024:02:29:00:00:00", u"dd.MM.yyyy", u"29.02.2024"},
+      {102, u"2024:02:29:13:05:00", u"", u"1:05 PM"},
+      {102, u"2024:02:29:13:05:00", u"HH'h'mm", u"13h05"},
+      {101, u"", u"dd.MM.yyyy", u""},
+      {101, u"2024:02:30:00:00:00", u"", u"Invalid DateTime"},
+      {101, u"il:legal", u"", u"Invalid DateTime"},
+  };
+  for (const Case& c : cases) {
+    setStyle(g, 1, 1, [&](GkStyle& s) {
+      s.control = c.control;
+      s.value = c.value;
+      s.userAttributes[61208] = c.format;
+    });
+    GkStyle s = g.composeStyle(1, 1);
+    GkControl* control = g.controlFor(s);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->displayText(s), c.shown);
+  }
+  qvSetGridDateLocale(saved);
+}
+}  // namespace
+
+namespace {
+TEST(QvGridSelection, ClickReports) {
+  struct Case {
+    const char* name;
+    unsigned options;
+    GkIndex row, column;
+    unsigned flags;
+    std::function<void(TestGrid&)> setup;
+    std::vector<GridEventRecord> atPress, atEnd;
+  };
+  const unsigned multi = kGkSelectRows | kGkSelectColumns | kGkSelectMulti;
+  auto sel = [](std::int32_t reason, std::int32_t row, std::int32_t column, std::int32_t selected) {
+    GridEventRecord e = ev(reason, row, column);
+    e.selected = selected;
+    if (reason >= 3 && reason <= 6) e.rowHeight = 0;  // no modifier held
+    return e;
+  };
+  const Case cases[] = {
+      {"disabled cell, one range", kGkSelectRows, 2, 2, 0,
+       [](TestGrid& g) { setStyle(g, 2, 2, [](GkStyle& s) { s.enabled = false; }); },
+       {ev(13, -1, -1)}, {}},
+      {"row header", multi, 2, 0, 0, {}, {}, {sel(5, 2, -1, 0)}},
+      {"column header", multi, 0, 3, 0, {}, {}, {sel(6, -1, 3, 0)}},
+      {"row header with Ctrl adds", multi, 2, 0, kGkClickCtrl, {}, {}, {sel(5, 2, -1, 2)}},
+      {"row header with Ctrl after a pruning", multi, 2, 0, kGkClickCtrl,
+       [](TestGrid& g) { g.rangesPruned = true; }, {}, {sel(5, 2, -1, 0)}},
+      {"Ctrl on a selected row takes it away", multi, 4, 0, kGkClickCtrl,
+       [](TestGrid& g) { g.selectRange(GkRange::rows(4, 4)); }, {sel(5, 4, -1, 1)}, {}},
+      {"Ctrl on a selected column takes it away", multi, 0, 2, kGkClickCtrl,
+       [](TestGrid& g) { g.selectRange(GkRange::columns(2, 2)); }, {sel(6, -1, 2, 1)}, {}},
+      {"a moved selection skips the header report", multi, 2, 0, 0,
+       [](TestGrid& g) { g.selectionMoved = true; }, {}, {}},
+      {"columns not selectable", kGkSelectRows | kGkSelectMulti, 0, 3, 0, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    RecordingWidget w;
+    TestGrid g(&w, 0);
+    fill(g);
+    g.setSelectionOptions(c.options);
+    if (c.setup) c.setup(g);
+    g.setSelectionPending(false);
+    g.onLeftClick(c.row, c.column, c.flags | kGkClickPressed);
+    if (c.row == 2 && c.column == 2) {
+      GkIndex r = -1, col = -1;
+      EXPECT_FALSE(g.currentCell(&r, &col) && r == 2 && col == 2) << c.name << ": kit skipped";
+    }
+    EXPECT_EQ(w.events, c.atPress) << c.name;
+    w.events.clear();
+    g.FinishClick();
+    EXPECT_EQ(w.events, c.atEnd) << c.name;
+  }
+  // While the widget defers, a header click marks the widget's entry.
+  RecordingWidget w;
+  w.deferring = true;
+  TestGrid g(&w, 0);
+  fill(g);
+  g.onLeftClick(3, 0, kGkClickPressed);
+  g.FinishClick();
+  EXPECT_TRUE(w.events.empty());
+  EXPECT_EQ(std::count(w.calls.begin(), w.calls.end(), "mark"), 1);
+}
 }  // namespace

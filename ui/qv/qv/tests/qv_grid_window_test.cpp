@@ -7,12 +7,18 @@
 // a screenshot of a 50 x 10 grid.
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "qv_grid_win32.h"
 #include "qv_harness.h"
+#include "qv_testbridge_win32.h"
 #include "ts_event.h"
 
 using qvharness::hwndOf;
@@ -58,6 +64,13 @@ class Recorder : public QvGridWidget {
   bool gridFooter() const override { return false; }
   void popupCommand(int id) override { commands.push_back(id); }
   void* popupMenu() const override { return menu; }
+  // Drag names for the export tests (none unless set).
+  std::optional<QvGridExportInfo> exportAs;
+  bool exportInfo(QvGridExportInfo* info) override {
+    if (!exportAs) return false;
+    *info = *exportAs;
+    return true;
+  }
   std::vector<std::int32_t> reasons() const {
     std::vector<std::int32_t> out;
     for (const auto& e : events) out.push_back(e.reason);
@@ -211,16 +224,21 @@ TEST_F(QvGridWindowTest, ClickMovesTheCurrentCellWithReason14) {
   EXPECT_EQ(grid->lastClickRow, 3);
   EXPECT_EQ(grid->lastClickColumn, 2);
   // Shift+click: the clicked cell is reported once, the block from the
-  // current cell selected, the current cell stays.
+  // current cell selected and reported at the button's release (reason
+  // 3), the current cell stays.
   events.events.clear();
   POINT corner = screenPoint(5, 4);
   key(VK_SHIFT, false);
   qvtest::clickScreen(corner.x, corner.y);
   key(VK_SHIFT, true);
   pumpPending();
-  ASSERT_EQ(events.reasons(), std::vector<std::int32_t>{14});
+  ASSERT_EQ(events.reasons(), (std::vector<std::int32_t>{14, 3}));
   EXPECT_EQ(events.events[0].row, 5);
   EXPECT_EQ(events.events[0].column, 4);
+  const GridEventRecord& block = events.events[1];
+  EXPECT_EQ(std::vector<int>({block.top, block.left, block.bottom, block.right}),
+            std::vector<int>({3, 2, 5, 4}));
+  EXPECT_EQ(block.selected, 0);
   EXPECT_EQ(current(), std::make_pair(3, 2));
   ASSERT_FALSE(grid->selection().empty());
   EXPECT_EQ(grid->selection().back(), GkRange::cells(3, 2, 5, 4));
@@ -704,3 +722,332 @@ TEST_F(QvGridWindowTest, Screenshot50By10) {
 }
 
 }  // namespace
+
+namespace {
+// A fresh directory under the system's temporary folder, removed with its
+// files at the end.
+class TempDir {
+ public:
+  explicit TempDir(const std::wstring& leaf) {
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    path = std::wstring(base) + leaf + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(path.c_str(), nullptr);
+  }
+  ~TempDir() {
+    for (const auto& f : files()) DeleteFileW((path + L"\\" + f).c_str());
+    RemoveDirectoryW(path.c_str());
+  }
+  std::vector<std::wstring> files() const {
+    std::vector<std::wstring> out;
+    WIN32_FIND_DATAW d;
+    HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &d);
+    if (h == INVALID_HANDLE_VALUE) return out;
+    do
+      if (!(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) out.push_back(d.cFileName);
+    while (FindNextFileW(h, &d));
+    FindClose(h);
+    return out;
+  }
+  std::string read(const std::wstring& name) const {
+    HANDLE h = CreateFileW((path + L"\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    std::string out;
+    if (h == INVALID_HANDLE_VALUE) return out;
+    char buf[4096];
+    DWORD n = 0;
+    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n) out.append(buf, n);
+    CloseHandle(h);
+    return out;
+  }
+  std::wstring path;
+};
+
+// Two records of a numeric and a text field, selected whole, with the
+// export's application side pointed at DIR.
+void fillExportGrid(QvCGrid* grid, Recorder& events, const TempDir& dir) {
+  GkStyle t1, t0;
+  t1.userAttributes[61205] = u"1";
+  t0.userAttributes[61205] = u"0";
+  grid->applyStyle(GkRange::columns(1, 1), t1);
+  grid->applyStyle(GkRange::columns(2, 2), t0);
+  grid->setValue(1, 1, u"1");
+  grid->setValue(1, 2, u"x");
+  grid->setValue(2, 1, u"2");
+  grid->setValue(2, 2, u"it's");
+  QvGridExportInfo info;
+  info.dragNames = {u"", u"t.a", u"t.b"};
+  info.hasShell = true;
+  info.session = u"Orders: 2024/12";
+  info.company = 7;
+  events.exportAs = info;
+  auto& hooks = qvGridExportHooks();
+  std::wstring path = dir.path;
+  hooks.desktopDirectory = [path] { return path; };
+  hooks.tempDirectory = [path] { return path; };
+  hooks.connection = [] { return QvShortcutConnection{u"srv", u"prod", u"qsh", u"", 0}; };
+  hooks.shortcutsEnabled = {};
+}
+}  // namespace
+
+TEST_F(QvGridWindowTest, ShortcutFileOnTheDesktopForEachCommand) {
+  ASSERT_TRUE(makeGrid(3, 2));
+  TempDir desktop(L"qv_grid_desktop");
+  fillExportGrid(grid, events, desktop);
+  // Nothing selected: no file.
+  SendMessageW(grid->handle(), WM_COMMAND, kQvCommandShortcut, 0);
+  EXPECT_TRUE(desktop.files().empty());
+
+  ASSERT_TRUE(grid->selectRange(GkRange::rows(1, 2)));
+  SendMessageW(grid->handle(), WM_COMMAND, kQvCommandShortcut, 0);
+  auto files = desktop.files();
+  ASSERT_EQ(files.size(), 1u);
+  // The session's colon and slash are not left in the name.
+  EXPECT_EQ(files[0].rfind(L"Orders_ 2024_12 {", 0), 0u) << std::string(files[0].begin(), files[0].end());
+  EXPECT_EQ(files[0].substr(files[0].size() - 4), L".qvl");
+  EXPECT_EQ(desktop.read(files[0]),
+            "[Configuration]\r\nhostname=srv\r\nqor=prod\r\nqorshell=qsh\r\n[Query]\r\n"
+            "session=Orders: 2024/12\r\ncompany=7\r\n"
+            "query=(t.a=1 AND t.b='x' OR t.a=2 AND t.b='it''s')\r\n");
+  // A second export is a second file.
+  SendMessageW(grid->handle(), WM_COMMAND, kQvCommandShortcut, 0);
+  EXPECT_EQ(desktop.files().size(), 2u);
+
+  // Switched off, without drag names, or beyond the path limit: nothing.
+  auto& hooks = qvGridExportHooks();
+  hooks.shortcutsEnabled = [] { return false; };
+  EXPECT_FALSE(grid->WriteShortcutFile());
+  hooks.shortcutsEnabled = {};
+  std::wstring deep = desktop.path + L"\\" + std::wstring(240, L'd');
+  hooks.desktopDirectory = [deep] { return deep; };
+  EXPECT_FALSE(grid->WriteShortcutFile());
+  hooks.desktopDirectory = [&] { return desktop.path; };
+  events.exportAs.reset();
+  EXPECT_FALSE(grid->WriteShortcutFile());
+  EXPECT_EQ(desktop.files().size(), 2u);
+  qvGridExportHooks() = {};
+}
+
+TEST_F(QvGridWindowTest, DroppedFileListAndRecordLink) {
+  ASSERT_TRUE(makeGrid(3, 2));
+  // A long folder name: the list needs more than the smallest block.
+  TempDir temp(L"qv_grid_temp_" + std::wstring(90, L't'));
+  fillExportGrid(grid, events, temp);
+  std::vector<GkRange> rows{GkRange::rows(1, 2)};
+
+  HGLOBAL link = grid->BuildRecordLink(rows);
+  ASSERT_NE(link, nullptr);
+  const std::string expect = "cvtp://srv/t/a/1&srv/t/b/x|srv/t/a/2&srv/t/b/it's?compnr=7";
+  EXPECT_GE(GlobalSize(link), expect.size() + 2);
+  EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(link))), expect);
+  GlobalUnlock(link);
+  GlobalFree(link);
+
+  ASSERT_TRUE(grid->PrepareDrag(rows));
+  HGLOBAL block = nullptr;
+  ASSERT_TRUE(grid->RenderDropFiles(&block));
+  ASSERT_NE(block, nullptr);
+  EXPECT_GE(GlobalSize(block), 544u);
+  auto* drop = static_cast<const DROPFILES*>(GlobalLock(block));
+  EXPECT_EQ(drop->pFiles, 20u);
+  EXPECT_TRUE(drop->fWide);
+  std::wstring path(reinterpret_cast<const wchar_t*>(reinterpret_cast<const char*>(drop) + 20));
+  GlobalUnlock(block);
+  GlobalFree(block);
+  EXPECT_EQ(path, grid->tempShortcutPath);
+  // The temporary file is the query text in UTF-16 without a byte-order mark.
+  std::wstring name = path.substr(path.rfind(L'\\') + 1);
+  std::string bytes = temp.read(name);
+  ASSERT_EQ(bytes.size(), grid->queryText.size() * 2);
+  EXPECT_EQ(std::memcmp(bytes.data(), grid->queryText.data(), bytes.size()), 0);
+  EXPECT_EQ(bytes.substr(0, 2), std::string("[\0", 2));
+
+  // A caller's block: too small for the smallest list, or for this path.
+  HGLOBAL small = GlobalAlloc(GMEM_MOVEABLE, 100);
+  HGLOBAL given = small;
+  EXPECT_FALSE(grid->RenderDropFiles(&given));
+  GlobalFree(small);
+  std::size_t need = 20 + 2 * (path.size() + 2);
+  HGLOBAL tight = GlobalAlloc(GMEM_MOVEABLE, 281);
+  given = tight;
+  ASSERT_GT(need, 281u);
+  EXPECT_FALSE(grid->RenderDropFiles(&given));
+  GlobalFree(tight);
+  HGLOBAL roomy = GlobalAlloc(GMEM_MOVEABLE, need + 64);
+  memset(GlobalLock(roomy), 0xCC, need + 64);
+  GlobalUnlock(roomy);
+  given = roomy;
+  ASSERT_TRUE(grid->RenderDropFiles(&given));
+  EXPECT_EQ(given, roomy);
+  auto* b = static_cast<const unsigned char*>(GlobalLock(roomy));
+  EXPECT_EQ(b[need + 10], 0) << "cleared behind the path";
+  GlobalUnlock(roomy);
+  GlobalFree(roomy);
+
+  // The next drag drops the old file; the grid's end drops the last one.
+  ASSERT_TRUE(grid->PrepareDrag(rows));
+  EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(grid->tempShortcutPath.empty());
+  events.exportAs.reset();
+  EXPECT_FALSE(grid->PrepareDrag(rows)) << "no drag without drag names";
+  qvGridExportHooks() = {};
+}
+
+namespace {
+// Runs the bridge's test tool against GRID (and OTHER, no grid) in its own
+// process, pumping this thread's messages meanwhile; its output lines.
+std::vector<std::string> runBridgeTool(HWND grid, HWND other, const std::wstring& dump) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring dir = self;
+  dir.erase(dir.find_last_of(L"\\/"));
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring outPath = std::wstring(temp) + L"qv_bridge_tool_out.txt";
+  DeleteFileW(outPath.c_str());
+  std::wstring command = L"\"" + dir + L"\\qv_bridge_tool.exe\" " +
+                         std::to_wstring(GetCurrentProcessId()) + L" " +
+                         std::to_wstring(reinterpret_cast<std::uintptr_t>(grid)) + L" " +
+                         std::to_wstring(reinterpret_cast<std::uintptr_t>(other)) + L" \"" + dump +
+                         L"\" \"" + outPath + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::vector<std::string> lines;
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi))
+    return lines;
+  const ULONGLONG end = GetTickCount64() + 30000;
+  while (GetTickCount64() < end) {
+    DWORD w = MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 50, QS_ALLINPUT);
+    if (w == WAIT_OBJECT_0) break;
+    pumpPending();
+  }
+  if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 99);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  FILE* f = _wfopen(outPath.c_str(), L"r");
+  if (!f) return lines;
+  char buf[8192];
+  while (std::fgets(buf, sizeof buf, f)) {
+    std::string l = buf;
+    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+    lines.push_back(l);
+  }
+  std::fclose(f);
+  DeleteFileW(outPath.c_str());
+  return lines;
+}
+
+std::string pair(const char* code, long r, long a, long b) {
+  return std::string(code) + " " + std::to_string(r) + " " + std::to_string(a) + " " +
+         std::to_string(b);
+}
+}  // namespace
+
+TEST_F(QvGridWindowTest, TestToolOnlyWithTheBridge) {
+  ASSERT_TRUE(makeGrid(5, 4));
+  for (auto [c, v] : {std::pair{1, u"Name"}, std::pair{2, u"Age"}, std::pair{4, u"Last one"}})
+    grid->setValue(0, c, v);
+  grid->setValue(1, 2, u"hello");
+  grid->setValue(3, 4, u"two\nlines");
+  setCell(1, 1, [](GkStyle& s) { s.interior = GkColor::rgb(0x11, 0x22, 0x33); });
+  static const char kName[] = "gridName";
+  SetWindowLongPtrW(grid->handle(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(kName));
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring dump = std::wstring(temp) + L"qv_bridge_dump.txt";
+  DeleteFileW(dump.c_str());
+
+  // Off by default: the tool finds no bridge.
+  ASSERT_FALSE(QvTestBridgeEnabled());
+  EXPECT_EQ(runBridgeTool(grid->handle(), hwndOf(shell), dump),
+            std::vector<std::string>{"no bridge"});
+
+  ASSERT_TRUE(QvStartTestBridge());
+  ASSERT_TRUE(QvStartTestBridge()) << "a second start keeps the first";
+  HWND bridge = QvTestBridgeWindow();
+  wchar_t title[64] = L"";
+  GetWindowTextW(bridge, title, 64);
+  EXPECT_EQ(std::wstring(title), L"tahalich_st_" + std::to_wstring(GetCurrentProcessId()));
+  EXPECT_FALSE(IsWindowVisible(bridge));
+
+  std::vector<std::string> got = runBridgeTool(grid->handle(), bridge, dump);
+  GkRect c11 = grid->cellRect(1, 1);
+  RECT w{};
+  GetWindowRect(grid->handle(), &w);
+  GkHit hit = grid->hitTest(30, 25);
+  std::vector<std::string> want = {
+      "4 1 5 4",
+      "19 1",
+      "19 -1",
+      "18 1 0",
+      "6 1 hello",
+      "5 1",
+      "6 1 typed value",
+      "2 1",
+      pair("3", 1, 3, 2),
+      pair("7", 1, w.left + grid->colWidth(0) + grid->colWidth(1) / 2,
+           w.top + grid->rowHeight(0) + grid->rowHeight(1) / 2),
+      pair("9", 1, hit.kind == kGkHitCell ? hit.row : -1, hit.kind == kGkHitCell ? hit.column : -1),
+      "10 1 Edit Control",
+      "11 1",
+      "12 1 #2",
+      "13 1 " + std::to_string(c11.left) + " " + std::to_string(c11.top) + " " +
+          std::to_string(c11.right) + " " + std::to_string(c11.bottom),
+      "14 1 hello",
+      "15 1 00332211",
+      "16 1 1 1",
+      "17 1",
+      "0 1 []",
+      "1 1",
+      "20 1 gridName",
+      "20 0",
+      "11 0",
+      "6 0",
+      "19 0",
+  };
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(grid->valueOf(2, 1), u"typed value");
+  FILE* f = _wfopen(dump.c_str(), L"rb");
+  ASSERT_NE(f, nullptr);
+  char buf[4096];
+  std::size_t n = std::fread(buf, 1, sizeof buf, f);
+  std::fclose(f);
+  DeleteFileW(dump.c_str());
+  EXPECT_EQ(std::string(buf, n),
+            "Name\tAge\t#3\tLast_one\r\n\thello\t\t\r\ntyped value\t\t\t\r\n\t\t\ttwo_lines\r\n"
+            "\t\t\t\r\n\t\t\t\r\n");
+}
+
+TEST_F(QvGridWindowTest, DateCellsInTheLocalesShortDate) {
+  ASSERT_TRUE(makeGrid(3, 3));
+  qvLoadGridDateLocale();
+  SYSTEMTIME leap{};
+  leap.wYear = 2024;
+  leap.wMonth = 2;
+  leap.wDay = 29;
+  wchar_t shortDate[64] = L"";
+  ASSERT_GT(GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &leap, nullptr, shortDate, 64), 0);
+  setCell(1, 1, [](GkStyle& s) {
+    s.control = qvgridctl::kDate;
+    s.value = u"2024:02:29:00:00:00";
+  });
+  setCell(1, 2, [](GkStyle& s) {
+    s.control = qvgridctl::kDate;
+    s.value = u"2024:02:29:00:00:00";
+    s.userAttributes[61208] = u"dd.MM.yyyy";
+  });
+  auto shown = [&](GkIndex c) {
+    GkStyle s = grid->composeStyle(1, c);
+    GkControl* control = grid->controlFor(s);
+    return control ? control->displayText(s) : u"(no control)";
+  };
+  std::wstring expect(shortDate);
+  EXPECT_EQ(shown(1), std::u16string(expect.begin(), expect.end()));
+  EXPECT_EQ(shown(2), u"29.02.2024");
+  grid->setColWidth(1, 110);
+  grid->setColWidth(2, 110);
+  UpdateWindow(grid->handle());
+  screenshot(L"qv_grid_dates");
+}

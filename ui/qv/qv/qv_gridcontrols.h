@@ -1,0 +1,101 @@
+// The grid's own cell controls on the kit's bases: the edit with its
+// display-width limit (52512, the default), the zoom edit with its button
+// (173), the check box greyed when it cannot change (174), the filter
+// bitmap (185), the header (187) and the drop-down list that reports its
+// choice (171). Portable: the kit's window draws them; the grid registers
+// them at its initial update (qvRegisterGridControls).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "qv_grid.h"
+#include "qv_griddate.h"
+
+// Whether TYPED may be added to TEXT: always with a selection in the
+// control or without a limit, else when the text with TYPED appended fits
+// LIMIT display columns and MAXLENGTH characters (negative: none).
+bool qvGridEditFits(std::u16string_view text, std::u16string_view typed, int limit,
+                    std::int64_t maxLength, bool hasSelection);
+// TEXT with every CR LF pair replaced by one blank.
+std::u16string qvGridEditStoredText(std::u16string_view text);
+
+class QvCGridEditWnd : public GkEditControl {
+ public:
+  // A typed character that breaks the cell's display-width limit (user
+  // attribute 61211, in character columns) is dropped without a sound.
+  bool onKey(std::uint32_t message, std::uint32_t key, unsigned flags) override;
+  // Line breaks are stored as blanks.
+  bool store() override;
+};
+
+class QvCGridZoomWnd : public QvCGridEditWnd {
+ public:
+  static constexpr int kButtonWidth = 15;
+  // The right end of the cell, button width + 1 wide, never left of the
+  // cell's left edge + 1.
+  GkRect buttonRect(const GkRect& rect) const override;
+  // The button is greyed for a cell that is read-only or not enabled.
+  bool buttonDisabled(const GkStyle& style) const;
+};
+
+class QvCGridCheckBox : public GkCheckBoxControl {
+ public:
+  // The kit's state plus the inactive bit for a read-only or disabled cell.
+  unsigned state(const GkStyle& style) const override;
+};
+
+// A check box drawn with the filter bitmap for both states.
+inline constexpr std::uint32_t kQvFilterBitmap = 172;
+class QvCGridBitMap : public GkCheckBoxControl {
+ public:
+  QvCGridBitMap() { checkedBitmap = uncheckedBitmap = kQvFilterBitmap; }
+};
+
+class QvCGridHeader : public GkHeaderControl {};
+
+// The drop-down list: a selection change waits in selChanged and is
+// reported (reason 12) when the list is not dropped down, so a keyboard
+// change in the closed list reports at once and a change in the open list
+// once when it closes.
+class QvCGridComboBoxWnd : public GkComboBoxControl {
+ public:
+  explicit QvCGridComboBoxWnd(QvGridLogic* grid) : logic_(grid) {}
+  // Combo box notifications of the list (the system's codes).
+  enum : int { kSelChange = 1, kDropDown = 7, kCloseUp = 8, kSelEndOk = 9, kSelEndCancel = 10 };
+  void notify(int code);
+  bool droppedDown() const { return droppedDown_; }
+  // The kit's choice: a selection change of the list.
+  bool choose(int index) override;
+  std::uint32_t selChanged = 0;
+
+ private:
+  QvGridLogic* logic_;
+  bool droppedDown_ = false;
+};
+
+// The locale's names and default pictures of the date and time cells (the
+// window sets them from the system's locale; English names and ISO-like
+// pictures until then).
+struct QvGridDateLocale {
+  QvTimeNames names;
+  std::u16string shortDate = u"yyyy-MM-dd", time = u"HH:mm:ss";
+};
+void qvSetGridDateLocale(const QvGridDateLocale& locale);
+const QvGridDateLocale& qvGridDateLocale();
+
+// A date (101) or time (102) cell while it is not being edited: its value
+// text shown in the cell's format (user attribute 61208), else the
+// locale's short date or time format.
+class QvCGridDateCell : public GkStaticControl {
+ public:
+  explicit QvCGridDateCell(bool date) : date_(date) {}
+  std::u16string displayText(const GkStyle& style) const override;
+
+ private:
+  bool date_;
+};
+
+// Registers the grid's controls in this order: 171, 174, 173, the edit
+// 52512 as default, the date and time cells 101 and 102, 185 and 187.
+void qvRegisterGridControls(QvGridLogic& grid);
