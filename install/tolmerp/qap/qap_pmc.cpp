@@ -129,7 +129,7 @@ QAP_API int QapCreateXMLDocument(const char* name, const char* mode, QapData* ct
     return fail(ctx, QAP_E_MEMORY, n.c_str());
   }
   Doc& d = g_docs.back();
-  d.context = CreateContext();
+  d.context = CreateContextNamed("qap");
   if (!d.context) return fail(ctx, QAP_E_MEMORY, n.c_str());
   if (n.empty() || (m != "r" && m != "wt+")) return 0;
   STREAM* s = sopen(n.c_str(), m == "r" ? "rb" : "wt+", 0);
@@ -350,7 +350,7 @@ QAP_API int QapGetDescFromPMCHeader(const char* dir, const char* subdir, const c
   std::string path = str(dir) + sys::kSep + str(subdir) + sys::kSep + str(file);
   STREAM* s = sopen(path.c_str(), "rb", 0);
   if (!s) return -1;
-  XmlContext* c = CreateContext();
+  XmlContext* c = CreateContextNamed("qap");
   if (!c) {
     sclose(s);
     return fail(ctx, QAP_E_MEMORY, path.c_str());

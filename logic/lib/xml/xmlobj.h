@@ -33,6 +33,10 @@ std::size_t XmlContextSize();
 // XmlContextSize() bytes (DeleteContext then leaves the record itself).
 XmlContext* CreateContext();
 XmlContext* CreateContextIn(void* record);
+// A new context whose nodes lie in a memory id named MEM_NAME, so that the
+// allocator's reports show whose nodes they are (cut at 15 bytes; null or
+// empty: "xml:", as CreateContext).
+XmlContext* CreateContextNamed(const char* mem_name);
 // One more reference; the context.
 XmlContext* LinkContext(XmlContext* context);
 // One reference less; the context is deleted with its last reference.

@@ -72,6 +72,7 @@ struct XmlContext {
   XmlNamespace* free_ns;
   int id;
   long mem_id;
+  char mem_name[16];  // the memory id's name; empty: "xml:"
   int bucket_count;
   int string_count;
   int refs;

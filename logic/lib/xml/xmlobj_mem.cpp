@@ -104,7 +104,9 @@ void add_block(void* begin, long count, long record_size, bool namespaces, XmlCo
 
 bool ensure_mem_id(XmlContext* c) {
   if (c->mem_id) return true;
-  c->mem_id = mal_new_id(0, 1024 * 1024, kind_name, "xml:");
+  // The name goes in as an argument, never as the format.
+  c->mem_id = c->mem_name[0] ? mal_new_id(0, 1024 * 1024, kind_name, "%s", c->mem_name)
+                             : mal_new_id(0, 1024 * 1024, kind_name, "xml:");
   if (!c->mem_id) return false;
   xml_trace("SetContextId", nullptr, c);
   return true;
@@ -461,6 +463,17 @@ XmlContext* CreateContext() {
                                   MAL_BASE1 | MAL_FREEABLE, 0, nullptr);
   XmlContext* c = CreateContextIn(record);
   if (c) c->caller_record = false;
+  return c;
+}
+
+XmlContext* CreateContextNamed(const char* mem_name) {
+  XmlContext* c = CreateContext();
+  if (c && mem_name) {
+    std::size_t n = std::strlen(mem_name);
+    if (n >= sizeof c->mem_name) n = sizeof c->mem_name - 1;
+    std::memcpy(c->mem_name, mem_name, n);
+    c->mem_name[n] = 0;
+  }
   return c;
 }
 

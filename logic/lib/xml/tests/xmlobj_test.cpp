@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "al_alloc.h"
 #include "xmlio.h"
 #include "xmlobj.h"
 
@@ -91,6 +92,47 @@ TEST_F(Xml, Contexts) {
   EXPECT_EQ(xmlGetType(m), 1);
   DeleteContext(in_place);
   EXPECT_EQ(xmlIsNode(m), 0);
+}
+
+// The creator names the nodes' memory id; the allocator's report shows it.
+// A name holding a format directive is text, and a long one is cut.
+std::vector<std::string>& report_lines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+void collect(const char* line) { report_lines().push_back(line); }
+bool reported(const std::string& name) {
+  report_lines().clear();
+  mal_set_error_sink(collect);
+  m_help(MH_TOTALS, "xml/names", "names");
+  mal_set_error_sink(nullptr);
+  for (const std::string& line : report_lines())
+    if (line.find("[" + name + " ") != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(Xml, NamedContextsNameTheirMemory) {
+  const struct {
+    const char* given;
+    std::string shown;
+  } cases[] = {
+      {"qap", "qap"},
+      {"%s%n%x", "%s%n%x"},
+      {"a-very-long-memory-name", "a-very-long-mem"},
+  };
+  for (const auto& c : cases) {
+    XmlContext* named = CreateContextNamed(c.given);
+    ASSERT_NE(named, nullptr);
+    XmlNode* n = xmlNewElement(nullptr, "node", named);
+    ASSERT_NE(n, nullptr);
+    EXPECT_TRUE(reported(c.shown)) << c.given;
+    DeleteContext(named);
+  }
+  // Without a name the nodes lie in "xml:", as before.
+  XmlContext* plain = CreateContextNamed(nullptr);
+  ASSERT_NE(xmlNewElement(nullptr, "node", plain), nullptr);
+  EXPECT_TRUE(reported("xml:")) << "the default name";
+  DeleteContext(plain);
 }
 
 TEST_F(Xml, ShortNamesInlineLongOnesShared) {
