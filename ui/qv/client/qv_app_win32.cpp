@@ -27,6 +27,7 @@
 #include "nw_ipc.h"
 #include "dm_server.h"
 #include "qv_automation_win32.h"
+#include "qv_oleobjects_win32.h"
 #include "qv_config.h"
 #include "qv_datefield.h"
 #include "qv_edit.h"
@@ -286,6 +287,7 @@ bool QvCWinApp::Initialize(const std::string& command) {
   automation.setAutomationMode(qvCommandAsksAutomation(s.command));
   automation.setMainWindow(mainWindow() ? mainWindow()->handle() : nullptr);
   automation.start();
+  qvInstallOleNativeLayer(&automation);
   static DmServerServices services{};
   services.prog_id = s.className;
   DmSetServerServices(&services);

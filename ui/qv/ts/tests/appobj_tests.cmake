@@ -54,3 +54,6 @@ if(QOR_BUILD STREQUAL "win32")
   # The clipboard test holds the clipboard open from the helper too.
   add_dependencies(ts_clipobj_test ts_apphelper)
 endif()
+# The automation object's bridge over a recording native layer (both builds).
+qor_add_gtest(NAME ts_oleobj_test SOURCES ts_oleobj_test.cpp LIBS ts)
+ts_with_converters(ts_oleobj_test)
