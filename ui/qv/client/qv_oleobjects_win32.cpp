@@ -140,12 +140,20 @@ class Layer : public TsOleNativeLayer {
   }
 
   void attachClassFactories(void* window) override {
+    attached_ = window;
     auto* w = static_cast<Window*>(window);
     app_->attach(w ? w->wnd : nullptr);
   }
 
+  void detachClassFactories(void* window) override {
+    if (window != attached_) return;
+    attached_ = nullptr;
+    app_->attach(nullptr);
+  }
+
  private:
   QvAutomationApp* app_;
+  void* attached_ = nullptr;
 };
 
 }  // namespace

@@ -276,6 +276,11 @@ class TsOleClassFactoryRec : public TsOleObjectRec {
 class TsOleClassFactoryClassRec : public TsClassRecOf<TsOleClassFactoryRec, TsOleObjectClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  // Keeps copies of the two texts and hands the notification window to
+  // the client's class factories.
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
 };
 extern TsOleClassFactoryClassRec tsOleClassFactoryClassRec;
 

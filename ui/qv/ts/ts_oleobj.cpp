@@ -294,3 +294,26 @@ void TsOleAutomationClassRec::destroy(TsObjectRec* object) {
   delete a->callState;
   a->callState = nullptr;
 }
+
+// ---- The class factory object ----------------------------------------------------
+
+void TsOleClassFactoryClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgList,
+                                           Cardinal) {
+  if (!tsDefinesOperation(this, typeid(TsOleClassFactoryClassRec))) return;
+  auto* f = static_cast<TsOleClassFactoryRec*>(newObject);
+  f->classId = tsDupString(f->classId ? f->classId : "");
+  f->progId = tsDupString(f->progId ? f->progId : "");
+  // A creation already waiting for a server goes on now (reason 1 on this
+  // object's callback list asks the server for the automation object).
+  if (gLayer && f->notifyWindow) gLayer->attachClassFactories(f->notifyWindow);
+}
+
+void TsOleClassFactoryClassRec::destroy(TsObjectRec* object) {
+  if (!tsDefinesOperation(this, typeid(TsOleClassFactoryClassRec))) return;
+  auto* f = static_cast<TsOleClassFactoryRec*>(object);
+  // The factories no longer send their requests to a window about to go.
+  if (gLayer && f->notifyWindow) gLayer->detachClassFactories(f->notifyWindow);
+  tsFreeString(f->classId);
+  tsFreeString(f->progId);
+  f->classId = f->progId = nullptr;
+}

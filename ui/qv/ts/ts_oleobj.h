@@ -38,8 +38,10 @@ class TsOleNativeLayer {
   // longer reads the object's call record.
   virtual void endAutomationThread(void* thread) = 0;
   // Hands WINDOW to the client's class factories and wakes a creation
-  // waiting for it (the class factory object).
+  // waiting for it (the class factory object); the detach takes it back
+  // when WINDOW is still the attached one.
   virtual void attachClassFactories(void* window) = 0;
+  virtual void detachClassFactories(void* window) = 0;
 };
 
 void tsSetOleNativeLayer(TsOleNativeLayer* layer);

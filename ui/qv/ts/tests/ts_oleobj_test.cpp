@@ -31,7 +31,11 @@ struct RecordingLayer : TsOleNativeLayer {
     ++signals;
   }
   void endAutomationThread(void*) override { ++ends; }
-  void attachClassFactories(void*) override {}
+  void attachClassFactories(void* w) override { attached = w; }
+  void detachClassFactories(void* w) override {
+    if (attached == w) attached = nullptr;
+  }
+  void* attached = nullptr;
 };
 
 struct Notes {
@@ -198,6 +202,26 @@ TEST_F(TsOleAutomationTest, DestroyEndsTheThreadAndLeavesMinusEleven) {
   object->destroy();
   EXPECT_EQ(layer.ends, 1);
   EXPECT_EQ(layer.windows, 0);
+}
+
+TEST(TsOleClassFactoryTest, AttachesItsWindowReportsRequestsAndDetachesAtDestroy) {
+  RecordingLayer layer;
+  tsSetOleNativeLayer(&layer);
+  TsArg args[] = {{TsN_progId, reinterpret_cast<TsArgVal>("Orders.Session")}};
+  auto* f = static_cast<TsOleClassFactoryRec*>(
+      tsCreateObject("factory", &tsOleClassFactoryClassRec, nullptr, args, 1));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(layer.attached, &layer.window);
+  EXPECT_STREQ(f->progId, "Orders.Session");
+  EXPECT_STREQ(f->classId, "");  // none given: an empty text
+  Notes notes;
+  f->addCallback(TsN_callback, new TsFunctionCallback(f, noteCallback, &notes));
+  f->notify(1);
+  EXPECT_EQ(notes.callback, std::vector<int>{1});
+  f->destroy();
+  EXPECT_EQ(layer.attached, nullptr);
+  EXPECT_EQ(layer.windows, 0);
+  tsSetOleNativeLayer(nullptr);
 }
 
 TEST(TsOleObjectTest, WithoutANativeLayerTheObjectsHaveNoWindowAndNoThread) {
