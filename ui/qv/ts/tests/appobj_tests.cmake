@@ -57,3 +57,6 @@ endif()
 # The automation object's bridge over a recording native layer (both builds).
 qor_add_gtest(NAME ts_oleobj_test SOURCES ts_oleobj_test.cpp LIBS ts)
 ts_with_converters(ts_oleobj_test)
+# The OLE server object's "CONTENTS" codec (both builds) and its fuzz target.
+qor_add_gtest(NAME ts_olecontents_test SOURCES ts_olecontents_test.cpp LIBS ts)
+qor_add_fuzzer(NAME fuzz_ts_olecontents SOURCES fuzz_ts_olecontents.cpp LIBS ts)
