@@ -10,6 +10,7 @@
 #include "qv_graph.h"
 #include "qv_grid_win32.h"
 #include "qv_headerbar.h"
+#include "qv_navigator.h"
 #include "qv_imm.h"
 #include "qv_mbutton.h"
 #include "qv_richedit.h"
@@ -247,6 +248,7 @@ void qvInstallWindowSystem() {
   qvInstallDateTimeWindows();
   qvInstallTreeWindows();
   qvInstallHeaderBarWindows();
+  qvInstallNavigatorWindows();
   qvInstallGraphWindows();
   qvInstallGridWindows();
   qvInstallShellWindows();
