@@ -5,7 +5,9 @@
 // arrive, a set-values without "error" wakes nobody (-10 at the time-out),
 // a late answer is not the next call's, extended events go to their own
 // list, the client's release empties the texts, and a destroy during a
-// call answers -11 and ends the thread.
+// call answers -11 and ends the thread. The class factory object on the
+// client's real factories: two clients' creations of the session's class
+// reach the server as reason 1 and get two automation objects.
 #include <gtest/gtest.h>
 
 #include <objbase.h>
@@ -236,6 +238,87 @@ TEST_F(QvOleAutomationWine, ADestroyDuringACallAnswersMinusElevenAndEndsTheThrea
   pumpUntil([&] { return clientDone.load() && app.threadCount() == 0; });
   EXPECT_EQ(result, -11);
   EXPECT_EQ(app.threadCount(), 0u);
+}
+
+// The class factory object attaches its window to the client's factories:
+// a client's creation of the session's class then comes to the server as
+// reason 1, and the automation object the server makes in answer serves
+// that client; two clients get two objects on two threads.
+class QvOleClassFactoryWine : public ::testing::Test {
+ protected:
+  static constexpr const wchar_t* kClassId = L"{5A0C1E37-2B4D-4F61-8E29-7D3B9A64C150}";
+  void SetUp() override {
+    OleInitialize(nullptr);
+    app.sendWaitMs = 10000;
+    app.creationWaitMs = 10000;
+    app.setSessionClass(L"Qor.OleObjectsTest", kClassId);
+    ASSERT_TRUE(app.start());
+    qvInstallOleNativeLayer(&app);
+  }
+  void TearDown() override {
+    for (auto* o : objects) o->destroy();
+    if (factory) factory->destroy();
+    pumpUntil([&] { return app.threadCount() == 0; });
+    app.stop();
+    tsSetOleNativeLayer(nullptr);
+    OleUninitialize();
+  }
+  static int onRequest(TsObjectRec*, TsPointer client, TsPointer call) {
+    auto* self = static_cast<QvOleClassFactoryWine*>(client);
+    if (static_cast<TsOleCallData*>(call)->event != 1) return 0;
+    auto* o = static_cast<TsOleAutomationRec*>(
+        tsCreateObject("auto", &tsOleAutomationClassRec, nullptr, nullptr, 0));
+    o->addCallback(TsN_callback, new TsFunctionCallback(o, onCall, self));
+    self->objects.push_back(o);
+    return 0;
+  }
+  static int onCall(TsObjectRec* w, TsPointer, TsPointer call) {
+    auto* o = static_cast<TsOleAutomationRec*>(w);
+    if (static_cast<TsOleCallData*>(call)->event != 12) return 0;
+    const std::string text = std::string("from ") + o->functionCall;
+    TsArg args[] = {{TsN_returnString, reinterpret_cast<TsArgVal>(text.c_str())}, {TsN_error, 0}};
+    o->setValues(args, 2);
+    return 0;
+  }
+  QvAutomationApp app;
+  TsOleClassFactoryRec* factory = nullptr;
+  std::vector<TsOleAutomationRec*> objects;
+};
+
+TEST_F(QvOleClassFactoryWine, EachClientsCreationIsAnsweredByItsOwnAutomationObject) {
+  TsArg args[] = {{TsN_progId, reinterpret_cast<TsArgVal>("Qor.OleObjectsTest")}};
+  factory = static_cast<TsOleClassFactoryRec*>(
+      tsCreateObject("factory", &tsOleClassFactoryClassRec, nullptr, args, 1));
+  ASSERT_NE(factory, nullptr);
+  factory->addCallback(TsN_callback, new TsFunctionCallback(factory, onRequest, this));
+  CLSID clsid;
+  ASSERT_EQ(CLSIDFromString(kClassId, &clsid), S_OK);
+  std::atomic<int> done{0};
+  std::wstring answers[2];
+  HRESULT created[2] = {E_FAIL, E_FAIL};
+  std::thread clients[2];
+  for (int i = 0; i < 2; ++i)
+    clients[i] = std::thread([&, i] {
+      CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+      IDispatch* d = nullptr;
+      created[i] = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                    reinterpret_cast<void**>(&d));
+      if (d) {
+        const std::wstring call = i == 0 ? L"a()" : L"b()";
+        if (parseExec(d, L"l", call.c_str()) == 0) answers[i] = getText(d, kReturnValue);
+        d->Release();
+      }
+      CoUninitialize();
+      ++done;
+    });
+  pumpUntil([&] { return done.load() == 2; }, 30000);
+  for (auto& c : clients) c.join();
+  EXPECT_EQ(created[0], S_OK);
+  EXPECT_EQ(created[1], S_OK);
+  EXPECT_EQ(answers[0], L"from a()");
+  EXPECT_EQ(answers[1], L"from b()");
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_NE(objects[0]->workerThread, objects[1]->workerThread);
 }
 
 }  // namespace
