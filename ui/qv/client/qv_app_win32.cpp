@@ -27,6 +27,8 @@
 #include "nw_ipc.h"
 #include "dm_server.h"
 #include "qv_automation_win32.h"
+#include "qv_oleobjects_win32.h"
+#include "ts_navigator.h"
 #include "qv_config.h"
 #include "qv_datefield.h"
 #include "qv_edit.h"
@@ -299,6 +301,7 @@ bool QvCWinApp::Initialize(const std::string& command) {
   automation.setAutomationMode(qvCommandAsksAutomation(s.command));
   automation.setMainWindow(mainWindow() ? mainWindow()->handle() : nullptr);
   automation.start();
+  qvInstallOleNativeLayer(&automation);
   static DmServerServices services{};
   services.prog_id = s.className;
   DmSetServerServices(&services);
@@ -394,6 +397,10 @@ void QvCWinApp::BuildServerArguments() {
   if (!arguments_.serverWindow) serverWindow_ = false;
   if (arguments_.embedded) embedded_ = true;
   if (arguments_.automation) automation_ = true;
+  // The host and user the session's navigator widgets give their control.
+  const fw::String host = fw::widen(s.hostName), user = fw::widen(s.userName);
+  tsSetNavigatorSession(std::u16string(host.begin(), host.end()),
+                        std::u16string(user.begin(), user.end()));
 }
 
 bool QvCWinApp::ConnectToServer() {

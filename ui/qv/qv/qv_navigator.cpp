@@ -4,6 +4,8 @@
 #include <oleauto.h>
 
 #include "fw_dispatch.h"
+#include "ts_classes_views.h"
+#include "ts_navigator.h"
 
 const CLSID kQvNavigatorClsid = {0x8e64c025, 0x80c6, 0x11d0,
                                  {0x92, 0x63, 0x00, 0xc0, 0xd1, 0x57, 0x00, 0xea}};
@@ -55,4 +57,52 @@ void QvCNavigator::onControlEvent(DISPID id, DISPPARAMS* args) {
   VariantInit(&code);
   if (FAILED(VariantChangeType(&code, &args->rgvarg[2], 0, VT_I2))) return;
   g_eventHandler(widget, code.iVal, argumentText(args->rgvarg[1]), argumentText(args->rgvarg[0]));
+}
+
+// ---- The navigator windows of the toolkit's widget ----
+namespace {
+
+class QvNavigatorWindows : public TsNavigatorWindows {
+ public:
+  void* create(TsWidgetRec* widget, void* parent, int x, int y, int width, int height,
+               int controlId) override {
+    fw::Window* parentWindow = parent ? static_cast<QvCCore*>(parent)->nativeWindow() : nullptr;
+    if (!parentWindow || !parentWindow->handle()) return nullptr;
+    auto* nav = new QvCNavigator(widget);
+    const RECT rect{x, y, x + width, y + height};
+    if (!nav->Create(nullptr, 0, rect, parentWindow->handle(), static_cast<UINT>(controlId))) {
+      if (nav->handle()) {
+        nav->destroyWindow();  // deletes the window object
+      } else {
+        delete nav;
+      }
+      return nullptr;
+    }
+    return static_cast<void*>(static_cast<QvCCore*>(nav));
+  }
+  bool setProperty(void* window, int dispid, const std::u16string& value) override {
+    auto* nav = window ? dynamic_cast<QvCNavigator*>(static_cast<QvCCore*>(window)) : nullptr;
+    if (!nav) return false;
+    try {
+      nav->SetProperty(dispid, std::wstring(value.begin(), value.end()));
+      return true;
+    } catch (const fw::OleError&) {
+      return false;
+    }
+  }
+};
+
+void toWidget(TsWidgetRec* widget, short code, const std::wstring& text1,
+              const std::wstring& text2) {
+  if (auto* n = dynamic_cast<TsNavigatorWidgetRec*>(widget))
+    n->navigatorEvent(code, std::u16string(text1.begin(), text1.end()),
+                      std::u16string(text2.begin(), text2.end()));
+}
+
+}  // namespace
+
+void qvInstallNavigatorWindows() {
+  static QvNavigatorWindows windows;
+  TsNavigatorWindows::install(&windows);
+  qvSetNavigatorEventHandler(toWidget);
 }

@@ -35,6 +35,9 @@ class CNavigator : public fw::ControlWindow {
 using QvNavigatorEventFn = void (*)(TsWidgetRec* widget, short code, const std::wstring& text1,
                                     const std::wstring& text2);
 void qvSetNavigatorEventHandler(QvNavigatorEventFn fn);
+// Installs the toolkit navigator widget's windows (ts_navigator.h) and
+// the handler that hands the control's event to the widget.
+void qvInstallNavigatorWindows();
 
 class QvCNavigator : public CNavigator, public QvCCore {
  public:

@@ -11,6 +11,7 @@
 #include "qv_grid_win32.h"
 #include "qv_headerbar.h"
 #include "qv_toolbar.h"
+#include "qv_navigator.h"
 #include "qv_imm.h"
 #include "qv_mbutton.h"
 #include "qv_richedit.h"
@@ -249,6 +250,7 @@ void qvInstallWindowSystem() {
   qvInstallTreeWindows();
   qvInstallHeaderBarWindows();
   qvInstallToolBarWindows();
+  qvInstallNavigatorWindows();
   qvInstallGraphWindows();
   qvInstallGridWindows();
   qvInstallShellWindows();

@@ -6,6 +6,7 @@
 #include "ts_classes_base.h"
 
 class TsApplet;
+class TsOleCallState;
 
 class TsApplicationObjectRec : public TsObjectRec {
  public:
@@ -210,10 +211,21 @@ class TsOleObjectRec : public TsObjectRec {
   TS_OBJECT_CLONE(TsOleObjectRec)
 
   TsCallbackList callback = nullptr;
+  // The hidden notification window of the native layer (ts_oleobj.h).
+  void* notifyWindow = nullptr;
+
+  // A notification of the native layer, on the GUI thread: runs "callback"
+  // with {reason, 0, 0, 0}.
+  virtual void notify(int reason);
 };
 class TsOleObjectClassRec : public TsClassRecOf<TsOleObjectRec, TsObjectClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsOleObjectClassRec tsOleObjectClassRec;
 
@@ -233,10 +245,21 @@ class TsOleAutomationRec : public TsOleObjectRec {
   Boolean extendedEvents = 0;
   std::int32_t reason = 0;
   TsCallbackList extEventCallback = nullptr;
+  // What the automation thread and this object share (ts_oleobj.h), and
+  // the native layer's automation thread.
+  TsOleCallState* callState = nullptr;
+  void* workerThread = nullptr;
+
+  void notify(int reason) override;
 };
 class TsOleAutomationClassRec : public TsClassRecOf<TsOleAutomationRec, TsOleObjectClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsOleAutomationClassRec tsOleAutomationClassRec;
 
@@ -253,6 +276,11 @@ class TsOleClassFactoryRec : public TsOleObjectRec {
 class TsOleClassFactoryClassRec : public TsClassRecOf<TsOleClassFactoryRec, TsOleObjectClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  // Keeps copies of the two texts and hands the notification window to
+  // the client's class factories.
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
 };
 extern TsOleClassFactoryClassRec tsOleClassFactoryClassRec;
 

@@ -364,10 +364,24 @@ class TsNavigatorWidgetRec : public TsWidgetRec {
   char* query = nullptr;
   char* session = nullptr;
   TsCallbackList callback = nullptr;
+
+  // The navigator control (ts_navigator.h).
+  void createWindow(void* parentWindow) override;
+  void windowCreated() override;
+  // The widget never disables its control.
+  void setEnabled(bool on) override;
+  // The control's event: "company" the code, "session" and "query" its
+  // two texts; "callback" runs.
+  void navigatorEvent(std::int16_t code, const std::u16string& text1, const std::u16string& text2);
 };
 class TsNavigatorWidgetClassRec : public TsClassRecOf<TsNavigatorWidgetRec, TsWidgetClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  void destroy(TsObjectRec* object) override;
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsNavigatorWidgetClassRec tsNavigatorWidgetClassRec;
 

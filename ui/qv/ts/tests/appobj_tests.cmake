@@ -54,3 +54,12 @@ if(QOR_BUILD STREQUAL "win32")
   # The clipboard test holds the clipboard open from the helper too.
   add_dependencies(ts_clipobj_test ts_apphelper)
 endif()
+# The automation object's bridge over a recording native layer (both builds).
+qor_add_gtest(NAME ts_oleobj_test SOURCES ts_oleobj_test.cpp LIBS ts)
+ts_with_converters(ts_oleobj_test)
+# The OLE server object's "CONTENTS" codec (both builds) and its fuzz target.
+qor_add_gtest(NAME ts_olecontents_test SOURCES ts_olecontents_test.cpp LIBS ts)
+qor_add_fuzzer(NAME fuzz_ts_olecontents SOURCES fuzz_ts_olecontents.cpp LIBS ts)
+# The navigator widget over recording navigator windows (both builds).
+qor_add_gtest(NAME ts_navigator_test SOURCES ts_navigator_test.cpp ts_capture.cpp LIBS ts)
+ts_with_converters(ts_navigator_test)

@@ -436,6 +436,17 @@ bool hasClipboardBehaviour(const TsObjectRec* o, const std::string& name) {
          (o->isSubclassOf(&tsHelpObjectClassRec) && name == "fileName");
 }
 
+// The automation object's results (owned copies, the call texts its
+// thread sets) and the navigator widget's owned texts.
+bool hasOleBehaviour(const TsObjectRec* o, const std::string& name) {
+  static const std::set<std::string> automation = {"dllName",     "functionCall",
+                                                   "functionCallVoid", "returnString",
+                                                   "returnCall",  "error", "binaryMode"};
+  return (o->isSubclassOf(&tsOleAutomationClassRec) && automation.count(name) != 0) ||
+         (o->isSubclassOf(&tsOleClassFactoryClassRec) && (name == "classId" || name == "progId")) ||
+         (o->isSubclassOf(&tsNavigatorWidgetClassRec) && (name == "query" || name == "session"));
+}
+
 // The file object's: owned copies of its texts, the file it opens, reads
 // and writes, the size and error that reading computes, the flags read
 // back masked.
@@ -536,6 +547,8 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
         // Normalised by the widget (ts_msgbox_test).
       } else if (hasDateTimeBehaviour(o, m.name)) {
         // Owned copies, the time-zone outputs and the computed size.
+      } else if (hasOleBehaviour(o, m.name)) {
+        // Owned copies, an empty text for none (ts_oleobj_test).
       } else if (hasGridBehaviour(o, m.name)) {
         // Owned copies, the one-shot selection at -1 (qv_gridwidget_test).
       } else if (hasFileObjectBehaviour(o, m.name) && m.name == "error") {
@@ -569,7 +582,7 @@ TEST_F(TsClassObjects, EveryClassCreatedWithDefaultsAndEveryTypeSetAndRead) {
           !hasScrollWinBehaviour(o, m.name) && !hasSConstraintBehaviour(o, m.name) &&
           !hasMessageBoxBehaviour(o, m.name) &&
           !hasGraphBehaviour(o, m.name) &&
-          !hasClipboardBehaviour(o, m.name) &&
+          !hasClipboardBehaviour(o, m.name) && !hasOleBehaviour(o, m.name) &&
           !hasFileObjectBehaviour(o, m.name) && !hasApplicationBehaviour(o, m.name) &&
           !hasDateTimeBehaviour(o, m.name) && !hasGridBehaviour(o, m.name) &&
           !hasDrawnButtonBehaviour(o, m.name) && !hasTreeBehaviour(o, m.name) &&
