@@ -162,6 +162,9 @@ int DmQueryGWindow(DmProcessEntry* p, DmObjectEntry* e) {
 }
 
 void DmDestroyGWindowProc(DmObjectEntry* e) {
+  // The parts go first while their pictures are still alive: releasing the
+  // links may end a pixmap whose image an image part still shows.
+  if (TsObjectRec* window = window_of(e); window && tsToolkit) tsToolkit->gwinDeleteAllParts(window);
   DmUnlinkAllWhereUsed(e);
   DmDestroyWidgetProc(e);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dm_class.h"
+#include "dm_cmap.h"
 #include "dm_compound.h"
 #include "dm_frames.h"
 #include "dm_gpobj.h"
@@ -17,6 +18,7 @@
 #include "dm_winobj.h"
 #include "dm_wused.h"
 #include "ds_vocab.h"
+#include "ts_gpart.h"
 #include "ts_toolkit.h"
 #include "ts_views.h"
 
@@ -44,6 +46,7 @@ class DmGPartTest : public DmHarness {
     ASSERT_EQ(DmCheckObjectResourceTable(), 1);
     DmInstallWidgetProcs();
     DmInstallCompoundProcs();
+    DmInstallColormapProcs();
     DmInstallPixmapProcs();
     window_objects_ = true;
     g_calls = &calls;
@@ -344,6 +347,45 @@ TEST_F(DmGPartTest, WindowQueries) {
   const Frame inside = ask_one(query().integer(DsNnextSubObject, 0).integer(DsNrefSubObject, 4));
   EXPECT_EQ(number(inside, DsNnextSubObject), 0);
   EXPECT_EQ(reports(), std::vector<std::string>{"DmQueryGWindow: no reference subobject for object 2 in process 7\n/4"});
+}
+
+// An image part shows its pixmap's image under a where-used link of its
+// id: the link answers DsNpixmap, a pixmap made again hands the part its
+// new image, and the window's end lets go of the pixmap.
+TEST_F(DmGPartTest, ImagePartsFollowTheirPixmap) {
+  std::vector<std::int32_t> colors;
+  for (int i = 0; i < 16; ++i) colors.push_back(0x111111 * i);
+  auto pixmap_request = [](int op, int w, int h) {
+    return Request(op, kP, 81)
+        .integer(DsNwidth, static_cast<std::uint32_t>(w))
+        .integer(DsNheight, static_cast<std::uint32_t>(h))
+        .integer(DsNcolormap, 80)
+        .data(DsNdata, Bytes(static_cast<std::size_t>(w * h), 1));
+  };
+  send({create_object(kP, 80, DsCcolormap, kMain).longs(DsNcolorTable, colors),
+        pixmap_request(23, 4, 3).integer(DsNobjectType, DsCpixmap).integer(DsNparent, kMain)});
+  DmPixmapEntry* pm = DmFindPixmap(DmFindProcess(kP), 81);
+  ASSERT_NE(pm, nullptr);
+  ASSERT_NE(pm->image, nullptr);
+  const int links = DmWhereUsedCount();
+  send(make(3, 8).integer(DsNpixmap, 81).integer(DsNx, 5).integer(DsNy, 6));
+  ASSERT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  auto* image = dynamic_cast<TsImageGPartRec*>(find(3));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->image, pm->image);
+  EXPECT_EQ(image->width, 4);
+  EXPECT_EQ(DmWhereUsedCount(), links + 1);
+  EXPECT_EQ(number(ask_one(part(kGet, 3).integer(DsNpixmap, 0)), DsNpixmap), 81);
+  send(pixmap_request(24, 3, 2));
+  EXPECT_EQ(image->image, pm->image);
+  EXPECT_EQ(image->width, 3);
+  // An unknown pixmap is refused; the part keeps its image and link.
+  send(part(kChange, 3).integer(DsNpixmap, 99));
+  EXPECT_EQ(reports(), std::vector<std::string>{"DmChangeGPartItem: no image or text string set\n/4"});
+  EXPECT_EQ(image->image, pm->image);
+  EXPECT_EQ(DmWhereUsedCount(), links + 1);
+  send(destroy_object(kP, kWin));
+  EXPECT_EQ(DmWhereUsedCount(), links);
 }
 
 }  // namespace
