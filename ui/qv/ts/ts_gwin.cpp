@@ -323,5 +323,8 @@ Boolean TsGWinWidgetClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsOb
       g->gridStyle != cur->gridStyle)
     g->eraseAllPending = true;
   if (g->background != cur->background) g->backgroundStillDefault = false;
+  // The border is the window's frame, painted in "borderColor".
+  if (g->borderColor != cur->borderColor && g->nativeWindow)
+    TsWindowSystem::instance().redrawFrame(g->nativeWindow);
   return g->eraseAllPending ? 1 : 0;
 }
