@@ -109,7 +109,8 @@ and destroys the object at once, while that dialog is up.
 
 gparts: a graphics window (230) holding a rectangle (231), a text
 "Orders" (232), a line (233) and a polygon (234) grouped in a composite
-(237), a pie (235) and a group box "Diagram" (236) placed last. Once the window is up the shell asks the window for the part at
+(237), a pie (235) and a group box "Diagram" (236) placed last; the
+rectangle has a popup menu (239: Open, Close). Once the window is up the shell asks the window for the part at
 (40, 30), the parts in its whole area with DsNsize 0, 1, a huge and a
 negative size, its first and last part and the part after the text, and
 gets the polygon's points and the pie's geometry; it prints each answer:
@@ -458,6 +459,8 @@ def serve_tree_bench(session, record, timeout):
 GWIN = 230
 G_RECT, G_TEXT, G_LINE, G_POLYGON, G_PIE, G_BOX, G_GROUP, G_LATE = 231, 232, 233, 234, 235, 236, 237, 238
 GWIN_TYPE = 4
+G_MENU = 239
+G_MENU_ITEMS = [(1, 71, "Open"), (1, 72, "Close")]
 GPART = {"text": 1, "line": 2, "polygon": 4, "rectangle": 5, "pie": 7, "composite": 9, "group_box": 11}
 RECOLOURED = 0xC00000
 HUGE_SIZE = 0x7FFFFFFF
@@ -473,7 +476,10 @@ def gparts_form():
         # Without state 3 at once a graphics window is made unmapped.
         create(GWIN, GWIN_TYPE, MAIN, ["DsNbackground", 0xFFFFFF], ["DsNsetState", 3],
                *geometry(16, 16, 300, 160)),
-        gpart(G_RECT, "rectangle", ["DsNgcForeground", 0x0000C0], ["DsNgcFillColor", 0xE0E0FF], *geometry(20, 20, 80, 50)),
+        create(G_MENU, OBJECT_TYPES["popup_menu"], MAIN,
+               ["DsNmenuData", demopeer.menu_data(G_MENU_ITEMS).hex()]),
+        gpart(G_RECT, "rectangle", ["DsNgcForeground", 0x0000C0], ["DsNgcFillColor", 0xE0E0FF],
+              ["DsNpopupMenu", G_MENU], *geometry(20, 20, 80, 50)),
         gpart(G_TEXT, "text", ["DsNstring", "Orders"], ["DsNsequence", 1], ["DsNx", 120], ["DsNy", 30]),
         gpart(G_LINE, "line", ["DsNsequence", 1], ["DsNxo", 20], ["DsNyo", 100], ["DsNxn", 100], ["DsNyn", 100]),
         gpart(G_POLYGON, "polygon", ["DsNsequence", 1], ["DsNpointArray", [120, 90, 180, 90, 150, 140, 199]]),

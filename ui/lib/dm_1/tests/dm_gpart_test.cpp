@@ -275,6 +275,13 @@ TEST_F(DmGPartTest, GetReplies) {
   EXPECT_EQ(q.kind, 5);
   EXPECT_EQ(q.type, kQuery);
   EXPECT_TRUE(reports().empty());
+  // A popup menu of the process is attached to the part; another object
+  // takes it away.
+  send({create_object(kP, 30, DsCpopupMenu, kMain), part(kChange, 4).integer(DsNpopupMenu, 30)});
+  ASSERT_NE(find(4)->popupMenu, nullptr);
+  EXPECT_EQ(find(4)->popupMenu->get(), widget_of(kP, 30));
+  send(part(kChange, 4).integer(DsNpopupMenu, kMain));
+  EXPECT_EQ(find(4)->popupMenu, nullptr);
   send(part(kChange, 1).integer(DsNgc, 55));
   EXPECT_EQ(reports(), std::vector<std::string>{"DmChangeGPartItem: gc 55 in process 7 not found\n/4"});
 }
