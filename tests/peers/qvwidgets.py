@@ -3,7 +3,7 @@
 drives its widgets with qv_widgets_drive.exe (SendInput in the same Wine
 session), checking that each input comes back to the shell as its event.
 
-    qvwidgets.py scrolling|menus|combos|grid|dates|tree|buttons|applet|appobjects|filedialog --build DIR
+    qvwidgets.py gparts|scrolling|menus|combos|grid|dates|tree|buttons|applet|appobjects|filedialog --build DIR
                                  --state DIR --drive EXE [--screenshot FILE] [--helper EXE]
                                  [--help-file CHM]
     qvwidgets.py treebench --build DIR --state DIR --native EXE
@@ -37,6 +37,16 @@ image set's menu, and its first command comes back as the menu select
 event with value 51; the shell then selects Lisbon (DsNselectedId): the
 real tree view must select it and the client report it as {21, 1, 3}
 (the screenshot shows it selected under South).
+
+gparts: the shell's queries of its graphics window must find the
+rectangle at (40, 30), at most DsNsize parts in the window's area (none for
+0 and a negative size, all five top-level parts for a huge one), the first,
+last and next parts, the polygon's points without the odd last value and
+the pie's geometry; a click on the rectangle must come back as the window's
+button press at (40, 30) in its client coordinates, and the shell's
+recolouring as the part's new colour (the screenshot shows the diagram);
+the three refused requests after it must each end in a fatal-error notice,
+and the part placed after a composite's member must be the first part.
 
 buttons: a click on the drawn button and one on the browse button must
 come back as their button select events with their return values 61 and
@@ -175,7 +185,35 @@ FILEDIALOG = [
     ("file-cancel", r'^widgets: file reason 7 error 0 count 1 name null names \["report\.txt"\]$',
      None, False),
 ]
-STEPS = {"filedialog": FILEDIALOG, "appobjects": APPOBJECTS, "applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "gridctl": GRIDCTL, "dates": DATES, "tree": TREE, "buttons": BUTTONS}
+# gparts: the shell's queries of the graphics window and its parts, then a
+# click on the rectangle comes back as the window's button press in client
+# coordinates, and the shell's recolouring of the part under it.
+GPARTS = [
+    ("none", r'^widgets: gquery \{"DsNsubObject": 231\}$', None, False),
+    ("none", r'^widgets: gquery \{"DsNsize": 0, "DsNstatusArray": \[\], "DsNsubObjectArray": \[\]\}$',
+     None, False),
+    ("none", r'^widgets: gquery \{"DsNsize": 1, "DsNstatusArray": \[\d+\], "DsNsubObjectArray": \[231\]\}$',
+     None, False),
+    ("none", r'^widgets: gquery \{"DsNsize": 5, "DsNstatusArray": \[[\d, ]+\], '
+             r'"DsNsubObjectArray": \[231, 232, 237, 235, 236\]\}$', None, False),
+    ("none", r'^widgets: gquery \{"DsNsize": 0, "DsNstatusArray": \[\], "DsNsubObjectArray": \[\]\}$',
+     None, False),
+    ("none", r'^widgets: gquery \{"DsNfirstSubObject": 231, "DsNlastSubObject": 236, '
+             r'"DsNnextSubObject": 237\}$', None, False),
+    ("none", r'^widgets: gpart 234 \{"DsNpointArray": \[120, 90, 180, 90, 150, 140\]\}$', None, False),
+    ("none", r'^widgets: gpart 235 \{"DsNangle": 0, "DsNrotation": 90, "DsNwidth": 60, "DsNx": 200\}$',
+     None, True),
+    ("gpart-click", r'^widgets: event DsNbuttonPress object 230 \{.*"x": 40, "y": 30[,}]', None, False),
+    ("none", r'^widgets: gquery \{"DsNsubObject": 231\}$', None, False),
+    ("none", r'^widgets: gpart 231 \{"DsNgcFillColor": 12582912\}$', None, False),
+    # The refusals: a reference inside the composite places the new part
+    # first; a child is not destroyed, a rectangle not dissolved.
+    ("none", r'^widgets: fatal for process', None, False),
+    ("none", r'^widgets: fatal for process', None, False),
+    ("none", r'^widgets: fatal for process', None, False),
+    ("none", r'^widgets: gquery \{"DsNfirstSubObject": 238\}$', None, False),
+]
+STEPS = {"gparts": GPARTS, "filedialog": FILEDIALOG, "appobjects": APPOBJECTS, "applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "gridctl": GRIDCTL, "dates": DATES, "tree": TREE, "buttons": BUTTONS}
 
 
 def wait_in_order(peer, expect, first, client):

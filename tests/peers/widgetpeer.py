@@ -14,6 +14,7 @@ main window for the client's over-the-wire checks.
     widgetpeer.py applet    --helper WINDOWS-PATH (and the same options)
     widgetpeer.py appobjects --help-file WINDOWS-PATH (and the same options)
     widgetpeer.py filedialog (the same options)
+    widgetpeer.py gparts    (the same options)
 
 Each prints "listening on N", logs the client in through the login
 daemon's role and the boot handshake (as demopeer.py does), sends its
@@ -109,6 +110,25 @@ object's query (dialog type 0, explorer style, an empty preset name) and
 asks for the outcome in the same query; once the answer comes with reason 1
 it asks again for a dialog "Save once more", without a name this time,
 and destroys the object at once, while that dialog is up.
+
+gparts: a graphics window (230) holding a rectangle (231), a text
+"Orders" (232), a line (233) and a polygon (234) grouped in a composite
+(237), a pie (235) and a group box "Diagram" (236) placed last; the
+rectangle has a popup menu (239: Open, Close). Once the window is up the shell asks the window for the part at
+(40, 30), the parts in its whole area with DsNsize 0, 1, a huge and a
+negative size, its first and last part and the part after the text, and
+gets the polygon's points and the pie's geometry; it prints each answer:
+
+    widgets: gquery ATTRIBUTES-AS-JSON
+    widgets: gpart ID ATTRIBUTES-AS-JSON
+
+A button press on the graphics window is answered by recolouring the part
+under the pointer (ChangeSubObject with DsNgcFillColor) and getting its
+colour back ("widgets: gpart ID ..." again); then a text placed after a
+part inside the composite (238) is placed first, a child (233) is
+destroyed and the rectangle (231) dissolved, the last two refused; each
+refusal's fatal-error notice is printed as "widgets: fatal for process P",
+and the window's first part is asked again.
 
 Exit status as demopeer.py's.
 """
@@ -464,7 +484,70 @@ def serve_tree_bench(session, record, timeout):
     session.expect_closed(timeout=timeout)
 
 
-FORMS = {"scrolling": scrolling_form, "menus": menus_form, "combos": combos_form, "grid": grid_form,
+# The graphics window of the gparts session and its parts.
+GWIN = 230
+G_RECT, G_TEXT, G_LINE, G_POLYGON, G_PIE, G_BOX, G_GROUP, G_LATE = 231, 232, 233, 234, 235, 236, 237, 238
+GWIN_TYPE = 4
+G_MENU = 239
+G_MENU_ITEMS = [(1, 71, "Open"), (1, 72, "Close")]
+GPART = {"text": 1, "line": 2, "polygon": 4, "rectangle": 5, "pie": 7, "composite": 9, "group_box": 11}
+RECOLOURED = 0xC00000
+HUGE_SIZE = 0x7FFFFFFF
+
+
+def gpart(part, kind, *attrs):
+    return request("CreateSubObject", P, part,
+                   [["DsNparent", GWIN], ["DsNobjectType", GPART[kind]], *attrs])
+
+
+def gparts_form():
+    return main_window(220) + [
+        # Without state 3 at once a graphics window is made unmapped.
+        create(GWIN, GWIN_TYPE, MAIN, ["DsNbackground", 0xFFFFFF], ["DsNsetState", 3],
+               *geometry(16, 16, 300, 160)),
+        create(G_MENU, OBJECT_TYPES["popup_menu"], MAIN,
+               ["DsNmenuData", demopeer.menu_data(G_MENU_ITEMS).hex()]),
+        gpart(G_RECT, "rectangle", ["DsNgcForeground", 0x0000C0], ["DsNgcFillColor", 0xE0E0FF],
+              ["DsNpopupMenu", G_MENU], *geometry(20, 20, 80, 50)),
+        gpart(G_TEXT, "text", ["DsNstring", "Orders"], ["DsNsequence", 1], ["DsNx", 120], ["DsNy", 30]),
+        gpart(G_LINE, "line", ["DsNsequence", 1], ["DsNxo", 20], ["DsNyo", 100], ["DsNxn", 100], ["DsNyn", 100]),
+        gpart(G_POLYGON, "polygon", ["DsNsequence", 1], ["DsNpointArray", [120, 90, 180, 90, 150, 140, 199]]),
+        gpart(G_GROUP, "composite", ["DsNsequence", 1], ["DsNsubObjectArray", [G_LINE, G_POLYGON]]),
+        gpart(G_PIE, "pie", ["DsNsequence", 1], *geometry(200, 60, 60, 60), ["DsNangle", 0], ["DsNrotation", 90]),
+        gpart(G_BOX, "group_box", ["DsNstring", "Diagram"], ["DsNsequence", 1], *geometry(4, 4, 290, 150)),
+        demopeer.show(MAIN),
+    ]
+
+
+def gparts_refused():
+    """Requests the client refuses, each with the process's fatal-error
+    notice; then the window's first part."""
+    return [
+        # After a part inside the composite: refused, placed first.
+        gpart(G_LATE, "text", ["DsNstring", "late"], ["DsNsequence", 2], ["DsNrefSubObject", G_LINE],
+              ["DsNx", 220], ["DsNy", 10]),
+        request("DestroySubObject", P, G_LINE, [["DsNparent", GWIN]]),
+        request("DestroySubObject", P, G_RECT, [["DsNparent", GWIN], ["DsNtype", 1]]),
+        request("QueryObject", P, GWIN, [["DsNfirstSubObject", 0]]),
+    ]
+
+
+def gwin_queries():
+    area = [["DsNx", 0], ["DsNy", 0], ["DsNwidth", 300], ["DsNheight", 160]]
+    ask = lambda *attrs: request("QueryObject", P, GWIN, list(attrs))  # noqa: E731
+    found = [["DsNsubObjectArray", []], ["DsNstatusArray", []]]
+    return [
+        ask(["DsNsubObject", 0], ["DsNx", 40], ["DsNy", 30]),
+        *[ask(*found, ["DsNsize", size], *area) for size in (0, 1, HUGE_SIZE, -1)],
+        ask(["DsNfirstSubObject", 0], ["DsNlastSubObject", 0], ["DsNnextSubObject", 0],
+            ["DsNrefSubObject", G_TEXT]),
+        request("GetSubObject", P, G_POLYGON, [["DsNparent", GWIN], ["DsNpointArray", []]]),
+        request("GetSubObject", P, G_PIE, [["DsNparent", GWIN], ["DsNx", 0], ["DsNwidth", 0],
+                                            ["DsNangle", 0], ["DsNrotation", 0]]),
+    ]
+
+
+FORMS = {"gparts": gparts_form, "scrolling": scrolling_form, "menus": menus_form, "combos": combos_form, "grid": grid_form,
          "gridctl": gridctl_form,
          "dates": dates_form, "tree": tree_form, "buttons": buttons_form,
          "applet": lambda: applet_form(HELPER["path"]), "appobjects": appobjects_form,
@@ -489,6 +572,7 @@ class Widgets:
         self.south_sent = False
         self.box_sent = False
         self.file_asked_again = False
+        self.refusals_expected = False
 
     def build(self, frames):
         for frame in frames:
@@ -507,6 +591,11 @@ class Widgets:
         kind, type_, obj = frame.get("kind"), frame.get("type"), frame.get("object")
         if kind == ds_codec.KIND_SYNC:
             return False
+        if kind == ds_codec.KIND_MUL_FATAL and self.refusals_expected:
+            # The gparts session's refused requests each end in the
+            # process's fatal-error notice; the session goes on.
+            print("widgets: fatal for process %s" % frame.get("process"), flush=True)
+            return False
         if kind == ds_codec.KIND_MUL_FATAL:
             raise ds_script.ScriptFailure("the client reported a fatal error for process %s"
                                           % frame.get("process"))
@@ -519,6 +608,13 @@ class Widgets:
             return False
         if obj == FILE_OBJECT and kind in (ds_codec.KIND_REPLY, ds_codec.KIND_REPLY_ERROR):
             self.file_reply(frame)
+            return False
+        if obj == GWIN and kind in (ds_codec.KIND_REPLY, ds_codec.KIND_REPLY_ERROR):
+            print("widgets: gquery %s" % json.dumps(self.named(frame), sort_keys=True), flush=True)
+            return False
+        if 230 < (obj or 0) < 240 and kind in (ds_codec.KIND_REPLY, ds_codec.KIND_REPLY_ERROR):
+            print("widgets: gpart %s %s" % (obj, json.dumps(self.named(frame), sort_keys=True)),
+                  flush=True)
             return False
         if kind == ds_codec.KIND_REPLY and obj == APPLET:
             attrs = {self.voc.attr_name.get(a, str(a)): v for a, v in frame.get("attrs") or []}
@@ -553,6 +649,16 @@ class Widgets:
                 self.box_sent = True
                 for request_frame in browse_box():
                     self.session.send(request_frame)
+            if type_ == self.voc.event("DsNbuttonPress") and obj == GWIN:
+                # The part under the pointer is recoloured and read back.
+                self.session.send(request("QueryObject", P, GWIN, [
+                    ["DsNsubObject", 0], ["DsNx", fields.get("x", 0)], ["DsNy", fields.get("y", 0)]]))
+                self.session.send(request("ChangeSubObject", P, G_RECT, [
+                    ["DsNparent", GWIN], ["DsNgcFillColor", RECOLOURED]]))
+                self.session.send(request("GetSubObject", P, G_RECT, [
+                    ["DsNparent", GWIN], ["DsNgcFillColor", 0]]))
+                for refused in gparts_refused():
+                    self.session.send(refused)
             if obj == BROWSE_BOX:
                 self.session.send(request("DestroyObject", P, BROWSE_BOX, []))
             if type_ == self.voc.event("DsNbuttonSelect") and obj == DONE_BUTTON and \
@@ -723,12 +829,16 @@ def main(argv=None):
             widgets = Widgets(session, record, options.timeout, watch_grid=options.form == "grid",
                               watch_applet=options.form == "applet",
                               app_objects=options.form == "appobjects")
+            widgets.refusals_expected = options.form == "gparts"
             closed = widgets.build(FORMS[options.form]())
             print("widgets: the window is up", flush=True)
             if options.form == "appobjects":
                 widgets.session.send(clipboard_put())
             if options.form == "filedialog":
                 widgets.session.send(file_query(SAVE_TITLE, True))
+            if options.form == "gparts":
+                for frame in gwin_queries():
+                    widgets.session.send(frame)
             widgets.run(options.duration, closed)
     except ds_script.ScriptFailure as e:
         print("widgetpeer: %s" % e, file=sys.stderr)

@@ -203,6 +203,10 @@ void take_part_values(DmGCValues* v, DmWindowEntry* window, TsGPartRec* part, in
 
 }  // namespace
 
+void DmGCValuesOfPart(DmGCValues* values, DmWindowEntry* window, TsGPartRec* part, int part_id) {
+  if (values && window && part) take_part_values(values, window, part, part_id);
+}
+
 int DmChangeGCObjectProc(DmProcessEntry* process, DmObjectEntry* entry) {
   auto* gc = static_cast<DmGCEntry*>(entry);
   DmObjectEntry* before = font_owner(gc->values);

@@ -54,6 +54,12 @@ void DmGetGCValues(DmGCValues* values, DmProcessEntry* process);
 // Answers the attributes of VALUES that the current get request asked for.
 void DmSetGCValues(const DmGCValues* values);
 
+// Adds to VALUES what PART (id PART_ID) of the graphics window WINDOW
+// draws with now; its font set is the one linked under the part's id.
+struct DmWindowEntry;
+class TsGPartRec;
+void DmGCValuesOfPart(DmGCValues* values, DmWindowEntry* window, TsGPartRec* part, int part_id);
+
 // The class procedures.
 int DmCreateGCObjectProc(DmProcessEntry* process, std::int32_t object, const DmObjectClassRec* row);
 int DmChangeGCObjectProc(DmProcessEntry* process, DmObjectEntry* entry);

@@ -41,3 +41,21 @@ extern const DmGpartConvType DmGpartConvTypeTable[DM_GPART_CONV_ROWS];
 // reported under the function's name and 0 answered (the start fails).
 int DmInitAndCheckGpartConvTypeTable();
 int DmCheckGpartConvRows(const DmGpartConvType* rows, int count);
+
+struct DmProcessEntry;
+struct DmObjectEntry;
+struct DmSubObjectProcs;
+
+// The sub-object procedures of graphics windows: the part with id OBJECT
+// in the window PARENT. Parts have no object entry; they live in the
+// window's widget. Get and query answer unknown parts with a reply error.
+int DmCreateGPartItem(DmProcessEntry* process, DmObjectEntry* parent, std::int32_t object);
+int DmChangeGPartItem(DmProcessEntry* process, DmObjectEntry* parent, std::int32_t object);
+int DmGetGPartItem(DmProcessEntry* process, DmObjectEntry* parent, std::int32_t object);
+int DmQueryGPartItem(DmProcessEntry* process, DmObjectEntry* parent, std::int32_t object);
+int DmDestroyGPartItem(DmProcessEntry* process, DmObjectEntry* parent, std::int32_t object);
+extern const DmSubObjectProcs DmGPartSubObjectProcs;
+
+// The most children a get answers for a composite part, and the most ids a
+// parts-in-rectangle query holds whatever DsNsize asks.
+constexpr int DM_GPART_MAX_CHILDREN = 1000;

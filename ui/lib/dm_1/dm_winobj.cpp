@@ -7,6 +7,7 @@
 #include "al_stream.h"
 #include "dm_accel.h"
 #include "dm_callback.h"
+#include "dm_gwobj.h"
 #include "dm_messages.h"
 #include "dm_mwin.h"
 #include "dm_object.h"
@@ -496,6 +497,7 @@ void DmDestroyWidgetProc(DmObjectEntry* e) {
 void DmInstallWidgetProcs() {
   // The menus' own procedures first; the standard ones fill the rest.
   DmInstallMenuProcs();
+  DmInstallGWindowProcs();
   // The classes of the standard widget set, and those that use some of its
   // procedures beside their own.
   static constexpr std::int32_t kStandard[] = {

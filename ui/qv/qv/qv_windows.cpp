@@ -90,6 +90,9 @@ class QvWindowSystem : public TsWindowSystem {
   }
   bool isVisible(void* window) override { return IsWindowVisible(hwndOf(window)) != 0; }
   void invalidate(void* window) override { qvInvalidateShown(hwndOf(window)); }
+  void redrawFrame(void* window) override {
+    if (HWND h = hwndOf(window)) RedrawWindow(h, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+  }
   void setGeometry(void* window, int x, int y, int width, int height) override {
     SetWindowPos(hwndOf(window), nullptr, x, y, width, height,
                  SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER);

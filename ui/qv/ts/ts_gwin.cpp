@@ -261,6 +261,30 @@ void TsGWinWidget::applyWindowGeometry() {
   resizePending = true;
 }
 
+int TsGWinWidget::queryGeometry(const TsWidgetGeometry*, TsWidgetGeometry* preferred) {
+  if (!preferred) return kTsGeometryYes;
+  preferred->requestMode =
+      TsWidgetGeometry::kX | TsWidgetGeometry::kY | TsWidgetGeometry::kWidth | TsWidgetGeometry::kHeight;
+  preferred->x = x;
+  preferred->y = y;
+  preferred->width = width;
+  preferred->height = height;
+  return kTsGeometryYes;
+}
+
+int TsGWinWidget::geometryManager(TsRectObjRec* child, const TsWidgetGeometry* request,
+                                  TsWidgetGeometry*) {
+  if (!child || !request || (request->requestMode & TsWidgetGeometry::kQueryOnly))
+    return kTsGeometryYes;
+  const std::uint32_t m = request->requestMode;
+  child->configure(m & TsWidgetGeometry::kX ? request->x : child->x,
+                   m & TsWidgetGeometry::kY ? request->y : child->y,
+                   m & TsWidgetGeometry::kWidth ? request->width : child->width,
+                   m & TsWidgetGeometry::kHeight ? request->height : child->height,
+                   m & TsWidgetGeometry::kBorderWidth ? request->borderWidth : child->borderWidth);
+  return kTsGeometryYes;
+}
+
 void TsGWinWidget::runCallback(TsEventRec* event) {
   flushChanges(false);
   TsGWinCallData data{event, event->x(), event->y(), event->rootX(), event->rootY()};
@@ -299,5 +323,8 @@ Boolean TsGWinWidgetClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsOb
       g->gridStyle != cur->gridStyle)
     g->eraseAllPending = true;
   if (g->background != cur->background) g->backgroundStillDefault = false;
+  // The border is the window's frame, painted in "borderColor".
+  if (g->borderColor != cur->borderColor && g->nativeWindow)
+    TsWindowSystem::instance().redrawFrame(g->nativeWindow);
   return g->eraseAllPending ? 1 : 0;
 }

@@ -53,6 +53,11 @@ class TsGWinWidget : public TsGWinWidgetRec, public TsGWinView {
   void applyWindowGeometry() override;
   void buttonEvent(TsEventRec* event) override;
   void motionEvent(TsEventRec* event) override;
+  // The window keeps its size and position: it prefers what it has.
+  int queryGeometry(const TsWidgetGeometry* intended, TsWidgetGeometry* preferred) override;
+  // A child gets what it asks for (nothing for a query only).
+  int geometryManager(TsRectObjRec* child, const TsWidgetGeometry* request,
+                      TsWidgetGeometry* reply) override;
 
   bool eraseAllPending = false;  // a grid value changed: erase everything first
   bool resizePending = false;    // moved or sized: the next expose is full

@@ -298,6 +298,7 @@ class TsOleSiteGPartRec : public TsGPartRec {
   virtual void doVerb(int verb) = 0;
   virtual void setHostNames(const char* application, const char* object) = 0;
   virtual void setData(int format, const void* data, int length) = 0;
+  // DATA is the caller's (malloc'd; null and 0 when there is none).
   virtual void getData(int format, void** data, int* length) = 0;
   // The embedded object, null when none.
   virtual void* embeddedObject() const = 0;

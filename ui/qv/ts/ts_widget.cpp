@@ -67,6 +67,7 @@ void TsWindowSystem::setOverrideCursor(void*, void*) {}
 void TsWindowSystem::show(void*, bool) {}
 bool TsWindowSystem::isVisible(void*) { return false; }
 void TsWindowSystem::invalidate(void*) {}
+void TsWindowSystem::redrawFrame(void*) {}
 void TsWindowSystem::setGeometry(void*, int, int, int, int) {}
 void TsWindowSystem::enable(void*, bool) {}
 void TsWindowSystem::stack(void*, Stack, void*) {}

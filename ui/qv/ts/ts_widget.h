@@ -40,6 +40,8 @@ class TsWindowSystem {
   virtual void show(void* window, bool visible);
   virtual bool isVisible(void* window);
   virtual void invalidate(void* window);
+  // Repaints the non-client frame of WINDOW (its border).
+  virtual void redrawFrame(void* window);
   // Position and size, no z-order change, no activation, frame changed.
   virtual void setGeometry(void* window, int x, int y, int width, int height);
   virtual void enable(void* window, bool on);

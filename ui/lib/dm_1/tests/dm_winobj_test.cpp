@@ -219,7 +219,9 @@ TEST_F(DmWinObjTest, GeometryBoundsAndDefaultsOnCreate) {
   // A negative height becomes 1; the border colour the request lacks is
   // the pixel of its background.
   const std::string pixel = std::to_string(DmColorToPixel(0x102030));
-  EXPECT_EQ(calls[0], "create: ic=0 height=1 background=" + pixel + " borderColor=" + pixel);
+  // A graphics window is made unmapped (no DsNsetState 3).
+  EXPECT_EQ(calls[0], "create: ic=0 mappedWhenManaged=0 height=1 background=" + pixel +
+                          " borderColor=" + pixel);
   ASSERT_EQ(reports().size(), 1u);
   EXPECT_EQ(reports()[0].rfind("DmSetGeometry: value DsNheight=-5 out of range (0,", 0), 0u)
       << reports()[0];

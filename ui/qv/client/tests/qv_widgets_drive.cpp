@@ -35,6 +35,8 @@
 //                                  waits until the dialog has gone
 //   qv_widgets_drive file-cancel   waits for the dialog "Save once more", owned by the window,
 //                                  and closes it with Escape; waits until it has gone
+//   qv_widgets_drive gpart-click   clicks the graphics window (the child of 300 x 160 client
+//                                  pixels) at (40, 30) of its client area
 //   qv_widgets_drive close         closes the window as its close box does
 //
 // All input goes through SendInput (copy-field's selection excepted). Exit status 0 when the step was done,
@@ -444,6 +446,16 @@ const char* ownedBy(HWND dialog, HWND main) {
   return nullptr;
 }
 
+// The graphics window of the gparts session: the window whose client area
+// is 300 x 160.
+BOOL CALLBACK findGraphicsWindow(HWND w, LPARAM found) {
+  RECT r;
+  if (!IsWindowVisible(w) || !GetClientRect(w, &r) || r.right != 300 || r.bottom != 160)
+    return TRUE;
+  *reinterpret_cast<HWND*>(found) = w;
+  return FALSE;
+}
+
 // The edit field of a combo box: its child of class "Edit".
 HWND editOf(HWND combo) { return find(combo, nullptr, L"Edit"); }
 
@@ -532,6 +544,16 @@ int main(int argc, char** argv) {
     HWND button = waitWith(main, findBitmapButton);
     if (!button) return fail("no drawn button");
     clickCentre(button);
+  } else if (step == "gpart-click") {
+    HWND graphics = nullptr;
+    for (DWORD waited = 0; !graphics && waited < kWindowWaitMs; waited += 100) {
+      EnumChildWindows(main, findGraphicsWindow, reinterpret_cast<LPARAM>(&graphics));
+      if (!graphics) Sleep(100);
+    }
+    if (!graphics) return fail("no graphics window");
+    POINT at{40, 30};
+    ClientToScreen(graphics, &at);
+    clickAt(at.x, at.y);
   } else if (step == "browse-click") {
     HWND field = waitFor(kWindowWaitMs, main, nullptr, L"Edit");
     if (!field) return fail("no text field");
@@ -735,7 +757,7 @@ int main(int argc, char** argv) {
         "scroll|type|tab|popup-open|button-open|choose|combo-open|combo-choose|combo-type|grid-edit|"
         "gridctl-check|gridctl-list|"
         "date-type|tree-leaf|tree-expand|tree-popup|tree-selected|drawn-click|browse-click|box-open|"
-        "box-answer|copy-field|help-open|help-done|file-open|file-type|file-cancel|close");
+        "box-answer|copy-field|help-open|help-done|file-open|file-type|file-cancel|gpart-click|close");
   }
   SetCursorPos(0, 0);
   std::printf("qv_widgets_drive: %s sent\n", step.c_str());

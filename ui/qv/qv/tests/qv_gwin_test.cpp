@@ -135,3 +135,27 @@ TEST_F(QvGWinTest, AClickComesBackWithClientCoordinatesOverThePart) {
   EXPECT_EQ(hit->id, 1);
   EXPECT_EQ(tsToolkit->gwinFindPartAt(g, 150, 150), nullptr);
 }
+
+// The border is the window's frame in "borderColor": a new colour repaints
+// it at once, without waiting for anything else to paint the frame.
+TEST_F(QvGWinTest, ANewBorderColourRepaintsTheBorder) {
+  // The colour table takes the system's byte order, red lowest.
+  const TsPixel red = TsColorTable::instance().allocPixel(0x0000FF);
+  const TsPixel blue = TsColorTable::instance().allocPixel(0xFF0000);
+  TsArg first[] = {{TsN_borderWidth, 3}, {TsN_borderColor, static_cast<TsArgVal>(red)}};
+  g->setValues(first, 2);
+  pumpPending();
+  auto frame = [&] {
+    HDC dc = GetWindowDC(h);
+    COLORREF c = GetPixel(dc, 1, 1);
+    ReleaseDC(h, dc);
+    return c;
+  };
+  pumpUntil([&] { return frame() == RGB(0xFF, 0, 0); });
+  ASSERT_EQ(frame(), RGB(0xFF, 0, 0));
+  TsArg second[] = {{TsN_borderColor, static_cast<TsArgVal>(blue)}};
+  g->setValues(second, 1);
+  pumpUntil([&] { return frame() == RGB(0, 0, 0xFF); });
+  EXPECT_EQ(frame(), RGB(0, 0, 0xFF));
+  EXPECT_TRUE(errors.lines().empty());
+}

@@ -8,6 +8,7 @@
 
 #include "ts_gwin.h"
 #include "ts_object.h"
+#include "ts_rectobj.h"
 #include "ts_toolkit.h"
 
 namespace {
@@ -273,6 +274,46 @@ TEST_F(TsGWinTest, BackgroundDefaultFollowsCreationAndChanges) {
   g_->setValues(args, 1);
   EXPECT_FALSE(g_->backgroundStillDefault);
   EXPECT_FALSE(g_->eraseAllPending);
+}
+
+// The window prefers the geometry it has; a child gets what it asks for,
+// field by field, and nothing for a query only.
+TEST_F(TsGWinTest, GeometryQueriesAndChildRequests) {
+  TsWidgetGeometry preferred;
+  EXPECT_EQ(g_->queryGeometry(&preferred, &preferred), kTsGeometryYes);
+  EXPECT_EQ(preferred.requestMode, 0xFu);
+  EXPECT_EQ(preferred.width, 200u);
+  EXPECT_EQ(preferred.height, 100u);
+  auto* child = dynamic_cast<TsRectObjRec*>(
+      tsCreateObject("child", &tsRectObjClassRec, g_, nullptr, 0));
+  ASSERT_NE(child, nullptr);
+  child->configure(1, 2, 3, 4, 0);
+  struct Case {
+    std::uint32_t mode;
+    std::int32_t x, y;
+    std::uint32_t width, height, border;
+    const char* after;
+  };
+  const Case cases[] = {
+      {TsWidgetGeometry::kX | TsWidgetGeometry::kWidth, 10, 99, 30, 99, 99, "10 2 30 4 0"},
+      {TsWidgetGeometry::kQueryOnly | TsWidgetGeometry::kY, 0, 50, 0, 0, 0, "10 2 30 4 0"},
+      {TsWidgetGeometry::kY | TsWidgetGeometry::kHeight | TsWidgetGeometry::kBorderWidth, 0, 7, 0,
+       8, 1, "10 7 30 8 1"},
+  };
+  for (const Case& c : cases) {
+    TsWidgetGeometry request;
+    request.requestMode = c.mode;
+    request.x = c.x;
+    request.y = c.y;
+    request.width = c.width;
+    request.height = c.height;
+    request.borderWidth = c.border;
+    EXPECT_EQ(g_->geometryManager(child, &request, nullptr), kTsGeometryYes);
+    const std::string after = std::to_string(child->x) + " " + std::to_string(child->y) + " " +
+                              std::to_string(child->width) + " " + std::to_string(child->height) +
+                              " " + std::to_string(child->borderWidth);
+    EXPECT_EQ(after, c.after) << c.mode;
+  }
 }
 
 }  // namespace
