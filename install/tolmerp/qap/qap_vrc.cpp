@@ -81,6 +81,30 @@ int store(std::string* dst, const char* text, QapData* ctx) {
   return 0;
 }
 
+// The text FIELD of entry (ROW, COL): stored from TEXT, or copied out to OUT.
+int set_text(int row, int col, std::string Entry::*field, const char* text, QapData* ctx) {
+  Entry* e = entry_at(row, col, ctx);
+  return e ? store(&(e->*field), text, ctx) : -1;
+}
+int get_text(int row, int col, std::string Entry::*field, char* out, QapData* ctx) {
+  Entry* e = entry_at(row, col, ctx);
+  if (!e) return -1;
+  out_text(out, e->*field);
+  return 0;
+}
+
+// The text FIELD of the first entry with the base VRC VRC that has one; 2 when none has.
+int text_for_base(const char* vrc, std::string Entry::*field, char* out) {
+  std::string v = str(vrc);
+  for (Row& r : g_rows)
+    for (Entry& e : r.entries)
+      if (e.base == v && !(e.*field).empty()) {
+        out_text(out, e.*field);
+        return 0;
+      }
+  return 2;
+}
+
 // The first entry, rows and entries in order, with the base VRC VRC.
 Entry* first_with(std::string_view vrc) {
   for (Row& r : g_rows)
@@ -363,24 +387,16 @@ QAP_API int QapGetBaseVRC(int row, int col, char* vrc, int* selected, int* pacc_
 }
 
 QAP_API int QapSetUpdateVRC(int row, int col, const char* text, QapData* ctx) {
-  Entry* e = entry_at(row, col, ctx);
-  return e ? store(&e->update, text, ctx) : -1;
+  return set_text(row, col, &Entry::update, text, ctx);
 }
 QAP_API int QapGetUpdateVRC(int row, int col, char* text, QapData* ctx) {
-  Entry* e = entry_at(row, col, ctx);
-  if (!e) return -1;
-  out_text(text, e->update);
-  return 0;
+  return get_text(row, col, &Entry::update, text, ctx);
 }
 QAP_API int QapSetSuperUpdateVRC(int row, int col, const char* text, QapData* ctx) {
-  Entry* e = entry_at(row, col, ctx);
-  return e ? store(&e->super_update, text, ctx) : -1;
+  return set_text(row, col, &Entry::super_update, text, ctx);
 }
 QAP_API int QapGetSuperUpdateVRC(int row, int col, char* text, QapData* ctx) {
-  Entry* e = entry_at(row, col, ctx);
-  if (!e) return -1;
-  out_text(text, e->super_update);
-  return 0;
+  return get_text(row, col, &Entry::super_update, text, ctx);
 }
 
 QAP_API int QapSetPaccs(int row, int col, const char* paccs, const char* descs, int pacc_flag,
@@ -455,24 +471,10 @@ QAP_API int QapFreeUpdateVRCs(QapData*) {
 }
 
 QAP_API int QapGetUpdateVRCForBaseVRC(const char* vrc, char* text, QapData*) {
-  std::string v = str(vrc);
-  for (Row& r : g_rows)
-    for (Entry& e : r.entries)
-      if (e.base == v && !e.update.empty()) {
-        out_text(text, e.update);
-        return 0;
-      }
-  return 2;
+  return text_for_base(vrc, &Entry::update, text);
 }
 QAP_API int QapGetSuperUpdateVRCForBaseVRC(const char* vrc, char* text, QapData*) {
-  std::string v = str(vrc);
-  for (Row& r : g_rows)
-    for (Entry& e : r.entries)
-      if (e.base == v && !e.super_update.empty()) {
-        out_text(text, e.super_update);
-        return 0;
-      }
-  return 2;
+  return text_for_base(vrc, &Entry::super_update, text);
 }
 QAP_API int QapGetPackageForBaseVRC(const char* vrc, int index, QapPackage* package, QapData*) {
   Entry* e = first_with(str(vrc));

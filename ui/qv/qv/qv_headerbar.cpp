@@ -2,6 +2,7 @@
 // windows the toolkit's widget asks for.
 #include "qv_headerbar.h"
 
+#include "qv_barsize.h"
 #include "ts_headerbar.h"
 
 namespace {
@@ -262,20 +263,10 @@ class QvHeaderBarWindows : public TsHeaderBarWindows {
     if (auto* bar = barOf(window)) bar->MoveTo(x, y);
   }
   bool windowSize(void* window, int* width, int* height) override {
-    auto* bar = barOf(window);
-    if (!bar || !bar->handle()) return false;
-    RECT r = bar->windowRect();
-    *width = r.right - r.left;
-    *height = r.bottom - r.top;
-    return true;
+    return qvBarWindowSize(barOf(window), width, height);
   }
   bool clientSize(void* window, int* width, int* height) override {
-    auto* bar = barOf(window);
-    if (!bar || !bar->handle()) return false;
-    RECT r = bar->clientRect();
-    *width = r.right - r.left;
-    *height = r.bottom - r.top;
-    return true;
+    return qvBarClientSize(barOf(window), width, height);
   }
 };
 }  // namespace

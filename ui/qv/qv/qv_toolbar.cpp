@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "qv_barsize.h"
 #include "ts_classes_views.h"
 #include "ts_display.h"
 #include "ts_image.h"
@@ -340,20 +341,10 @@ class QvToolBarWindows : public TsToolBarWindows {
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   }
   bool windowSize(void* window, int* width, int* height) override {
-    auto* bar = barOf(window);
-    if (!bar || !bar->handle()) return false;
-    RECT r = bar->windowRect();
-    *width = r.right - r.left;
-    *height = r.bottom - r.top;
-    return true;
+    return qvBarWindowSize(barOf(window), width, height);
   }
   bool clientSize(void* window, int* width, int* height) override {
-    auto* bar = barOf(window);
-    if (!bar || !bar->handle()) return false;
-    RECT r = bar->clientRect();
-    *width = r.right;
-    *height = r.bottom;
-    return true;
+    return qvBarClientSize(barOf(window), width, height);
   }
 
  private:

@@ -6,6 +6,7 @@
 
 #include <typeinfo>
 
+#include "ts_barshow.h"
 #include "ts_classes_shells.h"
 #include "ts_classes_views.h"
 #include "ts_fontset.h"
@@ -88,43 +89,9 @@ void TsHeaderBarWidgetRec::applyJustification() {
   bars().setAlignment(nativeWindow, alignment);
 }
 
-void TsHeaderBarWidgetRec::map() {
-  if (!isRealized()) {
-    visible = 0;
-    return;
-  }
-  if (barMode) {
-    bars().moveTo(nativeWindow, x, y);
-  } else {
-    // The main frame keeps its drawing area's size: it grows by the bar.
-    TsMFrameWidgetRec* frame = TsMFrameWidgetRec::owning(this);
-    if (frame) frame->beginBarChange();
-    bars().show(nativeWindow, true);
-    if (frame) frame->endBarChange();
-  }
-  visible = 1;
-  int w = 0, h = 0;
-  if (bars().windowSize(nativeWindow, &w, &h)) {
-    width = static_cast<std::uint32_t>(w);
-    height = static_cast<std::uint32_t>(h);
-  }
-}
+void TsHeaderBarWidgetRec::map() { tsMapBar(this, bars()); }
 
-void TsHeaderBarWidgetRec::hide(bool endChange) {
-  if (isRealized()) {
-    if (barMode) {
-      // Placed as when mapped, then hidden: an unmapped bar is not shown.
-      bars().moveTo(nativeWindow, x, y);
-      TsWindowSystem::instance().show(nativeWindow, false);
-    } else {
-      TsMFrameWidgetRec* frame = TsMFrameWidgetRec::owning(this);
-      if (frame) frame->beginBarChange();
-      bars().show(nativeWindow, false);
-      if (frame && (endChange || parent != frame)) frame->endBarChange();
-    }
-  }
-  visible = 0;
-}
+void TsHeaderBarWidgetRec::hide(bool endChange) { tsHideBar(this, bars(), endChange, true); }
 
 void TsHeaderBarWidgetRec::unmap() { hide(true); }
 

@@ -6,6 +6,7 @@
 
 #include <typeinfo>
 
+#include "ts_barshow.h"
 #include "ts_classes_shells.h"
 #include "ts_classes_views.h"
 #include "ts_error.h"
@@ -130,41 +131,9 @@ void TsToolBarWidgetRec::callSelectCallback(std::uint32_t commandId, std::uint32
   tsCallAll(selectCallback, &data);
 }
 
-void TsToolBarWidgetRec::map() {
-  if (!isRealized()) {
-    visible = 0;
-    return;
-  }
-  if (barMode) {
-    bars().moveTo(nativeWindow, x, y);
-  } else {
-    TsMFrameWidgetRec* frame = TsMFrameWidgetRec::owning(this);
-    if (frame) frame->beginBarChange();
-    bars().show(nativeWindow, true);
-    if (frame) frame->endBarChange();
-  }
-  visible = 1;
-  int w = 0, h = 0;
-  if (bars().windowSize(nativeWindow, &w, &h)) {
-    width = static_cast<std::uint32_t>(w);
-    height = static_cast<std::uint32_t>(h);
-  }
-}
+void TsToolBarWidgetRec::map() { tsMapBar(this, bars()); }
 
-void TsToolBarWidgetRec::hide(bool endChange) {
-  if (isRealized()) {
-    if (barMode) {
-      bars().moveTo(nativeWindow, x, y);
-      TsWindowSystem::instance().show(nativeWindow, false);
-    } else {
-      TsMFrameWidgetRec* frame = TsMFrameWidgetRec::owning(this);
-      if (frame) frame->beginBarChange();
-      bars().show(nativeWindow, false);
-      if (frame && endChange) frame->endBarChange();
-    }
-  }
-  visible = 0;
-}
+void TsToolBarWidgetRec::hide(bool endChange) { tsHideBar(this, bars(), endChange, false); }
 
 void TsToolBarWidgetRec::unmap() { hide(true); }
 // The frame's change of its managed set restores the geometry saved here.

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,18 +19,6 @@
 namespace {
 
 using qap::sys::kSep;
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
@@ -75,7 +62,7 @@ struct Context {
   std::string path(const std::string& name) const { return dir.path().string() + kSep + name; }
   void lang(const std::string& clan, const std::string& text) {
     qap::sys::make_dir(path("lang"));
-    spit(path("lang") + kSep + "Qor_" + clan + ".qlf", text);
+    qortest::write_file(path("lang") + kSep + "Qor_" + clan + ".qlf", text);
   }
 };
 
@@ -278,11 +265,11 @@ TEST(QapLogLine, TheFilterCoversTheErrorStackAndEverySecretTheLibrarySaw) {
   std::string p(sizeof c->Passwd, 'P');
   QapLogfileWrite(QAP_ERROR, -700, c.get(), ("a" + p + "b").c_str(), "scrambled-pw",
                   static_cast<const char*>(nullptr));
-  std::string log = slurp(c.path("QorClient.log"));
+  std::string log = qortest::read_file(c.path("QorClient.log"));
   EXPECT_NE(log.find("kaputt *********** a***********b ***********"), std::string::npos) << log;
   for (const char* secret : {"su-pw", "PPPP", "scrambled-pw"})
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;
-  EXPECT_EQ(slurp(c.path("QorServer.log")).find("su-pw"), std::string::npos);
+  EXPECT_EQ(qortest::read_file(c.path("QorServer.log")).find("su-pw"), std::string::npos);
 
   // Once the run is over the library forgets them.
   QapFreeQapData(c.get());
@@ -330,7 +317,7 @@ TEST(QapLogLine, WholeLinesFromAFixedClockAndUser) {
   want += cut.substr(0, 1023) + "\n";
   qap::set_line_seams(nullptr, nullptr);
   qortest::unset_env("QAP_DIRLOGFILE");
-  EXPECT_EQ(slurp(dir.path().string() + kSep + "Client.log"), want);
+  EXPECT_EQ(qortest::read_file(dir.path().string() + kSep + "Client.log"), want);
 }
 
 TEST(QapLogLine, TheStampCountsTheZoneEastOfUtc) {
@@ -399,7 +386,8 @@ TEST(QapLogFiles, WritesBothLogsWithPrefixLevelWordAndMask) {
   EXPECT_EQ(QapLogfileWrite(QAP_ERROR, -700, c.get(), "f.txt topsecret", static_cast<const char*>(nullptr)), 0);
   EXPECT_EQ(QapLogfileWrite(QAP_WARNING, 0, c.get(), "warned", "", "never", static_cast<const char*>(nullptr)), 0);
   EXPECT_EQ(QapLogfileWrite(QAP_INFO, -999, c.get(), "x", static_cast<const char*>(nullptr)), 0);
-  std::string client = slurp(c.path("QorClient.log")), server = slurp(c.path("QorServer.log"));
+  std::string client = qortest::read_file(c.path("QorClient.log")),
+              server = qortest::read_file(c.path("QorServer.log"));
   // The same lines in both, the opening lines naming their own file.
   EXPECT_EQ(client.substr(client.find(" opened\n")), server.substr(server.find(" opened\n")));
   auto lines = lines_of(client);
@@ -423,9 +411,9 @@ TEST(QapLogFiles, WritesToTheDirectoryLogsBeforeOpening) {
   qortest::set_env("QAP_DIRLOGFILE", dir.path().string());
   EXPECT_EQ(QapLogfileWrite(QAP_DEBUG, 0, c.get(), "early", static_cast<const char*>(nullptr)), 0);
   qortest::unset_env("QAP_DIRLOGFILE");
-  std::string client = slurp(dir.path().string() + kSep + "Client.log");
+  std::string client = qortest::read_file(dir.path().string() + kSep + "Client.log");
   EXPECT_NE(client.find(" DEBUG - early \n"), std::string::npos) << client;
-  EXPECT_EQ(client, slurp(dir.path().string() + kSep + "Server.log"));
+  EXPECT_EQ(client, qortest::read_file(dir.path().string() + kSep + "Server.log"));
 }
 
 TEST(QapLogFiles, ALogThatCannotOpenFailsWithoutWriting) {
@@ -455,7 +443,7 @@ TEST(QapLogFiles, CloseDisposesOfTheServerLogByTheRules) {
     ASSERT_EQ(QapLogfileClose(k.copy, c.get()), 0);
     EXPECT_EQ(+c->LogfileOpen, 0);
     EXPECT_FALSE(qap::sys::file_exists(c.path("QorServer.log")));
-    std::string client = slurp(c.path("QorClient.log"));
+    std::string client = qortest::read_file(c.path("QorClient.log"));
     EXPECT_NE(client.find(" logfile " + c.path("QorClient.log") + " closed\n\n"), std::string::npos);
     int stamped = 0;
     for (const auto& e : std::filesystem::directory_iterator(c.dir.path())) {
@@ -495,7 +483,7 @@ TEST(QapDebugMask, HexadecimalBitsSelectTheTraces) {
   EXPECT_EQ(QapDebug(QAP_DBG_ENTRY, "C:\\src\\qap\\step.cpp", 42, "Step started", c.get()), 0);
   EXPECT_EQ(QapDebug(QAP_DBG_TRANSFER, "step.cpp", 43, "hidden", c.get()), 0);
   qortest::unset_env("QAP_DEBUG");
-  std::string log = slurp(c.path("QorClient.log"));
+  std::string log = qortest::read_file(c.path("QorClient.log"));
   EXPECT_NE(log.find("opened (debug level 2000)"), std::string::npos);
   EXPECT_NE(log.find(":D:"), std::string::npos);
   EXPECT_NE(log.find(" DEBUG - Step started step.cpp 42 \n"), std::string::npos) << log;
@@ -608,7 +596,8 @@ TEST(QapMessages, TheSetupDirectoryServesTheMainProductAndSupportDirTheRest) {
   qortest::TempDir support;
   qap::copy_to(c->SupportDir, support.path().string());
   qap::sys::make_dir(support.path().string() + kSep + "lang");
-  spit(support.path().string() + kSep + "lang" + kSep + "TolmERP_DE.qlf", "k:from support\n");
+  qortest::write_file(support.path().string() + kSep + "lang" + kSep + "TolmERP_DE.qlf",
+                      "k:from support\n");
   char buf[1024] = "k";
   // The setup directory is not set in this process: the support copy answers.
   if (qap::setup_dir().empty()) {
@@ -771,7 +760,7 @@ TEST(QapLanguageMap, LookupsAndTheAvailableLanguages) {
                     map_line("07", "Deutsch", "DE", "3", "f4", "6162", "2") + "\r\n" +
                     "garbage line\n" + map_line("0307", "Deutsch (AT)", "de", "3", "", "", "3") +
                     "\n" + map_line("0c", "Francais", "FR", "4", "", "", "4") + "\n";
-  spit(c.path("lang") + kSep + "xcswin32.map", map);
+  qortest::write_file(c.path("lang") + kSep + "xcswin32.map", map);
   char out[256];
   EXPECT_EQ(QapMessageGetClan("3", out, c.get()), 0);
   EXPECT_STREQ(out, "DE");
@@ -860,7 +849,7 @@ TEST(QapLocales, ListsAndSearchesTheLocaleFile) {
   EXPECT_EQ(+c->ErrorNr, QAP_E_OPEN);
   EXPECT_EQ(QapSearchForMultibyteFactor("ja_JP", c.get()), 1);
   qap::sys::make_dir(c.path("vm"));
-  spit(c.path("vm") + kSep + "xcs_locale6.2",
+  qortest::write_file(c.path("vm") + kSep + "xcs_locale6.2",
        "# locales\nen_US:a,b,c,d,e,f,g,h,i,j,k,l,1\nja_JP:a,b,c,d,e,f,g,h,i,j,k,l,3\n"
        "de_DE:a,b,c\nzh_CN:a,b,c,d,e,f,g,h,i,j,k,l,4\n");
   EXPECT_EQ(QapReadLocales(list, 0, c.get()), 0);
@@ -881,10 +870,10 @@ TEST(QapMessages, TheAfterInstallFileFallsBackToEnglish) {
   EXPECT_EQ(QapInfoFilename(buf, c.get()), -1);
   EXPECT_EQ(+c->ErrorNr, QAP_E_OPEN);
   c.lang("EN", "");
-  spit(c.path("lang") + kSep + "AfterInstall_EN.txt", "done");
+  qortest::write_file(c.path("lang") + kSep + "AfterInstall_EN.txt", "done");
   ASSERT_EQ(QapInfoFilename(buf, c.get()), 0);
   EXPECT_EQ(std::string(buf), c.path("lang") + kSep + "AfterInstall_EN.txt");
-  spit(c.path("lang") + kSep + "AfterInstall_DE.txt", "fertig");
+  qortest::write_file(c.path("lang") + kSep + "AfterInstall_DE.txt", "fertig");
   ASSERT_EQ(QapInfoFilename(buf, c.get()), 0);
   EXPECT_EQ(std::string(buf), c.path("lang") + kSep + "AfterInstall_DE.txt");
   // Later calls keep the first directory.

@@ -5,26 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "qortest.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -47,7 +33,7 @@ std::string computer() {
 std::string run_host(const std::string& dir, const std::string& script,
                      const std::vector<std::string>& env = {}) {
   std::string path = dir + "\\script.txt";
-  spit(path, script);
+  qortest::write_file(path, script);
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE rd = nullptr, wr = nullptr;
   if (!CreatePipe(&rd, &wr, &sa, 0)) return "(no pipe)";
@@ -128,11 +114,11 @@ TEST(QapHost, BothLogsOpenAndCloseAndTheRunMarksTheVariables) {
   EXPECT_TRUE(has(out, "USE_LOGFILE unset\nspawn = 0\nLogfileOpen = 0")) << out;
   EXPECT_TRUE(has(out, "USE_LOGFILE=1\nspawn = 0")) << out;
 
-  std::string early = slurp(logs + "\\Client.log");
+  std::string early = qortest::read_file(logs + "\\Client.log");
   EXPECT_TRUE(has(early, " INFO - early \n")) << early;
-  EXPECT_EQ(early, slurp(logs + "\\Server.log"));
+  EXPECT_EQ(early, qortest::read_file(logs + "\\Server.log"));
 
-  std::string client = slurp(f.dir + "\\QorClient.log");
+  std::string client = qortest::read_file(f.dir + "\\QorClient.log");
   std::string opened = " logfile " + f.dir + "\\QorClient.log opened\n";
   std::string closed = " logfile " + f.dir + "\\QorClient.log closed\n\n";
   EXPECT_EQ(client.rfind("\n", 0), 0u) << client;  // the opening line starts with a blank line
@@ -148,13 +134,13 @@ TEST(QapHost, BothLogsOpenAndCloseAndTheRunMarksTheVariables) {
   HANDLE h = FindFirstFileA((f.dir + "\\QorServer_*.log").c_str(), &fd);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   FindClose(h);
-  std::string server = slurp(f.dir + "\\" + fd.cFileName);
+  std::string server = qortest::read_file(f.dir + "\\" + fd.cFileName);
   EXPECT_TRUE(has(server, " logfile " + f.dir + "\\QorServer.log opened\n")) << server;
   EXPECT_TRUE(has(server, " logfile " + f.dir + "\\QorServer.log closed\n\n")) << server;
 
   // The ERROR line went to the message library's journal as category 14,
   // type 1, masked like the files.
-  std::string j = slurp(journal);
+  std::string j = qortest::read_file(journal);
   EXPECT_EQ(j.rfind("14 1 ", 0), 0u) << j;
   EXPECT_TRUE(has(j, " ERROR - ttqap.000700: a *********** b ")) << j;
   EXPECT_FALSE(has(j, "s3cret"));
@@ -168,7 +154,7 @@ TEST(QapHost, ADebugLevelIsNamedInTheOpeningLineAndAClusterRunDropsTheServerLog)
                                         "LogfileClose 1\n",
                              {"QAP_DEBUG=2000", "QAP_DIRLOGFILE="});
   EXPECT_TRUE(has(out, "LogfileClose = 0")) << out;
-  std::string client = slurp(f.dir + "\\QorClient.log");
+  std::string client = qortest::read_file(f.dir + "\\QorClient.log");
   EXPECT_TRUE(has(client, "QorClient.log opened (debug level 2000)\n")) << client;
   EXPECT_FALSE(exists(f.dir + "\\QorServer.log"));
   WIN32_FIND_DATAA fd;
@@ -243,9 +229,9 @@ TEST(QapHost, InstallDescriptionFilePreparedForTheTarget) {
   EXPECT_TRUE(has(out, "ReadInstallInfo = 1 ErrorNr=1\n")) << out;
   EXPECT_TRUE(has(out, "PrepareInstallInfo = 0 ErrorNr=0\ntools=1\n")) << out;
   std::string golden;
-  for (char c : slurp(QAP_TEST_DATA "\\install.info.golden"))
+  for (char c : qortest::read_file(QAP_TEST_DATA "\\install.info.golden"))
     golden += c == '\n' ? "\r\n" : std::string(1, c);
-  EXPECT_EQ(slurp(dir + "\\env\\tmp\\dictionary\\install.info"), golden);
+  EXPECT_EQ(qortest::read_file(dir + "\\env\\tmp\\dictionary\\install.info"), golden);
 }
 
 }  // namespace

@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 
 #include "qap.h"
+#include "qap_fixture.h"
 #include "qap_int.h"
 #include "qap_sys.h"
 #include "qap_vrc.h"
@@ -19,34 +17,16 @@ namespace {
 
 using qap::sys::kSep;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-void spit(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-class Headers : public ::testing::Test {
+class Headers : public qaptest::ContextTest {
  protected:
-  std::unique_ptr<QapData> ctx_ = std::make_unique<QapData>();
-  qortest::TempDir dir_;
   void SetUp() override {
-    std::memset(ctx_.get(), 0, sizeof *ctx_);
-    QapInitQapData(ctx_.get());
-    QapInitInstInfo(ctx_.get());
-    qap::copy_to(ctx_->ProductName, "Qor");
+    ContextTest::SetUp();
     qap::sys::make_dir(path("tmp"));
     qap::copy_to(ctx_->TmpDir, path("tmp"));
   }
-  void TearDown() override { QapFreeQapData(ctx_.get()); }
-  QapData* c() { return ctx_.get(); }
-  std::string path(const std::string& name) { return dir_.path().string() + kSep + name; }
   // Parses TEXT as the document NAME and fills a header from it.
   int fill(const std::string& name, const std::string& text, const char* vrc = "V1") {
-    spit(path(name), text);
+    qortest::write_file(path(name), text);
     if (QapCreateXMLDocument(path(name).c_str(), "r", c()) != 0) return -100;
     return QapFillPMCStructures(path(name).c_str(), vrc, "Bundle", "PMC_Core_Applications", c());
   }
@@ -215,7 +195,7 @@ TEST_F(Headers, EmbeddedHeader) {
   qap::sys::make_dir(path("media"));
   qap::sys::make_dir(path("media") + kSep + "sol");
   for (const Case& k : cases) {
-    spit(path("media") + kSep + "sol" + kSep + "s.pmc", k.file);
+    qortest::write_file(path("media") + kSep + "sol" + kSep + "s.pmc", k.file);
     char name[64] = "s.pmc";
     c()->ErrorNr = 0;
     EXPECT_EQ(QapExtractF8FromHeader(path("media").c_str(), "sol", name, c()), k.result) << k.what;
@@ -229,7 +209,7 @@ TEST_F(Headers, EmbeddedHeader) {
         EXPECT_EQ(+c()->ErrorNr, -507) << k.what;
       }
     } else {
-      EXPECT_EQ(slurp(out), k.out) << k.what;
+      EXPECT_EQ(qortest::read_file(out), k.out) << k.what;
       EXPECT_STREQ(name, "s.pmc") << k.what;
     }
     qap::sys::remove_file(out);
@@ -237,7 +217,8 @@ TEST_F(Headers, EmbeddedHeader) {
   // Every offset in the first chunks: found within a chunk, the same
   // output; split across two chunks, none.
   for (std::size_t head = 0; head < 520; ++head) {
-    spit(path("media") + kSep + "sol" + kSep + "s.pmc", solution(head, len, xml, "zz"));
+    qortest::write_file(path("media") + kSep + "sol" + kSep + "s.pmc",
+                        solution(head, len, xml, "zz"));
     char name[64] = "s.pmc";
     ASSERT_EQ(QapExtractF8FromHeader(path("media").c_str(), "sol", name, c()), 0) << head;
     std::size_t at = head % 255;
@@ -245,7 +226,7 @@ TEST_F(Headers, EmbeddedHeader) {
     std::string out = path("tmp") + kSep + "sol" + kSep + "s.pmc.xml";
     EXPECT_EQ(qap::sys::file_exists(out), !split) << head;
     if (!split) {
-      EXPECT_EQ(slurp(out), xml) << head;
+      EXPECT_EQ(qortest::read_file(out), xml) << head;
     }
     qap::sys::remove_file(out);
   }
@@ -288,7 +269,7 @@ TEST_F(Headers, InstallableUnitFile) {
   };
   for (const Case& k : cases) {
     qap::sys::make_dir(path("iu"));
-    spit(path("iu") + kSep + "InstallableUnit.Info", k.file);
+    qortest::write_file(path("iu") + kSep + "InstallableUnit.Info", k.file);
     QapInstallableUnit rec;
     std::memset(&rec, 'z', sizeof rec);
     std::string d = path("iu") + kSep;
@@ -333,7 +314,7 @@ TEST_F(Headers, FinishFile) {
       {"\n0\n", -1},
   };
   for (const Case& k : cases) {
-    spit(path("finish"), k.file);
+    qortest::write_file(path("finish"), k.file);
     EXPECT_EQ(QapHandleFinishFile(path("finish").c_str(), c()), k.result) << k.file;
   }
   EXPECT_EQ(QapHandleFinishFile(path("none").c_str(), c()), -1);

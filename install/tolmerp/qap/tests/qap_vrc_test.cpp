@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "qap.h"
+#include "qap_fixture.h"
 #include "qap_int.h"
 #include "qap_sys.h"
 #include "qap_vrc.h"
@@ -20,30 +19,12 @@ namespace {
 
 using qap::sys::kSep;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-void spit(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-class Lists : public ::testing::Test {
+class Lists : public qaptest::ContextTest {
  protected:
-  std::unique_ptr<QapData> ctx_ = std::make_unique<QapData>();
-  qortest::TempDir dir_;
   void SetUp() override {
-    std::memset(ctx_.get(), 0, sizeof *ctx_);
-    QapInitQapData(ctx_.get());
-    QapInitInstInfo(ctx_.get());
-    qap::copy_to(ctx_->ProductName, "Qor");
+    ContextTest::SetUp();
     qap::copy_to(ctx_->TmpDir, dir_.path().string());
   }
-  void TearDown() override { QapFreeQapData(ctx_.get()); }
-  QapData* c() { return ctx_.get(); }
-  std::string path(const std::string& name) { return dir_.path().string() + kSep + name; }
   std::string lines() {
     std::string out;
     qap::vrc::write_vrcs(&out);
@@ -53,7 +34,7 @@ class Lists : public ::testing::Test {
   }
   // Reads TEXT as an info file through READER.
   int read(int (*reader)(const char*, QapData*), const std::string& text) {
-    spit(path("in.info"), text);
+    qortest::write_file(path("in.info"), text);
     return reader(path("in.info").c_str(), c());
   }
 };
@@ -378,7 +359,7 @@ TEST_F(Lists, BaseVRCSetsFile) {
   qap::vrc::Header other = header("PMC_Ulvar_Quay", "Q", "");
   for (auto* h : {&h1, &h0, &other}) ASSERT_EQ(qap::vrc::add_header(*h, c()), 0);
   ASSERT_EQ(QapCreateBaseVRCsInfoFile(path("sets").c_str(), "PMC_Harbor", c()), 0);
-  EXPECT_EQ(slurp(path("sets")), "B0\r\r\nB0,B9\r\r\nB1,B2\r\r\nS7\r\r\n");
+  EXPECT_EQ(qortest::read_file(path("sets")), "B0\r\r\nB0,B9\r\r\nB1,B2\r\r\nS7\r\r\n");
   EXPECT_EQ(QapCreateBaseVRCsInfoFile(path("no/dir/sets").c_str(), "PMC_Harbor", c()), -1);
   EXPECT_EQ(+c()->ErrorNr, -700);
 }
@@ -513,7 +494,7 @@ TEST_F(Lists, ListsSurviveTheClientInfoFile) {
   ASSERT_EQ(QapGetInstInfo(file.c_str(), back.get()), 0);
   EXPECT_STREQ(back->DbType, "pg");
   // The list lines end before the closing empty line.
-  std::string text = slurp(file);
+  std::string text = qortest::read_file(file);
   std::erase(text, '\r');  // a text file on Windows
   EXPECT_NE(text.find("szDemoComps[0]=Demo:PC\n\n"), std::string::npos);
 }
