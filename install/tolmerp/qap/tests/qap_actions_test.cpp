@@ -347,7 +347,6 @@ TEST_F(Actions, CreateProcessExitCodesAndOutput) {
 }
 #endif
 
-#ifndef _WIN32
 // The tree under ROOT: relative names and contents.
 std::vector<std::pair<std::string, std::string>> tree_of(const fs::path& root) {
   std::vector<std::pair<std::string, std::string>> out;
@@ -357,7 +356,6 @@ std::vector<std::pair<std::string, std::string>> tree_of(const fs::path& root) {
   std::sort(out.begin(), out.end());
   return out;
 }
-#endif
 
 #ifndef _WIN32
 TEST_F(Actions, GlobalArchiveUnpackedWithTheRealTools) {
@@ -523,15 +521,6 @@ TEST_F(Actions, ScriptsOptionFilesAndHelpReachTheTarget) {
 }
 
 #ifdef _WIN32
-// The tree under ROOT: relative names and contents.
-std::vector<std::pair<std::string, std::string>> tree_under(const fs::path& root) {
-  std::vector<std::pair<std::string, std::string>> out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    out.emplace_back(fs::relative(e.path(), root).generic_string(),
-                     e.is_regular_file() ? slurp(e.path()) : std::string("<dir>"));
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 // The client runtime package and the global archive, made by the tools
 // themselves, unpacked byte for byte.
@@ -557,7 +546,7 @@ TEST_F(Actions, RuntimeAndGlobalArchiveUnpackedByTheTools) {
   fs::create_directories(t / "Runtime");
   fs::copy_file(t / "pkg.qpk.Z", t / "Runtime" / "qv_import.qpk.z");
   ASSERT_EQ(QapInstallRuntime(c), 0) << log();
-  EXPECT_EQ(tree_under(t / "qv_import" / "src"), tree_under(t / "src"));
+  EXPECT_EQ(tree_of(t / "qv_import" / "src"), tree_of(t / "src"));
   EXPECT_FALSE(fs::exists(t / "qv_import" / "qv_import.qpk"));
   // The older client generation first, from Runtime\Tolm4, here under the
   // name without ".z"; without its package nothing more is installed.
@@ -566,8 +555,8 @@ TEST_F(Actions, RuntimeAndGlobalArchiveUnpackedByTheTools) {
   fs::copy_file(t / "pkg.qpk.Z", t / "Runtime" / "Tolm4" / "qv_import.qpk");
   fs::remove_all(t / "qv_import");
   ASSERT_EQ(QapInstallRuntime(c), 0) << log();
-  EXPECT_EQ(tree_under(t / "qv4_import" / "src"), tree_under(t / "src"));
-  EXPECT_EQ(tree_under(t / "qv_import" / "src"), tree_under(t / "src"));
+  EXPECT_EQ(tree_of(t / "qv4_import" / "src"), tree_of(t / "src"));
+  EXPECT_EQ(tree_of(t / "qv_import" / "src"), tree_of(t / "src"));
   fs::remove(t / "Runtime" / "Tolm4" / "qv_import.qpk");
   fs::remove_all(t / "qv_import");
   EXPECT_EQ(QapInstallRuntime(c), -1);
@@ -580,7 +569,7 @@ TEST_F(Actions, RuntimeAndGlobalArchiveUnpackedByTheTools) {
   spit(t / "cd" / "disk.info", "[PORTINGSET]\nWIN:Global.qpk=/\n");
   qap::copy_to(c->CdDir, (t / "cd").string());
   ASSERT_EQ(QapUnpackGlobalFiles((t / "global").string().c_str(), c), 0) << log();
-  EXPECT_EQ(tree_under(t / "global" / "src"), tree_under(t / "src"));
+  EXPECT_EQ(tree_of(t / "global" / "src"), tree_of(t / "src"));
 }
 #endif
 
