@@ -225,6 +225,18 @@ TEST_F(QvOleServerWine, SaveWritesTheLengthAndTheDataAndInitNewHoldsItsStorage) 
   persist->HandsOffStorage();
   EXPECT_EQ(streamBytes(s), contents("abc"));
   s->Release();
+
+  // A megabyte through Save and a second object's Load.
+  std::string mega(1 << 20, '\0');
+  for (std::size_t i = 0; i < mega.size(); ++i) mega[i] = static_cast<char>(i * 7 + (i >> 9));
+  make(mega);
+  s = storageWith(nullptr);
+  ASSERT_EQ(persist->Save(s, FALSE), S_OK);
+  TsOleServerRec* loaded = make();
+  ASSERT_EQ(persist->Load(s), S_OK);
+  EXPECT_TRUE(native(loaded) == mega);
+  persist->HandsOffStorage();
+  s->Release();
 }
 
 TEST_F(QvOleServerWine, VerbsAndCloseRaiseTheirReasons) {
