@@ -108,6 +108,31 @@ def remove_keys(env, made):
     return left
 
 
+APPLICATION_SERVER = r"HKCR\CLSID\{00000000-5000-11CE-AAA8-00608C50C597}\LocalServer32"
+
+
+def remove_stale(env):
+    """An earlier run that was stopped before its clean-up leaves
+    Tolm.Application started from a run folder that is gone; the
+    configuration object would take that class over for the next file.
+    Such keys (and only such: a folder of this runner's naming that no
+    longer exists) are removed first."""
+    try:
+        run = subprocess.run(["wine", "reg", "query", APPLICATION_SERVER, "/ve", "/reg:32"], env=env,
+                             capture_output=True, text=True, timeout=60, stdin=subprocess.DEVNULL)
+    except subprocess.TimeoutExpired:
+        return
+    found = re.search(r'REG_SZ\s+"Z:([^"]*\\qv-auto-[^\\"]+)\\bin\\qv\.exe"', run.stdout)
+    if run.returncode != 0 or not found:
+        return
+    folder = found.group(1).replace("\\", "/")
+    if os.path.isdir(folder):
+        return  # a run going on now
+    print("removing the stale Tolm.Application of %s" % folder, flush=True)
+    remove_keys(env, ["HKCR\\Tolm.Application", APPLICATION_SERVER,
+                      APPLICATION_SERVER.replace("LocalServer32", "ProgID")])
+
+
 def in_order(lines, patterns):
     """The first pattern not found after the ones before it, or None."""
     at = 0
@@ -141,6 +166,7 @@ def run_course(options, qv, root, client_exe=None):
     qvc = os.path.join(root, "lib", "user", "auto.qvc")
     made = []
     try:
+        remove_stale(env)
         if not qvlaunch.write_qvc(env, qv, qvc, port):
             problems.append("the configuration file was not written")
             return problems
