@@ -28,6 +28,7 @@
 #include "dm_server.h"
 #include "qv_automation_win32.h"
 #include "qv_oleobjects_win32.h"
+#include "qv_oleserver_win32.h"
 #include "ts_navigator.h"
 #include "qv_config.h"
 #include "qv_datefield.h"
@@ -302,6 +303,7 @@ bool QvCWinApp::Initialize(const std::string& command) {
   automation.setMainWindow(mainWindow() ? mainWindow()->handle() : nullptr);
   automation.start();
   qvInstallOleNativeLayer(&automation);
+  qvInstallOleServerNative();
   static DmServerServices services{};
   services.prog_id = s.className;
   DmSetServerServices(&services);

@@ -387,6 +387,7 @@ std::int32_t QvCOleAutomationServer::parseExecFunction(const std::u16string& lib
     return result;
   }
   if (callEvent_) ResetEvent(callEvent_);
+  if (app) app->enterCall();
   const DWORD sendMs = app ? app->sendWaitMs : 30000;
   bool gone = notifyOwner(window, kQvNotifyCall, sendMs) == 0;
   if (!gone) {
@@ -407,6 +408,7 @@ std::int32_t QvCOleAutomationServer::parseExecFunction(const std::u16string& lib
     result = kQvAutoFatal;
     externalDisconnect();
   }
+  if (app) app->leaveCall();
   if (traceOn)
     DsTrace("%s",
             qvAutoTraceReturnLine(libraryText, traceText(takeBstr(getReturnCall())), result).c_str());

@@ -142,6 +142,12 @@ class QvAutomationApp {
 
   QvCFactoryThread* factoryThread() const { return factory_; }
 
+  // The busy counter: the automation calls under way (sent to the GUI
+  // thread and not yet answered, timed out or ended), on any thread.
+  void enterCall() { ++busy_; }
+  void leaveCall() { --busy_; }
+  int busyCount() const { return busy_.load(); }
+
   // The hand-over of a new object's dispatch pointer from its automation
   // thread to the factory thread waiting in a creation. offer marshals
   // DISP into the stream when a creation waits for an object and none was
@@ -153,6 +159,7 @@ class QvAutomationApp {
 
  private:
   std::wstring progId_, classId_;
+  std::atomic<int> busy_{0};
   bool automationMode_ = false;
   HWND mainWindow_ = nullptr;
   IStream* stream_ = nullptr;

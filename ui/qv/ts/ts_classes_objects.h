@@ -305,9 +305,26 @@ class TsOleServerRec : public TsObjectRec {
   TsCountedData objectList = {};
   std::int32_t error = 0;
   TsCallbackList callback = nullptr;
+  // The object's COM part (the three interfaces a container calls), made
+  // by the native layer of ts_oleobj.h; none natively.
+  void* comPart = nullptr;
+
+  // Runs "callback" with {reason, 0, value, 0}: the container's actions
+  // the server hears of.
+  void raiseReason(int reason, std::uint32_t value = 0);
 };
 class TsOleServerClassRec : public TsClassRecOf<TsOleServerRec, TsObjectClassRec> {
  public:
   using TsClassRecOf::TsClassRecOf;
+  // Keeps copies of the texts, the native data and the object list, and
+  // makes the COM part.
+  void initialize(TsObjectRec* request, TsObjectRec* newObject, ArgList args,
+                  Cardinal count) override;
+  // Disconnects the COM part's clients and lets it go (it lives on until
+  // its last release, cut off from this record), then frees the copies.
+  void destroy(TsObjectRec* object) override;
+  // New copies of changed values; each "oleNotify" named acts once.
+  Boolean setValues(TsObjectRec* current, TsObjectRec* request, TsObjectRec* newObject,
+                    ArgList args, Cardinal count) override;
 };
 extern TsOleServerClassRec tsOleServerClassRec;

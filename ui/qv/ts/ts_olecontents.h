@@ -38,9 +38,16 @@ enum class TsContentsResult {
 // Reads the stream from its start into *DATA. On any fault *DATA is left
 // empty: nothing is kept half. The length is checked against the stream's
 // size before anything is allocated, so a length of 2^32-1 in a small
-// stream costs nothing; data is read in blocks, so a size the source
-// overstates costs at most what the stream really holds plus one block.
+// stream costs nothing; the buffer grows only as data arrives (see
+// tsReadContentsBlock).
 TsContentsResult tsReadContents(TsContentsSource& source, std::vector<unsigned char>* data);
+// The same into a block of malloc's (the caller frees it; null for no
+// data), so that an object keeps the bytes without another copy. The block
+// grows as bytes arrive, doubling from the whole length up to 64 MB when
+// the source told its size (from 1 MB when not): a size the source
+// overstates costs at most twice what it really holds, or those 64 MB.
+TsContentsResult tsReadContentsBlock(TsContentsSource& source, void** block,
+                                     std::uint32_t* length);
 // Writes the length (0 without data) and the data; false on a short or
 // failed write.
 bool tsWriteContents(TsContentsSink& sink, const void* data, std::size_t length);

@@ -17,6 +17,7 @@
 namespace {
 
 TsOleNativeLayer* gLayer = nullptr;
+TsOleServerNative* gServerNative = nullptr;
 
 constexpr int kReasonReleased = 11;
 constexpr int kReasonCall = 12;
@@ -69,6 +70,8 @@ void setCallVoid(TsOleAutomationRec* a) {
 
 void tsSetOleNativeLayer(TsOleNativeLayer* layer) { gLayer = layer; }
 TsOleNativeLayer* tsOleNativeLayer() { return gLayer; }
+void tsSetOleServerNative(TsOleServerNative* native) { gServerNative = native; }
+TsOleServerNative* tsOleServerNative() { return gServerNative; }
 
 // ---- The call record ------------------------------------------------------------
 
@@ -316,4 +319,104 @@ void TsOleClassFactoryClassRec::destroy(TsObjectRec* object) {
   tsFreeString(f->classId);
   tsFreeString(f->progId);
   f->classId = f->progId = nullptr;
+}
+
+// ---- The OLE server object -------------------------------------------------------
+
+namespace {
+
+char* copyText(const char* text) { return text ? tsDupString(text) : nullptr; }
+
+// An owned copy of COUNT bytes (native data) or COUNT pointers (the object
+// list); none for no bytes, or when the memory is not there.
+TsCountedData copyBlock(const TsCountedData& given, std::size_t unit) {
+  TsCountedData out{};
+  if (!given.data || given.count == 0) return out;
+  const std::size_t bytes = static_cast<std::size_t>(given.count) * unit;
+  if (bytes / unit != given.count) return out;
+  out.data = std::malloc(bytes);
+  if (!out.data) return out;
+  std::memcpy(out.data, given.data, bytes);
+  out.count = given.count;
+  return out;
+}
+
+int nameIndex(ArgList args, Cardinal count, const char* name, Cardinal from) {
+  for (Cardinal i = from; i < count; ++i)
+    if (args[i].name && std::strcmp(args[i].name, name) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+void TsOleServerRec::raiseReason(int reason, std::uint32_t value) {
+  TsOleCallData data{reason, 0, static_cast<std::int32_t>(value), 0};
+  tsCallAll(callback, &data);
+}
+
+void TsOleServerClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgList, Cardinal) {
+  if (!tsDefinesOperation(this, typeid(TsOleServerClassRec))) return;
+  auto* o = static_cast<TsOleServerRec*>(newObject);
+  // The given values are the server's: the object keeps its own copies.
+  o->progId = copyText(o->progId);
+  o->shellName = copyText(o->shellName);
+  o->appName = copyText(o->appName);
+  o->docName = copyText(o->docName);
+  o->nativeData = copyBlock(o->nativeData, 1);
+  o->objectList = copyBlock(o->objectList, sizeof(void*));
+  o->comPart = gServerNative ? gServerNative->makeServerPart(o) : nullptr;
+}
+
+Boolean TsOleServerClassRec::setValues(TsObjectRec* current, TsObjectRec*, TsObjectRec* newObject,
+                                       ArgList args, Cardinal count) {
+  if (!tsDefinesOperation(this, typeid(TsOleServerClassRec))) return 0;
+  auto* cur = static_cast<TsOleServerRec*>(current);
+  auto* o = static_cast<TsOleServerRec*>(newObject);
+  bool namesChanged = false;
+  auto text = [&](char* TsOleServerRec::*field) {
+    if (o->*field == cur->*field) return false;
+    char* copy = copyText(o->*field);
+    tsFreeString(cur->*field);
+    cur->*field = nullptr;
+    o->*field = copy;
+    return true;
+  };
+  namesChanged |= text(&TsOleServerRec::progId);
+  namesChanged |= text(&TsOleServerRec::shellName);
+  text(&TsOleServerRec::appName);
+  text(&TsOleServerRec::docName);
+  auto block = [&](TsCountedData TsOleServerRec::*field, std::size_t unit) {
+    if ((o->*field).data == (cur->*field).data && (o->*field).count == (cur->*field).count) return;
+    const TsCountedData copy = copyBlock(o->*field, unit);
+    TsCountedData held = cur->*field;
+    std::free(held.data);
+    cur->*field = {};
+    o->*field = copy;
+  };
+  block(&TsOleServerRec::nativeData, 1);
+  block(&TsOleServerRec::objectList, sizeof(void*));
+  if (!gServerNative || !o->comPart) return 0;
+  // The part reads the record the server changed: the new one is the
+  // object's record from here on (the current one is the copy).
+  if (namesChanged) gServerNative->serverNamesChanged(o->comPart);
+  for (int i = nameIndex(args, count, TsN_oleNotify, 0); i >= 0;
+       i = nameIndex(args, count, TsN_oleNotify, static_cast<Cardinal>(i) + 1))
+    gServerNative->serverNotify(o->comPart, static_cast<int>(args[i].value));
+  return 0;
+}
+
+void TsOleServerClassRec::destroy(TsObjectRec* object) {
+  if (!tsDefinesOperation(this, typeid(TsOleServerClassRec))) return;
+  auto* o = static_cast<TsOleServerRec*>(object);
+  // The clients go first: no container call reaches the record after this.
+  if (o->comPart && gServerNative) gServerNative->endServerPart(o->comPart);
+  o->comPart = nullptr;
+  for (char** text : {&o->progId, &o->shellName, &o->appName, &o->docName}) {
+    tsFreeString(*text);
+    *text = nullptr;
+  }
+  std::free(o->nativeData.data);
+  o->nativeData = {};
+  std::free(o->objectList.data);
+  o->objectList = {};
 }

@@ -18,6 +18,7 @@
 
 class TsOleObjectRec;
 class TsOleAutomationRec;
+class TsOleServerRec;
 
 // What the OLE objects ask of the native layer; none is installed natively
 // (the objects then have no window and no thread).
@@ -46,6 +47,27 @@ class TsOleNativeLayer {
 
 void tsSetOleNativeLayer(TsOleNativeLayer* layer);
 TsOleNativeLayer* tsOleNativeLayer();
+
+// What the OLE server object asks of the native layer: its COM part. The
+// part reads the record's fields on the GUI thread while the record lives;
+// cut off, it answers its container without them.
+class TsOleServerNative {
+ public:
+  virtual ~TsOleServerNative() = default;
+  // The COM part of OBJECT (its class id looked up from "progId", its
+  // native format registered under "name"); null when none could be made.
+  virtual void* makeServerPart(TsOleServerRec* object) = 0;
+  // "name" or "progId" changed: the format and class id again.
+  virtual void serverNamesChanged(void* part) = 0;
+  // The server's "oleNotify" VALUE, carried out once.
+  virtual void serverNotify(void* part, int value) = 0;
+  // The record goes: the part's clients are disconnected, the part is cut
+  // off from the record and released (it ends at its last release).
+  virtual void endServerPart(void* part) = 0;
+};
+
+void tsSetOleServerNative(TsOleServerNative* native);
+TsOleServerNative* tsOleServerNative();
 
 // The automation results that end a bridge: the object was destroyed.
 constexpr std::int32_t kTsOleBridgeGone = -11;

@@ -166,7 +166,12 @@ class QvOleAutomationWine : public ::testing::Test {
 };
 
 TEST_F(QvOleAutomationWine, TheAnswerInOneRequestArrivesAndTheReleaseEmptiesTheTexts) {
-  onCall = [](TsOleAutomationRec* o) { answer(o, "sum=3", "abc", 5); };
+  // The busy counter counts the call while the server has it.
+  int busyDuringCall = -1;
+  onCall = [&](TsOleAutomationRec* o) {
+    busyDuringCall = app.busyCount();
+    answer(o, "sum=3", "abc", 5);
+  };
   LONG result = 0;
   std::wstring value, returned;
   start([&](IDispatch* d) {
@@ -176,6 +181,8 @@ TEST_F(QvOleAutomationWine, TheAnswerInOneRequestArrivesAndTheReleaseEmptiesTheT
   });
   pumpUntil([&] { return clientDone.load() && reasons.size() >= 2; });
   EXPECT_EQ(result, 5);
+  EXPECT_EQ(busyDuringCall, 1);
+  EXPECT_EQ(app.busyCount(), 0);
   EXPECT_EQ(value, L"sum=3");
   EXPECT_EQ(returned, L"abc");
   ASSERT_EQ(calls, std::vector<std::string>{"orders|sum(1,2)"});
@@ -216,6 +223,7 @@ TEST_F(QvOleAutomationWine, NoErrorNamedTimesOutAndALateAnswerIsNotTheNextCalls)
   EXPECT_EQ(afterFirst, L"partial");
   EXPECT_EQ(second, 2);
   EXPECT_EQ(afterSecond, L"two");
+  EXPECT_EQ(app.busyCount(), 0);  // the timed-out call was counted off too
 }
 
 TEST_F(QvOleAutomationWine, ExtendedEventsGoToTheExtendedList) {
@@ -238,6 +246,7 @@ TEST_F(QvOleAutomationWine, ADestroyDuringACallAnswersMinusElevenAndEndsTheThrea
   pumpUntil([&] { return clientDone.load() && app.threadCount() == 0; });
   EXPECT_EQ(result, -11);
   EXPECT_EQ(app.threadCount(), 0u);
+  EXPECT_EQ(app.busyCount(), 0);
 }
 
 // The class factory object attaches its window to the client's factories:

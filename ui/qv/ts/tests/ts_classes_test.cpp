@@ -442,9 +442,12 @@ bool hasOleBehaviour(const TsObjectRec* o, const std::string& name) {
   static const std::set<std::string> automation = {"dllName",     "functionCall",
                                                    "functionCallVoid", "returnString",
                                                    "returnCall",  "error", "binaryMode"};
+  static const std::set<std::string> server = {"progId",     "name",      "appName",
+                                               "docName",    "nativeData", "objectList"};
   return (o->isSubclassOf(&tsOleAutomationClassRec) && automation.count(name) != 0) ||
          (o->isSubclassOf(&tsOleClassFactoryClassRec) && (name == "classId" || name == "progId")) ||
-         (o->isSubclassOf(&tsNavigatorWidgetClassRec) && (name == "query" || name == "session"));
+         (o->isSubclassOf(&tsNavigatorWidgetClassRec) && (name == "query" || name == "session")) ||
+         (o->isSubclassOf(&tsOleServerClassRec) && server.count(name) != 0);
 }
 
 // The file object's: owned copies of its texts, the file it opens, reads

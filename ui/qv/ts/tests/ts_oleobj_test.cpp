@@ -238,3 +238,73 @@ TEST(TsOleObjectTest, WithoutANativeLayerTheObjectsHaveNoWindowAndNoThread) {
 }
 
 }  // namespace
+
+// The OLE server object's record over a recording native part: owned
+// copies of what the server gives, the part told of new names, each
+// "oleNotify" named carried out once, and the part ended before the
+// record's copies go.
+namespace {
+
+struct RecordingServerNative : TsOleServerNative {
+  std::vector<std::string> log;
+  int part = 3;
+  TsOleServerRec* made = nullptr;
+  void* makeServerPart(TsOleServerRec* o) override {
+    made = o;
+    log.push_back("make");
+    return &part;
+  }
+  void serverNamesChanged(void*) override { log.push_back("names"); }
+  void serverNotify(void*, int value) override { log.push_back("notify " + std::to_string(value)); }
+  void endServerPart(void*) override {
+    // The record's copies are still there when the part is ended.
+    log.push_back(std::string("end ") + (made && made->shellName ? made->shellName : "?"));
+  }
+};
+
+}  // namespace
+
+TEST(TsOleServerTest, KeepsCopiesAndHandsNotifiesAndTheEndToItsPart) {
+  RecordingServerNative native;
+  tsSetOleServerNative(&native);
+  char name[] = "Chart";
+  char bytes[] = "abc";
+  TsCountedData data{3, bytes};
+  TsArg args[] = {{TsN_name, reinterpret_cast<TsArgVal>(name)},
+                  {TsN_nativeData, reinterpret_cast<TsArgVal>(&data)}};
+  auto* o = static_cast<TsOleServerRec*>(
+      tsCreateObject("server", &tsOleServerClassRec, nullptr, args, 2));
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->comPart, &native.part);
+  name[0] = 'X';
+  bytes[0] = 'X';
+  EXPECT_STREQ(o->shellName, "Chart");
+  ASSERT_EQ(o->nativeData.count, 3u);
+  EXPECT_EQ(std::string(static_cast<char*>(o->nativeData.data), 3), "abc");
+
+  char other[] = "Table";
+  TsCountedData none{0, nullptr};
+  TsArg change[] = {{TsN_name, reinterpret_cast<TsArgVal>(other)},
+                    {TsN_nativeData, reinterpret_cast<TsArgVal>(&none)},
+                    {TsN_oleNotify, 3},
+                    {TsN_oleNotify, -7}};
+  o->setValues(change, 4);
+  other[0] = 'X';
+  EXPECT_STREQ(o->shellName, "Table");
+  EXPECT_EQ(o->nativeData.count, 0u);
+  EXPECT_EQ(o->nativeData.data, nullptr);
+  o->destroy();
+  EXPECT_EQ(native.log,
+            (std::vector<std::string>{"make", "names", "notify 3", "notify -7", "end Table"}));
+  tsSetOleServerNative(nullptr);
+}
+
+TEST(TsOleServerTest, WithoutANativePartTheRecordStandsAlone) {
+  TsArg args[] = {{TsN_oleNotify, 3}};
+  auto* o = static_cast<TsOleServerRec*>(
+      tsCreateObject("server", &tsOleServerClassRec, nullptr, nullptr, 0));
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->comPart, nullptr);
+  o->setValues(args, 1);
+  o->destroy();
+}
