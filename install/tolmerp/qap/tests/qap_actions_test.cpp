@@ -879,10 +879,14 @@ TEST_F(Actions, TenantQueryIsAskedOnce) {
     int answer = -5;
     EXPECT_EQ(QapIsTenantEnvironment(&answer, c), k.result);
     EXPECT_EQ(answer, k.result ? 0 : k.answer);
-    if (k.result) EXPECT_EQ(int{c->ErrorNr}, -219);
+    if (k.result) {
+      EXPECT_EQ(int{c->ErrorNr}, -219);
+    }
     EXPECT_EQ(calls(record).size(), k.calls);
-    if (k.calls) EXPECT_EQ(calls(record)[0].args[calls(record)[0].args.size() - 4],
-                           "IsTenantEnvironment");
+    if (k.calls) {
+      const Words args = calls(record)[0].args;
+      EXPECT_EQ(args[args.size() - 4], "IsTenantEnvironment");
+    }
     EXPECT_FALSE(fs::exists(tmp_.path() / "IsTenantEnvironment.dat"));
     // The next call asks nothing and answers the same.
     c->ApplSetInstalled = 1;
