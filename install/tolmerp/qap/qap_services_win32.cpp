@@ -351,7 +351,8 @@ QAP_API int QapStopTolmERPService(int id, const char* env, QapData* ctx) {
       const int rc = TakeQorOffLine(env);
       if (rc != 0) return fail(ctx, -1703, display.c_str(), cluster_text(rc).c_str());
     }
-    if (attempt > 0) StopTolmERPService(kLogic, nullptr);
+    // The logic service gets a second stop request from the second attempt on.
+    if (attempt > 0 && id == kLogic) StopTolmERPService(kLogic, nullptr);
     if (StopTolmERPService(id, env_arg(needs, env)) != 0)
       return fail(ctx, -1703, display.c_str(), last_text().c_str());
     pause();
