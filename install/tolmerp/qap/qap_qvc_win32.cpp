@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
+#include <olectl.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -274,6 +275,24 @@ std::string qvc_file(const QapData* ctx) {
   return local::join(dir, "Qap" + text_of(ctx->Environment) + ".qvc");
 }
 
+// A copy of FONT (released), as a dispatch object.
+IDispatch* clone_font(IDispatch* font) {
+  if (!font) throw fw::OleError(E_POINTER);
+  IFont* original = nullptr;
+  HRESULT hr = font->QueryInterface(IID_IFont, reinterpret_cast<void**>(&original));
+  font->Release();
+  if (FAILED(hr)) throw fw::OleError(hr);
+  IFont* copy = nullptr;
+  hr = original->Clone(&copy);
+  original->Release();
+  if (FAILED(hr) || !copy) throw fw::OleError(FAILED(hr) ? hr : E_POINTER);
+  IDispatch* d = nullptr;
+  hr = copy->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&d));
+  copy->Release();
+  if (FAILED(hr)) throw fw::OleError(hr);
+  return d;
+}
+
 int put_properties(const char* extra, bool tenant, QapData* ctx, CQvConfigurationDriver& o) {
   o.SetHostname(text_of(ctx->Hostname));
   o.SetServerQOR(text_of(ctx->QorPath));
@@ -284,10 +303,19 @@ int put_properties(const char* extra, bool tenant, QapData* ctx, CQvConfiguratio
   trace(ctx, command);
   o.SetCommand(command);
   if (!text_of(ctx->Locale_Qv).empty()) o.SetLocale(text_of(ctx->Locale_Qv));
-  if (!text_of(ctx->FontId).empty()) {
+  const bool font_wanted = !text_of(ctx->FontId).empty();
+  // A size of no points is no font: the object's own font stays, and the
+  // log says why.
+  if (font_wanted && ctx->FontSize < 1)
+    QapLogfileWrite(QAP_WARNING, 0, ctx,
+                    ("FontSize " + std::to_string(ctx->FontSize) + " is no size: font " +
+                     text_of(ctx->FontId) + " not set").c_str(),
+                    kNone);
+  if (font_wanted && ctx->FontSize >= 1) {
+    // The object hands out the font it holds; it takes a changed font only
+    // as another object, so the changes go to a copy of it.
     CQvFontDriver font;
-    font.attach(o.GetFont80(), false);
-    if (!font) throw fw::OleError(E_POINTER);
+    font.attach(clone_font(o.GetFont80()), false);
     font.SetName(text_of(ctx->FontId));
     font.SetSize(ctx->FontSize);
     font.SetBold(false);
