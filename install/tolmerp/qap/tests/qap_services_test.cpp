@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -424,6 +425,24 @@ TEST_F(Services, StartSkipsStopWaitsRemovalInOrder) {
   EXPECT_FALSE(key_exists(env_key(g_env), 4));
   EXPECT_EQ(QapRemoveTolmERPServices(c()), 0);  // not registered: nothing to do
   DeleteFileA(user_file.c_str());
+}
+
+TEST_F(Services, ThousandEnvironmentsFoundByName) {
+  // Half in each view; the one looked for comes last in the walk.
+  const std::string stem = "qapk" + std::to_string(GetCurrentProcessId()) + "_";
+  char number[8];
+  for (int i = 0; i < 1000; ++i) {
+    std::snprintf(number, sizeof number, "%04d", i);
+    reg_put(env_key(stem + number), "QOR", std::string("C:\\k") + number, i < 500 ? 2 : 4);
+  }
+  char root[260];
+  EXPECT_EQ(QapGetTolmERPEnvPathname((stem + "0999").c_str(), root, c()), 0);
+  EXPECT_STREQ(root, "C:\\k0999");
+  EXPECT_EQ(QapGetTolmERPEnvPathname((stem + "1000").c_str(), root, c()), 2);
+  for (int i = 0; i < 1000; ++i) {
+    std::snprintf(number, sizeof number, "%04d", i);
+    delete_key(env_key(stem + number), i < 500 ? 2 : 4);
+  }
 }
 
 TEST_F(Services, ClusterTakesTheEnvironmentOnAndOffLine) {
