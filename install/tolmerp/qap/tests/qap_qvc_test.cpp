@@ -322,6 +322,28 @@ TEST_F(QvcFile, TheGlobalLibraryStaysRegisteredOnEveryFailure) {
   EXPECT_EQ(registered_library(), global_lib_);
 }
 
+TEST_F(QvcFile, TenantEnvironmentGetsTheUsersShell) {
+  // The tenant query through the fake server shell of the local target.
+  char name[MAX_COMPUTERNAME_LENGTH + 1];
+  DWORD n = sizeof name;
+  ASSERT_TRUE(GetComputerNameA(name, &n));
+  const std::string env = root_ + "\\env";
+  for (const std::string& d : {env, env + "\\bin", env + "\\tmp", env + "\\fakeshell"})
+    CreateDirectoryA(d.c_str(), nullptr);
+  ASSERT_TRUE(CopyFileA((std::string("Z:") + QAP_FAKE_SHELL).c_str(),
+                        (env + "\\bin\\ntqorshell.exe").c_str(), FALSE));
+  qortest::write_file(env + "\\fakeshell\\IsTenantEnvironment.out", "true\n");
+  qap::copy_to(c()->Hostname, name);
+  qap::copy_to(c()->QorPath, env);
+  c()->ApplSetInstalled = 1;
+  ASSERT_EQ(QapInstallQvcFile(nullptr, c()), 0) << log();
+  Reader r(file());
+  ASSERT_TRUE(r.loaded());
+  EXPECT_EQ(r.text(8), "qorshell");
+  EXPECT_EQ(registered_library(), global_lib_);
+  qap::svc::reset_tenant_answer();
+}
+
 TEST_F(QvcFile, FontSizes) {
   // A name of the field's full width (no such font here: the system's
   // substitute comes back) and sizes of no points, which leave the
