@@ -258,9 +258,10 @@ class Session {
 // The text of a failed object call, for the ERROR line.
 std::string call_failure(const std::exception& e) {
   if (auto* d = dynamic_cast<const fw::DispatchError*>(&e)) {
-    std::wstring w = d->description();
-    std::string text(w.begin(), w.end());
-    return "IQvConfiguration: " + text;
+    const std::wstring& w = d->description();
+    char text[512] = "";
+    WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, text, sizeof text - 1, nullptr, nullptr);
+    return std::string("IQvConfiguration: ") + text;
   }
   if (auto* o = dynamic_cast<const fw::OleError*>(&e)) {
     char code[16];

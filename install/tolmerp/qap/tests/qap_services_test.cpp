@@ -273,9 +273,11 @@ TEST_F(Services, LogicServiceWithItsLoginParameters) {
   script("loginhost");
   const std::string logic = service_name(1);
   remove_service(logic);
-  // The parameters before: rexec off, another port.
-  TolmLoginParameters p{};
-  TolmLoginGetParametersEx("TolmLogicService", &p, 4);
+  // The parameters before: rexec off, another port. What the prefix held
+  // is put back at the end.
+  TolmLoginParameters p{}, held{};
+  TolmLoginGetParametersEx("TolmLogicService", &held, 4);
+  p = held;
   p.RexecEnabled = 0;
   p.ListeningPort = 4711;
   ASSERT_EQ(TolmLoginSetParametersEx("TolmLogicService", &p, 4), 1);
@@ -321,6 +323,7 @@ TEST_F(Services, LogicServiceWithItsLoginParameters) {
     EXPECT_EQ(int{c()->ErrorNr}, -1700);
     ADD_FAILURE() << "logic service with an account: " << text;
   }
+  TolmLoginSetParametersEx("TolmLogicService", &held, 4);
 }
 
 TEST_F(Services, StartSkipsStopWaitsRemovalInOrder) {
