@@ -651,3 +651,77 @@ QAP_API int QapReadInstallInfo(int n, const char* key, int width, char* value, i
 // *TOOLS becomes 1 when the media bring tools objects. 0 or -1.
 QAP_API int QapPrepareInstallInfo(int* tools, int keep_all, int demo, int update,
                                   const char* demo_model, QapData* ctx);
+
+// ---- Services, environment registration and service programs
+//
+// Service ids: 1 the logic service, 3 the job daemon, 4 the shared memory
+// service. Service states: 1 stopped, 2 stopping, 3 running, 4 starting,
+// 5 not installed, -1 not determined. Error numbers: -1700 not registered
+// (or an unknown id), -1701 not unregistered, -1702 not started or taken
+// on-line, -1703 not stopped or taken off-line.
+
+// Setup type 0, 1, 2 and install type 2, 3, 4 of a registered environment;
+// anything else -1 (install to setup) or 0 (setup to install).
+QAP_API int QapInstallType2SetupType(int install_type);
+QAP_API int QapSetupType2InstallType(int setup_type);
+
+#ifdef _WIN32
+// The logic service (FLAG 0: started automatically), then with
+// InstallableUnitIs64Bit its program path in the 64-bit view.
+QAP_API int QapEnableSystemServices(QapData* ctx, int flag);
+// Stops the logic service and, when that succeeded, unregisters it.
+QAP_API int QapDisableSystemServices(QapData* ctx);
+// The shared memory service of Environment.
+QAP_API int QapInstallTolmERPServices(QapData* ctx, int flag);
+// Job daemon, shared memory service and the environment; 0 when the
+// environment is not registered.
+QAP_API int QapRemoveTolmERPServices(QapData* ctx);
+// Registers Environment at QorPath (one registered already is removed
+// first); VIEW64 non-zero: the 64-bit view.
+QAP_API int QapRegisterTolmERPEnvironment(int unused, int view64, QapData* ctx);
+QAP_API int QapStartTolmERPService(int id, const char* env, QapData* ctx);
+// -1 with -1703 also when the service is still not stopped after its
+// attempts.
+QAP_API int QapStopTolmERPService(int id, const char* env, QapData* ctx);
+// 1 stopping, running or starting; 2 not installed; 0 otherwise.
+QAP_API int QapIsTolmERPServiceRunning(int id, const char* env, QapData* ctx);
+QAP_API int QapGetTolmERPServiceName(int id, const char* env, char* name, unsigned long size,
+                                     char* display, unsigned long display_size, QapData* ctx);
+// NAME and ROOT: 260 bytes. 0, or 2 when there is no entry INDEX.
+QAP_API int QapGetTolmERPEnvironment(int index, char* name, char* root, int* install_type,
+                                     QapData* ctx);
+// ROOT: 260 bytes. 0 when ENV is registered, else 2 with ROOT empty.
+QAP_API int QapGetTolmERPEnvPathname(const char* env, char* root, QapData* ctx);
+// The login service's switches and port (nothing with Maintenance 1).
+QAP_API int QapTolmLoginSetParameters(int rexec, int login, int sspi, int port, QapData* ctx);
+QAP_API int QapTolmLoginGetParameters(int* rexec, int* login, int* sspi, int* port, QapData* ctx);
+// SOFTWARE\Tolm\QvPrint, or the environment's key, from the other view
+// into the context's view; MOVE deletes the source afterwards; OPTION
+// non-zero merges into an existing target (0: an existing target fails).
+QAP_API int QapCopyQvPrintRegistry(QapData* ctx, int move, int option);
+QAP_API int QapCopyQorRegistry(QapData* ctx, int move, int option);
+// The global directories (kind 1 "GlobalTolmWindowsDirectory", else
+// "GenericServiceDirectory"); VIEW64 non-zero: the 64-bit view. 0 or -1.
+QAP_API int QapGetGlobalTolmDirectory(char* buffer, int size, char* error_text, int error_size);
+QAP_API int QapGetGlobalTolmDirectoryEx(int kind, char* buffer, int size, char* error_text,
+                                        int error_size, int view64);
+QAP_API int QapSetGlobalTolmDirectory(const char* path);
+QAP_API int QapSetGlobalTolmDirectoryEx(int kind, const char* path, int unused1, int unused2,
+                                        int view64);
+// The Application Service Manager's program on the ASMLogin block's target.
+QAP_API int QapAsmServerPresent(QapData* ctx);
+QAP_API int QapStartAsm(QapData* ctx);
+QAP_API int QapStopAsm(QapData* ctx);
+// The state of a Windows service of MACHINE (null: this one): 1 stopped to
+// 7 paused; -1 not queried; 0 the manager or the service not opened.
+QAP_API int QapIsServiceRunning(const char* service, const char* machine);
+
+// ---- Client configuration file
+//
+// Qap<Environment>.qvc under the client runtime tree, written and deleted
+// by the configuration object, whose library of the runtime tree is
+// registered only for the call. 0, or -1 with ErrorNr -1502 (writing) or
+// -1503 (deleting).
+QAP_API int QapInstallQvcFile(const char* extra_options, QapData* ctx);
+QAP_API int QapUninstallQvcFile(QapData* ctx);
+#endif

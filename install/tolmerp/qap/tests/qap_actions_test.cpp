@@ -20,6 +20,7 @@
 #include "qap_int.h"
 #include "qap_progress.h"
 #include "qap_remote.h"
+#include "qap_svc.h"
 #include "qap_sys.h"
 #include "qortest.h"
 #include "tolm_crypt.h"
@@ -848,6 +849,55 @@ TEST(QapHost, PasswordEncoder) {
     EXPECT_GT(tolm_decrypt(out, plain, sizeof plain, 0), 0);
     EXPECT_STREQ(plain, "s3cret pass");
   }
+}
+
+
+// Whether the environment serves tenants: asked once per loaded library;
+// a failed query or ApplSetInstalled 0 leaves "no" for good.
+TEST_F(Actions, TenantQueryIsAskedOnce) {
+  QapData* c = ctx_.get();
+  const fs::path record = env() / "fakeshell" / "record";
+  const struct {
+    int installed;
+    const char* out;  // the answer file; null: the action fails
+    int result, answer;
+    std::size_t calls;
+  } cases[] = {
+      {0, "true\n", 0, 0, 0},        {1, "true  \r\n\n", 0, 1, 1},
+      {1, "truer\n", 0, 0, 1},       {1, "false\n", 0, 0, 1},
+      {1, "", 0, 0, 1},              {1, nullptr, -1, 0, 1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.installed) + (k.out ? k.out : "(fails)"));
+    qap::svc::reset_tenant_answer();
+    fs::remove(record);
+    fs::remove(scen(env(), "IsTenantEnvironment.err"));
+    spit(scen(env(), "IsTenantEnvironment.out"), k.out ? k.out : "");
+    if (!k.out) spit(scen(env(), "IsTenantEnvironment.err"), "-42\nno such action\n");
+    c->ApplSetInstalled = k.installed;
+    c->ErrorNr = 0;
+    int answer = -5;
+    EXPECT_EQ(QapIsTenantEnvironment(&answer, c), k.result);
+    EXPECT_EQ(answer, k.result ? 0 : k.answer);
+    if (k.result) {
+      EXPECT_EQ(int{c->ErrorNr}, -219);
+    }
+    EXPECT_EQ(calls(record).size(), k.calls);
+    if (k.calls) {
+      const Words args = calls(record)[0].args;
+      EXPECT_EQ(args[args.size() - 4], "IsTenantEnvironment");
+    }
+    EXPECT_FALSE(fs::exists(tmp_.path() / "IsTenantEnvironment.dat"));
+    // The next call asks nothing and answers the same.
+    c->ApplSetInstalled = 1;
+    spit(scen(env(), "IsTenantEnvironment.out"), "true\n");
+    fs::remove(scen(env(), "IsTenantEnvironment.err"));
+    answer = -5;
+    EXPECT_EQ(QapIsTenantEnvironment(&answer, c), 0);
+    EXPECT_EQ(answer, k.result ? 0 : k.answer);
+    EXPECT_EQ(calls(record).size(), k.calls);
+  }
+  qap::svc::reset_tenant_answer();
 }
 
 }  // namespace

@@ -844,6 +844,41 @@ TEST_P(Target, ServerActionThroughTheFakeShell) {
   EXPECT_EQ(client_log().find(hostile), std::string::npos);
 }
 
+#ifdef _WIN32
+// The service manager's program on its own host: "<QorPath>/bin/Appmgr"
+// with the option, the path quoted for the target's shell; the test for
+// its program leaves the context's own target as it was.
+TEST_P(Target, ServiceManagerProgramOnItsHost) {
+  QapData* c = ctx_.get();
+  QapLogin& a = c->ASMLogin;
+  const std::string qor = dir_ + "/asm $x 'y";
+  qap::copy_to(a.Hostname, "127.0.0.1");
+  a.SecureFtpRexec = GetParam();
+  qap::copy_to(a.User, "qorssh");
+  qap::copy_to(a.Passwd, env("QOR_TEST_PASSWORD"));
+  qap::copy_to(a.QorPath, qor);
+  qap::copy_to(c->Hostname, "elsewhere");
+  qap::copy_to(c->QorPath, "/mine");
+  const QapData before = *c;
+  const std::string bin = qap::cmd::shell_quote(qor + "/bin");
+  run_ok("mkdir -p " + bin + " && printf '#!/bin/sh\\necho \"$1\" >> \"$(dirname \"$0\")/record\"\\n' > " +
+         bin + "/Appmgr && chmod 755 " + bin + "/Appmgr");
+  EXPECT_EQ(QapAsmServerPresent(c), 0);
+  run_ok("touch " + bin + "/Appmgr.exe");
+  EXPECT_EQ(QapAsmServerPresent(c), 1);
+  EXPECT_EQ(std::memcmp(&before, c, sizeof before), 0);
+  qortest::set_env("QAP_DEBUG", "2000");
+  EXPECT_EQ(QapStartAsm(c), 0) << client_log();
+  EXPECT_EQ(QapStopAsm(c), 0) << client_log();
+  EXPECT_EQ(run_ok("cat " + bin + "/record"), "-start\n-stop\n");
+  qortest::unset_env("QAP_DEBUG");
+  EXPECT_NE(client_log().find("start QapStartStopRemoteService"), std::string::npos);
+  // A program that is not there: the remote command reports it.
+  run_ok("rm " + bin + "/Appmgr");
+  EXPECT_EQ(QapStartAsm(c), -1);
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Transports, Transfer, ::testing::Values(1, 0),
                          [](const auto& info) { return info.param ? "Sftp" : "Ftp"; });
 
