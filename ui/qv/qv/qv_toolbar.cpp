@@ -31,9 +31,41 @@ bool QvCBar::preCreateWindow(CREATESTRUCTW& cs) {
   return fw::ToolBar::preCreateWindow(cs);
 }
 
+const fw::MessageMap* QvCBar::staticMap() {
+  static constexpr fw::MapEntry entries[] = {
+      fw::onMessage<&QvCBar::onMouseMove>(WM_MOUSEMOVE),
+  };
+  static constexpr fw::MessageMap map{&fw::ToolBar::staticMap, entries};
+  return &map;
+}
+
+bool QvCBar::onMouseMove(fw::Message&) {
+  // The user may have moved the bar along its row: it is anchored when its
+  // right end came within 10 pixels of the row's.
+  fw::DockBar* d = dockBar();
+  int position = GetBarPosition();
+  if (widget && d && (position == 0 || position == 1)) {
+    RECT bar = windowRect(), dock{};
+    MapWindowPoints(nullptr, d->handle(), reinterpret_cast<POINT*>(&bar), 2);
+    GetClientRect(d->handle(), &dock);
+    rightAnchored_ = dock.right - bar.right < 10;
+  }
+  return false;  // the tool bar still sees the move
+}
+
+void QvCBar::KeepAtRightEnd() {
+  fw::DockBar* d = dockBar();
+  int position = GetBarPosition();
+  if (!rightAnchored_ || !d || (position != 0 && position != 1)) return;
+  RECT bar = windowRect(), dock{};
+  GetClientRect(d->handle(), &dock);
+  d->setOffset(this, dock.right - 2 - (bar.right - bar.left));
+}
+
 bool QvCBar::CreateBar(fw::Window* frame, DWORD style, int buttonCount, bool textMode,
-                       int position, bool visible, QvCBar* followBar) {
+                       int position, bool visible, QvCBar* followBar, bool rightAnchored) {
   if (!frame || !frame->handle()) return false;
+  rightAnchored_ = rightAnchored;
   frameParent_ = frame;
   textMode_ = textMode;
   position_ = position;
@@ -117,7 +149,7 @@ const fw::MessageMap* QvCToolBar::staticMap() {
   static constexpr fw::MapEntry entries[] = {
       fw::onReflectCommand<&QvCToolBar::onClicked>(BN_CLICKED),
   };
-  static constexpr fw::MessageMap map{&fw::ToolBar::staticMap, entries};
+  static constexpr fw::MessageMap map{&QvCBar::staticMap, entries};
   return &map;
 }
 

@@ -12,13 +12,15 @@
 class QvCBar : public fw::ToolBar, public QvCCore {
  public:
   explicit QvCBar(TsWidgetRec* widget) : QvCCore(widget, false) {}
+  const fw::MessageMap* messageMap() const override { return staticMap(); }
+  static const fw::MessageMap* staticMap();
   void postNcDestroy() override { delete this; }
   LRESULT windowProc(fw::Message& m) override;
   bool preCreateWindow(CREATESTRUCTW& cs) override;
 
   // Position codes: 0 top, 1 bottom, 2 left, 3 right, 4 and 5 floating.
   bool CreateBar(fw::Window* frame, DWORD style, int buttonCount, bool textMode, int position,
-                 bool visible, QvCBar* followBar);
+                 bool visible, QvCBar* followBar, bool rightAnchored = false);
   // Applies the stored position: hidden, floating (centred) or docked on
   // its side, after its follow bar when that one shares frame, position
   // and visibility.
@@ -32,8 +34,15 @@ class QvCBar : public fw::ToolBar, public QvCCore {
   bool textMode() const { return textMode_; }
   int position() const { return position_; }
   bool visibleFlag() const { return visible_; }
+  // Whether the bar's right end lies at its dock row's right end (the user
+  // moved it there); the frame keeps such a bar there when it is resized.
+  bool rightAnchored() const { return rightAnchored_; }
+  // Moves a right-anchored bar docked at the top or bottom so that its
+  // right edge lies 2 pixels inside its dock bar's.
+  void KeepAtRightEnd();
 
  protected:
+  bool onMouseMove(fw::Message& m);
   fw::FrameWindow* frameWnd() const { return dynamic_cast<fw::FrameWindow*>(frameParent_); }
   fw::Window* frameParent_ = nullptr;
   int buttonWidth_ = 100;
@@ -41,6 +50,7 @@ class QvCBar : public fw::ToolBar, public QvCCore {
   int position_ = 0;
   bool visible_ = false;
   QvCBar* followBar_ = nullptr;
+  bool rightAnchored_ = false;
 };
 
 class QvCToolBar : public QvCBar {
