@@ -161,12 +161,6 @@ void QvCMenuBar::TrackCurrentMenu() {
   openSubmenu_ = nullptr;
 }
 
-void QvCMenuBar::SetBarPosition(int x, int y) {
-  fw::Size s = calcFixedLayout(false, true);
-  SetWindowPos(handle(), nullptr, x, y, s.cx, s.cy,
-               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-}
-
 void QvCMenuBar::moveTo(int index) {
   sendMessage(TB_PRESSBUTTON, static_cast<WPARAM>(current_), MAKELPARAM(FALSE, 0));
   current_ = index;

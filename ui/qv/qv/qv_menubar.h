@@ -27,8 +27,6 @@ class QvCMenuBar : public QvCBar {
   void TrackCurrentMenu();
   // Opens the menu of the button under the client point (X, Y).
   bool OpenMenuAt(int x, int y);
-  // Places the bar at (X, Y) of its parent in its laid-out size and shows it.
-  void SetBarPosition(int x, int y);
 
   HMENU menu() const { return menu_; }
   int currentItem() const { return current_; }

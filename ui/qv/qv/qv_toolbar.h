@@ -27,7 +27,13 @@ class QvCBar : public fw::ToolBar, public QvCCore {
   void DockBar();
   // 5 not visible, 4 floating, else the side of its dock bar.
   int GetBarPosition() const;
+  // Places the bar at (X, Y) of its parent in its laid-out size and shows
+  // it; with a follow bar that shares its parent and stored position, right
+  // after that bar instead.
+  void SetBarPosition(int x, int y);
   void SetWindowText(const wchar_t* text);
+  // The gripper's strip is filled with the button face before it is drawn.
+  void drawGripper(fw::Dc& dc, const fw::Rect& gripper) override;
 
   int buttonWidth() const { return buttonWidth_; }
   void setButtonWidth(int width) { buttonWidth_ = width; }
@@ -64,6 +70,9 @@ class QvCToolBar : public QvCBar {
   bool CreateToolBar(fw::Window* parent, const std::vector<TsToolRecord>& entries, int position,
                      bool textMode, QvCBar* followBar);
   void LoadButtons(const std::vector<TsToolRecord>& entries);
+  // Makes button INDEX of ENTRY (entry number ENTRYNUMBER) with image IMAGE
+  // as LoadButtons does; false when the bitmap could not be added.
+  bool AddButton(const TsToolRecord& entry, int entryNumber, int index, int image);
   void CalcButtonSizes(const std::vector<TsToolRecord>& entries);
   // N counts from 1 through the buttons that got an image; false outside.
   bool SetButtonState(std::uint32_t n, std::uint32_t flags);
@@ -75,6 +84,7 @@ class QvCToolBar : public QvCBar {
 
  private:
   bool onClicked(fw::Message& m);
+  bool onHelpHitTest(fw::Message& m);
   std::vector<int> imageList_;  // the entries that received a button image
 };
 

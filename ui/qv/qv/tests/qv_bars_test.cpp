@@ -15,6 +15,7 @@
 #include "qv_toolbar.h"
 #include "qv_test_frame.h"
 #include "qv_test_windows.h"
+#include "ts_calldata.h"
 #include "ts_capture.h"
 #include "ts_classes.h"
 #include "ts_display.h"
@@ -821,6 +822,12 @@ std::uint32_t gravityOf(TsToolBarWidgetRec* bar) {
   bar->getValues(&arg, 1);
   return g;
 }
+std::vector<std::pair<std::int32_t, std::int32_t>> g_helps;
+int recordHelp(TsObjectRec*, TsPointer, TsPointer data) {
+  auto* h = static_cast<TsHelpCallData*>(data);
+  g_helps.push_back({h->returnValue, h->reason});
+  return 0;
+}
 QvCToolBar* nativeBar(TsToolBarWidgetRec* bar) {
   return dynamic_cast<QvCToolBar*>(QvCCore::fromHandle(hwndOf(bar)));
 }
@@ -863,6 +870,28 @@ TEST_F(QvBarsTest, MainFrameToolBarsKeepTheDrawingAreaAndDockFloatAndComeBack) {
   GetWindowRect(topBar->handle(), &barRect);
   EXPECT_GE(afterRect.left, barRect.right);
   EXPECT_EQ(afterRect.top, barRect.top);
+
+  // Help mode over a button asks its help with its command value, reason
+  // 1; the answer is 1 over a button or not.
+  g_helps.clear();
+  top->addCallback(tsQuark(TsN_helpEvent), new TsFunctionCallback(top, recordHelp, nullptr));
+  RECT item{};
+  SendMessageW(topBar->handle(), TB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(SendMessageW(topBar->handle(), fw::kMsgHelpHitTest, 0,
+                         MAKELPARAM(item.left + 3, item.top + 3)),
+            1);
+  EXPECT_EQ(SendMessageW(topBar->handle(), fw::kMsgHelpHitTest, 0, MAKELPARAM(3000, 3)), 1);
+  EXPECT_EQ(g_helps, (std::vector<std::pair<std::int32_t, std::int32_t>>{{12, 1}}));
+  // A button added later takes its place and its entry number.
+  TsToolRecord extra{TsToolBarWindows::instance().blankBitmap(), u"More", 0x800D, 1};
+  ASSERT_TRUE(topBar->AddButton(extra, 2, 2, 2));
+  EXPECT_EQ(SendMessageW(topBar->handle(), TB_BUTTONCOUNT, 0, 0), 3);
+  std::uint32_t flags = 0;
+  ASSERT_TRUE(topBar->SetButtonState(3, 0x3));
+  ASSERT_TRUE(topBar->GetButtonState(3, &flags));
+  EXPECT_EQ(flags, 3u);
+  EXPECT_NE(SendMessageW(topBar->handle(), TB_GETSTATE, 0x800D, 0) & TBSTATE_CHECKED, 0);
+  EXPECT_FALSE(topBar->GetButtonState(4, &flags));
 
   // Each side and floating read back as created; hidden reads 5 and shown
   // again it is where it was; a floating bar docked back reads 0.
