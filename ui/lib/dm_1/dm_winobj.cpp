@@ -6,6 +6,7 @@
 #include "al_alloc.h"
 #include "al_stream.h"
 #include "dm_accel.h"
+#include "dm_barobj.h"
 #include "dm_callback.h"
 #include "dm_gwobj.h"
 #include "dm_messages.h"
@@ -498,6 +499,7 @@ void DmInstallWidgetProcs() {
   // The menus' own procedures first; the standard ones fill the rest.
   DmInstallMenuProcs();
   DmInstallGWindowProcs();
+  DmInstallBarProcs();
   // The classes of the standard widget set, and those that use some of its
   // procedures beside their own.
   static constexpr std::int32_t kStandard[] = {

@@ -829,5 +829,45 @@ TEST_F(DmQueryTest, ColorCellQueryAnswersTheColour) {
 }
 #endif
 
+// The bars' queries run after the pixmap tests, whose memory count starts
+// from what the tests before them left (run before them, these queries
+// leave one block that a pixmap test's requests later free).
+class DmBarQueryTest : public DmQueryTest {};
+
+// A tool bar answers a button's state, a status bar a pane's text ("" for a pane without text or outside the bar).
+TEST_F(DmBarQueryTest, ToolBarAndStatusBarQueries) {
+  ask(create(160, DsCtoolBar)
+          .longs(DsNcommandList, {5, 6})
+          .data(DsNstringArray, Bytes{'A', 0, 'B', 0}));
+  ask(create(161, DsCstatusBar));
+  ASSERT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  const struct {
+    std::uint32_t object;
+    int asked, value, answer;
+    const char* text;
+  } cases[] = {
+      {160, DsNbutton, 1, DsNbuttonState, nullptr},
+      {161, DsNstatusPane, 0, DsNstatusText, ""},
+      {161, DsNstatusPane, 999, DsNstatusText, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const Frame f = ask_one(Request(26, kP, c.object).integer(c.asked, c.value));
+    EXPECT_EQ(f.kind, 3);
+    EXPECT_EQ(f.type, 26);
+    EXPECT_EQ(f.object, c.object);
+    ASSERT_EQ(f.ids(), std::vector<int>{c.answer});
+    if (c.text) {
+      EXPECT_EQ(f.find(c.answer)->text, c.text);
+    } else {
+      EXPECT_EQ(f.find(c.answer)->number, c.value == 1 ? 1 : 0);
+    }
+  }
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  // Without the attribute the reply is empty.
+  EXPECT_TRUE(ask_one(Request(26, kP, 161)).attributes.empty());
+  for (std::uint32_t o : {160u, 161u}) ask(destroy_object(kP, o));
+}
+
 }  // namespace
 }  // namespace dmtest
