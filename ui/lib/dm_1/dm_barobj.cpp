@@ -6,6 +6,7 @@
 #include "al_stream.h"
 #include "dm_class.h"
 #include "dm_server.h"
+#include "dm_messages.h"
 #include "dm_object.h"
 #include "dm_proc.h"
 #include "dm_winobj.h"
@@ -16,6 +17,7 @@
 
 namespace {
 constexpr int kQueryObject = 26;
+constexpr const char* kSource = "ui/lib/dm_1/dm_barobj";
 
 TsObjectRec* widget_of(DmObjectEntry* e, std::int32_t type) {
   DmWindowEntry* w = e && e->type == type ? DmWindow(e) : nullptr;
@@ -31,6 +33,19 @@ std::int32_t process_of(DmProcessEntry* p) {
   return p ? static_cast<std::int32_t>(p->links.key) : 0;
 }
 }  // namespace
+
+bool DmInitToolBarObject(DmProcessEntry* p, std::int32_t object) {
+  if (!asked(DsNcommandList)) {
+    DmReportMessage(kSource, __LINE__, "DmInitToolBarObject", 4, DM_NOCOMMANDS, object,
+                    process_of(p));
+    return false;
+  }
+  if (!asked(DsNimageList) && !asked(DsNstringArray)) {
+    DmReportMessage(kSource, __LINE__, "DmInitToolBarObject", 4, DM_NOIMAGE);
+    return false;
+  }
+  return true;
+}
 
 int DmQueryToolBarProc(DmProcessEntry* p, DmObjectEntry* e) {
   DsBeginReply(kQueryObject, process_of(p), e ? e->id : 0);

@@ -328,6 +328,7 @@ int DmCreateWidgetProc(DmProcessEntry* p, std::int32_t object, const DmObjectCla
                     process_id(p));
     return 0;
   }
+  if (row->type == DsCtoolBar && !DmInitToolBarObject(p, object)) return 0;
   if (manage && parent && !parent->isManaged()) parent->manageChild();
 
   ArgStorage storage(row->resource_count + DM_CREATE_EXTRA);

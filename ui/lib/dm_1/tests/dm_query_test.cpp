@@ -869,5 +869,38 @@ TEST_F(DmBarQueryTest, ToolBarAndStatusBarQueries) {
   for (std::uint32_t o : {160u, 161u}) ask(destroy_object(kP, o));
 }
 
+// A tool bar needs its command list first, then images or texts; a refused
+// one leaves no object behind.
+TEST_F(DmBarQueryTest, ToolBarCreationNeedsCommandsThenImagesOrTexts) {
+  const Bytes texts{'A', 0};
+  const struct {
+    bool commands, images, strings;
+    const char* report;
+  } cases[] = {
+      {false, false, false,
+       "DmInitToolBarObject: no DsNcommandList specified for DsCtoolBar object 170 in process 7\n/4"},
+      {false, false, true,
+       "DmInitToolBarObject: no DsNcommandList specified for DsCtoolBar object 170 in process 7\n/4"},
+      {true, false, false, "DmInitToolBarObject: no image or text string set\n/4"},
+      {true, false, true, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.commands << c.images << c.strings);
+    Request r = create(170, DsCtoolBar);
+    if (c.commands) r.longs(DsNcommandList, {1});
+    if (c.strings) r.data(DsNstringArray, texts);
+    ask(r);
+    if (c.report) {
+      EXPECT_EQ(reports(), std::vector<std::string>{c.report});
+      EXPECT_EQ(object(170), nullptr);
+    } else {
+      EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+      EXPECT_NE(object(170), nullptr);
+      ask(destroy_object(kP, 170));
+    }
+    clear_reports();
+  }
+}
+
 }  // namespace
 }  // namespace dmtest
