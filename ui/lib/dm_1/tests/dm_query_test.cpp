@@ -902,5 +902,21 @@ TEST_F(DmBarQueryTest, ToolBarCreationNeedsCommandsThenImagesOrTexts) {
   }
 }
 
+// A tool bar of five images holds a link to each pixmap, and its destroy
+// releases all five.
+class DmToolBarImageTest : public DmPixmapTest {};
+TEST_F(DmToolBarImageTest, FiveImageLinksAreReleasedOnDestroy) {
+  for (std::uint32_t o = 180; o < 185; ++o) ask(index8(o, 4, 4));
+  const int links = DmWhereUsedCount();
+  ask(create(186, DsCtoolBar)
+          .longs(DsNcommandList, {1, 2, 3, 4, 5})
+          .longs(DsNimageList, {180, 181, 182, 183, 184}));
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  EXPECT_EQ(DmWhereUsedCount(), links + 5);
+  ask(destroy_object(kP, 186));
+  EXPECT_EQ(DmWhereUsedCount(), links);
+  for (std::uint32_t o = 180; o < 185; ++o) ask(destroy_object(kP, o));
+}
+
 }  // namespace
 }  // namespace dmtest
