@@ -6,6 +6,7 @@
 #include "al_alloc.h"
 #include "al_stream.h"
 #include "dm_accel.h"
+#include "dm_barobj.h"
 #include "dm_callback.h"
 #include "dm_gwobj.h"
 #include "dm_messages.h"
@@ -327,6 +328,7 @@ int DmCreateWidgetProc(DmProcessEntry* p, std::int32_t object, const DmObjectCla
                     process_id(p));
     return 0;
   }
+  if (row->type == DsCtoolBar && !DmInitToolBarObject(p, object)) return 0;
   if (manage && parent && !parent->isManaged()) parent->manageChild();
 
   ArgStorage storage(row->resource_count + DM_CREATE_EXTRA);
@@ -498,6 +500,7 @@ void DmInstallWidgetProcs() {
   // The menus' own procedures first; the standard ones fill the rest.
   DmInstallMenuProcs();
   DmInstallGWindowProcs();
+  DmInstallBarProcs();
   // The classes of the standard widget set, and those that use some of its
   // procedures beside their own.
   static constexpr std::int32_t kStandard[] = {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "qv_toolbar.h"
 #include "ts_classes_shells.h"
 #include "ts_display.h"
 #include "ts_views.h"
@@ -160,6 +161,9 @@ bool QvCFrameWnd::onSize(fw::Message& m) {
   } else {
     widget->notifyResize(w, h);
   }
+  // Tool bars the user put at the right end of their row stay there.
+  for (fw::ControlBar* bar : controlBars())
+    if (auto* b = dynamic_cast<QvCBar*>(bar)) b->KeepAtRightEnd();
   return true;
 }
 

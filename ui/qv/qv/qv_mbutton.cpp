@@ -3,6 +3,7 @@
 
 #include "qv_frame.h"
 #include "qv_mbuttongeom.h"
+#include "qv_menubar.h"
 #include "qv_theme.h"
 #include "ts_classes_buttons.h"
 #include "ts_menu.h"
@@ -329,6 +330,35 @@ class QvMenuWindows : public TsMenuWindows {
   }
   void trackMenuButton(void* window) override {
     if (auto* b = dynamic_cast<QvCMenuButton*>(coreOf(window))) b->TrackMenu();
+  }
+  void* createBar(TsWidgetRec* widget, void* parent, void* menu) override {
+    fw::Window* p = parent ? coreOf(parent)->nativeWindow() : nullptr;
+    if (!p) return nullptr;
+    auto* bar = new QvCMenuBar(widget);
+    if (!bar->CreateFromMenu(p, static_cast<HMENU>(menu), false)) {
+      if (bar->handle()) {
+        bar->destroyWindow();
+      } else {
+        delete bar;
+      }
+      return nullptr;
+    }
+    return static_cast<void*>(static_cast<QvCCore*>(bar));
+  }
+  void setBarMenu(void* bar, void* menu) override {
+    if (auto* b = menuBarOf(bar)) b->SetMenu(static_cast<HMENU>(menu));
+  }
+  bool openByMnemonic(void* bar, char16_t key) override {
+    auto* b = menuBarOf(bar);
+    return b && b->OpenMenuByMnemonic(static_cast<wchar_t>(key));
+  }
+  void moveBar(void* bar, int x, int y) override {
+    if (auto* b = menuBarOf(bar)) b->SetBarPosition(x, y);
+  }
+
+ private:
+  static QvCMenuBar* menuBarOf(void* window) {
+    return window ? dynamic_cast<QvCMenuBar*>(coreOf(window)) : nullptr;
   }
 };
 }  // namespace

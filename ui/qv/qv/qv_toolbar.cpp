@@ -31,9 +31,41 @@ bool QvCBar::preCreateWindow(CREATESTRUCTW& cs) {
   return fw::ToolBar::preCreateWindow(cs);
 }
 
+const fw::MessageMap* QvCBar::staticMap() {
+  static constexpr fw::MapEntry entries[] = {
+      fw::onMessage<&QvCBar::onMouseMove>(WM_MOUSEMOVE),
+  };
+  static constexpr fw::MessageMap map{&fw::ToolBar::staticMap, entries};
+  return &map;
+}
+
+bool QvCBar::onMouseMove(fw::Message&) {
+  // The user may have moved the bar along its row: it is anchored when its
+  // right end came within 10 pixels of the row's.
+  fw::DockBar* d = dockBar();
+  int position = GetBarPosition();
+  if (widget && d && (position == 0 || position == 1)) {
+    RECT bar = windowRect(), dock{};
+    MapWindowPoints(nullptr, d->handle(), reinterpret_cast<POINT*>(&bar), 2);
+    GetClientRect(d->handle(), &dock);
+    rightAnchored_ = dock.right - bar.right < 10;
+  }
+  return false;  // the tool bar still sees the move
+}
+
+void QvCBar::KeepAtRightEnd() {
+  fw::DockBar* d = dockBar();
+  int position = GetBarPosition();
+  if (!rightAnchored_ || !d || (position != 0 && position != 1)) return;
+  RECT bar = windowRect(), dock{};
+  GetClientRect(d->handle(), &dock);
+  d->setOffset(this, dock.right - 2 - (bar.right - bar.left));
+}
+
 bool QvCBar::CreateBar(fw::Window* frame, DWORD style, int buttonCount, bool textMode,
-                       int position, bool visible, QvCBar* followBar) {
+                       int position, bool visible, QvCBar* followBar, bool rightAnchored) {
   if (!frame || !frame->handle()) return false;
+  rightAnchored_ = rightAnchored;
   frameParent_ = frame;
   textMode_ = textMode;
   position_ = position;
@@ -107,6 +139,28 @@ int QvCBar::GetBarPosition() const {
   }
 }
 
+void QvCBar::SetBarPosition(int x, int y) {
+  // Measured across for the top, along the side otherwise.
+  fw::Size size = calcFixedLayout(false, position_ == 0);
+  HWND parent = GetParent(handle());
+  if (followBar_ && QvCBar::isLive(followBar_)) {
+    if (GetParent(followBar_->handle()) != parent || followBar_->position_ != position_) return;
+    RECT follow = followBar_->windowRect(), frame{};
+    OffsetRect(&follow, 1, 0);
+    GetWindowRect(parent, &frame);
+    x = follow.right - frame.left;
+    y = follow.top - frame.top;
+  }
+  SetWindowPos(handle(), nullptr, x, y, size.cx, size.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+void QvCBar::drawGripper(fw::Dc& dc, const fw::Rect& gripper) {
+  RECT r = gripper;
+  FillRect(dc.handle(), &r, GetSysColorBrush(COLOR_BTNFACE));
+  fw::ToolBar::drawGripper(dc, gripper);
+}
+
 void QvCBar::SetWindowText(const wchar_t* text) {
   setText(text);
   if (fw::FloatingFrame* f = floatingFrame()) f->setText(text);
@@ -116,8 +170,9 @@ void QvCBar::SetWindowText(const wchar_t* text) {
 const fw::MessageMap* QvCToolBar::staticMap() {
   static constexpr fw::MapEntry entries[] = {
       fw::onReflectCommand<&QvCToolBar::onClicked>(BN_CLICKED),
+      fw::onMessage<&QvCToolBar::onHelpHitTest>(fw::kMsgHelpHitTest),
   };
-  static constexpr fw::MessageMap map{&fw::ToolBar::staticMap, entries};
+  static constexpr fw::MessageMap map{&QvCBar::staticMap, entries};
   return &map;
 }
 
@@ -185,6 +240,43 @@ void QvCToolBar::LoadButtons(const std::vector<TsToolRecord>& entries) {
   }
   if (!buttons.empty())
     sendMessage(TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+}
+
+bool QvCToolBar::AddButton(const TsToolRecord& e, int entryNumber, int index, int image) {
+  TBBUTTON b{};
+  if (!e.bitmap) {
+    b.fsStyle = BTNS_SEP;
+  } else {
+    b.fsState = TBSTATE_ENABLED;
+    b.iBitmap = I_IMAGENONE;
+    if (addBitmap(static_cast<HBITMAP>(e.bitmap), 1) >= 0) {
+      b.iBitmap = image;
+      b.idCommand = static_cast<int>(e.commandId);
+      b.fsStyle = static_cast<BYTE>((e.type == 1 ? BTNS_CHECK : BTNS_BUTTON) |
+                                    (textMode_ ? 0 : BTNS_AUTOSIZE));
+      if (!e.text.empty()) b.iString = reinterpret_cast<INT_PTR>(e.text.c_str());
+    }
+  }
+  if (!sendMessage(TB_INSERTBUTTONW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&b)))
+    return false;
+  if (!e.bitmap || b.iBitmap == I_IMAGENONE) return !e.bitmap;
+  // The image list stays in button order.
+  auto at = std::find_if(imageList_.begin(), imageList_.end(),
+                         [&](int n) { return n >= entryNumber; });
+  imageList_.insert(at, entryNumber);
+  return true;
+}
+
+bool QvCToolBar::onHelpHitTest(fw::Message& m) {
+  POINT p{static_cast<short>(LOWORD(m.lParam)), static_cast<short>(HIWORD(m.lParam))};
+  int hit = static_cast<int>(sendMessage(TB_HITTEST, 0, reinterpret_cast<LPARAM>(&p)));
+  TBBUTTON b{};
+  if (widget && hit >= 0 &&
+      sendMessage(TB_GETBUTTON, static_cast<WPARAM>(hit), reinterpret_cast<LPARAM>(&b)) &&
+      !(b.fsStyle & BTNS_SEP))
+    widget->callHelpCallbacks(b.idCommand - 0x8000, -1, -1, 1);
+  m.result = 1;
+  return true;
 }
 
 void QvCToolBar::CalcButtonSizes(const std::vector<TsToolRecord>& entries) {
@@ -334,11 +426,7 @@ class QvToolBarWindows : public TsToolBarWindows {
     }
   }
   void moveTo(void* window, int x, int y) override {
-    auto* bar = barOf(window);
-    if (!bar) return;
-    fw::Size s = bar->calcFixedLayout(false, bar->position() == 0);
-    SetWindowPos(bar->handle(), nullptr, x, y, s.cx, s.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (auto* bar = barOf(window)) bar->SetBarPosition(x, y);
   }
   bool windowSize(void* window, int* width, int* height) override {
     return qvBarWindowSize(barOf(window), width, height);

@@ -74,6 +74,7 @@ void TsMenuWindows::destroyMenu(void*) {}
 void* TsMenuWindows::createBar(TsWidgetRec*, void*, void*) { return nullptr; }
 void TsMenuWindows::setBarMenu(void*, void*) {}
 bool TsMenuWindows::openByMnemonic(void*, char16_t) { return false; }
+void TsMenuWindows::moveBar(void*, int, int) {}
 void* TsMenuWindows::createMenuButton(TsWidgetRec*, void*, std::uint32_t, int, int, int, int) {
   return nullptr;
 }
@@ -141,7 +142,9 @@ void TsBarMenuRec::createWindow(void* parentWindow) {
 }
 
 void TsBarMenuRec::map() {
-  if (barMode && nativeWindow) TsWidgetRec::map();
+  if (!barMode || !nativeWindow) return;
+  menus().moveBar(nativeWindow, x, y);
+  visible = 1;
 }
 
 TsMFrameWidgetRec* TsBarMenuRec::ownerFrame() const {

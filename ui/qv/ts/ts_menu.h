@@ -26,11 +26,14 @@ class TsMenuWindows {
   virtual void checkItem(void* menu, std::uint32_t id);
   // Destroys MENU with every submenu.
   virtual void destroyMenu(void* menu);
-  // The menu bar window of WIDGET in PARENT showing MENU (bar mode); none yet.
+  // The menu bar window of WIDGET in PARENT showing MENU (bar mode); null
+  // on failure.
   virtual void* createBar(TsWidgetRec* widget, void* parent, void* menu);
   virtual void setBarMenu(void* bar, void* menu);
   // Opens the top-level menu of BAR whose access key is KEY.
   virtual bool openByMnemonic(void* bar, char16_t key);
+  // Places BAR at (X, Y) of its parent in its laid-out size and shows it.
+  virtual void moveBar(void* bar, int x, int y);
 
   // The menu button's window: an owner-drawn button of WIDGET in PARENT
   // that drops WIDGET's popup menu; null on failure.

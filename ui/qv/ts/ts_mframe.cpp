@@ -453,9 +453,11 @@ bool TsMFrameWidgetRec::handleAltKey(char16_t character) {
 }
 
 bool TsMFrameWidgetRec::isMnemonic(std::uint32_t vk) {
-  // Letters and digits have their character as key code.
+  // Letters and digits have their character as key code, letters in upper
+  // case: the menu bar compares the upper-case form of an item's access key
+  // with the character as given.
   if (!((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z'))) return false;
-  return handleAltKey(static_cast<char16_t>(vk >= 'A' ? vk + 32 : vk));
+  return handleAltKey(static_cast<char16_t>(vk));
 }
 
 void TsMFrameWidgetRec::setCursorShape(std::int32_t shape) {

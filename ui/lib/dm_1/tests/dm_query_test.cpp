@@ -829,5 +829,94 @@ TEST_F(DmQueryTest, ColorCellQueryAnswersTheColour) {
 }
 #endif
 
+// The bars' queries run after the pixmap tests, whose memory count starts
+// from what the tests before them left (run before them, these queries
+// leave one block that a pixmap test's requests later free).
+class DmBarQueryTest : public DmQueryTest {};
+
+// A tool bar answers a button's state, a status bar a pane's text ("" for a pane without text or outside the bar).
+TEST_F(DmBarQueryTest, ToolBarAndStatusBarQueries) {
+  ask(create(160, DsCtoolBar)
+          .longs(DsNcommandList, {5, 6})
+          .data(DsNstringArray, Bytes{'A', 0, 'B', 0}));
+  ask(create(161, DsCstatusBar));
+  ASSERT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  const struct {
+    std::uint32_t object;
+    int asked, value, answer;
+    const char* text;
+  } cases[] = {
+      {160, DsNbutton, 1, DsNbuttonState, nullptr},
+      {161, DsNstatusPane, 0, DsNstatusText, ""},
+      {161, DsNstatusPane, 999, DsNstatusText, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const Frame f = ask_one(Request(26, kP, c.object).integer(c.asked, c.value));
+    EXPECT_EQ(f.kind, 3);
+    EXPECT_EQ(f.type, 26);
+    EXPECT_EQ(f.object, c.object);
+    ASSERT_EQ(f.ids(), std::vector<int>{c.answer});
+    if (c.text) {
+      EXPECT_EQ(f.find(c.answer)->text, c.text);
+    } else {
+      EXPECT_EQ(f.find(c.answer)->number, c.value == 1 ? 1 : 0);
+    }
+  }
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  // Without the attribute the reply is empty.
+  EXPECT_TRUE(ask_one(Request(26, kP, 161)).attributes.empty());
+  for (std::uint32_t o : {160u, 161u}) ask(destroy_object(kP, o));
+}
+
+// A tool bar needs its command list first, then images or texts; a refused
+// one leaves no object behind.
+TEST_F(DmBarQueryTest, ToolBarCreationNeedsCommandsThenImagesOrTexts) {
+  const Bytes texts{'A', 0};
+  const struct {
+    bool commands, images, strings;
+    const char* report;
+  } cases[] = {
+      {false, false, false,
+       "DmInitToolBarObject: no DsNcommandList specified for DsCtoolBar object 170 in process 7\n/4"},
+      {false, false, true,
+       "DmInitToolBarObject: no DsNcommandList specified for DsCtoolBar object 170 in process 7\n/4"},
+      {true, false, false, "DmInitToolBarObject: no image or text string set\n/4"},
+      {true, false, true, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.commands << c.images << c.strings);
+    Request r = create(170, DsCtoolBar);
+    if (c.commands) r.longs(DsNcommandList, {1});
+    if (c.strings) r.data(DsNstringArray, texts);
+    ask(r);
+    if (c.report) {
+      EXPECT_EQ(reports(), std::vector<std::string>{c.report});
+      EXPECT_EQ(object(170), nullptr);
+    } else {
+      EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+      EXPECT_NE(object(170), nullptr);
+      ask(destroy_object(kP, 170));
+    }
+    clear_reports();
+  }
+}
+
+// A tool bar of five images holds a link to each pixmap, and its destroy
+// releases all five.
+class DmToolBarImageTest : public DmPixmapTest {};
+TEST_F(DmToolBarImageTest, FiveImageLinksAreReleasedOnDestroy) {
+  for (std::uint32_t o = 180; o < 185; ++o) ask(index8(o, 4, 4));
+  const int links = DmWhereUsedCount();
+  ask(create(186, DsCtoolBar)
+          .longs(DsNcommandList, {1, 2, 3, 4, 5})
+          .longs(DsNimageList, {180, 181, 182, 183, 184}));
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  EXPECT_EQ(DmWhereUsedCount(), links + 5);
+  ask(destroy_object(kP, 186));
+  EXPECT_EQ(DmWhereUsedCount(), links);
+  for (std::uint32_t o = 180; o < 185; ++o) ask(destroy_object(kP, o));
+}
+
 }  // namespace
 }  // namespace dmtest

@@ -15,6 +15,7 @@
 #include "qv_toolbar.h"
 #include "qv_test_frame.h"
 #include "qv_test_windows.h"
+#include "ts_calldata.h"
 #include "ts_capture.h"
 #include "ts_classes.h"
 #include "ts_display.h"
@@ -35,6 +36,21 @@ template <typename T>
 TsArgVal ptr(T* p) {
   return reinterpret_cast<TsArgVal>(p);
 }
+
+// The display has no window manager: the frames, the floating frames among
+// them, stay unmanaged, so that hiding one does not wait for a window
+// manager's answer (read by the display driver when it starts).
+const bool g_unmanaged = [] {
+  HKEY key;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER,
+                      L"Software\\Wine\\AppDefaults\\qv_bars_test.exe\\X11 Driver", 0, nullptr,
+                      0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  const wchar_t no[] = L"N";
+  RegSetValueExW(key, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(no), sizeof no);
+  RegCloseKey(key);
+  return true;
+}();
 
 using qvtest::FrameRec;
 tswtest::Class<FrameRec> frameClass(&tswtest::shellClass, "TestBarsFrameClassRec", nullptr, 0);
@@ -762,5 +778,188 @@ TEST_F(QvBarsTest, TextToolBarDocksAndItsCheckButtonReportsClicks) {
   bar->getValues(&g, 1);
   EXPECT_EQ(gravity, 5u);
   bar->destroy();
+  pumpPending();
+}
+
+// ---- The main frame's tool bars ----
+
+namespace {
+// A main frame with a drawing area of 400 x 260, realized and shown.
+TsMFrameWidgetRec* mainFrame() {
+  auto* f = static_cast<TsMFrameWidgetRec*>(tsCreateObject(
+      "main", &tsMFrameClassRec, nullptr,
+      std::vector<TsArg>{{TsN_x, 40}, {TsN_y, 30}, {TsN_width, 400}, {TsN_height, 260}}.data(),
+      4));
+  auto* area = static_cast<TsDAreaWidgetRec*>(tsCreateObject(
+      "area", &tsDAreaClassRec, f,
+      std::vector<TsArg>{{TsN_width, 400}, {TsN_height, 260}, {TsN_borderWidth, 0}}.data(), 3));
+  area->manageChild();
+  f->realizeTree();
+  pumpPending();
+  return f;
+}
+// A text tool bar of two buttons in FRAME at GRAVITY, after FOLLOW when set.
+TsToolBarWidgetRec* textToolBar(TsObjectRec* frame, const char* name, std::uint32_t gravity,
+                                TsToolBarWidgetRec* follow = nullptr) {
+  static const char strings[] = "Fill in\0Clear";
+  static TsCountedData texts{sizeof strings, const_cast<char*>(strings)};
+  static std::int32_t commands[] = {11, 12};
+  static TsLongArray cmds{2, commands};
+  std::vector<TsArg> args = {{TsN_stringArray, ptr(&texts)},
+                             {TsN_commandList, ptr(&cmds)},
+                             {TsN_gravity, static_cast<TsArgVal>(gravity)}};
+  if (follow) args.push_back({TsN_inLineWith, ptr(follow)});
+  auto* bar = static_cast<TsToolBarWidgetRec*>(
+      tsCreateObject(name, &tsToolBarClassRec, frame, args.data(),
+                     static_cast<Cardinal>(args.size())));
+  bar->manageChild();
+  pumpPending();
+  return bar;
+}
+std::uint32_t gravityOf(TsToolBarWidgetRec* bar) {
+  std::uint32_t g = 9;
+  TsArg arg{TsN_gravity, ptr(&g)};
+  bar->getValues(&arg, 1);
+  return g;
+}
+std::vector<std::pair<std::int32_t, std::int32_t>> g_helps;
+int recordHelp(TsObjectRec*, TsPointer, TsPointer data) {
+  auto* h = static_cast<TsHelpCallData*>(data);
+  g_helps.push_back({h->returnValue, h->reason});
+  return 0;
+}
+QvCToolBar* nativeBar(TsToolBarWidgetRec* bar) {
+  return dynamic_cast<QvCToolBar*>(QvCCore::fromHandle(hwndOf(bar)));
+}
+}  // namespace
+
+TEST_F(QvBarsTest, MainFrameToolBarsKeepTheDrawingAreaAndDockFloatAndComeBack) {
+  TsMFrameWidgetRec* main = mainFrame();
+  ASSERT_TRUE(main->isRealized());
+  HWND h = hwndOf(main);
+  auto* frameWnd = dynamic_cast<fw::FrameWindow*>(QvCCore::fromHandle(h)->nativeWindow());
+  ASSERT_NE(frameWnd, nullptr);
+  const RECT area0 = clientOf(hwndOf(main->area())), client0 = clientOf(h);
+
+  // A bar shown at the top: the drawing area keeps its size, the frame's
+  // client area grows by the bar's row.
+  TsToolBarWidgetRec* top = textToolBar(main, "top", 0);
+  QvCToolBar* topBar = nativeBar(top);
+  ASSERT_NE(topBar, nullptr);
+  fw::DockBar* topDock = frameWnd->dockBar(fw::kIdDockBarTop);
+  ASSERT_NE(topDock, nullptr);
+  EXPECT_EQ(topBar->dockBar(), topDock);
+  RECT dock = clientOf(topDock->handle()), barRect{};
+  GetWindowRect(topBar->handle(), &barRect);
+  EXPECT_GT(dock.bottom, 0);
+  EXPECT_GE(dock.bottom, barRect.bottom - barRect.top);
+  RECT area1 = clientOf(hwndOf(main->area())), client1 = clientOf(h);
+  EXPECT_EQ(area1.right, area0.right);
+  EXPECT_EQ(area1.bottom, area0.bottom);
+  EXPECT_EQ(client1.right, client0.right);
+  EXPECT_EQ(client1.bottom, client0.bottom + dock.bottom);
+
+  // A bar that follows it docks on its row, right after it.
+  TsToolBarWidgetRec* after = textToolBar(main, "after", 0, top);
+  QvCToolBar* afterBar = nativeBar(after);
+  ASSERT_NE(afterBar, nullptr);
+  EXPECT_EQ(afterBar->dockBar(), topDock);
+  EXPECT_EQ(topDock->rowOf(afterBar), topDock->rowOf(topBar));
+  RECT afterRect{};
+  GetWindowRect(afterBar->handle(), &afterRect);
+  GetWindowRect(topBar->handle(), &barRect);
+  EXPECT_GE(afterRect.left, barRect.right);
+  EXPECT_EQ(afterRect.top, barRect.top);
+
+  // Help mode over a button asks its help with its command value, reason
+  // 1; the answer is 1 over a button or not.
+  g_helps.clear();
+  top->addCallback(tsQuark(TsN_helpEvent), new TsFunctionCallback(top, recordHelp, nullptr));
+  RECT item{};
+  SendMessageW(topBar->handle(), TB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(SendMessageW(topBar->handle(), fw::kMsgHelpHitTest, 0,
+                         MAKELPARAM(item.left + 3, item.top + 3)),
+            1);
+  EXPECT_EQ(SendMessageW(topBar->handle(), fw::kMsgHelpHitTest, 0, MAKELPARAM(3000, 3)), 1);
+  EXPECT_EQ(g_helps, (std::vector<std::pair<std::int32_t, std::int32_t>>{{12, 1}}));
+  // A button added later takes its place and its entry number.
+  TsToolRecord extra{TsToolBarWindows::instance().blankBitmap(), u"More", 0x800D, 1};
+  ASSERT_TRUE(topBar->AddButton(extra, 2, 2, 2));
+  EXPECT_EQ(SendMessageW(topBar->handle(), TB_BUTTONCOUNT, 0, 0), 3);
+  std::uint32_t flags = 0;
+  ASSERT_TRUE(topBar->SetButtonState(3, 0x3));
+  ASSERT_TRUE(topBar->GetButtonState(3, &flags));
+  EXPECT_EQ(flags, 3u);
+  EXPECT_NE(SendMessageW(topBar->handle(), TB_GETSTATE, 0x800D, 0) & TBSTATE_CHECKED, 0);
+  EXPECT_FALSE(topBar->GetButtonState(4, &flags));
+
+  // Each side and floating read back as created; hidden reads 5 and shown
+  // again it is where it was; a floating bar docked back reads 0.
+  struct Case {
+    std::uint32_t gravity, readBack;
+    UINT dock;
+  };
+  const Case cases[] = {{1, 1, fw::kIdDockBarBottom},
+                        {2, 2, fw::kIdDockBarLeft},
+                        {3, 3, fw::kIdDockBarRight},
+                        {4, 4, 0},
+                        {5, 4, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gravity);
+    TsToolBarWidgetRec* bar = textToolBar(main, "side", c.gravity);
+    QvCToolBar* native = nativeBar(bar);
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(gravityOf(bar), c.readBack);
+    if (c.dock) {
+      EXPECT_EQ(native->dockBar(), frameWnd->dockBar(c.dock));
+    } else {
+      EXPECT_TRUE(native->isFloating());
+    }
+    bar->unmap();
+    EXPECT_EQ(gravityOf(bar), 5u);
+    bar->map();
+    pumpPending();
+    EXPECT_EQ(gravityOf(bar), c.readBack);
+    if (!c.dock) {
+      // The user docks it back at the top.
+      frameWnd->dockControlBar(native, fw::kIdDockBarTop);
+      pumpPending();
+      EXPECT_EQ(gravityOf(bar), 0u);
+    }
+    bar->destroy();
+    pumpPending();
+    // Shown, hidden, shown again and gone, the bar kept the drawing area's
+    // size (a bar the user docked changes it, as docking does).
+    if (c.dock) {
+      EXPECT_EQ(clientOf(hwndOf(main->area())).bottom, area0.bottom);
+    }
+  }
+  // The follower moved to the right end of the row and the pointer over it:
+  // anchored there, it stays at the right end when the frame grows.
+  after->destroy();
+  pumpPending();
+  GetWindowRect(topBar->handle(), &barRect);
+  topDock->setOffset(topBar, clientOf(topDock->handle()).right - (barRect.right - barRect.left));
+  pumpPending();
+  EXPECT_FALSE(topBar->rightAnchored());
+  SendMessageW(topBar->handle(), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+  EXPECT_TRUE(topBar->rightAnchored());
+  RECT outer{};
+  GetWindowRect(h, &outer);
+  SetWindowPos(h, nullptr, 0, 0, outer.right - outer.left + 120, outer.bottom - outer.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  pumpPending();
+  RECT grown = clientOf(topDock->handle());
+  GetWindowRect(topBar->handle(), &barRect);
+  MapWindowPoints(nullptr, topDock->handle(), reinterpret_cast<POINT*>(&barRect), 2);
+  EXPECT_EQ(barRect.right, grown.right - 2);
+  // Moved back to the start of the row, the next move over it clears it.
+  topDock->setOffset(topBar, 0);
+  pumpPending();
+  SendMessageW(topBar->handle(), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+  EXPECT_FALSE(topBar->rightAnchored());
+  std::wstring shot = qortest::save_screenshot(L"qv_mainframe_toolbars");
+  EXPECT_FALSE(shot.empty());
+  main->destroy();
   pumpPending();
 }

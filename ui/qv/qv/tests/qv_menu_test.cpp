@@ -15,7 +15,9 @@
 #include "qv_frame.h"
 #include "qv_harness.h"
 #include "qv_mbutton.h"
+#include "qv_menubar.h"
 #include "qv_richedit.h"
+#include "ts_calldata.h"
 #include "ts_classes.h"
 #include "ts_menu.h"
 #include "ts_toolkit.h"
@@ -620,7 +622,7 @@ TEST_F(QvMenuTest, PseudoWindowsInTheFrame) {
   EXPECT_EQ(frame->activePseudoWindow.get(), sized);
   EXPECT_FALSE(frame->isMnemonic('F'));
   EXPECT_FALSE(frame->isMnemonic(VK_F1));
-  EXPECT_EQ(g_altKeys, u"f");
+  EXPECT_EQ(g_altKeys, u"F");
   sized->setCursorShape(2);
   EXPECT_NE(frame->overrideCursor, nullptr);
   frame->setCursorShape(0);
@@ -631,5 +633,178 @@ TEST_F(QvMenuTest, PseudoWindowsInTheFrame) {
   pumpPending();
   EXPECT_EQ(frame->activePseudoWindow.get(), nullptr);
   sized->destroy();
+  pumpPending();
+}
+
+namespace {
+// Waits (bounded, about three seconds) until WHAT holds, from a thread
+// other than the one that runs the menu.
+template <typename What>
+bool waitFor(What what) {
+  for (int i = 0; i < 300; ++i) {
+    if (what()) return true;
+    Sleep(10);
+  }
+  return what();
+}
+HWND openPopup() {
+  HWND popup = FindWindowW(L"#32768", nullptr);
+  return popup && IsWindowVisible(popup) ? popup : nullptr;
+}
+// The pressed button of BAR (the one whose menu is open), -1 for none.
+int pressedButton(HWND bar) {
+  int n = static_cast<int>(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i)
+    if (SendMessageW(bar, TB_ISBUTTONPRESSED, static_cast<WPARAM>(i), 0)) return i;
+  return -1;
+}
+}  // namespace
+
+TEST_F(QvMenuTest, AMenuBarInAPseudoWindowOpensByAltAndWalksWithTheArrows) {
+  // The client's own menu windows, which make the menu bar windows.
+  qvInstallMenuWindows();
+  makeFrame(kMenu);
+  auto* pseudo =
+      make<TsPseudoWindowWidgetRec>("pseudo", &tsPseudoWindowClassRec, frame->area(),
+                                    {{TsN_x, 10}, {TsN_y, 10}, {TsN_width, 360}, {TsN_height, 200}});
+  // Edit is grey: the walk passes over it, its access key opens nothing.
+  std::vector<std::uint8_t> data = menuData({{1, 0, "&Record"},
+                                             {2, 11, "New"},
+                                             {2, 12, "Delete"},
+                                             {1, 0, "&Edit", 0x01},
+                                             {2, 13, "Cut"},
+                                             {1, 0, "&Window"},
+                                             {2, 14, "Tile"},
+                                             {1, 0, "&Assist"},
+                                             {2, 15, "Index"}});
+  TsCountedData counted{static_cast<std::uint32_t>(data.size()), data.data()};
+  auto* barMenu = make<TsBarMenuRec>("bar", &tsBarMenuClassRec, pseudo,
+                                     {{TsN_x, 0}, {TsN_y, 0}, {TsN_menuData, ptr(&counted)}});
+  TsCallbackRecorder barCallbacks;
+  barCallbacks.attach(barMenu, "callback", TsCallbackRecorder::integer);
+  auto* field = make<TsTextWidgetRec>("field", &tsTextClassRec, pseudo,
+                                      {{TsN_x, 10}, {TsN_y, 60}, {TsN_width, 120}});
+  barMenu->manageChild();
+  field->manageChild();
+  pseudo->manageChild();
+  pumpPending();
+  ASSERT_TRUE(barMenu->isRealized()) << testing::PrintToString(errors.texts());
+  HWND bar = hwndOf(barMenu);
+  ASSERT_NE(bar, nullptr);
+  auto* window = dynamic_cast<QvCMenuBar*>(static_cast<QvCCore*>(barMenu->nativeWindow));
+  ASSERT_NE(window, nullptr);
+
+  // The bar's window: its text, a button per item, Edit grey, shown at the
+  // widget's place with its buttons' size.
+  EXPECT_EQ(GetParent(bar), hwndOf(pseudo));
+  wchar_t text[32] = {};
+  GetWindowTextW(bar, text, 32);
+  EXPECT_STREQ(text, L"mmt.menu");
+  EXPECT_EQ(window->barStyle(), 0x0000A024u);
+  ASSERT_EQ(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0), 4);
+  const bool enabled[] = {true, false, true, true};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ((SendMessageW(bar, TB_GETSTATE, i, 0) & TBSTATE_ENABLED) != 0, enabled[i]);
+  }
+  EXPECT_TRUE(IsWindowVisible(bar));
+  RECT placed, item;
+  GetWindowRect(bar, &placed);
+  MapWindowPoints(nullptr, hwndOf(pseudo), reinterpret_cast<POINT*>(&placed), 2);
+  EXPECT_EQ(placed.left, 0);
+  EXPECT_EQ(placed.top, 0);
+  SendMessageW(bar, TB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&item));
+  EXPECT_GE(placed.right - placed.left, item.right);
+  EXPECT_GE(placed.bottom - placed.top, item.bottom);
+  // The test tool's question answers the bar's menu.
+  UINT bridge = RegisterWindowMessageW(L"WR_ST_SVC_MSG_STR");
+  EXPECT_EQ(reinterpret_cast<HMENU>(SendMessageW(bar, bridge, 0, 0)), barMenu->nativeMenu());
+  // No access key of an enabled item: nothing opens.
+  EXPECT_FALSE(window->OpenMenuByMnemonic(L'E'));
+  EXPECT_FALSE(window->OpenMenuByMnemonic(L'Z'));
+  EXPECT_FALSE(pseudo->handleAltKey(u'E'));
+
+  // Alt+R in the field opens Record; Left wraps to Assist, Right back to
+  // Record, Right again passes over Edit to Window; Down selects Tile and F1
+  // asks its help; Escape closes. Then the pointer: a click on Window opens
+  // it, a second click on it closes it. (Moving the pointer to another
+  // button is not driven here: under the test display a menu window that
+  // opens reports a move to where the pointer was warped last, which takes
+  // the menu back.)
+  barCallbacks.attach(barMenu, TsN_helpEvent, [](TsPointer d) {
+    auto* h = static_cast<TsHelpCallData*>(d);
+    return std::to_string(h->returnValue) + "," + std::to_string(h->reason);
+  });
+  HWND h = hwndOf(frame);
+  SetForegroundWindow(h);
+  SetFocus(hwndOf(field));
+  pumpPending();
+  ASSERT_EQ(GetFocus(), hwndOf(field));
+  auto centre = [&](int button) {
+    RECT r{};
+    SendMessageW(bar, TB_GETITEMRECT, static_cast<WPARAM>(button), reinterpret_cast<LPARAM>(&r));
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(bar, &p);
+    return p;
+  };
+  const POINT windowButton = centre(2);
+  std::vector<int> seen;
+  bool closedByKey = false, closedByClick = false;
+  std::atomic<bool> done{false};
+  std::thread driver([&] {
+    auto expectOpen = [&](int button) {
+      bool ok = waitFor([&] { return openPopup() && pressedButton(bar) == button; });
+      seen.push_back(ok ? button : openPopup() ? pressedButton(bar) : -2);
+      return ok;
+    };
+    auto expectClosed = [&] {
+      return waitFor([&] { return !openPopup() && pressedButton(bar) < 0; });
+    };
+    const struct {
+      WORD key;
+      int expect;
+    } steps[] = {{0, 0}, {VK_LEFT, 3}, {VK_RIGHT, 0}, {VK_RIGHT, 2}};
+    bool ok = true;
+    for (const auto& st : steps) {
+      if (st.key) qvtest::press(st.key);
+      if (!(ok = expectOpen(st.expect))) break;
+    }
+    if (ok) {
+      qvtest::press(VK_DOWN);
+      Sleep(100);
+      qvtest::press(VK_F1);
+      Sleep(100);
+    }
+    qvtest::press(VK_ESCAPE);
+    closedByKey = expectClosed();
+    if (closedByKey) {
+      qvtest::clickScreen(windowButton.x, windowButton.y);
+      if (expectOpen(2)) {
+        qvtest::clickScreen(windowButton.x, windowButton.y);
+        closedByClick = expectClosed();
+      }
+    }
+    qvtest::pointerAway();
+    if (HWND p = openPopup()) PostMessageW(p, WM_CANCELMODE, 0, 0);
+    done = true;
+  });
+  qvtest::chord({VK_MENU}, 'R');
+  for (int i = 0; i < 1000 && !done; ++i) pumpPending();
+  driver.join();
+  EXPECT_EQ(seen, (std::vector<int>{0, 3, 0, 2, 2}));
+  EXPECT_TRUE(closedByKey);
+  EXPECT_TRUE(closedByClick);
+  EXPECT_FALSE(window->tracking());
+  EXPECT_EQ(barCallbacks.entries, std::vector<std::string>{"bar helpEvent 14,0"});
+  barCallbacks.entries.clear();
+  // The frame's own menu did not open with the pseudo window's key.
+  EXPECT_EQ(callbacks.entries, std::vector<std::string>{});
+
+  // A command of the bar's menus goes to the bar menu; the about command
+  // does not.
+  SendMessageW(bar, WM_COMMAND, 0x800E, 0);
+  SendMessageW(bar, WM_COMMAND, 0xAFFF, 0);
+  EXPECT_EQ(barCallbacks.entries, std::vector<std::string>{"bar callback 14"});
+  pseudo->destroy();
   pumpPending();
 }
