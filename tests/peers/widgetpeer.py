@@ -124,7 +124,10 @@ gets the polygon's points and the pie's geometry; it prints each answer:
 
 A button press on the graphics window is answered by recolouring the part
 under the pointer (ChangeSubObject with DsNgcFillColor) and getting its
-colour back ("widgets: gpart ID ..." again); then a text placed after a
+colour back ("widgets: gpart ID ..." again). The rectangle's popup
+command (a right click, its first item) is answered by starting the
+window's help mode; the help event of a click on the part then ends the
+course: a text placed after a
 part inside the composite (238) is placed first, a child (233) is
 destroyed and the rectangle (231) dissolved, the last two refused; each
 refusal's fatal-error notice is printed as "widgets: fatal for process P",
@@ -649,7 +652,14 @@ class Widgets:
                 self.box_sent = True
                 for request_frame in browse_box():
                     self.session.send(request_frame)
-            if type_ == self.voc.event("DsNbuttonPress") and obj == GWIN:
+            if type_ == self.voc.event("DsNmenuSelect") and obj == GWIN:
+                # The part's popup command: the shell asks for help mode,
+                # in which a click names the part under it.
+                self.session.send(request("ChangeObject", P, MAIN, [["DsNstartHelpMode", 1]]))
+            if type_ == self.voc.event("DsNhelpEvent") and obj == GWIN:
+                for refused in gparts_refused():
+                    self.session.send(refused)
+            if type_ == self.voc.event("DsNbuttonPress") and obj == GWIN and fields.get("button") == 1:
                 # The part under the pointer is recoloured and read back.
                 self.session.send(request("QueryObject", P, GWIN, [
                     ["DsNsubObject", 0], ["DsNx", fields.get("x", 0)], ["DsNy", fields.get("y", 0)]]))
@@ -657,8 +667,6 @@ class Widgets:
                     ["DsNparent", GWIN], ["DsNgcFillColor", RECOLOURED]]))
                 self.session.send(request("GetSubObject", P, G_RECT, [
                     ["DsNparent", GWIN], ["DsNgcFillColor", 0]]))
-                for refused in gparts_refused():
-                    self.session.send(refused)
             if obj == BROWSE_BOX:
                 self.session.send(request("DestroyObject", P, BROWSE_BOX, []))
             if type_ == self.voc.event("DsNbuttonSelect") and obj == DONE_BUTTON and \
