@@ -63,7 +63,13 @@ header column hidden; its grid events reported.
 
 gridctl: a grid (220) of the three colours with cell controls per column:
 the colour as text, "On" as check boxes, "Shade" as drop-down lists of
-Light and Dark (ids 1 and 2); its grid events reported.
+Light and Dark (ids 1 and 2); its grid events reported. After the first
+drop-down report (reason 12) the shell asks the grid for cell (2, 3) with
+the whole cell list (column width, control, text, editable, enabled, enum,
+justify, maximum length, row height, font set, synchronized, the enum
+texts, x and y), which moves the grid there first, and prints the answer:
+
+    widgets: gridcell ATTRIBUTES-AS-JSON
 
 dates: a main window asking for extended events, with a date field
 (yyyy-MM-dd, empty) and a text field after it; Tab in the date field
@@ -321,6 +327,18 @@ def gridctl_form():
     ]
 
 
+# The grid's cell query list: asked with DsNrow and DsNcolumn, the
+# grid moves to that cell, then answers these of it.
+CELL_LIST = [["DsNcolWidth", []], ["DsNcontrol", 0], ["DsNstringArray", ""], ["DsNeditable", 0],
+             ["DsNenabled", 0], ["DsNenum", ""], ["DsNjustify", 0], ["DsNmaxLength", 0],
+             ["DsNrowHeight", []], ["DsNfontSet", 0], ["DsNsynchronized", 0], ["DsNenumArray", ""],
+             ["DsNx", 0], ["DsNy", 0]]
+
+
+def grid_cell_query(row, column):
+    return request("QueryObject", P, GRIDCTL, [["DsNrow", row], ["DsNcolumn", column], *CELL_LIST])
+
+
 def applet_form(helper):
     return main_window(120) + [
         create(APPLET, APPLICATION_TYPE, MAIN, ["DsNappName", helper],
@@ -576,6 +594,7 @@ class Widgets:
         self.box_sent = False
         self.file_asked_again = False
         self.refusals_expected = False
+        self.cell_list_asked = False
 
     def build(self, frames):
         for frame in frames:
@@ -602,6 +621,9 @@ class Widgets:
         if kind == ds_codec.KIND_MUL_FATAL:
             raise ds_script.ScriptFailure("the client reported a fatal error for process %s"
                                           % frame.get("process"))
+        if obj == GRIDCTL and kind in (ds_codec.KIND_REPLY, ds_codec.KIND_REPLY_ERROR):
+            print("widgets: gridcell %s" % json.dumps(self.named(frame), sort_keys=True), flush=True)
+            return False
         if kind == ds_codec.KIND_REPLY and obj == GRID:
             self.grid_reply(frame)
             return False
@@ -652,6 +674,10 @@ class Widgets:
                 self.box_sent = True
                 for request_frame in browse_box():
                     self.session.send(request_frame)
+            if type_ == self.voc.event("DsNgridEvent") and obj == GRIDCTL and \
+                    fields.get("reason") == 12 and not self.cell_list_asked:
+                self.cell_list_asked = True
+                self.session.send(grid_cell_query(2, 3))
             if type_ == self.voc.event("DsNmenuSelect") and obj == GWIN:
                 # The part's popup command: the shell asks for help mode,
                 # in which a click names the part under it.
