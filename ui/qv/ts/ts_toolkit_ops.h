@@ -212,11 +212,11 @@
   X(TsGPartGetPoints, gpartGetPoints, void, (TsObjectRec* window, TsGPartRec* part, int* count, const TsPoint** points), (window, part, count, points)) \
   X(TsGPartMoveTo, gpartMoveTo, void, (TsObjectRec* window, TsGPartRec* part, int x, int y), (window, part, x, y)) \
   X(TsGPartSetImage, gpartSetImage, void, (TsObjectRec* window, TsGPartRec* part, int width, int height, TsImageRec* image), (window, part, width, height, image)) \
-  X(TsGPartClearImage, gpartClearImage, void, (TsObjectRec* window, TsGPartRec* part), (window, part)) \
   X(TsGPartSetPoints, gpartSetPoints, void, (TsObjectRec* window, TsGPartRec* part, int count, const TsPoint* points), (window, part, count, points)) \
   X(TsGPartSetGC, gpartSetGC, void, (TsObjectRec* window, TsGPartRec* part, const TsGCRec* gc), (window, part, gc)) \
   X(TsGPartGetGC, gpartGetGC, void, (TsObjectRec* window, TsGPartRec* part, TsGCRec* gc), (window, part, gc)) \
   X(TsGPartHasParent, gpartHasParent, Boolean, (TsObjectRec* window, TsGPartRec* part), (window, part)) \
+  X(TsGPartClearImage, gpartClearImage, void, (TsObjectRec* window, TsGPartRec* part), (window, part)) \
   X(TsGPartRedraw, gpartRedraw, void, (TsObjectRec* window, TsGPartRec* part), (window, part)) \
   X(TsIsGraphicsWindow, isGraphicsWindow, TsObjectRec*, (TsObjectRec* object), (object)) \
   X(TsOleCreateFromProgId, oleCreateFromProgId, void, (TsObjectRec* window, TsGPartRec* part, const char* programId), (window, part, programId)) \
