@@ -29,7 +29,10 @@ page ("More") holds a slider, a scrolled window around a tall label, a
 tree of regions with their cities and a grid of the colours as records
 (object 220: the name, a "Warm" check box and a "Shade" drop-down list);
 after an edit, a check-box click or a list choice the shell reads the
-cell back and shows it in the status line ("Grid: row 1, Colour: Redz").
+cell back and shows it in the status line ("Grid: row 1, Colour: Redz"),
+and a diagram (graphics window 270: an "Orders" box and a "Stock" circle
+joined by a line in a group box "Flow"); a click on a shape is answered by
+recolouring it and naming it in the status line ("Diagram: Orders").
 It shows the window and answers the user: "Fill in" fills the fields
 and selects a title, "Clear" empties them and selects none (as buttons or
 menu commands; the button first asks in a message box, "Clear" or "Keep",
@@ -152,6 +155,17 @@ GRID_COLUMNS = ["Colour", "Warm", "Shade"]
 GRID_WARM = {1: "1", 4: "1"}  # Red and Yellow
 GRID_SHADES = [("Light", "1"), ("Dark", "2")]
 GRID_AT = (300, 186, 380, 128)
+
+# The second page's diagram: a graphics window of shapes and texts in a
+# captioned group box; a click on a shape is answered by recolouring it
+# (ChangeSubObject) and naming it in the status line ("Diagram: Orders").
+DIAGRAM = 270
+DIAGRAM_TYPE = 4
+DIAGRAM_AT = (572, 16, 112, 160)
+D_BOX, D_ORDERS, D_ORDERS_TEXT, D_LINK, D_STOCK, D_STOCK_TEXT = 271, 272, 273, 274, 275, 276
+DIAGRAM_SHAPES = {D_ORDERS: "Orders", D_STOCK: "Stock"}
+DIAGRAM_FILL, DIAGRAM_CLICKED = 0xFFE0C0, 0x40C0FF
+GPART_KINDS = {"text": 1, "line": 2, "rectangle": 5, "pie": 7, "group_box": 11}
 
 TITLE = "QV demonstration"
 STATUS_READY = "Ready"
@@ -352,8 +366,37 @@ def more_page():
                *geometry(16, 90, 260, 220)),
         create(DEMO_GRID, GRID_TYPE, MORE_PAGE, ["DsNrows", len(COLOURS)], ["DsNcolumns", len(GRID_COLUMNS)],
                ["DsNcolHeader", 0], *geometry(*GRID_AT)),
+        *diagram(),
         request("ChangeObject", DEMO_PROCESS, TABS, [["DsNselected", 1]]),
     ]
+
+
+def diagram_part(part, kind, *attrs):
+    return request("CreateSubObject", DEMO_PROCESS, part,
+                   [["DsNparent", DIAGRAM], ["DsNobjectType", GPART_KINDS[kind]], *attrs])
+
+
+def diagram():
+    """The diagram: made mapped (state 3); each part goes on top of the
+    ones before it, the group box first and so lowest."""
+    fill = [["DsNgcForeground", 0x000000], ["DsNgcFillColor", DIAGRAM_FILL]]
+    return [
+        create(DIAGRAM, DIAGRAM_TYPE, MORE_PAGE, ["DsNbackground", 0xFFFFFF], ["DsNsetState", 3],
+               *geometry(*DIAGRAM_AT)),
+        diagram_part(D_BOX, "group_box", ["DsNstring", "Flow"], *geometry(2, 2, 106, 154)),
+        diagram_part(D_ORDERS, "rectangle", *fill, *geometry(12, 22, 86, 34)),
+        diagram_part(D_ORDERS_TEXT, "text", ["DsNstring", "Orders"], ["DsNx", 32], ["DsNy", 44]),
+        diagram_part(D_LINK, "line", ["DsNxo", 55], ["DsNyo", 56], ["DsNxn", 55], ["DsNyn", 84]),
+        diagram_part(D_STOCK, "pie", *fill, *geometry(30, 84, 50, 50), ["DsNangle", 0], ["DsNrotation", 360]),
+        diagram_part(D_STOCK_TEXT, "text", ["DsNstring", "Stock"], ["DsNx", 38], ["DsNy", 150]),
+    ]
+
+
+def diagram_answer(part):
+    """The status line's answer to a click on the diagram: only the demo's
+    own names go back."""
+    name = DIAGRAM_SHAPES.get(part)
+    return "Diagram: %s" % name if name else "Diagram: no shape"
 
 
 def grid_texts(*values):
@@ -631,6 +674,15 @@ class Demo:
                 self.send(status(grid_answer(row, column, text)))
             self.grid_cell = None
             return False
+        if kind == ds_codec.KIND_REPLY and obj == DIAGRAM:
+            # The part under a click: recoloured when it is a shape, named.
+            part = dict((a, v) for a, v in frame.get("attrs") or []).get(self.voc.attribute("DsNsubObject"))
+            print("demo: diagram part %s" % part, flush=True)
+            if part in DIAGRAM_SHAPES:
+                self.send(request("ChangeSubObject", DEMO_PROCESS, part,
+                                  [["DsNparent", DIAGRAM], ["DsNgcFillColor", DIAGRAM_CLICKED]]))
+            self.send(status(diagram_answer(part)))
+            return False
         if kind == ds_codec.KIND_REPLY and obj == BORN_FIELD:
             born = dict((a, v) for a, v in frame.get("attrs") or []).get(self.voc.attribute("DsNstring"))
             if isinstance(born, str) and all(c.isdigit() or c == ":" for c in born):
@@ -722,6 +774,11 @@ class Demo:
                 self.grid_cell = (row, column)
                 self.send(request("QueryObject", DEMO_PROCESS, DEMO_GRID,
                                   [["DsNrow", row], ["DsNcolumn", column], ["DsNstringArray", ""]]))
+        elif type_ == self.voc.event("DsNbuttonPress") and obj == DIAGRAM and fields.get("button") == 1:
+            # The part under the pointer is asked for; its answer recolours it.
+            x, y = to_signed16(fields.get("x", 0)), to_signed16(fields.get("y", 0))
+            self.send(request("QueryObject", DEMO_PROCESS, DIAGRAM,
+                              [["DsNsubObject", 0], ["DsNx", x], ["DsNy", y]]))
         elif type_ == self.voc.event("DsNtabSelect") and obj == TABS:
             page = fields.get("button")
             print("demo: DsNtabSelect page %s" % page, flush=True)

@@ -419,6 +419,16 @@ def _run_demo(options, qv, root):
             problems.append("the shell did not read the grid's cell back")
         elif options.screenshot:
             screenshot(env, sibling(options.screenshot, "grid"))
+    # The diagram on the second page: a click on its "Orders" box, the
+    # shell's answer (the part recoloured, its name in the status line),
+    # which the driver waits for.
+    if options.drive and not problems and options.login_dialog != "YES":
+        if not drive(options, "diagram"):
+            problems.append("the diagram's part was not clicked or not answered")
+        elif not peer.wait_line(r"^demo: diagram part 272$", 30, client):
+            problems.append("the shell did not get the diagram's part")
+        elif options.screenshot:
+            screenshot(env, sibling(options.screenshot, "diagram"))
     if options.drive and not drive(options, "close"):
         problems.append("the window was not closed")
     peer_status = peer.finish((30 if options.drive else options.duration) + 60)

@@ -45,6 +45,9 @@ last and next parts, the polygon's points without the odd last value and
 the pie's geometry; a click on the rectangle must come back as the window's
 button press at (40, 30) in its client coordinates, and the shell's
 recolouring as the part's new colour (the screenshot shows the diagram);
+a right click on the rectangle must open its popup menu, whose first item
+comes back as the window's menu select (71), and a click on it in the help
+mode the shell then starts as the window's help event naming part 231;
 the three refused requests after it must each end in a fatal-error notice,
 and the part placed after a composite's member must be the first part.
 
@@ -129,10 +132,16 @@ GRID = [
     ("none", r'^widgets: grid cell 1,1 "redz"$', None, True),
 ]
 # gridctl: a click on a check-box cell comes back as reason 11 with the
-# cell's value; Down in a closed drop-down list cell as reason 12 at once.
+# cell's value; Down in a closed drop-down list cell as reason 12 at once;
+# the shell's cell query of (2, 3) moves there and answers its whole list.
 GRIDCTL = [
     ("gridctl-check", r'^widgets: event DsNgridEvent object 220 \{"bottom": [^}]*"column": 2, [^}]*"reason": 11, [^}]*"row": 1[,}]', None, False),
     ("gridctl-list", r'^widgets: event DsNgridEvent object 220 \{"bottom": [^}]*"column": 3, [^}]*"reason": 12, [^}]*"row": 1[,}]', None, True),
+    # The whole cell list of (2, 3) after the move there: its column's
+    # width, the drop-down control with its texts, the cell's text "Dark".
+    ("none", r'^widgets: gridcell \{"DsNcolWidth": \[(\d+, )*100\], "DsNcontrol": 3, .*'
+             r'"DsNenumArray": "4c696768740031004461726b003200", .*"DsNrowHeight": \[22(, 22)*\], '
+             r'"DsNstringArray": "4461726b00", .*"DsNx": 160, "DsNy": 42\}$', None, False),
 ]
 # dates: a date typed into the empty date field and Tab come back as the
 # field's extended event carrying the value text.
@@ -187,7 +196,8 @@ FILEDIALOG = [
 ]
 # gparts: the shell's queries of the graphics window and its parts, then a
 # click on the rectangle comes back as the window's button press in client
-# coordinates, and the shell's recolouring of the part under it.
+# coordinates, and the shell's recolouring of the part under it; a right
+# click's popup command and a help-mode click on the part.
 GPARTS = [
     ("none", r'^widgets: gquery \{"DsNsubObject": 231\}$', None, False),
     ("none", r'^widgets: gquery \{"DsNsize": 0, "DsNstatusArray": \[\], "DsNsubObjectArray": \[\]\}$',
@@ -206,6 +216,12 @@ GPARTS = [
     ("gpart-click", r'^widgets: event DsNbuttonPress object 230 \{.*"x": 40, "y": 30[,}]', None, False),
     ("none", r'^widgets: gquery \{"DsNsubObject": 231\}$', None, False),
     ("none", r'^widgets: gpart 231 \{"DsNgcFillColor": 12582912\}$', None, False),
+    # A right click over the rectangle opens its popup menu; its first item
+    # comes back as the window's menu select. In the help mode the shell
+    # then starts, a click on the rectangle names it in the help event.
+    ("gpart-menu", r'^widgets: event DsNmenuSelect object 230 \{"button": 71\}$', None, False),
+    ("gpart-help", r'^widgets: event DsNhelpEvent object 230 \{"column": (-1|4294967295), "reason": 1, '
+                   r'"returnVal": 231, "row": (-1|4294967295)\}$', None, False),
     # The refusals: a reference inside the composite places the new part
     # first; a child is not destroyed, a rectangle not dissolved.
     ("none", r'^widgets: fatal for process', None, False),

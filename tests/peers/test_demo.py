@@ -220,8 +220,8 @@ class DemoTest(unittest.TestCase):
         # shown again), the tab frame and its first page's window, the form's fourteen other
         # children on that page with the check box, the radio box and its
         # three buttons, the second page (selected while its
-        # window, slider, scrolled window, tall label, tree and grid are
-        # made), the status line, the show, then the grid's header,
+        # window, slider, scrolled window, tall label, tree, grid and
+        # diagram with its six parts are made), the status line, the show, then the grid's header,
         # records, two column controls and sizes; every object in the
         # demo's process.
         self.assertEqual([(f["type"], f["object"]) for f in form],
@@ -232,7 +232,9 @@ class DemoTest(unittest.TestCase):
                           (23, 107), (23, 108), (23, 130), (23, 131), (23, 132), (23, 133),
                           (23, 134), (23, 120), (23, 170), (23, 171), (23, 172),
                           (23, 173), (23, 174), (24, 150), (23, 152), (23, 153), (23, 154),
-                          (23, 155), (23, 190), (23, 220), (24, 150), (11, 100), (24, 100),
+                          (23, 155), (23, 190), (23, 220),
+                          (23, 270), (28, 271), (28, 272), (28, 273), (28, 274), (28, 275), (28, 276),
+                          (24, 150), (11, 100), (24, 100),
                           (24, 220), (24, 220), (24, 220), (24, 220), (24, 220)])
         self.assertTrue(all(f["process"] == 2 for f in form))
         types = [attrs_of(f).get(67) for f in form[1:3] + form[11:25]]
@@ -242,11 +244,18 @@ class DemoTest(unittest.TestCase):
         self.assertEqual((tabs[67], tabs[7], tabs[11]), (52, 100, "Form\nMore"))
         self.assertEqual((page[67], page[7]), (5, 150))
         self.assertEqual({attrs_of(f)[7] for f in form[11:25]}, {151})
-        more = [attrs_of(f) for f in form[30:38]]
+        more = [attrs_of(f) for f in form[30:37] + [form[44]]]
         self.assertEqual([(m.get(67), m.get(7)) for m in more],
                          [(None, None), (5, 150), (41, 152), (24, 152), (15, 154), (57, 152),
                           (51, 152), (None, None)])
         self.assertEqual([more[0], more[7]], [{138: 2}, {138: 1}])
+        # The diagram on the second page, made mapped: a group box, then
+        # each part on top (rectangle, text, line, pie, text), all its own.
+        diagram = [attrs_of(f) for f in form[37:44]]
+        self.assertEqual([(diagram[0][67], diagram[0][7], diagram[0].get(69)), diagram[1][11]],
+                         [(4, 152, 3), "Flow"])
+        self.assertEqual([d.get(67) for d in diagram[1:]], [11, 5, 1, 2, 7, 1])
+        self.assertEqual({d.get(7) for d in diagram[1:]}, {270})
         # The tree: two regions with two cities each, both regions expanded.
         tree = more[5]
         self.assertEqual(bytes.fromhex(tree[330]), ds_tree.tree_data(

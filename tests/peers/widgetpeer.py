@@ -63,7 +63,13 @@ header column hidden; its grid events reported.
 
 gridctl: a grid (220) of the three colours with cell controls per column:
 the colour as text, "On" as check boxes, "Shade" as drop-down lists of
-Light and Dark (ids 1 and 2); its grid events reported.
+Light and Dark (ids 1 and 2); its grid events reported. After the first
+drop-down report (reason 12) the shell asks the grid for cell (2, 3) with
+the whole cell list (column width, control, text, editable, enabled, enum,
+justify, maximum length, row height, font set, synchronized, the enum
+texts, x and y), which moves the grid there first, and prints the answer:
+
+    widgets: gridcell ATTRIBUTES-AS-JSON
 
 dates: a main window asking for extended events, with a date field
 (yyyy-MM-dd, empty) and a text field after it; Tab in the date field
@@ -124,7 +130,10 @@ gets the polygon's points and the pie's geometry; it prints each answer:
 
 A button press on the graphics window is answered by recolouring the part
 under the pointer (ChangeSubObject with DsNgcFillColor) and getting its
-colour back ("widgets: gpart ID ..." again); then a text placed after a
+colour back ("widgets: gpart ID ..." again). The rectangle's popup
+command (a right click, its first item) is answered by starting the
+window's help mode; the help event of a click on the part then ends the
+course: a text placed after a
 part inside the composite (238) is placed first, a child (233) is
 destroyed and the rectangle (231) dissolved, the last two refused; each
 refusal's fatal-error notice is printed as "widgets: fatal for process P",
@@ -316,6 +325,18 @@ def gridctl_form():
                                              ["DsNenumArray", shades.hex()]]),
         request("ChangeObject", P, GRIDCTL, [["DsNcolWidth", [100, 60, 100]], ["DsNrowHeight", [22]]]),
     ]
+
+
+# The grid's cell query list: asked with DsNrow and DsNcolumn, the
+# grid moves to that cell, then answers these of it.
+CELL_LIST = [["DsNcolWidth", []], ["DsNcontrol", 0], ["DsNstringArray", ""], ["DsNeditable", 0],
+             ["DsNenabled", 0], ["DsNenum", ""], ["DsNjustify", 0], ["DsNmaxLength", 0],
+             ["DsNrowHeight", []], ["DsNfontSet", 0], ["DsNsynchronized", 0], ["DsNenumArray", ""],
+             ["DsNx", 0], ["DsNy", 0]]
+
+
+def grid_cell_query(row, column):
+    return request("QueryObject", P, GRIDCTL, [["DsNrow", row], ["DsNcolumn", column], *CELL_LIST])
 
 
 def applet_form(helper):
@@ -573,6 +594,7 @@ class Widgets:
         self.box_sent = False
         self.file_asked_again = False
         self.refusals_expected = False
+        self.cell_list_asked = False
 
     def build(self, frames):
         for frame in frames:
@@ -599,6 +621,9 @@ class Widgets:
         if kind == ds_codec.KIND_MUL_FATAL:
             raise ds_script.ScriptFailure("the client reported a fatal error for process %s"
                                           % frame.get("process"))
+        if obj == GRIDCTL and kind in (ds_codec.KIND_REPLY, ds_codec.KIND_REPLY_ERROR):
+            print("widgets: gridcell %s" % json.dumps(self.named(frame), sort_keys=True), flush=True)
+            return False
         if kind == ds_codec.KIND_REPLY and obj == GRID:
             self.grid_reply(frame)
             return False
@@ -649,7 +674,18 @@ class Widgets:
                 self.box_sent = True
                 for request_frame in browse_box():
                     self.session.send(request_frame)
-            if type_ == self.voc.event("DsNbuttonPress") and obj == GWIN:
+            if type_ == self.voc.event("DsNgridEvent") and obj == GRIDCTL and \
+                    fields.get("reason") == 12 and not self.cell_list_asked:
+                self.cell_list_asked = True
+                self.session.send(grid_cell_query(2, 3))
+            if type_ == self.voc.event("DsNmenuSelect") and obj == GWIN:
+                # The part's popup command: the shell asks for help mode,
+                # in which a click names the part under it.
+                self.session.send(request("ChangeObject", P, MAIN, [["DsNstartHelpMode", 1]]))
+            if type_ == self.voc.event("DsNhelpEvent") and obj == GWIN:
+                for refused in gparts_refused():
+                    self.session.send(refused)
+            if type_ == self.voc.event("DsNbuttonPress") and obj == GWIN and fields.get("button") == 1:
                 # The part under the pointer is recoloured and read back.
                 self.session.send(request("QueryObject", P, GWIN, [
                     ["DsNsubObject", 0], ["DsNx", fields.get("x", 0)], ["DsNy", fields.get("y", 0)]]))
@@ -657,8 +693,6 @@ class Widgets:
                     ["DsNparent", GWIN], ["DsNgcFillColor", RECOLOURED]]))
                 self.session.send(request("GetSubObject", P, G_RECT, [
                     ["DsNparent", GWIN], ["DsNgcFillColor", 0]]))
-                for refused in gparts_refused():
-                    self.session.send(refused)
             if obj == BROWSE_BOX:
                 self.session.send(request("DestroyObject", P, BROWSE_BOX, []))
             if type_ == self.voc.event("DsNbuttonSelect") and obj == DONE_BUTTON and \

@@ -366,6 +366,11 @@ void set_attribute(TsObjectRec* window, TsGPartRec* part) {
   if (DsGetAttribute(DsNattribute, &v)) tsToolkit->gpartSetState(window, part, static_cast<int>(v));
 }
 
+// A drawing pass after a request that changed parts: without it a change
+// showed only at the window's next expose, and a moved or deleted part's
+// old image, which only a full pass erases, stayed on screen.
+void show_changes(TsObjectRec* window) { tsToolkit->gwinPaintNow(window); }
+
 }  // namespace
 
 int DmCreateGPartItem(DmProcessEntry* p, DmObjectEntry* e, std::int32_t id) {
@@ -400,6 +405,7 @@ int DmCreateGPartItem(DmProcessEntry* p, DmObjectEntry* e, std::int32_t id) {
   if (kind == DM_GPART_IMAGE) set_image(p, e, window, part, id, kFunction);
   if (kind == DM_GPART_OLE) set_ole(e, window, part, true);
   set_popup_menu(p, window, part);
+  show_changes(window);
   return 1;
 }
 
@@ -444,6 +450,7 @@ int DmChangeGPartItem(DmProcessEntry* p, DmObjectEntry* e, std::int32_t id) {
   set_box(window, part);
   if (kind == DM_GPART_OLE) set_ole(e, window, part, false);
   set_popup_menu(p, window, part);
+  show_changes(window);
   return 1;
 }
 
@@ -592,6 +599,7 @@ int DmDestroyGPartItem(DmProcessEntry* p, DmObjectEntry* e, std::int32_t id) {
     tsToolkit->gwinDeletePart(window, part);
   else
     tsToolkit->gwinUngroupPart(window, part);
+  show_changes(window);
   return 1;
 }
 

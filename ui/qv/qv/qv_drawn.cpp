@@ -6,6 +6,7 @@
 #include "qv_frame.h"
 #include "qv_scrollstep.h"
 #include "ts_classes_boxes.h"
+#include "ts_classes_menus.h"
 #include "ts_classes_shells.h"
 #include "ts_display.h"
 #include "ts_views.h"
@@ -221,9 +222,13 @@ bool QvCGWnd::onRButtonUp(fw::Message& m) {
   POINT p = pointOf(m.lParam);
   TsGPartRec* part = view ? view->findPartAt(p.x, p.y) : nullptr;
   TsObjectRec* menuObject = part && part->popupMenu ? part->popupMenu->get() : nullptr;
+  if (menuObject && menuObject->beingDestroyed) return true;
+  // A popup menu builds its native menu when it is first shown.
+  if (auto* bar = dynamic_cast<TsBarMenuRec*>(menuObject); bar && !bar->isRealized())
+    bar->realize();
   auto* menu = dynamic_cast<TsBarMenuOps*>(menuObject);
   HMENU native = menu ? static_cast<HMENU>(menu->nativeMenu()) : nullptr;
-  if (!native) return true;
+  if (!native || !IsMenu(native)) return true;
   ClientToScreen(h, &p);
   TrackPopupMenu(native, TPM_RIGHTBUTTON, p.x, p.y, 0, h, nullptr);
   return true;

@@ -277,7 +277,9 @@ class TsGridWidgetRec : public TsWidgetRec {
   char* valueBuffer = nullptr;  // owned
   std::uint32_t valueSize = 0, valueCapacity = 0;
   bool valueConversionFailed = false;
-  TsLongArray queried = {};  // owned: the last rowHeight/colWidth answer
+  // Owned: the last rowHeight and colWidth answers, one each, so that a
+  // get of both answers both.
+  TsLongArray queriedHeights = {}, queriedWidths = {};
   int lastKind = 0;
   Cardinal lastRow = Cardinal(-1), lastColumn = Cardinal(-1);
   TsRange lastRange = {{~0u, ~0u, ~0u, ~0u}};

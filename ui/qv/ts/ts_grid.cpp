@@ -1022,7 +1022,7 @@ void TsGridWidgetClassRec::initialize(TsObjectRec*, TsObjectRec* newObject, ArgL
   w->itemIds = std::make_shared<std::vector<std::unique_ptr<std::vector<std::u16string>>>>();
   w->valueBuffer = nullptr;
   w->valueSize = w->valueCapacity = 0;
-  w->queried = {0, nullptr};
+  w->queriedHeights = w->queriedWidths = {0, nullptr};
 }
 
 void TsGridWidgetClassRec::destroy(TsObjectRec* object) {
@@ -1038,7 +1038,7 @@ void TsGridWidgetClassRec::destroy(TsObjectRec* object) {
     *d = {0, nullptr};
   }
   for (TsLongArray* a : {&w->selectionArray, &w->colWidth, &w->rowHeight, &w->dbFieldType,
-                         &w->dbFieldValue, &w->queried}) {
+                         &w->dbFieldValue, &w->queriedHeights, &w->queriedWidths}) {
     freeBytes(a->values);
     *a = {0, nullptr};
   }
@@ -1213,15 +1213,16 @@ void TsGridWidgetClassRec::getValuesHook(TsObjectRec* object, ArgList args, Card
       }
       std::int64_t n = std::max<std::int64_t>(0, last - first + 1);
       if (n > kGkMaxCellsPerApply) n = 0;  // no answer holds a million sizes
-      freeBytes(w->queried.values);
-      w->queried = {0, nullptr};
+      TsLongArray& answer = heights ? w->queriedHeights : w->queriedWidths;
+      freeBytes(answer.values);
+      answer = {0, nullptr};
       auto* v = static_cast<std::int32_t*>(allocBytes(static_cast<std::size_t>(n) * 4));
       if (v) {
         for (std::int64_t j = 0; j < n; ++j)
           v[j] = heights ? g->rowHeight(GkIndex(first + j)) : g->colWidth(GkIndex(first + j));
-        w->queried = {static_cast<std::uint32_t>(n), v};
+        answer = {static_cast<std::uint32_t>(n), v};
       }
-      *static_cast<TsLongArray*>(out) = w->queried;
+      *static_cast<TsLongArray*>(out) = answer;
     } else if (q == tsQuark(TsN_x) || q == tsQuark(TsN_y)) {
       int px = 0, py = 0;
       if (w->hasRange) w->gridWindow()->cellOrigin(w->workRange.top, w->workRange.left, &px, &py);

@@ -216,6 +216,7 @@
   X(TsGPartSetGC, gpartSetGC, void, (TsObjectRec* window, TsGPartRec* part, const TsGCRec* gc), (window, part, gc)) \
   X(TsGPartGetGC, gpartGetGC, void, (TsObjectRec* window, TsGPartRec* part, TsGCRec* gc), (window, part, gc)) \
   X(TsGPartHasParent, gpartHasParent, Boolean, (TsObjectRec* window, TsGPartRec* part), (window, part)) \
+  X(TsGPartClearImage, gpartClearImage, void, (TsObjectRec* window, TsGPartRec* part), (window, part)) \
   X(TsGPartRedraw, gpartRedraw, void, (TsObjectRec* window, TsGPartRec* part), (window, part)) \
   X(TsIsGraphicsWindow, isGraphicsWindow, TsObjectRec*, (TsObjectRec* object), (object)) \
   X(TsOleCreateFromProgId, oleCreateFromProgId, void, (TsObjectRec* window, TsGPartRec* part, const char* programId), (window, part, programId)) \

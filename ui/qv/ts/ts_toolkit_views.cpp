@@ -4,6 +4,7 @@
 // of field arithmetic. A failed guard is silent.
 #include "ts_classes_objects.h"
 #include "ts_classes_shells.h"
+#include "ts_gpart.h"
 #include "ts_toolkit.h"
 
 // Paints a realized graphics window now (ts_toolkit_win32.cpp; natively
@@ -444,6 +445,12 @@ void TsToolkit::gpartSetImage(TsObjectRec* window, TsGPartRec* part, int width, 
   TsGWinView* g = gwin(window);
   if (!g || !part) return;
   part->setImage(width, height, image, &g->eraseList);
+}
+// Only an image part has a picture to let go of.
+void TsToolkit::gpartClearImage(TsObjectRec* window, TsGPartRec* part) {
+  TsGWinView* g = gwin(window);
+  if (auto* image = dynamic_cast<TsImageGPartRec*>(part); g && image)
+    image->clearImage(&g->eraseList);
 }
 void TsToolkit::gpartSetPoints(TsObjectRec* window, TsGPartRec* part, int count,
                                const TsPoint* points) {

@@ -358,7 +358,8 @@ TEST_F(DmGPartTest, WindowQueries) {
 
 // An image part shows its pixmap's image under a where-used link of its
 // id: the link answers DsNpixmap, a pixmap made again hands the part its
-// new image, and the window's end lets go of the pixmap.
+// new image, a pixmap destroyed in use outlives its destroy, and the
+// window's end lets go of the pixmap.
 TEST_F(DmGPartTest, ImagePartsFollowTheirPixmap) {
   std::vector<std::int32_t> colors;
   for (int i = 0; i < 16; ++i) colors.push_back(0x111111 * i);
@@ -391,6 +392,17 @@ TEST_F(DmGPartTest, ImagePartsFollowTheirPixmap) {
   EXPECT_EQ(reports(), std::vector<std::string>{"DmChangeGPartItem: no image or text string set\n/4"});
   EXPECT_EQ(image->image, pm->image);
   EXPECT_EQ(DmWhereUsedCount(), links + 1);
+  // The pixmap destroyed while the part shows it: the entry waits for its
+  // last use, so the part never holds a freed image; the window's end then
+  // lets the pixmap go (the sanitizers watch both).
+  TsImageRec* shown = pm->image;
+  clear_reports();
+  send(destroy_object(kP, 81));
+  ASSERT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  EXPECT_EQ(DmFindPixmap(DmFindProcess(kP), 81), nullptr);
+  EXPECT_TRUE(pm->flags & DM_OBJ_PENDING);
+  EXPECT_EQ(pm->image, shown);
+  EXPECT_EQ(image->image, shown);
   send(destroy_object(kP, kWin));
   EXPECT_EQ(DmWhereUsedCount(), links);
 }

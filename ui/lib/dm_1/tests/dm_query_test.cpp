@@ -783,6 +783,30 @@ TEST_F(DmQueryTest, GridQueryPositionsBeforeItReads) {
   EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
 }
 
+// A cell query asking both sizes answers each: the column's width and the
+// row's height (they once shared one answer buffer, so the first read the
+// second's, or freed, memory).
+TEST_F(DmQueryTest, GridCellQueryAnswersWidthAndHeightEach) {
+  ask(create(131, DsCgrid).integer(DsNrows, 3).integer(DsNcolumns, 3));
+  ASSERT_NE(widget_of(kP, 131), nullptr);
+  ask(Request(24, kP, 131).longs(DsNcolWidth, {100, 60, 90}).longs(DsNrowHeight, {22}));
+  const Frame f = ask_one(Request(26, kP, 131)
+                              .integer(DsNrow, 2)
+                              .integer(DsNcolumn, 3)
+                              .longs(DsNcolWidth, {})
+                              .longs(DsNrowHeight, {}));
+  ASSERT_EQ(f.kind, 3);
+  // Natively the grid has no window to measure: it answers no sizes.
+  if (f.find(DsNcolWidth) && !f.find(DsNcolWidth)->longs.empty()) {
+    // The widths as the selection rule takes them: column 3's last.
+    EXPECT_EQ(f.find(DsNcolWidth)->longs.back(), 90);
+    ASSERT_NE(f.find(DsNrowHeight), nullptr);
+    ASSERT_FALSE(f.find(DsNrowHeight)->longs.empty());
+    for (std::int32_t h : f.find(DsNrowHeight)->longs) EXPECT_EQ(h, 22);
+  }
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+}
+
 // A file object's query applies its dialog attributes, shows the dialog
 // (type 3 answers without one) and answers what the request asks, in the
 // answer list's order.

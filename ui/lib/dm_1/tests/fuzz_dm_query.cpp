@@ -1,8 +1,9 @@
 // Frames of the class-definition queries and of the object requests on
-// colormaps, pixmaps, grids, clipboards, colour cells and the external
-// messaging client go through the display manager's own handlers on the
-// real toolkit without crashing, leaking or reading past their data. Each
-// input runs in a fresh process that holds one object of each kind.
+// colormaps, pixmaps, grids, clipboards, colour cells, the external
+// messaging client and graphics windows with their graphic parts (the
+// sub-object requests) go through the display manager's own handlers on
+// the real toolkit without crashing, leaking or reading past their data.
+// Each input runs in a fresh process that holds one object of each kind.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "dm_client.h"
 #include "dm_cmap.h"
 #include "dm_compound.h"
+#include "dm_gwobj.h"
 #include "dm_init.h"
 #include "dm_pmap.h"
 #include "dm_proc.h"
@@ -97,7 +99,7 @@ STREAM* g_out = nullptr;
 
 // The objects each input finds: a main window 1, a colormap 2, a pixmap 3
 // of 4 x 4 on it, a grid 4, a clipboard 5, a colour cell 6, a messaging
-// client 8, a drawn button 9 showing the pixmap.
+// client 8, a drawn button 9 showing the pixmap, a graphics window 10.
 Bytes prologue() {
   Bytes b;
   Frame().text(DsNname, "fuzz").write(b, 1, 0);
@@ -124,6 +126,7 @@ Bytes prologue() {
       .integer(DsNparent, 1)
       .integer(DsNpixmap, 3)
       .write(b, 23, 9);
+  Frame().integer(DsNobjectType, DsCgwindow).integer(DsNparent, 1).write(b, 23, 10);
   return b;
 }
 
@@ -136,6 +139,11 @@ bool handled(int type) {
     case 25:
     case 26:
     case 27:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+    case 32:
     case 34:
     case 35:
     case 36:
@@ -201,6 +209,7 @@ bool setup() {
   DmInstallColormapProcs();
   DmInstallPixmapProcs();
   DmInstallClipboardAndGridProcs();
+  DmInstallGWindowProcs();
   g_out = screate(0, "w", 0, -1, nullptr, discard, nullptr, nullptr, nullptr);
   return g_out != nullptr;
 }

@@ -29,6 +29,9 @@
 //   qv_demo_drive grid    on the second page, clicks the grid's first cell,
 //                         types Z and Tab, and waits until the shell's
 //                         read-back of the cell shows in the status line
+//   qv_demo_drive diagram on the second page, clicks the diagram's "Orders"
+//                         box and waits until the shell's answer shows in
+//                         the status line
 //   qv_demo_drive confirm fills the fields ("Fill in"), clicks "Clear",
 //                         answers the shell's message box with its "Clear"
 //                         button and waits until the name field is empty
@@ -392,6 +395,20 @@ HWND gridWindow(HWND main) {
   return found;
 }
 
+// The visible diagram: the graphics window of 112 x 160 client pixels.
+BOOL CALLBACK findDiagram(HWND w, LPARAM p) {
+  RECT r;
+  if (!IsWindowVisible(w) || !GetClientRect(w, &r) || r.right != 112 || r.bottom != 160)
+    return TRUE;
+  *reinterpret_cast<HWND*>(p) = w;
+  return FALSE;
+}
+HWND diagramWindow(HWND main) {
+  HWND found = nullptr;
+  EnumChildWindows(main, findDiagram, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
 int fail(const char* what) {
   std::fprintf(stderr, "qv_demo_drive: %s\n", what);
   return 1;
@@ -483,11 +500,12 @@ int main(int argc, char** argv) {
   }
   if (step != "click" && step != "menu" && step != "close" && step != "chart" && step != "date" &&
       step != "tab" && step != "calendar-open" && step != "calendar-close" && step != "cmenu" &&
-      step != "check" && step != "tree" && step != "confirm" && step != "grid")
+      step != "check" && step != "tree" && step != "confirm" && step != "grid" &&
+      step != "diagram")
     return fail(
         "usage: qv_demo_drive "
-        "click|menu|chart|date|tab|calendar-open|calendar-close|cmenu|check|tree|grid|confirm|close|"
-        "login USER");
+        "click|menu|chart|date|tab|calendar-open|calendar-close|cmenu|check|tree|grid|diagram|"
+        "confirm|close|login USER");
   HWND main = waitFor(kWindowWaitMs, nullptr, kTitle, nullptr);
   if (!main) return fail("no visible window \"QV demonstration\"");
   if (step == "close") {
@@ -598,6 +616,57 @@ int main(int argc, char** argv) {
       Sleep(50);
     }
     std::printf("qv_demo_drive: the status line says %ls\n", textOf(status).c_str());
+    return 0;
+  }
+  if (step == "diagram") {
+    HWND status = waitFor(kWindowWaitMs, main, nullptr, L"msctls_statusbar32");
+    if (!status) return fail("no status line");
+    HWND diagram = nullptr;
+    const ULONGLONG shown = GetTickCount64() + kWindowWaitMs;
+    while (!(diagram = diagramWindow(main))) {
+      if (GetTickCount64() > shown) return fail("no visible diagram");
+      Sleep(50);
+    }
+    // Inside the "Orders" box (12, 22, 86 x 34), clear of its text.
+    POINT p{20, 50};
+    ClientToScreen(diagram, &p);
+    const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in[3]{};
+    for (INPUT& i : in) {
+      i.type = INPUT_MOUSE;
+      i.mi.dx = p.x * 65535 / (cx - 1);
+      i.mi.dy = p.y * 65535 / (cy - 1);
+    }
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    SendInput(3, in, sizeof(INPUT));
+    SetCursorPos(0, 0);
+    std::printf("qv_demo_drive: diagram clicked at %ld,%ld\n", p.x, p.y);
+    const ULONGLONG end = GetTickCount64() + kAnswerWaitMs;
+    while (textOf(status) != L"Diagram: Orders") {
+      if (GetTickCount64() > end) return fail("the status line did not show the diagram's answer");
+      Sleep(50);
+    }
+    std::printf("qv_demo_drive: the status line says %ls\n", textOf(status).c_str());
+    // The shell recoloured the box before it answered: the box shows it.
+    const COLORREF clicked = RGB(0x40, 0xC0, 0xFF);
+    COLORREF seen = CLR_INVALID;
+    const ULONGLONG drawn = GetTickCount64() + kAnswerWaitMs;
+    // Read from the screen: another process's window gives no pixels.
+    POINT at{20, 50};
+    ClientToScreen(diagram, &at);
+    do {
+      HDC dc = GetDC(nullptr);
+      seen = dc ? GetPixel(dc, at.x, at.y) : CLR_INVALID;
+      if (dc) ReleaseDC(nullptr, dc);
+      if (seen == clicked) break;
+      Sleep(50);
+    } while (GetTickCount64() < drawn);
+    if (seen != clicked) {
+      std::fprintf(stderr, "qv_demo_drive: the box shows %06lx\n", static_cast<unsigned long>(seen));
+      return fail("the diagram's box was not recoloured on screen");
+    }
     return 0;
   }
   if (step == "tab") {

@@ -37,6 +37,10 @@
 //                                  and closes it with Escape; waits until it has gone
 //   qv_widgets_drive gpart-click   clicks the graphics window (the child of 300 x 160 client
 //                                  pixels) at (40, 30) of its client area
+//   qv_widgets_drive gpart-menu    right-clicks it there, waits for the part's popup menu and
+//                                  chooses its first item (Down, Enter)
+//   qv_widgets_drive gpart-help    after half a second (the help mode starting) clicks it
+//                                  there again
 //   qv_widgets_drive close         closes the window as its close box does
 //
 // All input goes through SendInput (copy-field's selection excepted). Exit status 0 when the step was done,
@@ -544,7 +548,7 @@ int main(int argc, char** argv) {
     HWND button = waitWith(main, findBitmapButton);
     if (!button) return fail("no drawn button");
     clickCentre(button);
-  } else if (step == "gpart-click") {
+  } else if (step == "gpart-click" || step == "gpart-menu" || step == "gpart-help") {
     HWND graphics = nullptr;
     for (DWORD waited = 0; !graphics && waited < kWindowWaitMs; waited += 100) {
       EnumChildWindows(main, findGraphicsWindow, reinterpret_cast<LPARAM>(&graphics));
@@ -553,7 +557,18 @@ int main(int argc, char** argv) {
     if (!graphics) return fail("no graphics window");
     POINT at{40, 30};
     ClientToScreen(graphics, &at);
-    clickAt(at.x, at.y);
+    // The help mode the shell asked for starts from the client's loop.
+    if (step == "gpart-help") Sleep(500);
+    clickAt(at.x, at.y, step == "gpart-menu");
+    if (step == "gpart-menu") {
+      if (!waitMenu(true)) return fail("no menu opened over the part");
+      std::printf("qv_widgets_drive: the part's menu is open\n");
+      Sleep(200);
+      key(VK_DOWN);
+      Sleep(200);
+      key(VK_RETURN);
+      if (!waitMenu(false)) return fail("the part's menu did not close");
+    }
   } else if (step == "browse-click") {
     HWND field = waitFor(kWindowWaitMs, main, nullptr, L"Edit");
     if (!field) return fail("no text field");
@@ -757,7 +772,8 @@ int main(int argc, char** argv) {
         "scroll|type|tab|popup-open|button-open|choose|combo-open|combo-choose|combo-type|grid-edit|"
         "gridctl-check|gridctl-list|"
         "date-type|tree-leaf|tree-expand|tree-popup|tree-selected|drawn-click|browse-click|box-open|"
-        "box-answer|copy-field|help-open|help-done|file-open|file-type|file-cancel|gpart-click|close");
+        "box-answer|copy-field|help-open|help-done|file-open|file-type|file-cancel|gpart-click|"
+        "gpart-menu|gpart-help|close");
   }
   SetCursorPos(0, 0);
   std::printf("qv_widgets_drive: %s sent\n", step.c_str());

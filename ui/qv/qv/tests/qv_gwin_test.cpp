@@ -1,10 +1,16 @@
 // The graphics window in a real window: its window, the parts it paints,
 // repainting after a move, a left click sent with SendInput arriving as the
-// "callback" with client coordinates and hitting the part under it, and a
-// screenshot.
+// "callback" with client coordinates and hitting the part under it, a right
+// click opening the part's popup menu, F1 asking the part's help, and
+// screenshots.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "qv_harness.h"
+#include "qv_test_windows.h"
+#include "ts_calldata.h"
 #include "ts_classes.h"
 #include "ts_display.h"
 #include "ts_gwin.h"
@@ -158,4 +164,118 @@ TEST_F(QvGWinTest, ANewBorderColourRepaintsTheBorder) {
   pumpUntil([&] { return frame() == RGB(0, 0, 0xFF); });
   EXPECT_EQ(frame(), RGB(0, 0, 0xFF));
   EXPECT_TRUE(errors.lines().empty());
+}
+
+// Watches for the popup menu the test's thread tracks: notes that it came
+// up, then picks its first item with the keyboard (Down, Enter), so that
+// the item's command comes back; bounded in time.
+class MenuPicker {
+ public:
+  MenuPicker()
+      : thread_([this] {
+          for (int i = 0; i < 300 && !done_; ++i) {
+            if (HWND menu = FindWindowW(L"#32768", nullptr); menu && IsWindowVisible(menu)) {
+              seen_ = true;
+              Sleep(100);
+              PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+              PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+              return;
+            }
+            Sleep(10);
+          }
+        }) {}
+  ~MenuPicker() {
+    done_ = true;
+    thread_.join();
+  }
+  bool seen() const { return seen_; }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::atomic<bool> seen_{false};
+  std::thread thread_;
+};
+
+std::string helpData(TsPointer data) {
+  const auto* d = static_cast<const TsHelpCallData*>(data);
+  return std::to_string(d->returnValue) + " " + std::to_string(d->row) + " " +
+         std::to_string(d->column) + " " +
+         std::to_string(d->reason);
+}
+
+// A right click over a part with a popup menu (SendInput, the real popup
+// menu widget) opens the menu; its chosen item comes back as the window's
+// "popupCallback" with the item's value. Over a part without a menu only
+// the button events come.
+TEST_F(QvGWinTest, ARightClickOverAPartOpensItsPopupMenu) {
+  // A popup menu of version 2 with one item "Open" of value 5.
+  std::vector<std::uint8_t> data = {0, 0, 0, 2, 0, 0, 0, 1, 1, 0, 5, 'O', 'p', 'e', 'n', 0, 0};
+  TsCountedData counted{static_cast<std::uint32_t>(data.size()), data.data()};
+  TsArg menuArgs[] = {{TsN_menuData, reinterpret_cast<TsArgVal>(&counted)}};
+  TsObjectRec* menu = tsCreateObject("popup", &tsPopupMenuClassRec, shell, menuArgs, 1);
+  ASSERT_NE(menu, nullptr);
+  TsGPartRec* box = part(1, kTsGPartRectangle, {{20, 20}, {60, 40}}, 0x0000FF);
+  part(2, kTsGPartRectangle, {{120, 20}, {60, 40}}, 0x00FF00);
+  tsToolkit->gpartSetPopupMenu(g, box, menu);
+  tsToolkit->gwinPaintNow(g);
+  callbacks.attach(g, TsN_popupCallback, TsCallbackRecorder::integer);
+  callbacks.attach(g, "callback", callData);
+  {
+    MenuPicker picker;
+    const POINT at = moveTo(h, 45, 30);
+    callbacks.entries.clear();
+    click(MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    pumpUntil([&] { return picker.seen(); });
+    ASSERT_TRUE(picker.seen()) << "no popup menu opened";
+    screenshot(L"qv_gwin_popup");
+    pumpUntil([&] { return callbacks.entries.size() >= 3; });
+    const std::string where = std::to_string(at.x) + "," + std::to_string(at.y);
+    EXPECT_EQ(callbacks.entries, (std::vector<std::string>{"gwin callback 1 " + where,
+                                                           "gwin callback 2 " + where,
+                                                           "gwin popupCallback 5"}));
+  }
+  // The other part has no menu.
+  MenuPicker none;
+  moveTo(h, 145, 30);
+  callbacks.entries.clear();
+  click(MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+  pumpUntil([&] { return callbacks.entries.size() >= 2; });
+  pumpPending();
+  EXPECT_FALSE(none.seen());
+  EXPECT_EQ(callbacks.entries.size(), 2u);
+  qvtest::pointerAway();
+  EXPECT_TRUE(errors.lines().empty());
+}
+
+// Help over a part of the real widget: F1's help request at the pointer
+// (moved there with SendInput) and the help mode's click (its hit test)
+// run "helpEvent" with the part's id, over no part with -1; with Shift
+// held F1 asks nothing. (The F1 key itself goes to the focus widget: a
+// graphics window, a composite, hands the focus back to the shell's.)
+TEST_F(QvGWinTest, HelpOverAPartAsksThePartsHelp) {
+  part(7, kTsGPartRectangle, {{20, 20}, {60, 40}}, 0x0000FF);
+  tsToolkit->gwinPaintNow(g);
+  callbacks.attach(g, TsN_helpEvent, helpData);
+  struct Case {
+    int x, y;
+    const char* note;
+  };
+  const Case cases[] = {{45, 30, "gwin helpEvent 7 -1 -1 1"},
+                        {200, 150, "gwin helpEvent -1 -1 -1 1"}};
+  for (const Case& c : cases) {
+    const POINT at = moveTo(h, c.x, c.y);
+    HELPINFO info{};
+    info.cbSize = sizeof info;
+    info.iContextType = HELPINFO_WINDOW;
+    GetCursorPos(&info.MousePos);
+    callbacks.entries.clear();
+    EXPECT_EQ(SendMessageW(h, WM_HELP, 0, reinterpret_cast<LPARAM>(&info)), 1);
+    EXPECT_EQ(SendMessageW(h, fw::kMsgHelpHitTest, 0, MAKELPARAM(at.x, at.y)), 1);
+    EXPECT_EQ(callbacks.entries, (std::vector<std::string>{c.note, c.note})) << c.x << "," << c.y;
+    qvtest::HeldKeys shift{VK_SHIFT};
+    callbacks.entries.clear();
+    SendMessageW(h, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_TRUE(callbacks.entries.empty());
+  }
+  qvtest::pointerAway();
 }

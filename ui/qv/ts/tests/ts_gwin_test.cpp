@@ -317,3 +317,26 @@ TEST_F(TsGWinTest, GeometryQueriesAndChildRequests) {
 }
 
 }  // namespace
+
+// The clear service lets an image part's picture go through the window's
+// erase list; a part of another kind, or a window that is not a graphics
+// window, is left alone.
+TEST_F(TsGWinTest, ClearingAnImagePart) {
+  auto* image = static_cast<TsImageGPartRec*>(g_->createPart(1, kTsGPartImage, 1, nullptr));
+  TsGPartRec* box = rect(2, 50, 50);
+  auto* picture = reinterpret_cast<TsImageRec*>(0x1000);  // never drawn here
+  tsToolkit->gpartSetImage(g_, image, 16, 8, picture);
+  g_->eraseList.deleteAll();
+  image->flags &= ~kTsPartEraseQueued;
+  TsObjectRec* other = tsCreateObject("plain", &tsRectObjClassRec, nullptr, nullptr, 0);
+  tsToolkit->gpartClearImage(other, image);
+  EXPECT_EQ(image->image, picture);
+  tsToolkit->gpartClearImage(g_, box);
+  EXPECT_EQ(g_->eraseList.count(), 0);
+  tsToolkit->gpartClearImage(g_, image);
+  EXPECT_EQ(image->image, nullptr);
+  EXPECT_EQ(image->width, 0);
+  EXPECT_EQ(image->height, 0);
+  EXPECT_EQ(g_->eraseList.count(), 1);  // the old picture's place is erased
+  other->destroy();
+}

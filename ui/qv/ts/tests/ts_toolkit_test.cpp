@@ -328,7 +328,7 @@ TEST_F(TsToolkitTest, BindingNamesFollowTheToolkitsOrder) {
   std::vector<std::string> expected;
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) expected.push_back(line);
-  ASSERT_EQ(expected.size(), 229u);
+  ASSERT_EQ(expected.size(), 230u);
   std::vector<std::string> actual(kTsBindingNames, kTsBindingNames + kTsBindingCount);
   EXPECT_EQ(actual, expected);
 }
