@@ -4,6 +4,7 @@
 // and the checks that run nothing for the local computer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <tuple>
@@ -13,7 +14,11 @@
 #include "qap_asm.h"
 #include "qap_fixture.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+// (the access-list reader after windows.h)
+#include <aclapi.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -93,23 +98,102 @@ class Asm : public qaptest::ContextTest {
     QapLogfileClose(0, c());
     ContextTest::TearDown();
   }
+  // The file as written: a text file, so Windows ends its lines in CR LF.
   std::string cfg() { return qortest::read_file(path("ASM") + qap::sys::kSep + "setup.cfg"); }
+  static std::string lf(std::string text) {
+#ifdef _WIN32
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
+#else
+    return text;
+#endif
+  }
 };
 
 std::vector<std::string> g_restricted;
+
+#ifdef _WIN32
+// Whether PATH's access list, as the file system keeps it, is protected and
+// grants the current user alone. False when the list cannot be read.
+bool user_alone(const std::string& path) {
+  PACL acl = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, &acl, nullptr, &sd) != ERROR_SUCCESS)
+    return false;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(sd, &control, &revision);
+  HANDLE token = nullptr;
+  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+  char buffer[256];
+  DWORD size = sizeof buffer;
+  GetTokenInformation(token, TokenUser, buffer, size, &size);
+  CloseHandle(token);
+  PSID me = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+  bool alone = acl && acl->AceCount == 1 && (control & SE_DACL_PROTECTED);
+  if (alone) {
+    ACCESS_ALLOWED_ACE* ace = nullptr;
+    alone = GetAce(acl, 0, reinterpret_cast<void**>(&ace)) &&
+            ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE && EqualSid(&ace->SidStart, me);
+  }
+  LocalFree(sd);
+  return alone;
+}
+
+// Whether the file system keeps the access lists set on its files: a
+// probe file given a protected list of one entry reads it back.
+bool keeps_access_lists(const std::string& probe) {
+  qortest::write_file(probe, "x");
+  HANDLE token = nullptr;
+  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+  char buffer[256];
+  DWORD size = sizeof buffer;
+  GetTokenInformation(token, TokenUser, buffer, size, &size);
+  CloseHandle(token);
+  EXPLICIT_ACCESS_A ea{};
+  ea.grfAccessPermissions = GENERIC_ALL;
+  ea.grfAccessMode = SET_ACCESS;
+  ea.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+  ea.Trustee.ptstrName = static_cast<LPSTR>(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
+  PACL acl = nullptr;
+  SetEntriesInAclA(1, &ea, nullptr, &acl);
+  std::string p = probe;
+  SetNamedSecurityInfoA(p.data(), SE_FILE_OBJECT,
+                        DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                        nullptr, acl, nullptr);
+  LocalFree(acl);
+  bool kept = user_alone(probe);
+  std::remove(probe.c_str());
+  return kept;
+}
+#endif
 
 TEST_F(Asm, SetupFileLineByLine) {
   g_restricted.clear();
   qap::asmcfg::set_restrict_seam([](const std::string& p) { g_restricted.push_back(p); });
   ASSERT_EQ(QapCreateAsmCfg("ASM-PKG", "user-pw=1", "root-pw%s", c()), 0);
-  EXPECT_EQ(cfg(),
+  EXPECT_EQ(lf(cfg()),
             "[ASM]\nVersion=1.1\nPackage=ASM-PKG\nTargetType=Remote\nTargetDirectory=/opt/asm\n"
             "TargetArchitecture=Linux3.1\nTargetHostname=asmhost\nSecureFtpRexec=1\n"
             "UserLogon=asmuser\nUserLogonPassword=user-pw=1\nRootLogon=root\n"
             "RootLogonPassword=root-pw%s\n");
   std::string dir = path("ASM"), file = dir + qap::sys::kSep + "setup.cfg";
   EXPECT_EQ(g_restricted, (std::vector<std::string>{dir, file}));
-#ifndef _WIN32
+#ifdef _WIN32
+  // Where the file system keeps the access lists (Wine keeps them in
+  // extended attributes, which some file systems lack) they are read back;
+  // else the seam above saw both paths restricted.
+  if (keeps_access_lists(path("probe"))) {
+    EXPECT_TRUE(user_alone(dir));
+    EXPECT_TRUE(user_alone(file));
+  } else {
+    std::printf("this file system keeps no access lists: the restriction is checked through "
+                "the seam\n");
+  }
+#else
   struct stat st {};
   ASSERT_EQ(::stat(dir.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -119,12 +203,12 @@ TEST_F(Asm, SetupFileLineByLine) {
   // Location 0 is the local target; the file is written anew.
   c()->ASMLogin.Location = 0;
   ASSERT_EQ(QapCreateAsmCfg("P", "", "", c()), 0);
-  EXPECT_NE(cfg().find("\nTargetType=Local\n"), std::string::npos);
-  EXPECT_NE(cfg().find("\nUserLogonPassword=\nRootLogon=root\nRootLogonPassword=\n"),
+  EXPECT_NE(lf(cfg()).find("\nTargetType=Local\n"), std::string::npos);
+  EXPECT_NE(lf(cfg()).find("\nUserLogonPassword=\nRootLogon=root\nRootLogonPassword=\n"),
             std::string::npos);
   c()->ASMLogin.Location = 2;
   ASSERT_EQ(QapCreateAsmCfg("P", "", "", c()), 0);
-  EXPECT_NE(cfg().find("\nTargetType=Remote\n"), std::string::npos);
+  EXPECT_NE(lf(cfg()).find("\nTargetType=Remote\n"), std::string::npos);
 
   // A line break in any value is refused; the file is left as it was.
   std::string before = cfg();

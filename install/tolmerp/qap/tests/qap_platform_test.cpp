@@ -49,7 +49,9 @@ TEST(Uname, SystemsAndRules) {
   for (auto& c : cases) {
     std::string system, type = "old";
     EXPECT_EQ(qap::platform::parse_uname(c.output, &system, &type), c.result) << c.output;
-    if (c.result == 0) EXPECT_EQ(system, c.system) << c.output;
+    if (c.result == 0) {
+      EXPECT_EQ(system, c.system) << c.output;
+    }
     EXPECT_EQ(type, c.type) << c.output;
   }
   // 10,000 words; a long word cut to 127 bytes of type.
@@ -79,7 +81,9 @@ TEST(Uname, RuleLanguage) {
   for (auto& c : cases) {
     std::string pieces;
     EXPECT_EQ(qap::platform::apply_rule("a bb ccc", c.rule, &pieces), c.ok) << c.rule;
-    if (c.ok) EXPECT_EQ(pieces, c.pieces) << c.rule;
+    if (c.ok) {
+      EXPECT_EQ(pieces, c.pieces) << c.rule;
+    }
   }
 }
 
@@ -119,7 +123,9 @@ TEST(DiskInfo, SwitchAndPlatforms) {
   for (auto& l : lists) {
     std::string item;
     EXPECT_EQ(qap::platform::nth_platform(kDisk, l.n, l.prefix, &item), l.found) << l.n << l.prefix;
-    if (l.found) EXPECT_EQ(item, l.item);
+    if (l.found) {
+      EXPECT_EQ(item, l.item);
+    }
   }
   // No section, no ":", 1,000 aliases, lines of 10 KB.
   EXPECT_TRUE(qap::platform::portingset_items("aix61,AIX6.1\n").empty());
