@@ -5,7 +5,6 @@
 // file), each fetched with a default copy kept on the server.
 #include "qap_dba.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -319,7 +318,6 @@ int server_file(QapData* ctx, const std::string& kind, bool defaults, ServerFile
 // Fetches the server file to its local copy: 0 or -1 (ErrorNr -1300).
 int fetch(QapData* ctx, const ServerFile& f) {
   if (QapDirOrFilePresent(f.dir.c_str(), f.name.c_str(), ctx) != 1) return failed(ctx, -1300);
-  std::string remote = f.dir + "/" + f.name;
   if (QapGetFileFromServer(text_of(ctx->Hostname).c_str(), ctx->SecureFtpRexec,
                            text_of(ctx->User).c_str(), text_of(ctx->Passwd).c_str(), f.dir.c_str(),
                            f.name.c_str(), f.local.c_str(), 'A', ctx) != 0)
