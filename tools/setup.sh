@@ -52,6 +52,12 @@ test_users() {
       say "made test user $u"
     fi
   done
+  # A login shell outside the ones the installer's password check accepts.
+  if ! getent passwd qordash >/dev/null; then
+    $SUDO useradd --create-home --shell /bin/dash qordash
+    $SUDO usermod --lock qordash
+    say "made test user qordash"
+  fi
 }
 
 # The locales the tests start Wine programs in (the user's language and

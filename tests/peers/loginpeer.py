@@ -221,10 +221,11 @@ def rexec_connect_back(sock, port, options, record):
 def rexec_run(command, sock, err, pending, options):
     """Runs COMMAND with /bin/sh as options.run_user in options.run_directory:
     standard input the rest of the command connection, standard output onto
-    it, standard error onto ERR."""
+    it, standard error onto ERR. The shell's $0 is its base name "sh", as a
+    rexec service starts the user's shell."""
     entry = pwd.getpwnam(options.run_user)
     process = subprocess.Popen(
-        ["/bin/sh", "-c", command], cwd=options.run_directory, user=entry.pw_uid,
+        ["sh", "-c", command], executable="/bin/sh", cwd=options.run_directory, user=entry.pw_uid,
         group=entry.pw_gid, env={"HOME": entry.pw_dir, "PATH": "/usr/bin:/bin",
                                  "USER": options.run_user, "LOGNAME": options.run_user},
         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)

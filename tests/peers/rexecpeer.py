@@ -22,6 +22,9 @@ and answers one line each:
                                 command with /bin/sh as U in D (the default),
                                 for U and the password only; its standard
                                 input is the rest of the command connection
+  mode run-as USER HEX          as "run", for the local user USER and the
+                                password HEX (its bytes in hexadecimal)
+                                instead of U and its password
   mode status N HEX             status byte N, then the bytes HEX ("-" none),
                                 then the end of the service's sending
   mode protocol                 answers on the command connection instead of
@@ -101,6 +104,9 @@ class Service:
         kind = mode[0]
         if kind == "run":
             o.run = True
+        elif kind == "run-as":
+            o.run, o.run_user = True, mode[1]
+            o.run_password = bytes.fromhex(mode[2]).decode("latin-1")
         elif kind == "status":
             o.status = int(mode[1])
             o.error_text = "" if mode[2] == "-" else bytes.fromhex(mode[2]).decode("latin-1")

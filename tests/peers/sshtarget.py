@@ -11,7 +11,8 @@ RUN (a fresh directory) the configuration, pid file and log of this start.
 Users (tools/setup.sh makes them, their passwords locked): qorssh logs in
 with a password or keyboard-interactive, qorkbd only by keyboard-interactive
 authentication, qornone only with a public key (so a password client has no
-method); login goes through PAM. At its start the target gives the users a
+method), qordash with a password (its login shell, dash, is none the
+installer's password check accepts); login goes through PAM. At its start the target gives the users a
 fresh random password (t.password, handed on only through the environment)
 and at its stop locks it again. The users are the machine's, so one target
 runs at a time: a start waits for the lock of the one before.
@@ -32,7 +33,7 @@ import subprocess
 import time
 
 SSHD = "/usr/sbin/sshd"
-USERS = ("qorssh", "qorkbd", "qornone")
+USERS = ("qorssh", "qorkbd", "qornone", "qordash")
 LOCK = "/run/lock/qor-sshtarget.lock" if os.path.isdir("/run/lock") else "/tmp/qor-sshtarget.lock"
 LOCK_WAIT = 600
 

@@ -725,3 +725,66 @@ QAP_API int QapIsServiceRunning(const char* service, const char* machine);
 QAP_API int QapInstallQvcFile(const char* extra_options, QapData* ctx);
 QAP_API int QapUninstallQvcFile(QapData* ctx);
 #endif
+
+// ---- Database administration parameters
+
+// The parameter file <SupportDir>\DbaGetParameters.dat: records of the
+// context's DbType. VALUE: 1024 bytes; 0 with the value of the last record
+// with these numbers and NAME, 2 (value empty) when there is none.
+QAP_API int QapDbaFindValue(int group, int subgroup, int index, int subindex, const char* name,
+                            char* value, QapData* ctx);
+// The number of "NAME" records (any case) of the group.
+QAP_API int QapDbaCountParameter(int group, int subgroup, QapData* ctx);
+// 0 with *INDEX the index of the first record of the group above it, 2
+// when there is none.
+QAP_API int QapDbaFindNextIndex(int group, int subgroup, int* index, QapData* ctx);
+// Appends the record (with SEND also to DbaPutParameters.dat). A name or
+// value holding the separator 0x01 or a line break is refused (ErrorNr
+// -1300). 0 or -1.
+QAP_API int QapDbaAddModifyValue(int group, int subgroup, int index, int subindex,
+                                 const char* name, const char* value, int send, QapData* ctx);
+// Sends the change file and applies it on the server. 0 or -1.
+QAP_API int QapDbaPutParameters(QapData* ctx);
+// Runs the administration action TYPE and evaluates the parameter file it
+// writes; MESSAGE_TEXT and LOG_RECORD: 1024 bytes. 0, -1 or -2.
+QAP_API int QapDbaStartAction(int type, int* message_number, char* message_text,
+                              char* log_record, QapData* ctx);
+// KIND "qor_vars" or "storage_param"; PATH: 500 bytes. 0 or -1.
+QAP_API int QapGetConfigFile(const char* kind, char* path, QapData* ctx);
+QAP_API int QapGetConfigFileDefault(const char* kind, char* path, QapData* ctx);
+QAP_API int QapPutConfigFile(const char* kind, QapData* ctx);
+QAP_API int QapRemoveQORVarsFile(QapData* ctx);
+// 0 when the media's porting set directory holds the administration
+// program of DB_TYPE, else -1.
+QAP_API int QapDbmsFileExist(const char* db_type, QapData* ctx);
+
+// ---- Platform detection and porting set directories
+
+// The target's platform into the context (remotely from "uname -a"); TEXT
+// (160 bytes) gets the first line of the answer or the Windows version
+// name. 0 or -1.
+QAP_API int QapDetectPlatformType(int switch_flag, char* text, QapData* ctx);
+// NAME: 128 bytes. 1 when the N-th porting set name or alias starting with
+// PREFIX was found, else 0.
+QAP_API int QapGetPlatform(int n, const char* prefix, char* name, QapData* ctx);
+// DIR: 500 bytes. 0 with the media's porting set directory, else -1.
+QAP_API int QapGetCdVmPortDir(char* dir, QapData* ctx);
+
+// ---- The service manager's set-up and login checks
+
+// Writes <TmpDir>\ASM\setup.cfg for the manager's installer. It holds both
+// passwords in clear, so the file and its folder are left to the current
+// user alone until the temporary folder is cleaned. 0 or -1.
+QAP_API int QapCreateAsmCfg(const char* package, const char* user_password,
+                            const char* super_password, QapData* ctx);
+// COPY: a second record the host's target dialogs edit.
+QAP_API void QapPreDialogsActionsForASM(QapData* ctx, QapData* copy);
+QAP_API int QapPostDialogsActionsForASM(QapData* ctx, QapData* copy);
+// 0 when USER logs in on HOST with PASSWORD with an accepted login shell
+// (and, other than root, over FTP), else -1.
+QAP_API int QapCheckPasswd(const char* host, int secure, const char* user, const char* password,
+                           QapData* ctx);
+QAP_API int QapIsSuperUser(int local, const char* user);
+// GROUP: 9 bytes, the user's group number or empty. Always 0.
+QAP_API int QapGetGroupName(const char* host, int secure, const char* user, const char* password,
+                            char* group, QapData* ctx);

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "qap_dba.h"
 #include "qap_int.h"
 #include "qap_sys.h"
 
@@ -362,11 +363,14 @@ void set_db_parameter_source(std::function<bool(std::string_view, std::string*)>
   db_source() = std::move(source);
 }
 
-// The database parameter file is read by the database administration
-// steps; until they are built it has no record.
-bool db_parameter(const QapData*, std::string_view name, std::string* value) {
+// A global record of the database parameter file the administration
+// steps fetched (QapDbaFindValue's lookup).
+bool db_parameter(const QapData* ctx, std::string_view name, std::string* value) {
   if (db_source()) return db_source()(name, value);
-  return false;
+  std::string contents;
+  if (!ctx || !read_file(text_of(ctx->SupportDir) + sys::kSep + "DbaGetParameters.dat", &contents))
+    return false;
+  return dba::find_value(contents, text_of(ctx->DbType), 0, 0, 0, 0, name, value);
 }
 
 std::string date_value() {

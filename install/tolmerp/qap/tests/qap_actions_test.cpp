@@ -276,6 +276,108 @@ TEST_F(Actions, PackageCombinationListsAndTheLibraryPath) {
 }
 
 #ifndef _WIN32
+// The database administration steps on the local target: the action
+// writes the parameter file the lookups read, the changes go to the
+// server with their action, and the two configuration files come back
+// with a default copy made once, go back and are removed.
+TEST_F(Actions, DatabaseParametersAndConfigurationFiles) {
+  QapData* c = ctx_.get();
+  qap::copy_to(c->DbType, "ora");
+  qap::copy_to(c->Environment, "ENV1");
+  c->DbOptionSet = 2;
+  fs::path vm = env() / "lib" / "install" / "vm";
+  const std::string S(1, '\x01');
+  auto rec = [&](const char* nums, const std::string& name, const std::string& value) {
+    std::string l = "ora";
+    for (const char* p = nums; *p; ++p) l += S + std::string(1, *p);
+    return l + S + name + S + value + "\n";
+  };
+  fs::path storage = env() / "lib" / "storage.par";
+  spit(scen(vm, "DbaStartAction.out"),
+       rec("0000", "STORAGE_FILE_NAME", storage.string()) + rec("1110", "NAME", "SGA") +
+           rec("0000", "ERROR_CODE", "5001"));
+  int number = 9;
+  char text[1024] = "x", log_record[1024] = "";
+  EXPECT_EQ(QapDbaStartAction(16, &number, text, log_record, c), -2);
+  EXPECT_EQ(+c->ErrorNr, -5001);
+  EXPECT_EQ(number, 0);
+  EXPECT_STREQ(text, "");
+  EXPECT_TRUE(fs::is_directory(env() / "lib" / "ora"));
+  auto got = calls(vm / "fakeshell" / "record");
+  ASSERT_EQ(got.size(), 1u);
+  const Words& a = got[0].args;
+  ASSERT_GE(a.size(), 4u);
+  EXPECT_EQ(a[a.size() - 4], "DbaStartAction");
+  std::string qor = env().string();
+  EXPECT_EQ(a[a.size() - 3], "ora" + S + "16" + S + qor + "/lib/install/ora_adm.xml" + S + "ENV1");
+  EXPECT_NE(std::find(a.begin(), a.end(), "PACKAGE_COMB=Install"), a.end());
+
+  // The lookups read what the action wrote; a record added after it wins.
+  char value[1024] = "";
+  EXPECT_EQ(QapDbaFindValue(1, 1, 1, 0, "NAME", value, c), 0);
+  EXPECT_STREQ(value, "SGA");
+  ASSERT_EQ(QapDbaAddModifyValue(1, 1, 1, 0, "NAME", "PGA", 1, c), 0);
+  EXPECT_EQ(QapDbaFindValue(1, 1, 1, 0, "NAME", value, c), 0);
+  EXPECT_STREQ(value, "PGA");
+  EXPECT_EQ(QapDbaCountParameter(1, 1, c), 2);
+
+  // The changes: uploaded, the local file gone, the action told where.
+  ASSERT_EQ(QapDbaPutParameters(c), 0);
+  fs::path local_changes = fs::path(dir()) / "DbaPutParameters.dat";
+  EXPECT_FALSE(fs::exists(local_changes));
+  EXPECT_NE(slurp(vm / "tmp" / "DbaPutParameters.dat").find("1" + S + "1" + S + "1" + S + "0" + S + "NAME" + S + "PGA"),
+            std::string::npos);
+  got = calls(vm / "fakeshell" / "record");
+  ASSERT_EQ(got.size(), 2u);
+  const Words& p = got[1].args;
+  EXPECT_EQ(p[p.size() - 4], "DbaPutParameters");
+  EXPECT_EQ(p[p.size() - 3], qor + "/lib/install/vm/tmp/DbaPutParameters.dat" + S + qor +
+                                 "/lib/install/ora_adm.xml");
+  // An action that fails: -1300.
+  spit(scen(vm, "DbaPutParameters.err"), "-5\nrefused\nQAP_OK\n");
+  ASSERT_EQ(QapDbaAddModifyValue(1, 1, 2, 0, "NAME", "x", 1, c), 0);
+  EXPECT_EQ(QapDbaPutParameters(c), -1);
+  EXPECT_EQ(+c->ErrorNr, -1300);
+
+  // qor_vars: fetched, its default copy made once, put back, removed.
+  // (A Windows target's path has backslashes, which only Windows reads as
+  // separators; natively the local target is asked as a Unix one.)
+#ifndef _WIN32
+  c->OSType = 3;
+#endif
+  fs::path vars = env() / "lib" / "qor_vars", vars_default = env() / "lib" / "install" / "qor_vars.default.2";
+  spit(vars, "A=1\n");
+  char local[500] = "";
+  ASSERT_EQ(QapGetConfigFile("qor_vars", local, c), 0);
+  EXPECT_EQ(fs::path(local).filename(), "qor_vars");
+  EXPECT_NE(slurp(local).find("A=1"), std::string::npos);
+  EXPECT_NE(slurp(vars_default).find("A=1"), std::string::npos);
+  spit(vars, "A=2\n");
+  ASSERT_EQ(QapGetConfigFile("qor_vars", local, c), 0);
+  EXPECT_NE(slurp(local).find("A=2"), std::string::npos);
+  EXPECT_NE(slurp(vars_default).find("A=1"), std::string::npos);
+  spit(local, "A=3\n");
+  ASSERT_EQ(QapPutConfigFile("qor_vars", c), 0);
+  EXPECT_NE(slurp(vars).find("A=3"), std::string::npos);
+  ASSERT_EQ(QapRemoveQORVarsFile(c), 0);
+  EXPECT_FALSE(fs::exists(vars));
+  EXPECT_EQ(QapRemoveQORVarsFile(c), 0);
+  EXPECT_EQ(QapGetConfigFile("qor_vars", local, c), -1);
+  EXPECT_EQ(+c->ErrorNr, -1300);
+
+  // The storage parameter file named by the action's record.
+  spit(storage, "S=1\n");
+  ASSERT_EQ(QapGetConfigFile("storage_param", local, c), 0);
+  EXPECT_EQ(fs::path(local).filename(), "storage.par");
+  EXPECT_TRUE(fs::exists(env() / "lib" / "install" / "storage.par.default.2"));
+  spit(local, "S=2\n");
+  ASSERT_EQ(QapPutConfigFile("storage_param", c), 0);
+  EXPECT_NE(slurp(storage).find("S=2"), std::string::npos);
+  ASSERT_EQ(QapGetConfigFileDefault("storage_param", local, c), 0);
+  EXPECT_NE(slurp(local).find("S=2"), std::string::npos);
+  EXPECT_NE(slurp(storage).find("S=2"), std::string::npos);
+}
+
 TEST_F(Actions, CreateProcessExitCodesAndOutput) {
   QapData* c = ctx_.get();
   std::string out = dir() + "/out.txt";

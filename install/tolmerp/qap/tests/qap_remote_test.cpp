@@ -24,6 +24,7 @@
 #ifdef _WIN32
 #include "qap_ui.h"
 #endif
+#include "qap_targets.h"
 #include "qortest.h"
 
 #ifdef _WIN32
@@ -53,41 +54,7 @@ std::string slurp(const std::filesystem::path& path) {
   return s.str();
 }
 
-#ifdef _WIN32
-// The services file of the Wine prefix names the fixtures' ports while
-// this program runs; what it held is put back afterwards.
-class Services : public ::testing::Environment {
- public:
-  void SetUp() override {
-    char dir[MAX_PATH];
-    GetSystemDirectoryA(dir, sizeof dir);
-    path_ = std::string(dir) + "\\drivers\\etc\\services";
-    original_ = slurp(path_);
-    std::string kept;
-    std::istringstream lines(original_);
-    for (std::string line; std::getline(lines, line);)
-      if (line.rfind("ssh", 0) != 0 && line.rfind("exec", 0) != 0 && line.rfind("ftp", 0) != 0)
-        kept += line + "\n";
-    kept += "ssh " + env("QOR_SSH_PORT") + "/tcp\nexec " + env("QOR_REXEC_PORT") + "/tcp\n";
-    kept += "ftp " + env("QOR_FTP_PORT") + "/tcp\n";
-    std::ofstream(path_, std::ios::binary) << kept;
-  }
-  void TearDown() override { std::ofstream(path_, std::ios::binary) << original_; }
-
- private:
-  std::string path_, original_;
-};
-#else
-class Services : public ::testing::Environment {
- public:
-  void SetUp() override {
-    rlaunch_seam_set_port("ssh", std::atoi(env("QOR_SSH_PORT").c_str()));
-    rlaunch_seam_set_port("exec", std::atoi(env("QOR_REXEC_PORT").c_str()));
-    rlaunch_seam_set_port("ftp", std::atoi(env("QOR_FTP_PORT").c_str()));
-  }
-};
-#endif
-[[maybe_unused]] auto* const g_services = ::testing::AddGlobalTestEnvironment(new Services);
+[[maybe_unused]] auto* const g_services = ::testing::AddGlobalTestEnvironment(new qaptest::Services);
 
 // A password as hostile as the shell's quoting can meet.
 const char kHostile[] = "p\"a\\s$s `w` o'r d\\";
@@ -551,29 +518,7 @@ TEST_P(Transfer, SftpHostKeyIsChecked) {
 
 // One request to the targets' control port; its answer line.
 std::string control(const std::string& request) {
-#ifdef _WIN32
-  WSADATA data;
-  WSAStartup(MAKEWORD(2, 2), &data);
-  using Socket = SOCKET;
-  auto close_socket = [](Socket s) { closesocket(s); };
-#else
-  using Socket = int;
-  auto close_socket = [](Socket s) { close(s); };
-#endif
-  Socket s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<unsigned short>(std::atoi(env("QOR_TARGETS_CONTROL").c_str())));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string answer;
-  if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-    std::string line = request + "\n";
-    send(s, line.data(), static_cast<int>(line.size()), 0);
-    char c;
-    while (recv(s, &c, 1, 0) == 1 && c != '\n') answer += c;
-  }
-  close_socket(s);
-  return answer;
+  return qaptest::control_request("QOR_TARGETS_CONTROL", request);
 }
 
 TEST_P(Transfer, ARestartedServerWithAnotherKeyIsRefused) {
