@@ -106,12 +106,7 @@ TEST(PaccFile, ToolsDirectoryFromOttLines) {
     SCOPED_TRACE(r.what);
     std::string dir = "unchanged";
     EXPECT_EQ(tools_dir_from_pacc_file(r.contents, "/srv/qor", &dir), r.found);
-    if (!r.found)
-      EXPECT_EQ(dir, "unchanged");
-    else if (r.dir)
-      EXPECT_EQ(dir, r.dir);
-    else
-      EXPECT_EQ(dir, "/t/long" + big);
+    EXPECT_EQ(dir, !r.found ? std::string("unchanged") : r.dir ? std::string(r.dir) : "/t/long" + big);
   }
 }
 
@@ -250,7 +245,9 @@ TEST(Markers, DecimalFirstLines) {
     SCOPED_TRACE(r.contents.substr(0, 12));
     int v = 77;
     EXPECT_EQ(leading_decimal(r.contents, &v), r.ok);
-    if (r.ok) EXPECT_EQ(v, r.value);
+    if (r.ok) {
+      EXPECT_EQ(v, r.value);
+    }
   }
   // The solution version: the decimal value of the first three characters.
   int v = 0;
