@@ -55,6 +55,20 @@ void replace_first(std::string& text, std::string_view what, std::string_view wi
   if (at != std::string::npos) text.replace(at, what.size(), with);
 }
 
+// A part of a path that names the parent directory: "..", and on Windows
+// also "...", ".. " and the like, whose trailing dots and blanks the file
+// system drops.
+bool climbs(std::string_view part) {
+  std::size_t dots = 0;
+  for (char c : part) {
+    if (c == '.')
+      ++dots;
+    else if (c != ' ')
+      return false;
+  }
+  return dots >= 2;
+}
+
 }  // namespace
 
 const std::vector<std::string>& tools_objects() {
@@ -260,7 +274,7 @@ bool pmc_name_ok(std::string_view name) {
       if (c < 0x20 || c == 0x7f || c == ':') return false;
       if (c != '/' && c != '\\') continue;
     }
-    if (name.substr(start, i - start) == "..") return false;
+    if (climbs(name.substr(start, i - start))) return false;
     start = i + 1;
   }
   return true;

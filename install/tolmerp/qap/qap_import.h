@@ -99,7 +99,8 @@ struct SolutionParts {
 SolutionParts split_solution_name(std::string_view name);
 // Whether a line of the server's scan list may name a file to send: a
 // relative name of at most 50 characters (51 with its line feed), no ".."
-// part, no drive letter or other ":", no leading separator (so no UNC
+// part (nor one of only dots and blanks that Windows reads as ".."), no
+// drive letter or other ":", no leading separator (so no UNC
 // name), no control character, not empty.
 bool pmc_name_ok(std::string_view name);
 

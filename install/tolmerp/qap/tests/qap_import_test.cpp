@@ -315,6 +315,11 @@ TEST(Solutions, ScanListNames) {
       {"a/../../secret", false},
       {"a\\..\\b", false},
       {"a/..", false},
+      {".. /secret", false},   // Windows drops the trailing blank
+      {"a/.../b", false},
+      {"a\\. .\\b", false},
+      {"a/./b", true},
+      {"a/.b/c", true},
       {"/etc/passwd", false},
       {"\\windows\\win.ini", false},
       {"\\\\host\\share\\f", false},
