@@ -680,8 +680,8 @@ TEST_F(DmCallbackTest, OleAutomationAndNavigatorEvents) {
 // The speed bar's buttons as sub-objects: the create checks, one button per
 // id, change and get (a GetObject reply), silence for ids the bar does not
 // hold, the click's event, and the buttons going with the bar.
+constexpr std::uint32_t kBar = 20;  // a speed bar in the main window
 TEST_F(DmCallbackTest, SpeedBarButtons) {
-  constexpr std::uint32_t kBar = 20;
   send(create_object(kP, kBar, DsCspeedBar, kMain));
   ASSERT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
   DmObjectEntry* bar = object(kBar);
