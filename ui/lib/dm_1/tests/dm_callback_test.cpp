@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "dm_accel.h"
+#include "dm_barobj.h"
 #include "dm_callback.h"
 #include "dm_class.h"
 #include "dm_compound.h"
+#include "dm_frames.h"
 #include "dm_harness.h"
 #include "dm_object.h"
 #include "dm_proc.h"
@@ -673,6 +675,104 @@ TEST_F(DmCallbackTest, OleAutomationAndNavigatorEvents) {
                                              std::to_string(DsNquery) + "=\"a='x';\n--\"%s\"");
   navigator->event_mask = ~0u & ~DsEventMaskOfType(DsNnavigatorEvent);
   EXPECT_TRUE(sent(navigate).empty());
+}
+
+// The speed bar's buttons as sub-objects: the create checks, one button per
+// id, change and get (a GetObject reply), silence for ids the bar does not
+// hold, the click's event, and the buttons going with the bar.
+constexpr std::uint32_t kBar = 20;  // a speed bar in the main window
+TEST_F(DmCallbackTest, SpeedBarButtons) {
+  send(create_object(kP, kBar, DsCspeedBar, kMain));
+  ASSERT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
+  DmObjectEntry* bar = object(kBar);
+  ASSERT_NE(bar, nullptr);
+  auto item = [](int op, std::uint32_t id, std::uint32_t parent = kBar) {
+    return Request(op, kP, id).integer(DsNparent, static_cast<std::int32_t>(parent));
+  };
+  const struct {
+    const char* what;
+    Request request;
+    const char* report;
+  } refused[] = {
+      {"no type", item(28, 21), "DmCreateSpeedBarItem: object 21 is of unknown type 0\n/4"},
+      {"another type", item(28, 21).integer(DsNobjectType, DsCpushButton),
+       "DmCreateSpeedBarItem: object 21 is of wrong type DsCpushButton\n/3"},
+      {"not a speed bar", item(28, 21, kButton).integer(DsNobjectType, DsCspeedBarButton),
+       "DmCreateSubObject: object 2 is of wrong type DsCpushButton\n/3"},
+  };
+  for (const auto& c : refused) {
+    send(c.request);
+    EXPECT_EQ(reports(), std::vector<std::string>{c.report}) << c.what;
+    EXPECT_EQ(DmSpeedBarButtonCount(bar), 0) << c.what;
+    clear_reports();
+  }
+
+  auto button = [&](std::uint32_t id, std::int32_t value) {
+    return item(28, id)
+        .integer(DsNobjectType, DsCspeedBarButton)
+        .integer(DsNreturnValue, value)
+        .text(DsNname, "Go");
+  };
+  send(button(21, 42));
+  ASSERT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
+  ASSERT_EQ(DmSpeedBarButtonCount(bar), 1);
+  // A second button of the same id is refused; the first stays as it was.
+  send(button(21, 7));
+  EXPECT_EQ(reports().size(), 1u);
+  EXPECT_EQ(DmSpeedBarButtonCount(bar), 1);
+  clear_reports();
+
+  auto get = [&](std::uint32_t id) {
+    const std::size_t at = wire().size();
+    send(item(30, id).integer(DsNreturnValue, 0).text(DsNname, ""));
+    return decode(wire(), at);
+  };
+  std::vector<Frame> got = get(21);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].kind, 3);
+  EXPECT_EQ(got[0].type, 25);
+  EXPECT_EQ(got[0].object, 21u);
+  ASSERT_NE(got[0].find(DsNreturnValue), nullptr);
+  EXPECT_EQ(got[0].find(DsNreturnValue)->number, 42);
+  send(item(29, 21).integer(DsNreturnValue, 43));
+  got = get(21);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].find(DsNreturnValue)->number, 43);
+  EXPECT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
+
+  // Ids the bar does not hold, a negative and the largest one among them:
+  // nothing at all; a query is always refused.
+  frames();
+  for (std::uint32_t id : {99u, 0xFFFFFFFFu, 0x7FFFFFFFu})
+    send({item(29, id).integer(DsNreturnValue, 1), item(30, id).integer(DsNreturnValue, 0),
+          item(32, id)});
+  EXPECT_EQ(frames(), std::vector<std::string>{});
+  send(item(31, 21));
+  EXPECT_EQ(frames(), std::vector<std::string>{"reply-error 31 p=7 o=21"});
+  EXPECT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
+  EXPECT_EQ(DmSpeedBarButtonCount(bar), 1);
+
+  // The click: the return value and the type as state, to the process
+  // group, now; without the mask bit nothing.
+  auto* b = static_cast<DmWindowEntry*>(DmSpeedBarButtonAt(bar, 0));
+  ASSERT_TRUE(b && b->widget.get());
+  EXPECT_EQ(b->widget.get()->parent, static_cast<DmWindowEntry*>(bar)->widget.get());
+  auto click = [&] {
+    TsNotifyData pressed{0, 1};
+    tsCallAll(*b->widget.get()->getCallbackList(tsQuark("activateCallback")), &pressed);
+  };
+  EXPECT_EQ(sent(click), frame(DsNbuttonSelect, kGroup, 21, {{43, 2}, {26, 2}, {0, 2}}));
+  b->event_mask = 0;
+  EXPECT_TRUE(sent(click).empty());
+
+  // Destroyed one by one, and with the bar.
+  send(item(32, 21));
+  EXPECT_EQ(DmSpeedBarButtonCount(bar), 0);
+  send({button(22, 1), button(23, 2)});
+  EXPECT_EQ(DmSpeedBarButtonCount(bar), 2);
+  send(destroy_object(kP, kBar));
+  EXPECT_EQ(object(kBar), nullptr);
+  EXPECT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
 }
 
 }  // namespace

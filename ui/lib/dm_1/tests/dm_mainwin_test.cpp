@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "dm_barobj.h"
 #include "dm_compound.h"
 #include "dm_harness.h"
 #include "dm_mwin.h"
@@ -263,6 +264,35 @@ TEST_F(DmMainWindowTest, AHeaderBarInAMainWindow) {
   send(destroy_object(kP, 2));
   pump();
   EXPECT_FALSE(IsWindow(h));
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+}
+
+// A speed-bar button clicked in a shown main window: the keyboard focus
+// goes back from the button to the main window's work area.
+TEST_F(DmMainWindowTest, ASpeedBarClickGivesTheFocusBack) {
+  send(create_object(kP, 1, DsCmwindow).integer(DsNwidth, 320).integer(DsNheight, 200));
+  send(Request(24, kP, 1).integer(DsNsetState, 3));
+  send(create_object(kP, 2, DsCspeedBar, 1));
+  send(Request(28, kP, 3)
+           .integer(DsNparent, 2)
+           .integer(DsNobjectType, DsCspeedBarButton)
+           .text(DsNname, "Go"));
+  pump();
+  ASSERT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  DmProcessEntry* p = DmFindProcess(kP);
+  DmObjectEntry* bar = p ? DmFindObjectOfType(p, 2, DsCspeedBar) : nullptr;
+  auto* button = static_cast<DmWindowEntry*>(DmSpeedBarButtonAt(bar, 0));
+  ASSERT_TRUE(button && button->widget.get());
+  HWND b = hwnd_of(button->widget.get());
+  HWND work = hwnd_of(main_window(1)->widget.get());
+  ASSERT_TRUE(IsWindow(b) && IsWindow(work));
+  SetForegroundWindow(hwnd_of(main_window(1)->root_widget.get()));
+  SetFocus(b);
+  pump();
+  ASSERT_EQ(GetFocus(), b);
+  SendMessageW(b, BM_CLICK, 0, 0);
+  pump();
+  EXPECT_EQ(GetFocus(), work);
   EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
 }
 
