@@ -6,6 +6,7 @@ session), checking that each input comes back to the shell as its event.
     qvwidgets.py gparts|scrolling|menus|combos|grid|dates|tree|buttons|applet|appobjects|filedialog --build DIR
                                  --state DIR --drive EXE [--screenshot FILE] [--helper EXE]
                                  [--help-file CHM]
+    qvwidgets.py navigator --build DIR --state DIR --drive EXE --control DLL [--screenshot FILE]
     qvwidgets.py treebench --build DIR --state DIR --native EXE
 
 scrolling: a click on the scroll bar's far arrow must come back as the
@@ -81,6 +82,14 @@ answer with reason 1, count 1, the full name in the client's temporary
 directory and "stringArray" holding "report.txt" and its NUL; the second
 dialog, closed with Escape, must come back with reason 7 and the first
 choice kept, though the shell destroyed the object while it was up.
+
+navigator: the tests' navigator control (--control, a library entered in
+the prefix as its class's in-process server for the session and taken out
+after it) made by the client as the navigator widget's window (the screenshot shows
+the control); the client has no configured server host name, so the widget
+sets no property; a click in the control must come back as the widget's
+extended event with company 3 and the control's empty texts (session ";",
+query "").
 
 All end with the window's close (treebench: the session's CloseServer). Exit status: 0 all came back and both
 sides ended well, 1 otherwise, 2 bad arguments, 77 no qv.exe in the
@@ -229,7 +238,15 @@ GPARTS = [
     ("none", r'^widgets: fatal for process', None, False),
     ("none", r'^widgets: gquery \{"DsNfirstSubObject": 238\}$', None, False),
 ]
-STEPS = {"gparts": GPARTS, "filedialog": FILEDIALOG, "appobjects": APPOBJECTS, "applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "gridctl": GRIDCTL, "dates": DATES, "tree": TREE, "buttons": BUTTONS}
+# navigator: the control's event from a real click. The session's client
+# has no configured server host name (its server comes from DS_AS), so
+# the widget sets no property and reports: the event carries the
+# control's empty properties.
+NAVIGATOR = [
+    ("nav-click", r'^widgets: ext_event DsNnavigatorEvent object 255 \{"DsNcompany": 3, '
+                  r'"DsNquery": "", "DsNsession": ";"\}$', None, True),
+]
+STEPS = {"navigator": NAVIGATOR, "gparts": GPARTS, "filedialog": FILEDIALOG, "appobjects": APPOBJECTS, "applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "gridctl": GRIDCTL, "dates": DATES, "tree": TREE, "buttons": BUTTONS}
 
 
 def wait_in_order(peer, expect, first, client):
@@ -256,6 +273,7 @@ def main(argv=None):
     parser.add_argument("--screenshot")
     parser.add_argument("--helper")
     parser.add_argument("--help-file")
+    parser.add_argument("--control")
     try:
         options = parser.parse_args(argv)
     except SystemExit as e:
@@ -268,10 +286,28 @@ def main(argv=None):
     if qv is None:
         print("qvwidgets: skipped: the build has no qv.exe yet", flush=True)
         return qvlaunch.SKIP
+    if (options.form == "navigator") != (options.control is not None):
+        print("qvwidgets: the navigator session, and it alone, takes --control", file=sys.stderr)
+        return 2
     with tempfile.TemporaryDirectory(prefix="qv-widgets-") as root:
         if options.form == "treebench":
             return tree_bench(options, qv, root)
+        if options.form == "navigator":
+            return navigator_session(options, qv, root)
         return session(options, qv, root)
+
+
+def navigator_session(options, qv, root):
+    """The session with the test control entered in the prefix, and taken
+    out again whatever the outcome (other tests expect no control)."""
+    library = "Z:" + os.path.abspath(options.control).replace("/", "\\")
+    if not qvlaunch.drive(options, "nav-register", library):
+        return 1
+    try:
+        return session(options, qv, root)
+    finally:
+        if not qvlaunch.drive(options, "nav-unregister", library):
+            print("qvwidgets: the test control stays registered", file=sys.stderr)
 
 
 def tree_bench(options, qv, root):

@@ -15,6 +15,7 @@ main window for the client's over-the-wire checks.
     widgetpeer.py appobjects --help-file WINDOWS-PATH (and the same options)
     widgetpeer.py filedialog (the same options)
     widgetpeer.py gparts    (the same options)
+    widgetpeer.py navigator (the same options)
 
 Each prints "listening on N", logs the client in through the login
 daemon's role and the boot handshake (as demopeer.py does), sends its
@@ -139,6 +140,11 @@ destroyed and the rectangle (231) dissolved, the last two refused; each
 refusal's fatal-error notice is printed as "widgets: fatal for process P",
 and the window's first part is asked again.
 
+navigator: a navigator widget (255) in the main window asking for its
+event (DsNnavigatorEventMask); the client gives its control the tool bar's
+address, the user and the mode, and the control's event comes back as the
+widget's extended event carrying company, session and query.
+
 Exit status as demopeer.py's.
 """
 
@@ -220,6 +226,11 @@ FILE_TYPE = 49
 SAVE_TITLE, AGAIN_TITLE = "Save the report", "Save once more"
 FILE_CREATE_WRITE = 0x1101  # create, write, deleted when the object goes
 EXPLORER_STYLE = 0x80000
+
+# The navigator session's widget.
+NAVIGATOR = 255
+NAVIGATOR_TYPE = 62
+NAVIGATOR_MASK = 0x80000000
 
 OBJECT_TYPES = {"colormap": 11, "pixmap": 31, "tree": 57, "combo_box": 33, "dd_combo_box": 34, "dd_list_box": 35, "label": 15, "field": 18, "scrollbar": 19, "scroll_window": 24, "slider": 41,
                 "tab_frame": 52, "popup_menu": 7, "menu_button": 14, "grid": 51,
@@ -382,6 +393,13 @@ def file_query(title, with_name):
         attrs.append(["DsNfileName", ""])
     attrs += [["DsNfileCount", 0], ["DsNstringArray", ""], ["DsNreason", 0], ["DsNerror", 0]]
     return request("QueryObject", P, FILE_OBJECT, attrs)
+
+
+def navigator_form():
+    return main_window(300) + [
+        create(NAVIGATOR, NAVIGATOR_TYPE, MAIN, ["DsNeventMask", NAVIGATOR_MASK],
+               *geometry(16, 16, 480, 220)),
+        demopeer.show(MAIN)]
 
 
 def dates_form():
@@ -572,7 +590,8 @@ FORMS = {"gparts": gparts_form, "scrolling": scrolling_form, "menus": menus_form
          "gridctl": gridctl_form,
          "dates": dates_form, "tree": tree_form, "buttons": buttons_form,
          "applet": lambda: applet_form(HELPER["path"]), "appobjects": appobjects_form,
-         "filedialog": filedialog_form}
+         "filedialog": filedialog_form,
+         "navigator": navigator_form}
 
 
 class Widgets:

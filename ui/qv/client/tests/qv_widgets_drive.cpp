@@ -29,6 +29,10 @@
 //   qv_widgets_drive help-open     waits for the help window "Orders help"
 //   qv_widgets_drive help-done     clicks the button "Done", then closes the help
 //                                  window; waits until it is gone
+//   qv_widgets_drive nav-click     clicks the navigator's test control
+//   qv_widgets_drive nav-register LIBRARY, nav-unregister LIBRARY
+//                                  enters the test control's library in the prefix
+//                                  as its class's in-process server, takes it out
 //   qv_widgets_drive file-open     waits for the save dialog "Save the report", owned by the
 //                                  window, which it disables
 //   qv_widgets_drive file-type     types "report.txt" into the dialog's name field and Enter;
@@ -465,8 +469,30 @@ HWND editOf(HWND combo) { return find(combo, nullptr, L"Edit"); }
 
 }  // namespace
 
+// Enters LIBRARY (a test control's in-process server) in the prefix, or
+// takes it out, through its own registration entry points.
+int registerLibrary(const std::string& step, const char* library) {
+  HMODULE module = library ? LoadLibraryA(library) : nullptr;
+  if (!module) return fail("cannot load the control's library");
+  using Entry = HRESULT(WINAPI*)();
+  auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(
+      module, step == "nav-register" ? "DllRegisterServer" : "DllUnregisterServer")));
+  const HRESULT hr = entry ? entry() : E_NOINTERFACE;
+  FreeLibrary(module);
+  if (FAILED(hr)) return fail("the library's registration failed");
+  std::printf("qv_widgets_drive: %s done\n", step.c_str());
+  return 0;
+}
+
+// The navigator's test control: a child window of that class.
+HWND waitNavigatorControl(HWND main) {
+  return waitFor(kWindowWaitMs, main, nullptr, L"QorTestNavigatorControl");
+}
+
 int main(int argc, char** argv) {
   const std::string step = argc > 1 ? argv[1] : "";
+  if (step == "nav-register" || step == "nav-unregister")
+    return registerLibrary(step, argc > 2 ? argv[2] : nullptr);
   HWND main = waitFor(kWindowWaitMs, nullptr, kTitle, nullptr);
   if (!main) return fail("no visible window \"QV widgets\"");
   // Under the shell's message box the window is disabled: the box stays
@@ -544,6 +570,10 @@ int main(int argc, char** argv) {
       std::printf("qv_widgets_drive: menu open\n");
       return 0;
     }
+  } else if (step == "nav-click") {
+    HWND control = waitNavigatorControl(main);
+    if (!control) return fail("no navigator control");
+    clickCentre(control);
   } else if (step == "drawn-click") {
     HWND button = waitWith(main, findBitmapButton);
     if (!button) return fail("no drawn button");
@@ -773,7 +803,7 @@ int main(int argc, char** argv) {
         "gridctl-check|gridctl-list|"
         "date-type|tree-leaf|tree-expand|tree-popup|tree-selected|drawn-click|browse-click|box-open|"
         "box-answer|copy-field|help-open|help-done|file-open|file-type|file-cancel|gpart-click|"
-        "gpart-menu|gpart-help|close");
+        "gpart-menu|gpart-help|nav-click|close, nav-register LIBRARY, nav-unregister LIBRARY");
   }
   SetCursorPos(0, 0);
   std::printf("qv_widgets_drive: %s sent\n", step.c_str());
