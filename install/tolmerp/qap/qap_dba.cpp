@@ -19,17 +19,6 @@ namespace qap::dba {
 
 namespace {
 
-bool iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool has_break(std::string_view text) {
   return text.find_first_of(std::string_view("\x01\n\r", 3)) != std::string_view::npos;
 }
@@ -95,7 +84,7 @@ int count_parameters(std::string_view contents, std::string_view type, int32_t g
   scan(
       contents, type,
       [&](const Record& r) {
-        if (r.group == group && r.subgroup == subgroup && r.subindex == 0 && iequal(r.name, "NAME"))
+        if (r.group == group && r.subgroup == subgroup && r.subindex == 0 && equal_nocase(r.name, "NAME"))
           ++count;
       },
       pump);

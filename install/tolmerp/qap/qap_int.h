@@ -139,6 +139,8 @@ void copy_to(char (&dst)[N], std::string_view text) {
 // "+" only when PLUS is set) and 1 to 10 digits, nothing else around them.
 // False, *VALUE untouched, for anything else.
 bool parse_decimal(std::string_view text, bool plus, int32_t* value);
+// A and B equal when ASCII letters are compared without their case.
+bool equal_nocase(std::string_view a, std::string_view b);
 
 void trim_blanks(char* text);
 void trim_trailing_blanks(char* text);

@@ -38,13 +38,6 @@ constexpr std::size_t kTypeMax = 127;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-bool iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
-
 // A number of a rule segment (at most 9 digits, so it cannot overflow);
 // false for anything else.
 bool rule_number(std::string_view text, long* value) {
@@ -67,7 +60,7 @@ bool g_seam_workstation = true;
 }  // namespace
 
 bool starts_nocase(std::string_view name, std::string_view prefix) {
-  return name.size() >= prefix.size() && iequal(name.substr(0, prefix.size()), prefix);
+  return name.size() >= prefix.size() && equal_nocase(name.substr(0, prefix.size()), prefix);
 }
 
 bool extract_word_part(std::string_view text, std::size_t word, std::size_t character, long n,
@@ -182,9 +175,9 @@ std::vector<std::vector<std::string>> portingset_items(std::string_view contents
 
 std::string switch_type(std::string_view contents, std::string type) {
   for (const auto& items : portingset_items(contents)) {
-    if (iequal(items[0], type)) continue;
+    if (equal_nocase(items[0], type)) continue;
     for (std::size_t i = 1; i < items.size(); ++i)
-      if (iequal(items[i], type)) {
+      if (equal_nocase(items[i], type)) {
         type = items[0];
         break;
       }

@@ -55,6 +55,17 @@ std::string default_scramble_key() {
   return kBuiltinKey;
 }
 
+bool equal_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
 bool parse_decimal(std::string_view text, bool plus, int32_t* value) {
   bool negative = false;
   if (!text.empty() && (text.front() == '-' || (plus && text.front() == '+'))) {
