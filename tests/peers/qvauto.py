@@ -89,6 +89,16 @@ def cscript(env, *args, timeout=120):
     return run.returncode, [line.rstrip("\r") for line in run.stdout.splitlines()]
 
 
+def key_exists(env, key):
+    """True when KEY is in the 32-bit view (or cannot be asked in time)."""
+    try:
+        run = subprocess.run(["wine", "reg", "query", key, "/reg:32"], env=env,
+                             capture_output=True, text=True, timeout=60, stdin=subprocess.DEVNULL)
+    except subprocess.TimeoutExpired:
+        return True
+    return run.returncode == 0
+
+
 def remove_keys(env, made):
     """Removes the keys the registration made, each topmost one with what
     lies under it (in the 32-bit view the script host wrote to). Answers
@@ -101,7 +111,9 @@ def remove_keys(env, made):
             run = subprocess.run(["wine", "reg", "delete", key, "/f", "/reg:32"], env=env,
                                  capture_output=True, text=True, timeout=60,
                                  stdin=subprocess.DEVNULL)
-            if run.returncode != 0:
+            # The configuration object's Delete may have removed the file's
+            # class already: a key that is gone counts as removed.
+            if run.returncode != 0 and key_exists(env, key):
                 left.append("could not remove %s" % key)
         except subprocess.TimeoutExpired:
             left.append("could not remove %s in time" % key)

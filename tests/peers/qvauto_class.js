@@ -24,6 +24,23 @@ function exists(key) {
   }
 }
 
+// A class key's default value as COM sees it: the user's classes first,
+// then the classes root. Windows shows the user's classes inside the
+// classes root; the emulator the tests run on keeps them apart, and the
+// configuration object writes a file's class under the user's classes
+// once that key exists.
+function classValue(key) {
+  try {
+    return shell.RegRead("HKCU\\Software\\Classes\\" + key + "\\");
+  } catch (e) {
+    return shell.RegRead("HKCR\\" + key + "\\");
+  }
+}
+
+function classExists(key) {
+  return exists("HKCU\\Software\\Classes\\" + key) || exists("HKCR\\" + key);
+}
+
 // Writes KEY's default value; each key on its way that was not there
 // before is named for removal, parents before children.
 function write(key, value, made) {
@@ -47,11 +64,22 @@ if (a.length >= 2 && a(0) == "register") {
     WScript.Quit(1);
   }
   var name = c.ClassName, id = c.CLSID;
-  var server = shell.RegRead("HKCR\\CLSID\\" + id + "\\LocalServer32\\");
+  var server = classValue("CLSID\\" + id + "\\LocalServer32");
   WScript.Echo("class " + name);
   var made = {};
+  // COM here reads only the classes root: a class the object wrote under
+  // the user's classes is shown there too, as Windows would show it.
+  if (!exists("HKCR\\CLSID\\" + id + "\\LocalServer32")) {
+    if (!exists("HKCR\\CLSID\\" + id)) {
+      made["HKCR\\CLSID\\" + id] = true;
+      WScript.Echo("created HKCR\\CLSID\\" + id);
+    }
+    write("HKCR\\" + name + "\\CLSID", id, made);
+    write("HKCR\\CLSID\\" + id + "\\LocalServer32", server, made);
+    write("HKCR\\CLSID\\" + id + "\\ProgID", name, made);
+  }
   // Tolm.Application is served too unless another server holds it.
-  if (!exists("HKCR\\CLSID\\" + APPLICATION_ID + "\\LocalServer32")) {
+  if (!classExists("CLSID\\" + APPLICATION_ID + "\\LocalServer32")) {
     WScript.Echo("application " + APPLICATION);
     write("HKCR\\" + APPLICATION + "\\CLSID", APPLICATION_ID, made);
     write("HKCR\\CLSID\\" + APPLICATION_ID + "\\LocalServer32", server, made);
