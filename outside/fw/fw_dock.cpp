@@ -144,7 +144,10 @@ int DockBar::layoutRows(bool place) {
     int rowDepth = 0, along = 0;
     for (const Slot& s : row) {
       if (!(GetWindowLongPtrW(s.bar->handle(), GWL_STYLE) & WS_VISIBLE)) continue;
-      Size size = s.bar->calcFixedLayout(false, horizontal);
+      Size size = (s.bar->barStyle() & kBarSizeDynamic)
+                      ? s.bar->calcDynamicLayout(-1, horizontal ? kLayoutHorz | kLayoutHorzDock
+                                                                : kLayoutVertDock)
+                      : s.bar->calcFixedLayout(false, horizontal);
       along = std::max(along, s.offset);
       if (place) {
         if (horizontal)
@@ -193,7 +196,11 @@ bool FloatingFrame::create(FrameWindow* frame, ControlBar* bar, POINT at) {
 
 void FloatingFrame::fitToBar() {
   if (!bar_ || !bar_->handle()) return;
-  Size size = bar_->calcFixedLayout(false, bar_->isHorizontal());
+  // A bar of dynamic size floats in the rows of its most-recently-used width.
+  Size size = (bar_->barStyle() & kBarSizeDynamic)
+                  ? bar_->calcDynamicLayout(
+                        -1, kLayoutMruWidth | kLayoutCommit | (bar_->isHorizontal() ? kLayoutHorz : 0))
+                  : bar_->calcFixedLayout(false, bar_->isHorizontal());
   RECT r{0, 0, size.cx, size.cy};
   AdjustWindowRectEx(&r, style(), FALSE, exStyle());
   Rect w = windowRect();
