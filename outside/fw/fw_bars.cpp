@@ -493,7 +493,7 @@ Size ToolBar::calcLayout(int length, DWORD mode, int horzDockWidth) {
   } else if (mode & kLayoutVertDock) {
     width = 0;
   } else if (mode & kLayoutLengthY) {
-    int wanted = length - extraY;
+    int wanted = length < 0 ? -1 : length - extraY;
     width = narrowestWidth(items, std::max(total, 0),
                            [&](const Wrapped& w) { return w.rows * rowHeight + w.gaps <= wanted; });
   } else {
