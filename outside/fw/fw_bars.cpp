@@ -430,11 +430,15 @@ Wrapped wrapItems(const std::vector<LayoutItem>& items, int width) {
   return out;
 }
 
-// The narrowest width in 0..HIGH whose wrapping FITS (FITS holds at HIGH
-// and, the wrapping being greedy, at every width above one where it holds).
+// The narrowest width from the widest button to HIGH whose wrapping FITS
+// (FITS holds at HIGH and, the wrapping being greedy, at every width above
+// one where it holds). No row is narrower than its widest button, so the
+// width found is the widest row's.
 template <typename Fits>
 int narrowestWidth(const std::vector<LayoutItem>& items, int high, Fits fits) {
   int low = 0;
+  for (const LayoutItem& it : items) low = std::max(low, it.width);
+  if (low >= high) return high;
   while (low < high) {
     int mid = low + (high - low) / 2;
     if (fits(wrapItems(items, mid))) {

@@ -199,6 +199,11 @@ class FloatingFrame : public Window {
 
  protected:
   bool onClose(Message& m);
+  // The frame of a bar of dynamic size is sized by the user: the bar's
+  // rows for the width (or, at the top or bottom edge, the height) asked,
+  // committed, and the frame fitted to them.
+  bool onSizing(Message& m);
+  bool onGetMinMaxInfo(Message& m);
 
  private:
   friend class ControlBar;

@@ -382,6 +382,67 @@ TEST_F(FwDynamicLayout, AFloatingBarKeepsItsMostRecentlyUsedWidth) {
   EXPECT_EQ(childRect(view->handle()).top, rowHeight + extraY);
 }
 
+TEST_F(FwDynamicLayout, TheUserSizesAFloatingBarIntoRows) {
+  makeBar();
+  ASSERT_TRUE(dockShown(bar, fw::kIdDockBarTop));
+  fw::FloatingFrame* f = frame->floatControlBar(&bar, POINT{0, 0}, fw::kBarAlignTop);
+  ASSERT_NE(f, nullptr);
+  EXPECT_NE(f->style() & WS_THICKFRAME, 0u);
+  RECT frameOnly{0, 0, 0, 0};
+  AdjustWindowRectEx(&frameOnly, f->style(), FALSE, f->exStyle());
+  int frameX = frameOnly.right - frameOnly.left, frameY = frameOnly.bottom - frameOnly.top;
+  struct Case {
+    const char* what;
+    WPARAM edge;
+    int width, height;  // the client area the user drags to
+    int laidWidth, rows;
+    const char* wraps;
+  };
+  const Case cases[] = {
+      {"the right edge to two buttons and a bit", WMSZ_RIGHT, 100, 10, 80, 3, ".w.w.."},
+      {"the bottom edge to two rows", WMSZ_BOTTOM, 10, 2 * rowHeight, 120, 2, "..w..."},
+      {"the left edge to one button", WMSZ_LEFT, 45, 10, 40, 6, "wwwww."},
+      {"the top edge lower than a row", WMSZ_TOP, 10, 1, 240, 1, "......"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fw::Rect was = f->windowRect();
+    RECT r = was;
+    if (c.edge == WMSZ_LEFT) {
+      r.left = r.right - (c.width + extraX + frameX);
+    } else if (c.edge == WMSZ_RIGHT) {
+      r.right = r.left + c.width + extraX + frameX;
+    } else if (c.edge == WMSZ_TOP) {
+      r.top = r.bottom - (c.height + extraY + frameY);
+    } else {
+      r.bottom = r.top + c.height + extraY + frameY;
+    }
+    ASSERT_TRUE(f->sendMessage(WM_SIZING, c.edge, reinterpret_cast<LPARAM>(&r)));
+    EXPECT_EQ(wrapsOf(bar), c.wraps);
+    EXPECT_EQ(bar.mruWidth(), c.laidWidth);
+    EXPECT_EQ(r.right - r.left, c.laidWidth + extraX + frameX);
+    EXPECT_EQ(r.bottom - r.top, c.rows * rowHeight + extraY + frameY);
+    // The dragged edge moves, the opposite one stays.
+    LONG opposite = c.edge == WMSZ_LEFT    ? r.right - was.right
+                    : c.edge == WMSZ_RIGHT ? r.left - was.left
+                    : c.edge == WMSZ_TOP   ? r.bottom - was.bottom
+                                           : r.top - was.top;
+    EXPECT_EQ(opposite, 0);
+    SetWindowPos(f->handle(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  // Docked and floated again, it keeps the width the user gave it last.
+  frame->dockControlBar(&bar, fw::kIdDockBarTop);
+  f = frame->floatControlBar(&bar, POINT{0, 0}, fw::kBarAlignTop);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(wrapsOf(bar), "......");
+  // A bar without dynamic size floats in a frame of fixed size.
+  frame->first.show(SW_SHOW);
+  fw::FloatingFrame* fixed = frame->floatControlBar(&frame->first, POINT{0, 0}, fw::kBarAlignTop);
+  ASSERT_NE(fixed, nullptr);
+  EXPECT_EQ(fixed->style() & WS_THICKFRAME, 0u);
+}
+
 TEST_F(FwDynamicLayout, SizeAndFontMessagesSeeAFlatBarForTheirTime) {
   StyleWatchBar watched;
   ASSERT_TRUE(watched.createEx(frame, 0, WS_CHILD | fw::kBarTop));
