@@ -234,6 +234,9 @@ bool QvCToolBar::CreateDockedToolBar(fw::Window* frame, const std::vector<TsTool
   DockBar();
   CalcButtonSizes(entries);
   sendMessage(TB_SETBUTTONWIDTH, 0, MAKELPARAM(buttonWidth_, buttonWidth_));
+  // The smallest width holds for the text buttons from now on, as it would
+  // on a control that applies it to self-sizing buttons.
+  if (textMode_) fitTextButtons(isHorizontal());
   return true;
 }
 
@@ -246,6 +249,9 @@ bool QvCToolBar::CreateToolBar(fw::Window* parent, const std::vector<TsToolRecor
   LoadButtons(entries);
   CalcButtonSizes(entries);
   sendMessage(TB_SETBUTTONWIDTH, 0, MAKELPARAM(buttonWidth_, buttonWidth_));
+  // The smallest width holds for the text buttons from now on, as it would
+  // on a control that applies it to self-sizing buttons.
+  if (textMode_) fitTextButtons(isHorizontal());
   return true;
 }
 

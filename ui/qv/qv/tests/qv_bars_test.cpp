@@ -1046,6 +1046,22 @@ TEST_F(QvBarsTest, TextModeBarsWrapAtTheFrameWidthAndRelayOnAStyleChange) {
   icons->destroyWindow();
   pumpPending();
 
+  // Placed in a window that is no frame, across or along a side: the text
+  // buttons are as wide as the button width at once.
+  fw::Window* area = QvCCore::fromHandle(hwndOf(main->area()))->nativeWindow();
+  ASSERT_NE(area, nullptr);
+  for (int position : {0, 1}) {
+    SCOPED_TRACE(position);
+    auto* placed = new QvCToolBar(nullptr);
+    ASSERT_TRUE(placed->CreateToolBar(area, blankEntries(3, true), position, true, nullptr));
+    EXPECT_EQ(autosizeOf(placed->handle()), "...");
+    RECT item{};
+    ASSERT_TRUE(SendMessageW(placed->handle(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item)));
+    EXPECT_EQ(item.right - item.left, 100);
+    placed->destroyWindow();
+  }
+  pumpPending();
+
   // Text buttons size themselves to their text when laid out across and
   // narrower than the button width, never when laid out along a side.
   struct Case {
