@@ -200,6 +200,11 @@ Size ControlBar::calcFixedLayout(bool, bool) {
   return {r.width(), r.height()};
 }
 
+Size ControlBar::calcDynamicLayout(int, DWORD mode) {
+  return calcFixedLayout((mode & kLayoutStretch) != 0,
+                         (mode & (kLayoutHorz | kLayoutHorzDock)) != 0);
+}
+
 void ControlBar::onUpdateCommands(FrameWindow*, bool) {}
 
 bool ControlBar::onIdleUpdate(Message& m) {
@@ -255,6 +260,11 @@ bool ControlBar::onSizeParent(Message& m) {
 const MessageMap* ToolBar::staticMap() {
   static constexpr MapEntry entries[] = {
       onReflectNotify<&ToolBar::onHotItemChange>(TBN_HOTITEMCHANGE),
+      onMessage<&ToolBar::onFlatSizeMessage>(TB_SETBITMAPSIZE),
+      onMessage<&ToolBar::onFlatSizeMessage>(TB_SETBUTTONSIZE),
+      onMessage<&ToolBar::onFlatSizeMessage>(WM_SETTINGCHANGE),
+      onMessage<&ToolBar::onFlatSizeMessage>(WM_SETFONT),
+      onMessage<&ToolBar::onSetButtonWidth>(TB_SETBUTTONWIDTH),
   };
   static constexpr MessageMap map{&ControlBar::staticMap, entries};
   return &map;
@@ -352,24 +362,187 @@ void ToolBar::setSizes(SIZE button, SIZE image) const {
   sendMessage(TB_SETBUTTONSIZE, 0, MAKELPARAM(button.cx, button.cy));
 }
 
-Size ToolBar::calcFixedLayout(bool stretch, bool horizontal) {
-  // The buttons' extent, from the last item rectangle of each direction.
-  LONG right = 0, bottom = 0;
-  int n = buttonCount();
-  for (int i = 0; i < n; ++i) {
-    RECT r{};
-    if (itemRect(i, &r)) {
-      right = std::max(right, r.right);
-      bottom = std::max(bottom, r.bottom);
+bool ToolBar::onFlatSizeMessage(Message& m) {
+  constexpr DWORD kFlat = TBSTYLE_FLAT | TBSTYLE_TRANSPARENT;
+  DWORD before = style();
+  if ((before & kFlat) != kFlat) SetWindowLongPtrW(handle(), GWL_STYLE, before | kFlat);
+  m.result = callDefault(m);
+  if ((before & kFlat) != kFlat) {
+    SetWindowLongPtrW(handle(), GWL_STYLE, (style() & ~kFlat) | (before & kFlat));
+  }
+  if (m.result && m.msg == TB_SETBITMAPSIZE) {
+    imageSize_ = {LOWORD(m.lParam), HIWORD(m.lParam)};
+  }
+  DWORD bs = static_cast<DWORD>(sendMessage(TB_GETBUTTONSIZE));
+  buttonSize_ = {LOWORD(bs), HIWORD(bs)};
+  return true;
+}
+
+bool ToolBar::onSetButtonWidth(Message& m) {
+  m.result = callDefault(m);
+  if (m.result) minButtonWidth_ = LOWORD(m.lParam);
+  return true;
+}
+
+namespace {
+// One button as the wrapping sees it: its width, -1 when hidden.
+struct LayoutItem {
+  int width;
+  bool separator;
+};
+struct Wrapped {
+  std::vector<bool> wraps;  // the buttons that end their row
+  int rows = 0;
+  int width = 0;  // of the widest row
+  int gaps = 0;   // room between rows left by separators that end them
+};
+
+// Rows of ITEMS no wider than WIDTH, greedily; the first button of a row
+// always fits. A separator where a row ends ends it: the control keeps it at
+// the row's end and leaves two thirds of its width between the rows.
+Wrapped wrapItems(const std::vector<LayoutItem>& items, int width) {
+  Wrapped out;
+  out.wraps.assign(items.size(), false);
+  int x = 0, last = -1;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const LayoutItem& it = items[i];
+    if (it.width < 0) continue;
+    if (last >= 0 && x + it.width > width) {
+      ++out.rows;
+      if (it.separator) {
+        out.wraps[i] = true;
+        out.width = std::max(out.width, x + it.width);
+        out.gaps += it.width * 2 / 3;
+        x = 0;
+        last = -1;
+        continue;
+      }
+      std::size_t end = static_cast<std::size_t>(last);
+      out.wraps[end] = true;
+      if (items[end].separator) out.gaps += items[end].width * 2 / 3;
+      x = 0;
+    }
+    x += it.width;
+    last = static_cast<int>(i);
+    out.width = std::max(out.width, x);
+  }
+  if (last >= 0) ++out.rows;
+  return out;
+}
+
+// The narrowest width from the widest button to HIGH whose wrapping FITS
+// (FITS holds at HIGH and, the wrapping being greedy, at every width above
+// one where it holds). No row is narrower than its widest button, so the
+// width found is the widest row's.
+template <typename Fits>
+int narrowestWidth(const std::vector<LayoutItem>& items, int high, Fits fits) {
+  int low = 0;
+  for (const LayoutItem& it : items) low = std::max(low, it.width);
+  if (low >= high) return high;
+  while (low < high) {
+    int mid = low + (high - low) / 2;
+    if (fits(wrapItems(items, mid))) {
+      high = mid;
+    } else {
+      low = mid + 1;
     }
   }
-  if (n == 0) {
-    DWORD bs = static_cast<DWORD>(sendMessage(TB_GETBUTTONSIZE));
-    bottom = HIWORD(bs);
+  return high;
+}
+}  // namespace
+
+Size ToolBar::calcFixedLayout(bool stretch, bool horizontal) {
+  return calcLayout(-1, (stretch ? kLayoutStretch : 0) |
+                            (horizontal ? kLayoutHorz | kLayoutHorzDock : kLayoutVertDock));
+}
+
+Size ToolBar::calcDynamicLayout(int length, DWORD mode) {
+  if (length == -1 && !(mode & (kLayoutMruWidth | kLayoutCommit)) &&
+      (mode & (kLayoutHorzDock | kLayoutVertDock))) {
+    return calcFixedLayout((mode & kLayoutStretch) != 0, (mode & kLayoutHorzDock) != 0);
   }
+  return calcLayout(length, mode);
+}
+
+Size ToolBar::calcLayout(int length, DWORD mode, int horzDockWidth) {
+  int n = buttonCount();
+  std::vector<LayoutItem> items(static_cast<std::size_t>(std::max(n, 0)));
+  int total = 0;
+  for (int i = 0; i < n; ++i) {
+    TBBUTTON b{};
+    RECT r{};
+    LayoutItem& it = items[static_cast<std::size_t>(i)];
+    sendMessage(TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b));
+    it.separator = (b.fsStyle & BTNS_SEP) != 0;
+    if (b.fsState & TBSTATE_HIDDEN) {
+      it.width = -1;
+      continue;
+    }
+    itemRect(i, &r);
+    it.width = static_cast<int>(r.right - r.left);
+    // A separator that ends a row may be drawn across it: its own width.
+    if (it.separator && (b.fsState & TBSTATE_WRAP)) it.width = b.iBitmap > 0 ? b.iBitmap : 8;
+    total += std::max(it.width, 0);
+  }
+  DWORD bs = static_cast<DWORD>(sendMessage(TB_GETBUTTONSIZE));
+  int rowHeight = HIWORD(bs);
   RECT extra = nonClientExtra();
-  return stretchToFrame({right + extra.left + extra.right, bottom + extra.top + extra.bottom},
-                        stretch, horizontal);
+  int extraX = extra.left + extra.right, extraY = extra.top + extra.bottom;
+
+  int width;
+  if (mode & kLayoutMruWidth) {
+    width = mruWidth_;
+  } else if (mode & kLayoutHorzDock) {
+    width = horzDockWidth;
+  } else if (mode & kLayoutVertDock) {
+    width = 0;
+  } else if (mode & kLayoutLengthY) {
+    int wanted = length < 0 ? -1 : length - extraY;
+    width = narrowestWidth(items, std::max(total, 0),
+                           [&](const Wrapped& w) { return w.rows * rowHeight + w.gaps <= wanted; });
+  } else {
+    width = length < 0 ? kLayoutNoWrap : std::max(0, length - extraX);
+  }
+  width = std::max(0, width);
+  if (!(mode & (kLayoutVertDock | kLayoutLengthY)) && width > 0) {
+    // No wider than the rows need.
+    int rows = wrapItems(items, width).rows;
+    width = narrowestWidth(items, std::min(width, std::max(total, 0)),
+                           [&](const Wrapped& w) { return w.rows <= rows; });
+  }
+  Wrapped laid = wrapItems(items, width);
+  Size size{laid.width + extraX, std::max(laid.rows, 1) * rowHeight + laid.gaps + extraY};
+
+  bool docked = (mode & (kLayoutHorzDock | kLayoutVertDock)) != 0;
+  if ((mode & kLayoutCommit) || docked) {
+    for (int i = 0; i < n; ++i) {
+      const LayoutItem& it = items[static_cast<std::size_t>(i)];
+      if (it.width < 0) continue;
+      TBBUTTONINFOW info{};
+      info.cbSize = sizeof info;
+      info.dwMask = TBIF_BYINDEX | TBIF_STATE;
+      sendMessage(TB_GETBUTTONINFOW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&info));
+      BYTE want = static_cast<BYTE>(laid.wraps[static_cast<std::size_t>(i)]
+                                        ? info.fsState | TBSTATE_WRAP
+                                        : info.fsState & ~TBSTATE_WRAP);
+      if (want == info.fsState) continue;
+      info.fsState = want;
+      sendMessage(TB_SETBUTTONINFOW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&info));
+    }
+    // The control's own places of the buttons give the size.
+    LONG right = 0, bottom = 0;
+    for (int i = 0; i < n; ++i) {
+      RECT r{};
+      if (items[static_cast<std::size_t>(i)].width >= 0 && itemRect(i, &r)) {
+        right = std::max(right, r.right);
+        bottom = std::max(bottom, r.bottom);
+      }
+    }
+    if (n > 0) size = {right + extraX, (bottom > 0 ? bottom : rowHeight) + extraY};
+    if ((mode & kLayoutCommit) && (barStyle_ & kBarFloating) && !docked) mruWidth_ = width;
+  }
+  bool horizontal = (mode & (kLayoutHorz | kLayoutHorzDock)) != 0 && !(mode & kLayoutVertDock);
+  return stretchToFrame(size, (mode & kLayoutStretch) != 0, horizontal);
 }
 
 void ToolBar::onUpdateCommands(FrameWindow* target, bool disable) {

@@ -144,7 +144,10 @@ int DockBar::layoutRows(bool place) {
     int rowDepth = 0, along = 0;
     for (const Slot& s : row) {
       if (!(GetWindowLongPtrW(s.bar->handle(), GWL_STYLE) & WS_VISIBLE)) continue;
-      Size size = s.bar->calcFixedLayout(false, horizontal);
+      Size size = (s.bar->barStyle() & kBarSizeDynamic)
+                      ? s.bar->calcDynamicLayout(-1, horizontal ? kLayoutHorz | kLayoutHorzDock
+                                                                : kLayoutVertDock)
+                      : s.bar->calcFixedLayout(false, horizontal);
       along = std::max(along, s.offset);
       if (place) {
         if (horizontal)
@@ -172,6 +175,8 @@ Size DockBar::calcFixedLayout(bool, bool horizontal) {
 const MessageMap* FloatingFrame::staticMap() {
   static constexpr MapEntry entries[] = {
       onMessage<&FloatingFrame::onClose>(WM_CLOSE),
+      onMessage<&FloatingFrame::onSizing>(WM_SIZING),
+      onMessage<&FloatingFrame::onGetMinMaxInfo>(WM_GETMINMAXINFO),
   };
   static constexpr MessageMap map{&Window::staticMap, entries};
   return &map;
@@ -181,9 +186,11 @@ bool FloatingFrame::create(FrameWindow* frame, ControlBar* bar, POINT at) {
   frame_ = frame;
   bar_ = bar;
   String title = bar->text();
+  // The user sizes the frame of a bar of dynamic size; its rows follow.
+  DWORD sizing = (bar->barStyle() & kBarSizeDynamic) ? WS_THICKFRAME : 0;
   if (!createEx(WS_EX_TOOLWINDOW, registerClass(CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW),
                                                 GetSysColorBrush(COLOR_BTNFACE)),
-                title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
+                title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | sizing,
                 RECT{at.x, at.y, at.x + 10, at.y + 10}, frame->handle(), 0))
     return false;
   SetParent(bar->handle(), handle());
@@ -193,13 +200,58 @@ bool FloatingFrame::create(FrameWindow* frame, ControlBar* bar, POINT at) {
 
 void FloatingFrame::fitToBar() {
   if (!bar_ || !bar_->handle()) return;
-  Size size = bar_->calcFixedLayout(false, bar_->isHorizontal());
+  // A bar of dynamic size floats in the rows of its most-recently-used width.
+  Size size = (bar_->barStyle() & kBarSizeDynamic)
+                  ? bar_->calcDynamicLayout(
+                        -1, kLayoutMruWidth | kLayoutCommit | (bar_->isHorizontal() ? kLayoutHorz : 0))
+                  : bar_->calcFixedLayout(false, bar_->isHorizontal());
   RECT r{0, 0, size.cx, size.cy};
   AdjustWindowRectEx(&r, style(), FALSE, exStyle());
   Rect w = windowRect();
   SetWindowPos(handle(), nullptr, w.left, w.top, r.right - r.left, r.bottom - r.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
   SetWindowPos(bar_->handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool FloatingFrame::onSizing(Message& m) {
+  if (!bar_ || !bar_->handle() || !(bar_->barStyle() & kBarSizeDynamic)) return false;
+  auto* r = reinterpret_cast<RECT*>(m.lParam);
+  RECT frameOnly{0, 0, 0, 0};
+  AdjustWindowRectEx(&frameOnly, style(), FALSE, exStyle());
+  int frameX = frameOnly.right - frameOnly.left, frameY = frameOnly.bottom - frameOnly.top;
+  // The top or bottom edge asks for a height, any other for a width; the
+  // bar commits the rows it lays out for it, and the frame takes their size.
+  bool height = m.wParam == WMSZ_TOP || m.wParam == WMSZ_BOTTOM;
+  Size size = height ? bar_->calcDynamicLayout(static_cast<int>(r->bottom - r->top) - frameY,
+                                               kLayoutLengthY | kLayoutHorz | kLayoutCommit)
+                     : bar_->calcDynamicLayout(static_cast<int>(r->right - r->left) - frameX,
+                                               kLayoutHorz | kLayoutCommit);
+  bool fromLeft = m.wParam == WMSZ_LEFT || m.wParam == WMSZ_TOPLEFT || m.wParam == WMSZ_BOTTOMLEFT;
+  bool fromTop = m.wParam == WMSZ_TOP || m.wParam == WMSZ_TOPLEFT || m.wParam == WMSZ_TOPRIGHT;
+  if (fromLeft) {
+    r->left = r->right - size.cx - frameX;
+  } else {
+    r->right = r->left + size.cx + frameX;
+  }
+  if (fromTop) {
+    r->top = r->bottom - size.cy - frameY;
+  } else {
+    r->bottom = r->top + size.cy + frameY;
+  }
+  SetWindowPos(bar_->handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  m.result = TRUE;
+  return true;
+}
+
+bool FloatingFrame::onGetMinMaxInfo(Message& m) {
+  // As small as the bar's layout makes it: the system's smallest frame
+  // would leave room beside a narrow bar.
+  m.result = callDefault(m);
+  RECT frameOnly{0, 0, 0, 0};
+  AdjustWindowRectEx(&frameOnly, style(), FALSE, exStyle());
+  auto* info = reinterpret_cast<MINMAXINFO*>(m.lParam);
+  info->ptMinTrackSize = {frameOnly.right - frameOnly.left, frameOnly.bottom - frameOnly.top};
+  return true;
 }
 
 void FloatingFrame::centerOnFrame() {

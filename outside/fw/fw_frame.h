@@ -53,6 +53,17 @@ constexpr UINT kPanePopOut = 0x0200;
 constexpr UINT kPaneDisabled = 0x04000000;
 constexpr UINT kPaneStretch = 0x08000000;
 
+// Modes of a bar's dynamic layout (ControlBar::calcDynamicLayout).
+constexpr DWORD kLayoutStretch = 0x01;   // span the frame's edge
+constexpr DWORD kLayoutHorz = 0x02;      // the bar lies horizontally
+constexpr DWORD kLayoutMruWidth = 0x04;  // wrap at the width last committed while floating
+constexpr DWORD kLayoutHorzDock = 0x08;  // docked at the top or bottom
+constexpr DWORD kLayoutVertDock = 0x10;  // docked at the left or right
+constexpr DWORD kLayoutLengthY = 0x20;   // the length is the height wanted, not the width
+constexpr DWORD kLayoutCommit = 0x40;    // the buttons take the layout
+// The width that wraps nothing.
+constexpr int kLayoutNoWrap = 32767;
+
 // The frame's dock bars, one per side.
 constexpr UINT kIdDockBarTop = 0xE81B;
 constexpr UINT kIdDockBarLeft = 0xE81C;
@@ -91,6 +102,10 @@ class ControlBar : public Window {
   // The bar's size in the layout: STRETCH spans the edge, HORIZONTAL says how
   // the bar lies.
   virtual Size calcFixedLayout(bool stretch, bool horizontal);
+  // The bar's size for LENGTH (-1: none) in MODE (kLayout* bits); bars with
+  // kBarSizeDynamic are laid out through it by their dock bar and floating
+  // frame. Here the fixed layout.
+  virtual Size calcDynamicLayout(int length, DWORD mode);
   // Updates the states of the bar's commands through TARGET (idle time);
   // DISABLE disables the commands that no one handles.
   virtual void onUpdateCommands(FrameWindow* target, bool disable);
@@ -184,6 +199,11 @@ class FloatingFrame : public Window {
 
  protected:
   bool onClose(Message& m);
+  // The frame of a bar of dynamic size is sized by the user: the bar's
+  // rows for the width (or, at the top or bottom edge, the height) asked,
+  // committed, and the frame fitted to them.
+  bool onSizing(Message& m);
+  bool onGetMinMaxInfo(Message& m);
 
  private:
   friend class ControlBar;
@@ -224,11 +244,44 @@ class ToolBar : public ControlBar {
   int addBitmap(HBITMAP bitmap, int count) const;
   void setSizes(SIZE button, SIZE image) const;
 
+  // The fixed layout: one row when HORIZONTAL, else one column; the
+  // buttons take it.
   Size calcFixedLayout(bool stretch, bool horizontal) override;
+  // Rows of buttons wrapped at a width: the most-recently-used one
+  // (kLayoutMruWidth), unlimited when docked horizontally, none (a column)
+  // when docked vertically, else LENGTH, searched down to the narrowest
+  // width that gives no more rows; with kLayoutLengthY the narrowest width
+  // whose rows fit into the height LENGTH. A docked layout asked without a
+  // length, MRU width or commit is the fixed one. A committed layout, and a
+  // docked one, is given to the buttons (their wrap states); committed while
+  // floating, its width becomes the most-recently-used one.
+  Size calcDynamicLayout(int length, DWORD mode) override;
+  // The width a floating layout last committed (contents, without borders).
+  int mruWidth() const { return mruWidth_; }
+  // The sizes the control answered to the last TB_SETBUTTONSIZE or
+  // TB_SETBITMAPSIZE.
+  Size buttonSize() const { return buttonSize_; }
+  Size imageSize() const { return imageSize_; }
+  // The smallest button width of the last TB_SETBUTTONWIDTH, 0 before one.
+  int minButtonWidth() const { return minButtonWidth_; }
   void onUpdateCommands(FrameWindow* target, bool disable) override;
 
  protected:
+  // The layout of calcDynamicLayout, without the shortcut to the fixed one;
+  // HORZDOCKWIDTH is the wrap width when docked horizontally.
+  Size calcLayout(int length, DWORD mode, int horzDockWidth = kLayoutNoWrap);
   bool onHotItemChange(Message& m);
+  // The size messages, the setting change and the font go to the control
+  // with TBSTYLE_FLAT and TBSTYLE_TRANSPARENT set while it handles them, so
+  // that it measures as a flat bar; the sizes it answers are kept.
+  bool onFlatSizeMessage(Message& m);
+  bool onSetButtonWidth(Message& m);
+
+ private:
+  int mruWidth_ = kLayoutNoWrap;
+  Size buttonSize_;
+  Size imageSize_;
+  int minButtonWidth_ = 0;
 };
 
 class StatusBar : public ControlBar {

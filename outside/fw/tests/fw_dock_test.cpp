@@ -4,6 +4,9 @@
 // keeping the view beside the dock bars.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "fw.h"
 #include "fw_frame.h"
 #include "fw_test_ids.h"
@@ -192,6 +195,299 @@ TEST_F(FwDock, AFloatingBarKeepsItsCommandsAndDocksBack) {
   EXPECT_EQ(frame->first.parentHandle(), top()->handle());
   EXPECT_EQ(childRect(view->handle()).top, h);
   EXPECT_EQ(frame->controlBars().size(), 6u);
+}
+
+// ---- The dynamic layout ----
+
+namespace {
+// A tool bar that records the window styles it is given.
+class StyleWatchBar : public fw::ToolBar {
+ public:
+  bool onWndMsg(fw::Message& m) override {
+    if (m.msg == WM_STYLECHANGED && m.wParam == static_cast<WPARAM>(GWL_STYLE)) {
+      styles.push_back(reinterpret_cast<const STYLESTRUCT*>(m.lParam)->styleNew);
+    }
+    return fw::ToolBar::onWndMsg(m);
+  }
+  std::vector<DWORD> styles;
+};
+
+// Wrap states of the bar's buttons, one character each ('w' wraps).
+std::string wrapsOf(const fw::ToolBar& bar) {
+  std::string out;
+  for (int i = 0; i < bar.buttonCount(); ++i) {
+    TBBUTTON b{};
+    SendMessageW(bar.handle(), TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b));
+    out += (b.fsState & TBSTATE_WRAP) ? 'w' : '.';
+  }
+  return out;
+}
+}  // namespace
+
+class FwDynamicLayout : public FwDock {
+ protected:
+  // Six buttons 40 wide, or with a separator after the second when SEPARATOR.
+  void makeBar(bool separator = false) {
+    ASSERT_TRUE(bar.createEx(frame, TBSTYLE_FLAT,
+                             WS_CHILD | WS_VISIBLE | fw::kBarTop | fw::kBarSizeDynamic, RECT{},
+                             0xE803));
+    const UINT ids[] = {ID_OPEN, ID_SAVE, 0, 0xE111, 0xE112, 0xE113, 0xE114};
+    std::vector<UINT> list(std::begin(ids), std::end(ids));
+    if (!separator) list.erase(list.begin() + 2);
+    ASSERT_TRUE(bar.setButtons(list.data(), static_cast<int>(list.size())));
+    bar.setSizes(SIZE{40, 24}, SIZE{16, 15});
+    bar.enableDocking(fw::kBarAlignAny);
+    RECT r{};
+    ASSERT_TRUE(bar.itemRect(0, &r));
+    ASSERT_EQ(r.right - r.left, 40);
+    rowHeight = bar.buttonSize().cy;
+    ASSERT_GT(rowHeight, 0);
+    RECT e = extra();
+    extraX = e.left + e.right;
+    extraY = e.top + e.bottom;
+  }
+  RECT extra() {
+    // The bar's border room: its window minus its client area, once laid out.
+    frame->recalcLayout();
+    fw::Rect w = bar.windowRect(), c = bar.clientRect();
+    return RECT{0, 0, w.width() - c.width(), w.height() - c.height()};
+  }
+  fw::ToolBar bar;
+  int rowHeight = 0, extraX = 0, extraY = 0;
+};
+
+TEST_F(FwDynamicLayout, RowsWrapAtTheWidthSearchedDownToWhatTheyNeed) {
+  makeBar();
+  struct Case {
+    const char* what;
+    int length;  // of the contents; -1 none
+    DWORD mode;
+    int width, rows;
+  };
+  const Case cases[] = {
+      {"no length: one row", -1, fw::kLayoutHorz, 240, 1},
+      {"three fit, the width shrinks to them", 130, fw::kLayoutHorz, 120, 2},
+      {"two fit", 100, fw::kLayoutHorz, 80, 3},
+      {"narrower than a button: one each", 10, fw::kLayoutHorz, 40, 6},
+      {"docked at the top: unlimited", 10, fw::kLayoutHorz | fw::kLayoutHorzDock, 240, 1},
+      {"docked at the side: a column", 500, fw::kLayoutVertDock, 40, 6},
+      {"two rows high", 0, fw::kLayoutLengthY, 120, 2},
+      {"three rows high and a little", 3, fw::kLayoutLengthY, 80, 3},
+      {"lower than a row: one row", -9999, fw::kLayoutLengthY, 240, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int length = c.length;
+    if (c.mode & fw::kLayoutLengthY) {
+      length = c.length == -9999 ? 1 : (c.length ? 3 * rowHeight + c.length : 2 * rowHeight) + extraY;
+    } else if (length >= 0) {
+      length += extraX;
+    }
+    fw::Size s = bar.calcDynamicLayout(length, c.mode);
+    EXPECT_EQ(s.cx, c.width + extraX);
+    EXPECT_EQ(s.cy, c.rows * rowHeight + extraY);
+  }
+  // Only docked layouts reach the buttons.
+  bar.calcDynamicLayout(-1, fw::kLayoutHorzDock);
+  EXPECT_EQ(wrapsOf(bar), "......");
+  bar.calcDynamicLayout(100 + extraX, fw::kLayoutHorz);
+  EXPECT_EQ(wrapsOf(bar), "......");
+  bar.calcDynamicLayout(-1, fw::kLayoutVertDock);
+  EXPECT_EQ(wrapsOf(bar), "wwwww.");
+  // Stretched across the frame.
+  fw::Size s = bar.calcDynamicLayout(-1, fw::kLayoutHorzDock | fw::kLayoutStretch);
+  EXPECT_EQ(s.cx, fw::Rect(frame->clientRect()).width());
+  EXPECT_EQ(wrapsOf(bar), "......");
+}
+
+TEST_F(FwDynamicLayout, ASeparatorWhereARowEndsEndsIt) {
+  makeBar(true);
+  RECT sep{};
+  ASSERT_TRUE(bar.itemRect(2, &sep));
+  int gap = sep.right - sep.left;
+  // The control keeps a separator that ends a row at the row's end and
+  // leaves room below it; the layout's size is the control's extent, asked
+  // or committed.
+  struct Case {
+    const char* what;
+    int width;  // of the contents
+    const char* wraps;
+    int laidWidth, rows;
+    bool gap;
+  };
+  const Case cases[] = {
+      {"the separator fits, the next button does not", 80 + gap + 10, "..w.w..", 80 + gap, 3, true},
+      {"the separator does not fit", 80, "..w.w..", 80 + gap, 3, true},
+      {"the separator inside a row", 130 + gap, "...w...", 120 + gap, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fw::Size asked = bar.calcDynamicLayout(c.width + extraX, fw::kLayoutHorz);
+    fw::Size s = bar.calcDynamicLayout(c.width + extraX, fw::kLayoutHorz | fw::kLayoutCommit);
+    EXPECT_EQ(wrapsOf(bar), c.wraps);
+    EXPECT_EQ(asked.cx, s.cx);
+    EXPECT_EQ(asked.cy, s.cy);
+    EXPECT_EQ(s.cx, c.laidWidth + extraX);
+    RECT last{};
+    ASSERT_TRUE(bar.itemRect(6, &last));
+    EXPECT_EQ(s.cy, last.bottom + extraY);
+    if (c.gap) {
+      EXPECT_GT(s.cy, c.rows * rowHeight + extraY);
+    } else {
+      EXPECT_EQ(s.cy, c.rows * rowHeight + extraY);
+    }
+  }
+  bar.calcDynamicLayout(80 + extraX, fw::kLayoutHorz | fw::kLayoutCommit);
+  RECT third{};
+  ASSERT_TRUE(bar.itemRect(3, &third));
+  EXPECT_EQ(third.left, 0);
+  EXPECT_GT(third.top, rowHeight);
+}
+
+TEST_F(FwDynamicLayout, AFloatingBarKeepsItsMostRecentlyUsedWidth) {
+  makeBar();
+  ASSERT_TRUE(dockShown(bar, fw::kIdDockBarTop));
+  EXPECT_EQ(fw::Rect(bar.windowRect()).height(), rowHeight + extraY);
+  fw::FloatingFrame* f = frame->floatControlBar(&bar, POINT{0, 0}, fw::kBarAlignTop);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(bar.mruWidth(), 240);  // nothing committed yet: one row
+  EXPECT_EQ(wrapsOf(bar), "......");
+
+  // The user makes it two buttons wide.
+  fw::Size s = bar.calcDynamicLayout(100 + extraX, fw::kLayoutHorz | fw::kLayoutCommit);
+  EXPECT_EQ(bar.mruWidth(), 80);
+  EXPECT_EQ(wrapsOf(bar), ".w.w..");
+  f->fitToBar();
+  EXPECT_EQ(fw::Rect(f->clientRect()).width(), s.cx);
+  EXPECT_EQ(fw::Rect(f->clientRect()).height(), s.cy);
+  RECT item{};
+  ASSERT_TRUE(bar.itemRect(5, &item));
+  EXPECT_EQ(item.left, 40);
+  EXPECT_EQ(item.top, 2 * rowHeight);
+  // A query does not change it.
+  bar.calcDynamicLayout(10 + extraX, fw::kLayoutHorz);
+  EXPECT_EQ(bar.mruWidth(), 80);
+
+  // Docked at the left: a column; floated again: its two-wide rows.
+  ASSERT_TRUE(dockShown(bar, fw::kIdDockBarLeft));
+  EXPECT_EQ(wrapsOf(bar), "wwwww.");
+  EXPECT_EQ(childRect(view->handle()).left, 40 + extraX);
+  f = frame->floatControlBar(&bar, POINT{0, 0}, fw::kBarAlignTop);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(wrapsOf(bar), ".w.w..");
+  EXPECT_EQ(fw::Rect(f->clientRect()).height(), 3 * rowHeight + extraY);
+  // Docked at the top: one row again, the row as high as one button.
+  ASSERT_TRUE(dockShown(bar, fw::kIdDockBarTop));
+  EXPECT_EQ(wrapsOf(bar), "......");
+  EXPECT_EQ(childRect(view->handle()).top, rowHeight + extraY);
+}
+
+TEST_F(FwDynamicLayout, TheUserSizesAFloatingBarIntoRows) {
+  makeBar();
+  ASSERT_TRUE(dockShown(bar, fw::kIdDockBarTop));
+  fw::FloatingFrame* f = frame->floatControlBar(&bar, POINT{0, 0}, fw::kBarAlignTop);
+  ASSERT_NE(f, nullptr);
+  EXPECT_NE(f->style() & WS_THICKFRAME, 0u);
+  RECT frameOnly{0, 0, 0, 0};
+  AdjustWindowRectEx(&frameOnly, f->style(), FALSE, f->exStyle());
+  int frameX = frameOnly.right - frameOnly.left, frameY = frameOnly.bottom - frameOnly.top;
+  struct Case {
+    const char* what;
+    WPARAM edge;
+    int width, height;  // the client area the user drags to
+    int laidWidth, rows;
+    const char* wraps;
+  };
+  const Case cases[] = {
+      {"the right edge to two buttons and a bit", WMSZ_RIGHT, 100, 10, 80, 3, ".w.w.."},
+      {"the bottom edge to two rows", WMSZ_BOTTOM, 10, 2 * rowHeight, 120, 2, "..w..."},
+      {"the left edge to one button", WMSZ_LEFT, 45, 10, 40, 6, "wwwww."},
+      {"the top edge lower than a row", WMSZ_TOP, 10, 1, 240, 1, "......"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fw::Rect was = f->windowRect();
+    RECT r = was;
+    if (c.edge == WMSZ_LEFT) {
+      r.left = r.right - (c.width + extraX + frameX);
+    } else if (c.edge == WMSZ_RIGHT) {
+      r.right = r.left + c.width + extraX + frameX;
+    } else if (c.edge == WMSZ_TOP) {
+      r.top = r.bottom - (c.height + extraY + frameY);
+    } else {
+      r.bottom = r.top + c.height + extraY + frameY;
+    }
+    ASSERT_TRUE(f->sendMessage(WM_SIZING, c.edge, reinterpret_cast<LPARAM>(&r)));
+    EXPECT_EQ(wrapsOf(bar), c.wraps);
+    EXPECT_EQ(bar.mruWidth(), c.laidWidth);
+    EXPECT_EQ(r.right - r.left, c.laidWidth + extraX + frameX);
+    EXPECT_EQ(r.bottom - r.top, c.rows * rowHeight + extraY + frameY);
+    // The dragged edge moves, the opposite one stays.
+    LONG opposite = c.edge == WMSZ_LEFT    ? r.right - was.right
+                    : c.edge == WMSZ_RIGHT ? r.left - was.left
+                    : c.edge == WMSZ_TOP   ? r.bottom - was.bottom
+                                           : r.top - was.top;
+    EXPECT_EQ(opposite, 0);
+    SetWindowPos(f->handle(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  // Docked and floated again, it keeps the width the user gave it last.
+  frame->dockControlBar(&bar, fw::kIdDockBarTop);
+  f = frame->floatControlBar(&bar, POINT{0, 0}, fw::kBarAlignTop);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(wrapsOf(bar), "......");
+  // A bar without dynamic size floats in a frame of fixed size.
+  frame->first.show(SW_SHOW);
+  fw::FloatingFrame* fixed = frame->floatControlBar(&frame->first, POINT{0, 0}, fw::kBarAlignTop);
+  ASSERT_NE(fixed, nullptr);
+  EXPECT_EQ(fixed->style() & WS_THICKFRAME, 0u);
+}
+
+TEST_F(FwDynamicLayout, SizeAndFontMessagesSeeAFlatBarForTheirTime) {
+  StyleWatchBar watched;
+  ASSERT_TRUE(watched.createEx(frame, 0, WS_CHILD | fw::kBarTop));
+  watched.setButtons(nullptr, 2);
+  HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  struct Case {
+    const char* what;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    SIZE button;  // the size the control answers after it, when given
+  };
+  const Case cases[] = {
+      {"bitmap size", TB_SETBITMAPSIZE, 0, MAKELPARAM(20, 18), {}},
+      {"button size", TB_SETBUTTONSIZE, 0, MAKELPARAM(50, 30), {50, 30}},
+      {"setting change", WM_SETTINGCHANGE, 0, 0, {}},
+      {"font", WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE, {}},
+  };
+  constexpr DWORD kFlat = TBSTYLE_FLAT | TBSTYLE_TRANSPARENT;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DWORD before = watched.style();
+    ASSERT_EQ(before & kFlat, 0u);
+    watched.styles.clear();
+    watched.sendMessage(c.msg, c.wParam, c.lParam);
+    EXPECT_EQ(watched.styles, (std::vector<DWORD>{before | kFlat, before}));
+    EXPECT_EQ(watched.style(), before);
+    DWORD bs = static_cast<DWORD>(watched.sendMessage(TB_GETBUTTONSIZE));
+    EXPECT_EQ(watched.buttonSize().cx, LOWORD(bs));
+    EXPECT_EQ(watched.buttonSize().cy, HIWORD(bs));
+    if (c.button.cx) {
+      EXPECT_EQ(watched.buttonSize().cx, c.button.cx);
+      EXPECT_EQ(watched.buttonSize().cy, c.button.cy);
+    }
+  }
+  EXPECT_EQ(watched.imageSize().cx, 20);
+  EXPECT_EQ(watched.imageSize().cy, 18);
+  EXPECT_EQ(reinterpret_cast<HFONT>(watched.sendMessage(WM_GETFONT)), font);
+  // A bar flat already keeps its style throughout.
+  SetWindowLongPtrW(watched.handle(), GWL_STYLE, watched.style() | kFlat);
+  watched.styles.clear();
+  watched.sendMessage(TB_SETBUTTONSIZE, 0, MAKELPARAM(44, 28));
+  EXPECT_TRUE(watched.styles.empty());
+  EXPECT_EQ(watched.buttonSize().cx, 44);
+  watched.destroyWindow();
 }
 
 TEST(FwDockBar, ABarDeletedWhileDockedLeavesItsRow) {

@@ -140,8 +140,10 @@ int QvCBar::GetBarPosition() const {
 }
 
 void QvCBar::SetBarPosition(int x, int y) {
-  // Measured across for the top, along the side otherwise.
-  fw::Size size = calcFixedLayout(false, position_ == 0);
+  // Laid out across for the top, along the side otherwise, and committed.
+  fw::Size size = calcDynamicLayout(
+      -1, (position_ == 0 ? fw::kLayoutHorz | fw::kLayoutHorzDock : fw::kLayoutVertDock) |
+              fw::kLayoutCommit);
   HWND parent = GetParent(handle());
   if (followBar_ && QvCBar::isLive(followBar_)) {
     if (GetParent(followBar_->handle()) != parent || followBar_->position_ != position_) return;
@@ -153,6 +155,52 @@ void QvCBar::SetBarPosition(int x, int y) {
   }
   SetWindowPos(handle(), nullptr, x, y, size.cx, size.cy,
                SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+fw::Size QvCBar::calcDynamicLayout(int length, DWORD mode) {
+  if (!textMode_) return fw::ToolBar::calcDynamicLayout(length, mode);
+  bool horizontal = (mode & (fw::kLayoutHorz | fw::kLayoutHorzDock)) && !(mode & fw::kLayoutVertDock);
+  fitTextButtons(horizontal);
+  int wrap = fw::kLayoutNoWrap;
+  if (frameParent_ && frameParent_->handle()) {
+    // The frame's client width holds the whole bar, its borders and gripper too.
+    RECT extra = nonClientExtra();
+    wrap = std::max<int>(0, frameParent_->clientRect().right - extra.left - extra.right);
+  }
+  return calcLayout(length, mode, wrap);
+}
+
+void QvCBar::fitTextButtons(bool horizontal) {
+  for (int i = 0; i < buttonCount(); ++i) {
+    TBBUTTONINFOW info{};
+    info.cbSize = sizeof info;
+    info.dwMask = TBIF_BYINDEX | TBIF_STYLE;
+    if (sendMessage(TB_GETBUTTONINFOW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&info)) <
+            0 ||
+        (info.fsStyle & BTNS_SEP))
+      continue;
+    // The control's smallest button width counts as the platform's control
+    // applies it to self-sizing buttons too; this one does not, and without
+    // it a text button that once sized itself would stay narrow.
+    RECT r{};
+    bool narrow = horizontal && itemRect(i, &r) &&
+                  std::max<LONG>(r.right - r.left, minButtonWidth()) < buttonWidth_;
+    BYTE want = static_cast<BYTE>(narrow ? info.fsStyle | BTNS_AUTOSIZE
+                                         : info.fsStyle & ~BTNS_AUTOSIZE);
+    if (want == info.fsStyle) continue;
+    info.fsStyle = want;
+    sendMessage(TB_SETBUTTONINFOW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&info));
+  }
+}
+
+void QvCBar::onBarStyleChange(DWORD oldStyle, DWORD newStyle) {
+  fw::ToolBar::onBarStyleChange(oldStyle, newStyle);
+  if (!handle() || oldStyle == newStyle) return;
+  DWORD mode = (newStyle & fw::kBarFloating) && (newStyle & fw::kBarSizeDynamic)
+                   ? fw::kLayoutHorz | fw::kLayoutMruWidth
+               : (newStyle & fw::kBarOrientHorz) ? fw::kLayoutHorz | fw::kLayoutHorzDock
+                                                 : fw::kLayoutVertDock;
+  calcDynamicLayout(-1, mode | fw::kLayoutCommit);
 }
 
 void QvCBar::drawGripper(fw::Dc& dc, const fw::Rect& gripper) {
@@ -186,6 +234,9 @@ bool QvCToolBar::CreateDockedToolBar(fw::Window* frame, const std::vector<TsTool
   DockBar();
   CalcButtonSizes(entries);
   sendMessage(TB_SETBUTTONWIDTH, 0, MAKELPARAM(buttonWidth_, buttonWidth_));
+  // The smallest width holds for the text buttons from now on, as it would
+  // on a control that applies it to self-sizing buttons.
+  if (textMode_) fitTextButtons(isHorizontal());
   return true;
 }
 
@@ -198,6 +249,9 @@ bool QvCToolBar::CreateToolBar(fw::Window* parent, const std::vector<TsToolRecor
   LoadButtons(entries);
   CalcButtonSizes(entries);
   sendMessage(TB_SETBUTTONWIDTH, 0, MAKELPARAM(buttonWidth_, buttonWidth_));
+  // The smallest width holds for the text buttons from now on, as it would
+  // on a control that applies it to self-sizing buttons.
+  if (textMode_) fitTextButtons(isHorizontal());
   return true;
 }
 
@@ -228,10 +282,7 @@ void QvCToolBar::LoadButtons(const std::vector<TsToolRecord>& entries) {
       imageList_.push_back(static_cast<int>(j));
       b.iBitmap = image;
       b.idCommand = static_cast<int>(e.commandId);
-      // Text buttons keep the button width (the wrapping layout that sizes
-      // them one by one is not built yet).
-      b.fsStyle = static_cast<BYTE>((e.type == 1 ? BTNS_CHECK : BTNS_BUTTON) |
-                                    (textMode_ ? 0 : BTNS_AUTOSIZE));
+      b.fsStyle = static_cast<BYTE>((e.type == 1 ? BTNS_CHECK : BTNS_BUTTON) | BTNS_AUTOSIZE);
       if (!e.text.empty()) b.iString = reinterpret_cast<INT_PTR>(e.text.c_str());
     } else {
       b.iBitmap = I_IMAGENONE;
@@ -252,8 +303,7 @@ bool QvCToolBar::AddButton(const TsToolRecord& e, int entryNumber, int index, in
     if (addBitmap(static_cast<HBITMAP>(e.bitmap), 1) >= 0) {
       b.iBitmap = image;
       b.idCommand = static_cast<int>(e.commandId);
-      b.fsStyle = static_cast<BYTE>((e.type == 1 ? BTNS_CHECK : BTNS_BUTTON) |
-                                    (textMode_ ? 0 : BTNS_AUTOSIZE));
+      b.fsStyle = static_cast<BYTE>((e.type == 1 ? BTNS_CHECK : BTNS_BUTTON) | BTNS_AUTOSIZE);
       if (!e.text.empty()) b.iString = reinterpret_cast<INT_PTR>(e.text.c_str());
     }
   }

@@ -34,6 +34,14 @@ class QvCBar : public fw::ToolBar, public QvCCore {
   void SetWindowText(const wchar_t* text);
   // The gripper's strip is filled with the button face before it is drawn.
   void drawGripper(fw::Dc& dc, const fw::Rect& gripper) override;
+  // In text mode the full layout always, wrapped at the frame's client
+  // width when docked horizontally, with the buttons' sizing fitted to the
+  // orientation (fitTextButtons).
+  fw::Size calcDynamicLayout(int length, DWORD mode) override;
+  // A new bar style lays the buttons out again and commits it: floating
+  // with dynamic size in the rows of the most-recently-used width, else as
+  // docked horizontally or vertically.
+  void onBarStyleChange(DWORD oldStyle, DWORD newStyle) override;
 
   int buttonWidth() const { return buttonWidth_; }
   void setButtonWidth(int width) { buttonWidth_ = width; }
@@ -49,6 +57,10 @@ class QvCBar : public fw::ToolBar, public QvCCore {
 
  protected:
   bool onMouseMove(fw::Message& m);
+  // Text mode: laid out horizontally, a button narrower than the button
+  // width sizes itself to its text (TBSTYLE_AUTOSIZE) and the others do not;
+  // laid out vertically none does.
+  void fitTextButtons(bool horizontal);
   fw::FrameWindow* frameWnd() const { return dynamic_cast<fw::FrameWindow*>(frameParent_); }
   fw::Window* frameParent_ = nullptr;
   int buttonWidth_ = 100;

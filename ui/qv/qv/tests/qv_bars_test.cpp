@@ -3,6 +3,7 @@
 // the display's fonts, and the list box's record-link text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -960,6 +961,143 @@ TEST_F(QvBarsTest, MainFrameToolBarsKeepTheDrawingAreaAndDockFloatAndComeBack) {
   EXPECT_FALSE(topBar->rightAnchored());
   std::wstring shot = qortest::save_screenshot(L"qv_mainframe_toolbars");
   EXPECT_FALSE(shot.empty());
+  main->destroy();
+  pumpPending();
+}
+
+// ---- The bars' layout in text mode ----
+
+namespace {
+// Entries of COUNT buttons with the blank bitmap, texts "B1", "B2"...
+std::vector<TsToolRecord> blankEntries(int count, bool texts) {
+  std::vector<TsToolRecord> out;
+  for (int i = 1; i <= count; ++i) {
+    std::string t = "B" + std::to_string(i);
+    out.push_back({TsToolBarWindows::instance().blankBitmap(),
+                   texts ? std::u16string(t.begin(), t.end()) : u"",
+                   static_cast<std::uint32_t>(0x8000 + i), 0});
+  }
+  return out;
+}
+std::string wrapsOf(HWND bar) {
+  std::string out;
+  int n = static_cast<int>(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    TBBUTTON b{};
+    SendMessageW(bar, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b));
+    out += (b.fsState & TBSTATE_WRAP) ? 'w' : '.';
+  }
+  return out;
+}
+std::string autosizeOf(HWND bar) {
+  std::string out;
+  int n = static_cast<int>(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    TBBUTTON b{};
+    SendMessageW(bar, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b));
+    out += (b.fsStyle & BTNS_AUTOSIZE) ? 'a' : '.';
+  }
+  return out;
+}
+}  // namespace
+
+TEST_F(QvBarsTest, TextModeBarsWrapAtTheFrameWidthAndRelayOnAStyleChange) {
+  TsMFrameWidgetRec* main = mainFrame();
+  ASSERT_TRUE(main->isRealized());
+  HWND h = hwndOf(main);
+  auto* frameWnd = dynamic_cast<fw::FrameWindow*>(QvCCore::fromHandle(h)->nativeWindow());
+  ASSERT_NE(frameWnd, nullptr);
+  const RECT client0 = clientOf(h);
+  fw::DockBar* topDock = nullptr;
+
+  // Five text buttons of at least 100 do not fit in 400: two rows of three
+  // and two, the bar inside the frame's width.
+  auto* text = new QvCToolBar(nullptr);
+  ASSERT_TRUE(text->CreateDockedToolBar(frameWnd, blankEntries(5, true), 0, true, true, nullptr));
+  frameWnd->showControlBar(text, true, false);
+  pumpPending();
+  topDock = frameWnd->dockBar(fw::kIdDockBarTop);
+  ASSERT_NE(topDock, nullptr);
+  ASSERT_EQ(text->dockBar(), topDock);
+  HWND th = text->handle();
+  EXPECT_EQ(wrapsOf(th), "..w..");
+  int bottom = 0;
+  for (int i = 0; i < 5; ++i) {
+    RECT item{};
+    ASSERT_TRUE(SendMessageW(th, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item)));
+    EXPECT_GE(item.right - item.left, 100);
+    bottom = std::max<int>(bottom, item.bottom);
+  }
+  RECT barRect = rectInParent(th);
+  EXPECT_LE(barRect.right - barRect.left, client0.right);
+  EXPECT_GE(barRect.bottom - barRect.top, bottom);
+  RECT item0{};
+  SendMessageW(th, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item0));
+  EXPECT_GE(bottom, 2 * (item0.bottom - item0.top));
+
+  // The same buttons with bitmaps keep one row, past the frame's edge.
+  auto* icons = new QvCToolBar(nullptr);
+  ASSERT_TRUE(icons->CreateDockedToolBar(frameWnd, blankEntries(100, false), 0, true, false, nullptr));
+  frameWnd->showControlBar(icons, true, false);
+  pumpPending();
+  EXPECT_EQ(wrapsOf(icons->handle()).find('w'), std::string::npos);
+  RECT iconRect = rectInParent(icons->handle());
+  EXPECT_GT(iconRect.right - iconRect.left, client0.right);
+  icons->destroyWindow();
+  pumpPending();
+
+  // Placed in a window that is no frame, across or along a side: the text
+  // buttons are as wide as the button width at once.
+  fw::Window* area = QvCCore::fromHandle(hwndOf(main->area()))->nativeWindow();
+  ASSERT_NE(area, nullptr);
+  for (int position : {0, 1}) {
+    SCOPED_TRACE(position);
+    auto* placed = new QvCToolBar(nullptr);
+    ASSERT_TRUE(placed->CreateToolBar(area, blankEntries(3, true), position, true, nullptr));
+    EXPECT_EQ(autosizeOf(placed->handle()), "...");
+    RECT item{};
+    ASSERT_TRUE(SendMessageW(placed->handle(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item)));
+    EXPECT_EQ(item.right - item.left, 100);
+    placed->destroyWindow();
+  }
+  pumpPending();
+
+  // Text buttons size themselves to their text when laid out across and
+  // narrower than the button width, never when laid out along a side.
+  struct Case {
+    const char* what;
+    int buttonWidth;
+    DWORD mode;
+    const char* autosize;
+  };
+  const Case cases[] = {
+      {"across, as wide as the button width", 100, fw::kLayoutHorz | fw::kLayoutHorzDock, "....."},
+      {"across, narrower than it", 300, fw::kLayoutHorz | fw::kLayoutHorzDock, "aaaaa"},
+      {"floating across, narrower", 300, fw::kLayoutHorz, "aaaaa"},
+      {"along a side", 300, fw::kLayoutVertDock, "....."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    text->setButtonWidth(c.buttonWidth);
+    text->calcDynamicLayout(-1, c.mode);
+    EXPECT_EQ(autosizeOf(th), c.autosize);
+  }
+  text->setButtonWidth(100);
+
+  // A new bar style lays the buttons out at once: along a side a column,
+  // across again two rows, floating one row (nothing committed yet).
+  DWORD style = text->barStyle() & ~fw::kBarAlignAny;
+  text->setBarStyle(style | fw::kBarAlignLeft);
+  EXPECT_EQ(wrapsOf(th), "wwww.");
+  text->setBarStyle(style | fw::kBarAlignTop);
+  EXPECT_EQ(wrapsOf(th), "..w..");
+  ASSERT_NE(frameWnd->floatControlBar(text, POINT{0, 0}, fw::kBarAlignTop), nullptr);
+  EXPECT_EQ(wrapsOf(th), ".....");
+  ASSERT_TRUE(frameWnd->dockControlBar(text, fw::kIdDockBarTop));
+  pumpPending();
+  EXPECT_EQ(wrapsOf(th), "..w..");
+  text->destroyWindow();
+  pumpPending();
   main->destroy();
   pumpPending();
 }

@@ -660,6 +660,38 @@ int pressedButton(HWND bar) {
 }
 }  // namespace
 
+TEST_F(QvMenuTest, AMenuBarWrapsAtItsPseudoWindowsWidth) {
+  qvInstallMenuWindows();
+  makeFrame(kMenu);
+  auto* pseudo =
+      make<TsPseudoWindowWidgetRec>("narrow", &tsPseudoWindowClassRec, frame->area(),
+                                    {{TsN_x, 10}, {TsN_y, 10}, {TsN_width, 90}, {TsN_height, 120}});
+  std::vector<std::uint8_t> data = menuData({{1, 0, "&Record"},
+                                             {2, 11, "New"},
+                                             {1, 0, "&Window"},
+                                             {2, 14, "Tile"},
+                                             {1, 0, "&Assist"},
+                                             {2, 15, "Index"}});
+  TsCountedData counted{static_cast<std::uint32_t>(data.size()), data.data()};
+  auto* barMenu = make<TsBarMenuRec>("bar", &tsBarMenuClassRec, pseudo,
+                                     {{TsN_x, 0}, {TsN_y, 0}, {TsN_menuData, ptr(&counted)}});
+  barMenu->manageChild();
+  pseudo->manageChild();
+  pumpPending();
+  ASSERT_TRUE(barMenu->isRealized()) << testing::PrintToString(errors.texts());
+  HWND bar = hwndOf(barMenu);
+  ASSERT_NE(bar, nullptr);
+  // Its buttons do not fit beside each other in 90: rows, within the width.
+  RECT client{}, placed{}, first{}, last{};
+  GetClientRect(hwndOf(pseudo), &client);
+  GetWindowRect(bar, &placed);
+  ASSERT_TRUE(SendMessageW(bar, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first)));
+  ASSERT_TRUE(SendMessageW(bar, TB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&last)));
+  EXPECT_GT(last.top, first.top);
+  EXPECT_LE(placed.right - placed.left, client.right);
+  EXPECT_GE(placed.bottom - placed.top, last.bottom);
+}
+
 TEST_F(QvMenuTest, AMenuBarInAPseudoWindowOpensByAltAndWalksWithTheArrows) {
   // The client's own menu windows, which make the menu bar windows.
   qvInstallMenuWindows();
