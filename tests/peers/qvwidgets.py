@@ -73,7 +73,8 @@ within 2 times the bare tree view).
 gridbench: runs the native comparison program (EXE: a bare list view in
 report mode filled with the same 10,000 x 10 texts in blocks of 500 rows,
 each block painted) and the client against the session's grid of 10,000
-rows filled by the shell in blocks of 500 rows, in the same Wine session;
+rows of the list view's row height filled by the shell in blocks of 500
+rows, in the same Wine session;
 the driver then scrolls each from end to end page by page, each page
 painted, from its own process. Prints the fill and scroll times of both
 sides and the ratios (the goal: the client within 2 times the list view);
@@ -376,12 +377,12 @@ def tree_bench(options, qv, root):
     return status
 
 
-def grid_scroll(options, side):
-    """The driver's scroll of SIDE ("native" or "client"): its time in ms,
-    or None."""
+def grid_scroll(options, side, row_height):
+    """The driver's scroll of SIDE ("native" or "client", whose rows are
+    ROW_HEIGHT pixels high): its time in ms, or None."""
     try:
         run = subprocess.run([os.path.join(qvlaunch.ROOT, "tools", "winerun"), options.state,
-                              options.drive, "grid-scroll", side, "10000"],
+                              options.drive, "grid-scroll", side, "10000", str(row_height)],
                              capture_output=True, text=True, timeout=180)
     except subprocess.TimeoutExpired:
         print("qvwidgets: the %s scroll did not end in time" % side, file=sys.stderr)
@@ -406,8 +407,8 @@ def grid_bench(options, qv, root):
             sys.stdout.write(line)
             if line.strip() == "ready":
                 break
-        found = re.search(r"fill_ms=([\d.]+)", "".join(lines))
-        native_scroll = grid_scroll(options, "native") if found else None
+        found = re.search(r"fill_ms=([\d.]+) row_height=(\d+)", "".join(lines))
+        native_scroll = grid_scroll(options, "native", 0) if found else None
         native.wait(timeout=60)
     except subprocess.TimeoutExpired:
         found = None
@@ -419,16 +420,18 @@ def grid_bench(options, qv, root):
         print("qvwidgets: the native program failed (%s): %s"
               % (native.returncode, native.stderr.read()), file=sys.stderr)
         return 1
-    native_fill = float(found.group(1))
+    native_fill, row_height = float(found.group(1)), int(found.group(2))
     qvlaunch.make_root(root)
-    peer = WidgetPeer("gridbench", "--timeout", "60", "--duration", "240")
+    # The client's grid takes the list view's row height: the same pages.
+    peer = WidgetPeer("gridbench", "--timeout", "60", "--duration", "240",
+                      "--row-height", str(row_height))
     listening = peer.wait_line(r"^listening on (\d+)$", 20)
     if not listening:
         return qvlaunch.report(peer, peer.finish(5), "not started")
     env = qvlaunch.qv_env(qvlaunch.wine_env(options.state), int(listening.group(1)), root)
     client = qvlaunch.start_qv(qv, env)
     fill = peer.wait_line(r"^grid_fill .*ms=([\d.]+)", 240, client)
-    client_scroll = grid_scroll(options, "client") if fill else None
+    client_scroll = grid_scroll(options, "client", row_height) if fill else None
     if not qvlaunch.drive(options, "close"):
         print("qvwidgets: the window was not closed", file=sys.stderr)
     status = qvlaunch.report(peer, peer.finish(60), qvlaunch.finish(client, 30))

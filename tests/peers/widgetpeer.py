@@ -106,7 +106,8 @@ the time from the first request to the reply is printed as
 "tree_burst items=10000 ms=T".
 
 gridbench: the grid benchmark's form: a grid (322) of 10,000 rows and 10
-columns of 500 x 400 pixels, rows of 20 pixels, in the main window; once
+columns of 500 x 400 pixels, rows of --row-height pixels (20), in the
+main window; once
 it is up the shell sends the cells in blocks of 500 rows, each block a
 stringArray of its range followed by a synchronise, and prints the time
 from the first block to the last answer as
@@ -577,7 +578,7 @@ def grid_bench_block(first):
                                                   ["DsNstringArray", texts(*cells).hex()]])
 
 
-def serve_grid_bench(session, record, timeout, duration):
+def serve_grid_bench(session, record, timeout, duration, row_height):
     t = OBJECT_TYPES
     widgets = Widgets(session, record, timeout)
     closed = widgets.build(main_window(420)[:1] + [
@@ -590,7 +591,7 @@ def serve_grid_bench(session, record, timeout, duration):
         request("ChangeObject", P, GRIDBENCH, [["DsNrow", 0], ["DsNstringArray", texts(
             *["Field %d" % c for c in range(1, GRIDBENCH_COLUMNS + 1)]).hex()]]),
         request("ChangeObject", P, GRIDBENCH, [["DsNcolWidth", [64] * GRIDBENCH_COLUMNS],
-                                               ["DsNrowHeight", [20]]])])
+                                               ["DsNrowHeight", [row_height]]])])
     blocks = [grid_bench_block(first) for first in range(1, GRIDBENCH_ROWS + 1, GRIDBENCH_BLOCK)]
     # The client's events meanwhile are not waited for.
     session.ignore(kind="event")
@@ -933,12 +934,14 @@ def main(argv=None):
     parser.add_argument("--verbose", action="store_true")
     parser.add_argument("--helper", default="")
     parser.add_argument("--help-file", default="")
+    parser.add_argument("--row-height", type=int, default=20)
     try:
         options = parser.parse_args(argv)
     except SystemExit as e:
         return 0 if e.code == 0 else 2
-    if options.timeout <= 0 or options.duration <= 0:
-        print("widgetpeer: --timeout and --duration must be positive", file=sys.stderr)
+    if options.timeout <= 0 or options.duration <= 0 or not 1 <= options.row_height <= 400:
+        print("widgetpeer: --timeout and --duration must be positive, --row-height 1 to 400",
+              file=sys.stderr)
         return 2
     if options.form == "applet" and not options.helper:
         print("widgetpeer: the applet session needs --helper", file=sys.stderr)
@@ -964,7 +967,8 @@ def main(argv=None):
         if options.form == "treebench":
             serve_tree_bench(session, record, options.timeout)
         elif options.form == "gridbench":
-            serve_grid_bench(session, record, options.timeout, options.duration)
+            serve_grid_bench(session, record, options.timeout, options.duration,
+                             options.row_height)
         else:
             widgets = Widgets(session, record, options.timeout, watch_grid=options.form == "grid",
                               watch_applet=options.form == "applet",

@@ -16,7 +16,7 @@
 //   qv_widgets_drive grid-type     clicks the grid's first cell and types Z
 //   qv_widgets_drive gridctl-check clicks the check box of the first row
 //   qv_widgets_drive gridpage-save clicks the button "Save"
-//   qv_widgets_drive grid-scroll native|client ROWS
+//   qv_widgets_drive grid-scroll native|client ROWS ROW-HEIGHT
 //                                  scrolls the benchmark's list view (the window "Grid bench
 //                                  native", closed afterwards) or the client's grid from end
 //                                  to end page by page, each page painted; prints
@@ -501,9 +501,9 @@ HWND waitNavigatorControl(HWND main) {
 // one page down and its painting per step. The scroll position of another
 // process's window cannot be read here, so the steps are counted from the
 // rows per page (the list view tells them; the client's grid has rows of
-// 20 pixels under its header row), with two more than needed: a page down
-// at the end moves nothing.
-int gridScroll(const std::string& side, int rows) {
+// ROWHEIGHT pixels under a header row of at most 30), with two more than
+// needed: a page down at the end moves nothing.
+int gridScroll(const std::string& side, int rows, int rowHeight) {
   HWND top = waitFor(kWindowWaitMs, nullptr, side == "native" ? L"Grid bench native" : kTitle,
                      nullptr);
   HWND target = !top                ? nullptr
@@ -518,7 +518,7 @@ int gridScroll(const std::string& side, int rows) {
   } else {
     RECT r{};
     GetClientRect(target, &r);
-    perPage = r.bottom / 20 - 2;
+    perPage = rowHeight > 0 ? (r.bottom - 30) / rowHeight : 0;
   }
   if (perPage < 1) return fail("no rows per page");
   int pages = (rows + perPage - 1) / perPage + 2;
@@ -542,7 +542,8 @@ int main(int argc, char** argv) {
   if (step == "nav-register" || step == "nav-unregister")
     return registerLibrary(step, argc > 2 ? argv[2] : nullptr);
   if (step == "grid-scroll")
-    return gridScroll(argc > 2 ? argv[2] : "", argc > 3 ? std::atoi(argv[3]) : 10000);
+    return gridScroll(argc > 2 ? argv[2] : "", argc > 3 ? std::atoi(argv[3]) : 10000,
+                      argc > 4 ? std::atoi(argv[4]) : 20);
   HWND main = waitFor(kWindowWaitMs, nullptr, kTitle, nullptr);
   if (!main) return fail("no visible window \"QV widgets\"");
   // Under the shell's message box the window is disabled: the box stays
