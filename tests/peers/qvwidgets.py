@@ -3,11 +3,12 @@
 drives its widgets with qv_widgets_drive.exe (SendInput in the same Wine
 session), checking that each input comes back to the shell as its event.
 
-    qvwidgets.py gparts|scrolling|menus|combos|grid|dates|tree|buttons|applet|appobjects|filedialog --build DIR
+    qvwidgets.py gparts|scrolling|menus|combos|grid|gridpage|dates|tree|buttons|applet|appobjects|filedialog --build DIR
                                  --state DIR --drive EXE [--screenshot FILE] [--helper EXE]
                                  [--help-file CHM]
     qvwidgets.py navigator --build DIR --state DIR --drive EXE --control DLL [--screenshot FILE]
     qvwidgets.py treebench --build DIR --state DIR --native EXE
+    qvwidgets.py gridbench --build DIR --state DIR --native EXE --drive EXE
 
 scrolling: a click on the scroll bar's far arrow must come back as the
 scroll bar's select event with reason 2 (a step forward) and the value one
@@ -39,6 +40,11 @@ event with value 51; the shell then selects Lisbon (DsNselectedId): the
 real tree view must select it and the client report it as {21, 1, 3}
 (the screenshot shows it selected under South).
 
+gridpage: in a window in page mode, a click into a grid cell and text
+typed into it must send nothing; a click on the button "Save" must then bring the
+grid's move to the cell and its value with the text "redz" as extended
+events, before the button's event (the screenshot shows the edit).
+
 gparts: the shell's queries of its graphics window must find the
 rectangle at (40, 30), at most DsNsize parts in the window's area (none for
 0 and a negative size, all five top-level parts for a huge one), the first,
@@ -63,6 +69,16 @@ items filled straight into a tree view), then the client against the
 session's tree of 10,000 items in one data block, in the same Wine
 session, and prints both times and their ratio (the goal: the client
 within 2 times the bare tree view).
+
+gridbench: runs the native comparison program (EXE: a bare list view in
+report mode filled with the same 10,000 x 10 texts in blocks of 500 rows,
+each block painted) and the client against the session's grid of 10,000
+rows of the list view's row height filled by the shell in blocks of 500
+rows, in the same Wine session;
+the driver then scrolls each from end to end page by page, each page
+painted, from its own process. Prints the fill and scroll times of both
+sides and the ratios (the goal: the client within 2 times the list view);
+the goal is reported, not enforced.
 
 applet: an application object that starts the helper program (--helper,
 the build's ts_apphelper.exe) must send its termination event with exit
@@ -151,6 +167,20 @@ GRIDCTL = [
     ("none", r'^widgets: gridcell \{"DsNcolWidth": \[(\d+, )*100\], "DsNcontrol": 3, .*'
              r'"DsNenumArray": "4c696768740031004461726b003200", .*"DsNrowHeight": \[22(, 22)*\], '
              r'"DsNstringArray": "4461726b00", .*"DsNx": 160, "DsNy": 42\}$', None, False),
+]
+# gridpage: under the page-mode window's deferring focus list the click
+# into the first cell and the typed Z send nothing; the press of "Save"
+# flushes them: the move to the cell, then its value with its text, before
+# the button's own event.
+GRIDPAGE_VALUE = (r'^widgets: ext_event DsNgridEvent object 320 \{"DsNcolumn": 1, "DsNreason": 0, '
+                  r'"DsNrow": 1, "DsNstring": "redz"\}$')
+GRIDPAGE = [
+    ("grid-type", None, None, False),
+    ("quiet", r'^widgets: (ext_)?event DsNgridEvent object 320 ', None, False),
+    ("gridpage-save",
+     r'^widgets: ext_event DsNgridEvent object 320 \{"DsNcolumn": 1, "DsNreason": 14, "DsNrow": 1\}$',
+     None, False),
+    ("none", r'^widgets: (ext_)?event DsNbuttonSelect object 321 ', GRIDPAGE_VALUE, True),
 ]
 # dates: a date typed into the empty date field and Tab come back as the
 # field's extended event carrying the value text.
@@ -246,7 +276,7 @@ NAVIGATOR = [
     ("nav-click", r'^widgets: ext_event DsNnavigatorEvent object 255 \{"DsNcompany": 3, '
                   r'"DsNquery": "", "DsNsession": ";"\}$', None, True),
 ]
-STEPS = {"navigator": NAVIGATOR, "gparts": GPARTS, "filedialog": FILEDIALOG, "appobjects": APPOBJECTS, "applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "gridctl": GRIDCTL, "dates": DATES, "tree": TREE, "buttons": BUTTONS}
+STEPS = {"navigator": NAVIGATOR, "gparts": GPARTS, "filedialog": FILEDIALOG, "appobjects": APPOBJECTS, "applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "gridctl": GRIDCTL, "gridpage": GRIDPAGE, "dates": DATES, "tree": TREE, "buttons": BUTTONS}
 
 
 def wait_in_order(peer, expect, first, client):
@@ -263,9 +293,15 @@ def wait_in_order(peer, expect, first, client):
             return None if seen_first else "%s came without %s before it" % (expect, first)
 
 
+def stay_quiet(peer, unwanted, seconds, client):
+    """None when no line matching UNWANTED comes within SECONDS."""
+    line = peer.wait_line(unwanted, seconds, client)
+    return None if line is None else "the shell got %r too early" % line.string
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(prog="qvwidgets.py")
-    parser.add_argument("form", choices=sorted(STEPS) + ["treebench"])
+    parser.add_argument("form", choices=sorted(STEPS) + ["treebench", "gridbench"])
     parser.add_argument("--build", required=True)
     parser.add_argument("--state", required=True)
     parser.add_argument("--drive")
@@ -278,9 +314,10 @@ def main(argv=None):
         options = parser.parse_args(argv)
     except SystemExit as e:
         return 0 if e.code == 0 else 2
-    if (options.form == "treebench") != (options.native is not None) or \
+    if (options.form in ("treebench", "gridbench")) != (options.native is not None) or \
             (options.form != "treebench" and not options.drive):
-        print("qvwidgets: treebench takes --native, the forms --drive", file=sys.stderr)
+        print("qvwidgets: treebench takes --native, the forms --drive, gridbench both",
+              file=sys.stderr)
         return 2
     qv = qvlaunch.find_qv(options.build)
     if qv is None:
@@ -292,6 +329,8 @@ def main(argv=None):
     with tempfile.TemporaryDirectory(prefix="qv-widgets-") as root:
         if options.form == "treebench":
             return tree_bench(options, qv, root)
+        if options.form == "gridbench":
+            return grid_bench(options, qv, root)
         if options.form == "navigator":
             return navigator_session(options, qv, root)
         return session(options, qv, root)
@@ -338,6 +377,76 @@ def tree_bench(options, qv, root):
     return status
 
 
+def grid_scroll(options, side, row_height):
+    """The driver's scroll of SIDE ("native" or "client", whose rows are
+    ROW_HEIGHT pixels high): its time in ms, or None."""
+    try:
+        run = subprocess.run([os.path.join(qvlaunch.ROOT, "tools", "winerun"), options.state,
+                              options.drive, "grid-scroll", side, "10000", str(row_height)],
+                             capture_output=True, text=True, timeout=180)
+    except subprocess.TimeoutExpired:
+        print("qvwidgets: the %s scroll did not end in time" % side, file=sys.stderr)
+        return None
+    sys.stdout.write(run.stdout)
+    found = re.search(r"grid_scroll side=\w+ pages=\d+ ms=([\d.]+)", run.stdout)
+    if run.returncode != 0 or not found:
+        print("qvwidgets: the %s scroll failed (%s): %s" % (side, run.returncode, run.stderr),
+              file=sys.stderr)
+        return None
+    return float(found.group(1))
+
+
+def grid_bench(options, qv, root):
+    native = subprocess.Popen([os.path.join(qvlaunch.ROOT, "tools", "winerun"), options.state,
+                               options.native, "10000"], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True)
+    try:
+        lines = []
+        for line in native.stdout:
+            lines.append(line)
+            sys.stdout.write(line)
+            if line.strip() == "ready":
+                break
+        found = re.search(r"fill_ms=([\d.]+) row_height=(\d+)", "".join(lines))
+        native_scroll = grid_scroll(options, "native", 0) if found else None
+        native.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        found = None
+    finally:
+        if native.poll() is None:
+            native.kill()
+            native.wait()
+    if not found or native_scroll is None:
+        print("qvwidgets: the native program failed (%s): %s"
+              % (native.returncode, native.stderr.read()), file=sys.stderr)
+        return 1
+    native_fill, row_height = float(found.group(1)), int(found.group(2))
+    qvlaunch.make_root(root)
+    # The client's grid takes the list view's row height: the same pages.
+    peer = WidgetPeer("gridbench", "--timeout", "60", "--duration", "240",
+                      "--row-height", str(row_height))
+    listening = peer.wait_line(r"^listening on (\d+)$", 20)
+    if not listening:
+        return qvlaunch.report(peer, peer.finish(5), "not started")
+    env = qvlaunch.qv_env(qvlaunch.wine_env(options.state), int(listening.group(1)), root)
+    client = qvlaunch.start_qv(qv, env)
+    fill = peer.wait_line(r"^grid_fill .*ms=([\d.]+)", 240, client)
+    client_scroll = grid_scroll(options, "client", row_height) if fill else None
+    if not qvlaunch.drive(options, "close"):
+        print("qvwidgets: the window was not closed", file=sys.stderr)
+    status = qvlaunch.report(peer, peer.finish(60), qvlaunch.finish(client, 30))
+    if not fill or client_scroll is None:
+        return status or 1
+    client_fill = float(fill.group(1))
+    print("grid_bench rows=10000 columns=10 fill_ms native=%.1f client=%.1f "
+          "scroll_ms native=%.1f client=%.1f" % (native_fill, client_fill, native_scroll,
+                                                 client_scroll), flush=True)
+    print("grid_bench ratio fill=%.2f scroll=%.2f (goal: within 2)"
+          % (client_fill / max(native_fill, 0.001), client_scroll / max(native_scroll, 0.001)),
+          flush=True)
+    return status
+
+
 class WidgetPeer(qvlaunch.Peer):
     """widgetpeer.py in a process of its own, its output lines in a queue."""
 
@@ -373,6 +482,12 @@ def session(options, qv, root):
         return qvlaunch.report(peer, peer.finish(5), qvlaunch.finish(client, 10))
     problems = []
     for step, expect, first, shot in STEPS[options.form]:
+        if step == "quiet":
+            problem = stay_quiet(peer, expect, 3, client)
+            if problem:
+                problems.append(problem)
+                break
+            continue
         if step != "none" and not qvlaunch.drive(options, step):
             problems.append("the driver's %s failed" % step)
             break

@@ -10,11 +10,13 @@ main window for the client's over-the-wire checks.
     widgetpeer.py dates     (the same options)
     widgetpeer.py tree      (the same options)
     widgetpeer.py treebench (the same options)
+    widgetpeer.py gridbench (the same options)
     widgetpeer.py buttons   (the same options)
     widgetpeer.py applet    --helper WINDOWS-PATH (and the same options)
     widgetpeer.py appobjects --help-file WINDOWS-PATH (and the same options)
     widgetpeer.py filedialog (the same options)
     widgetpeer.py gparts    (the same options)
+    widgetpeer.py gridpage  (the same options)
     widgetpeer.py navigator (the same options)
 
 Each prints "listening on N", logs the client in through the login
@@ -72,6 +74,14 @@ texts, x and y), which moves the grid there first, and prints the answer:
 
     widgets: gridcell ATTRIBUTES-AS-JSON
 
+gridpage: a main window in page mode (its focus list defers the fields'
+changes) asking for extended events, with the grid session's grid of
+three colours (320) and a button "Save" (321); a cell edited there is
+reported only at the flush of the window's changed fields (the button's
+press), as the grid's move to the cell
+(reason 14) and its value with the text (reason 0, DsNstring), before
+the button's own event.
+
 dates: a main window asking for extended events, with a date field
 (yyyy-MM-dd, empty) and a text field after it; Tab in the date field
 asks the shell to move the focus, which it moves to the text field; a
@@ -94,6 +104,15 @@ treebench: the tree benchmark's form: a tree of 100 nodes of 99 leaves
 tree data block, a show and a GetObject of the tree after it, sent at once;
 the time from the first request to the reply is printed as
 "tree_burst items=10000 ms=T".
+
+gridbench: the grid benchmark's form: a grid (322) of 10,000 rows and 10
+columns of 500 x 400 pixels, rows of --row-height pixels (20), in the
+main window; once
+it is up the shell sends the cells in blocks of 500 rows, each block a
+stringArray of its range followed by a synchronise, and prints the time
+from the first block to the last answer as
+"grid_fill rows=10000 columns=10 ms=T", then "widgets: the window is up";
+the session then runs until the window is closed.
 
 applet: an application object (210) asking for its termination event,
 created running: the helper program (--helper, a Windows path) with the
@@ -181,6 +200,9 @@ GRID_ROWS = [("red", "1"), ("green", "2"), ("blue", "3")]
 GRIDCTL = 220
 GRIDCTL_ROWS = [("red", "0", "Light"), ("green", "1", "Dark"), ("blue", "0", "Light")]
 SHADES = [("Light", "1"), ("Dark", "2")]
+
+# The page-mode grid session's grid and its button.
+GRIDPAGE, GRIDPAGE_SAVE = 320, 321
 
 # The menus session's objects and the items' values.
 FIELD, FIELD_MENU, MBUTTON, MBUTTON_MENU = 120, 121, 122, 123
@@ -336,6 +358,25 @@ def gridctl_form():
                                              ["DsNenumArray", shades.hex()]]),
         request("ChangeObject", P, GRIDCTL, [["DsNcolWidth", [100, 60, 100]], ["DsNrowHeight", [22]]]),
     ]
+
+
+def gridpage_form():
+    t = OBJECT_TYPES
+    cells = [v for row in GRID_ROWS for v in row]
+    return [demopeer.create_process(P, "widgets"),
+            create(MAIN, 2, 0, ["DsNtitle", TITLE], ["DsNprocessGroup", P],
+                   ["DsNeventMask", demopeer.MASK_MAIN], ["DsNflags", 0xA02],
+                   ["DsNpageMode", 1], ["DsNextendedEvents", 1], *geometry(100, 60, 520, 220)),
+            create(GRIDPAGE, t["grid"], MAIN, ["DsNrows", len(GRID_ROWS)], ["DsNcolumns", 2],
+                   ["DsNcolHeader", 0], *geometry(16, 16, 300, 120)),
+            create(GRIDPAGE_SAVE, BUTTON_TYPE, MAIN, ["DsNstring", "Save"], ["DsNreturnValue", 1],
+                   ["DsNeventMask", demopeer.MASK_BUTTON], *geometry(16, 150, 100, 28)),
+            demopeer.show(MAIN),
+            request("ChangeObject", P, GRIDPAGE,
+                    [["DsNrow", 0], ["DsNstringArray", texts("Colour", "Code").hex()]]),
+            request("ChangeObject", P, GRIDPAGE, [["DsNrange", [1, 1, len(GRID_ROWS), 2]],
+                                                  ["DsNstringArray", texts(*cells).hex()]]),
+            request("ChangeObject", P, GRIDPAGE, [["DsNcolWidth", [100, 100]], ["DsNrowHeight", [22]]])]
 
 
 # The grid's cell query list: asked with DsNrow and DsNcolumn, the
@@ -523,6 +564,51 @@ def serve_tree_bench(session, record, timeout):
     session.expect_closed(timeout=timeout)
 
 
+# The grid benchmark's grid and its size.
+GRIDBENCH, GRIDBENCH_ROWS, GRIDBENCH_COLUMNS, GRIDBENCH_BLOCK = 322, 10000, 10, 500
+
+
+def grid_bench_block(first):
+    """Rows FIRST.. of the benchmark (a block of at most 500) as one
+    ChangeObject of their range."""
+    last = min(first + GRIDBENCH_BLOCK - 1, GRIDBENCH_ROWS)
+    cells = ["R%dC%d" % (r, c) for r in range(first, last + 1)
+             for c in range(1, GRIDBENCH_COLUMNS + 1)]
+    return request("ChangeObject", P, GRIDBENCH, [["DsNrange", [first, 1, last, GRIDBENCH_COLUMNS]],
+                                                  ["DsNstringArray", texts(*cells).hex()]])
+
+
+def serve_grid_bench(session, record, timeout, duration, row_height):
+    t = OBJECT_TYPES
+    widgets = Widgets(session, record, timeout)
+    closed = widgets.build(main_window(420)[:1] + [
+        create(MAIN, 2, 0, ["DsNtitle", TITLE], ["DsNprocessGroup", P],
+               ["DsNeventMask", demopeer.MASK_MAIN], ["DsNflags", 0xA02],
+               *geometry(100, 60, 520, 420)),
+        create(GRIDBENCH, t["grid"], MAIN, ["DsNrows", GRIDBENCH_ROWS],
+               ["DsNcolumns", GRIDBENCH_COLUMNS], ["DsNcolHeader", 0], *geometry(0, 0, 500, 400)),
+        demopeer.show(MAIN),
+        request("ChangeObject", P, GRIDBENCH, [["DsNrow", 0], ["DsNstringArray", texts(
+            *["Field %d" % c for c in range(1, GRIDBENCH_COLUMNS + 1)]).hex()]]),
+        request("ChangeObject", P, GRIDBENCH, [["DsNcolWidth", [64] * GRIDBENCH_COLUMNS],
+                                               ["DsNrowHeight", [row_height]]])])
+    blocks = [grid_bench_block(first) for first in range(1, GRIDBENCH_ROWS + 1, GRIDBENCH_BLOCK)]
+    # The client's events meanwhile are not waited for.
+    session.ignore(kind="event")
+    session.ignore(kind="ext_event")
+    began = time.monotonic()
+    for frame in blocks:
+        session.send(frame)
+        session.sync(timeout=max(timeout, 120))
+    ms = (time.monotonic() - began) * 1000.0
+    session.clear_filters()
+    record.update(rows=GRIDBENCH_ROWS, ms=ms)
+    print("grid_fill rows=%d columns=%d ms=%.3f" % (GRIDBENCH_ROWS, GRIDBENCH_COLUMNS, ms),
+          flush=True)
+    print("widgets: the window is up", flush=True)
+    widgets.run(duration, closed)
+
+
 # The graphics window of the gparts session and its parts.
 GWIN = 230
 G_RECT, G_TEXT, G_LINE, G_POLYGON, G_PIE, G_BOX, G_GROUP, G_LATE = 231, 232, 233, 234, 235, 236, 237, 238
@@ -587,7 +673,7 @@ def gwin_queries():
 
 
 FORMS = {"gparts": gparts_form, "scrolling": scrolling_form, "menus": menus_form, "combos": combos_form, "grid": grid_form,
-         "gridctl": gridctl_form,
+         "gridctl": gridctl_form, "gridpage": gridpage_form,
          "dates": dates_form, "tree": tree_form, "buttons": buttons_form,
          "applet": lambda: applet_form(HELPER["path"]), "appobjects": appobjects_form,
          "filedialog": filedialog_form,
@@ -839,7 +925,7 @@ class Widgets:
 
 def main(argv=None):
     parser = argparse.ArgumentParser(prog="widgetpeer.py", description=__doc__.split("\n")[0])
-    parser.add_argument("form", choices=sorted(FORMS) + ["treebench"])
+    parser.add_argument("form", choices=sorted(FORMS) + ["treebench", "gridbench"])
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--timeout", type=float, default=10.0)
@@ -848,12 +934,14 @@ def main(argv=None):
     parser.add_argument("--verbose", action="store_true")
     parser.add_argument("--helper", default="")
     parser.add_argument("--help-file", default="")
+    parser.add_argument("--row-height", type=int, default=20)
     try:
         options = parser.parse_args(argv)
     except SystemExit as e:
         return 0 if e.code == 0 else 2
-    if options.timeout <= 0 or options.duration <= 0:
-        print("widgetpeer: --timeout and --duration must be positive", file=sys.stderr)
+    if options.timeout <= 0 or options.duration <= 0 or not 1 <= options.row_height <= 400:
+        print("widgetpeer: --timeout and --duration must be positive, --row-height 1 to 400",
+              file=sys.stderr)
         return 2
     if options.form == "applet" and not options.helper:
         print("widgetpeer: the applet session needs --helper", file=sys.stderr)
@@ -878,6 +966,9 @@ def main(argv=None):
         demopeer.handshake(session, record, options.timeout)
         if options.form == "treebench":
             serve_tree_bench(session, record, options.timeout)
+        elif options.form == "gridbench":
+            serve_grid_bench(session, record, options.timeout, options.duration,
+                             options.row_height)
         else:
             widgets = Widgets(session, record, options.timeout, watch_grid=options.form == "grid",
                               watch_applet=options.form == "applet",

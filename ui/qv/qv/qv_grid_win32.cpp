@@ -18,6 +18,7 @@ QvCGrid::QvCGrid(TsWidgetRec* w, QvGridWidget* events, std::uint32_t type)
 }
 
 QvCGrid::~QvCGrid() {
+  detachDrag();
   // The drag's shortcut file lives until the next drag or the grid's end.
   if (!tempShortcutPath.empty()) DeleteFileW(tempShortcutPath.c_str());
 }
@@ -194,7 +195,15 @@ LRESULT QvCGrid::windowProc(fw::Message& m) {
     case WM_SYSKEYUP:
       if (kitMessage(m)) return m.result;
       return callDefault(m);
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      POINT pointer{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+      if (wholeRecord()) mapToRecord(m);
+      if (m.msg == WM_LBUTTONDOWN && !onLeftButtonDown(m, pointer)) return 0;
+      break;
+    }
     case WM_LBUTTONUP: {
+      if (wholeRecord()) mapToRecord(m);
       // The kit ends its mouse selection first, then the grid reports it.
       LRESULT result = GkGridWnd::windowProc(m);
       if (IsWindow(self)) {

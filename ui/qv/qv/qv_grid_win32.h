@@ -21,6 +21,9 @@ class QvGridLink;
 // The control identifier the widget creates the grid with; the frame and
 // the menu bar find the grid by it.
 inline constexpr UINT kQvGridControlId = 1234;
+// A press on a selected row starts a drag once the pointer is more than
+// this many pixels away from the press in x or in y.
+inline constexpr int kQvDragThreshold = 3;
 
 // What the grid's export takes from the application; empty functions take
 // the defaults: the host of record links (qvLinkHostName) with no
@@ -87,6 +90,13 @@ class QvCGrid : public QvGridLogic, public GkGridWnd, public QvCCore, public QvS
   std::u16string queryText, shortcutName;
   std::wstring tempShortcutPath;
 
+  // ---- the drag of selected rows (qv_griddrag_win32.cpp) ----
+  // The drag of SELECTION pressed at CLICK (client point): nothing until
+  // the pointer leaves the drag box with the button held, then the OLE
+  // drag (copy) of the record link and the dropped shortcut file. The drop
+  // effect; DROPEFFECT_NONE when nothing was dropped.
+  DWORD StartDrag(const std::vector<GkRange>& selection, POINT click);
+
  protected:
   void beforePaint(HDC dc) override;
 
@@ -96,6 +106,16 @@ class QvCGrid : public QvGridLogic, public GkGridWnd, public QvCCore, public QvS
   bool onHelp(fw::Message& m);
   bool onSetCursor(fw::Message& m);
   void helpAt(POINT client, int mode);
+  // Whole-record grids: a press, release or double click on a cell acts on
+  // its row's header cell (M's point is moved to that cell's centre).
+  void mapToRecord(fw::Message& m);
+  // The press of the left button before the kit's handling (POINTER is
+  // the press's own point, before any mapping): on a selected row without
+  // Ctrl a drag; false when the press is consumed.
+  bool onLeftButtonDown(fw::Message& m, POINT pointer);
+  void detachDrag();
+  class DragData;
+  DragData* dragData_ = nullptr;  // the running drag's data object
 };
 
 // Installs the grid widget's windows: QvCGrid windows linked to their

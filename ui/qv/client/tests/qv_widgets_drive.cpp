@@ -13,7 +13,14 @@
 //   qv_widgets_drive combo-type    clicks into the drop-down combo's field, types X, then
 //                                  clicks into the combo box's field
 //   qv_widgets_drive grid-edit     clicks the grid's first cell, types Z and Tab
+//   qv_widgets_drive grid-type     clicks the grid's first cell and types Z
 //   qv_widgets_drive gridctl-check clicks the check box of the first row
+//   qv_widgets_drive gridpage-save clicks the button "Save"
+//   qv_widgets_drive grid-scroll native|client ROWS ROW-HEIGHT
+//                                  scrolls the benchmark's list view (the window "Grid bench
+//                                  native", closed afterwards) or the client's grid from end
+//                                  to end page by page, each page painted; prints
+//                                  "grid_scroll pages=N ms=T"
 //   qv_widgets_drive gridctl-list  clicks the first row's drop-down list cell, presses Down
 //   qv_widgets_drive tree-leaf     double-clicks the tree item "Oslo"
 //   qv_widgets_drive tree-expand   clicks "South", presses Right; waits for its first child
@@ -53,6 +60,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -489,10 +497,53 @@ HWND waitNavigatorControl(HWND main) {
   return waitFor(kWindowWaitMs, main, nullptr, L"QorTestNavigatorControl");
 }
 
+// The grid benchmark's scroll, the same for both sides: from this process,
+// one page down and its painting per step. The scroll position of another
+// process's window cannot be read here, so the steps are counted from the
+// rows per page (the list view tells them; the client's grid has rows of
+// ROWHEIGHT pixels under a header row of at most 30), with two more than
+// needed: a page down at the end moves nothing.
+int gridScroll(const std::string& side, int rows, int rowHeight) {
+  HWND top = waitFor(kWindowWaitMs, nullptr, side == "native" ? L"Grid bench native" : kTitle,
+                     nullptr);
+  HWND target = !top                ? nullptr
+                : side == "native" ? waitFor(kWindowWaitMs, top, nullptr, L"SysListView32")
+                                   : waitGrid(top);
+  if (!target) return fail("no window to scroll");
+  int perPage = 0;
+  if (side == "native") {
+    DWORD_PTR count = 0;
+    if (SendMessageTimeoutW(target, LVM_GETCOUNTPERPAGE, 0, 0, SMTO_ABORTIFHUNG, 2000, &count))
+      perPage = static_cast<int>(count);
+  } else {
+    RECT r{};
+    GetClientRect(target, &r);
+    perPage = rowHeight > 0 ? (r.bottom - 30) / rowHeight : 0;
+  }
+  if (perPage < 1) return fail("no rows per page");
+  int pages = (rows + perPage - 1) / perPage + 2;
+  LARGE_INTEGER f, t0, t1;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&t0);
+  for (int i = 0; i < pages; ++i) {
+    SendMessageW(target, WM_VSCROLL, SB_PAGEDOWN, 0);
+    UpdateWindow(target);
+  }
+  QueryPerformanceCounter(&t1);
+  double ms = static_cast<double>(t1.QuadPart - t0.QuadPart) * 1000.0 /
+              static_cast<double>(f.QuadPart);
+  std::printf("grid_scroll side=%s pages=%d ms=%.1f\n", side.c_str(), pages, ms);
+  if (side == "native") PostMessageW(top, WM_CLOSE, 0, 0);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   const std::string step = argc > 1 ? argv[1] : "";
   if (step == "nav-register" || step == "nav-unregister")
     return registerLibrary(step, argc > 2 ? argv[2] : nullptr);
+  if (step == "grid-scroll")
+    return gridScroll(argc > 2 ? argv[2] : "", argc > 3 ? std::atoi(argv[3]) : 10000,
+                      argc > 4 ? std::atoi(argv[4]) : 20);
   HWND main = waitFor(kWindowWaitMs, nullptr, kTitle, nullptr);
   if (!main) return fail("no visible window \"QV widgets\"");
   // Under the shell's message box the window is disabled: the box stays
@@ -676,7 +727,7 @@ int main(int argc, char** argv) {
     }
     std::printf("qv_widgets_drive: the tree view selected \"Lisbon\"\n");
     return 0;
-  } else if (step == "grid-edit") {
+  } else if (step == "grid-edit" || step == "grid-type") {
     HWND grid = waitGrid(main);
     if (!grid) return fail("no grid");
     // The session hides the header column and makes the first column 100
@@ -688,7 +739,12 @@ int main(int argc, char** argv) {
     Sleep(300);
     key('Z');
     Sleep(200);
-    key(VK_TAB);
+    if (step == "grid-edit") key(VK_TAB);
+  } else if (step == "gridpage-save") {
+    HWND save = waitFor(kWindowWaitMs, main, L"Save", nullptr);
+    if (!save) return fail("no button \"Save\"");
+    clickCentre(save);
+    Sleep(300);
   } else if (step == "gridctl-check" || step == "gridctl-list") {
     HWND grid = waitGrid(main);
     if (!grid) return fail("no grid");
@@ -800,7 +856,8 @@ int main(int argc, char** argv) {
     return fail(
         "usage: qv_widgets_drive "
         "scroll|type|tab|popup-open|button-open|choose|combo-open|combo-choose|combo-type|grid-edit|"
-        "gridctl-check|gridctl-list|"
+        "grid-type|"
+        "gridctl-check|gridctl-list|gridpage-save|"
         "date-type|tree-leaf|tree-expand|tree-popup|tree-selected|drawn-click|browse-click|box-open|"
         "box-answer|copy-field|help-open|help-done|file-open|file-type|file-cancel|gpart-click|"
         "gpart-menu|gpart-help|nav-click|close, nav-register LIBRARY, nav-unregister LIBRARY");
