@@ -23,9 +23,20 @@ void applyClip(HDC dc, const TsGCRec* gc) {
 }
 
 // A pen of the context selected for the scope; put back and deleted after.
+// A solid line of width 0 or 1 is drawn with a thin (cosmetic) pen when the
+// caller allows it: it sets the same pixels as the context's geometric pen
+// at a fraction of the cost, except that a geometric line that is neither
+// horizontal nor vertical also sets its end point, which an open figure then
+// sets itself (`endPoint`). Closed figures and fills come out the same; arcs
+// keep the geometric pen, whose last pixel a thin arc cannot place.
 class PenScope {
  public:
-  PenScope(HDC dc, const TsGCRec* gc) : dc_(dc), pen_(static_cast<HPEN>(gc->createPen())) {
+  enum class Thin { No, Allowed };
+  PenScope(HDC dc, const TsGCRec* gc, Thin thin = Thin::No) : dc_(dc) {
+    const TsPenSpec spec = gc->penSpec();
+    thin_ = thin == Thin::Allowed && spec.style == TsPenStyle::Solid && spec.width <= 1;
+    pen_ = thin_ ? CreatePen(PS_SOLID, 1, static_cast<COLORREF>(spec.color))
+                 : static_cast<HPEN>(gc->createPen());
     previous_ = pen_ ? SelectObject(dc_, pen_) : nullptr;
   }
   ~PenScope() {
@@ -37,17 +48,26 @@ class PenScope {
   PenScope(const PenScope&) = delete;
   PenScope& operator=(const PenScope&) = delete;
 
+  // The end point of an open figure whose last segment runs from (FROM_X,
+  // FROM_Y) to (X, Y), which the geometric pen sets on a slanted segment.
+  void endPoint(int fromX, int fromY, int x, int y) const {
+    if (!thin_ || !pen_ || fromX == x || fromY == y) return;
+    MoveToEx(dc_, x, y, nullptr);
+    LineTo(dc_, x + 1, y);
+  }
+
  private:
   HDC dc_;
   HPEN pen_;
   HGDIOBJ previous_;
+  bool thin_;
 };
 
 // The fill set-up: opaque, text in the fill colour over the background (so
 // pattern brushes draw their set bits in the fill colour), pen and brush.
 class FillScope {
  public:
-  FillScope(HDC dc, const TsGCRec* gc) : dc_(dc), pen_(dc, gc) {
+  FillScope(HDC dc, const TsGCRec* gc) : dc_(dc), pen_(dc, gc, PenScope::Thin::Allowed) {
     gc->setUpDcForFillText(dc);
     SetPolyFillMode(dc, gc->values().fillRule != 0 ? WINDING : ALTERNATE);
     brush_ = static_cast<HBRUSH>(gc->createBrush());
@@ -112,9 +132,10 @@ void TsDrawLine(void* target, TsGCRec* gc, int x1, int y1, int x2, int y2) {
   if (x1 == x2 && y1 == y2) return;
   HDC dc = dcOf(target);
   applyClip(dc, gc);
-  PenScope pen(dc, gc);
+  PenScope pen(dc, gc, PenScope::Thin::Allowed);
   MoveToEx(dc, x1, y1, nullptr);
   LineTo(dc, x2, y2);
+  pen.endPoint(x1, y1, x2, y2);
 }
 
 void TsDrawRectangle(void* target, TsGCRec* gc, int x, int y, int width, int height) {
@@ -123,7 +144,7 @@ void TsDrawRectangle(void* target, TsGCRec* gc, int x, int y, int width, int hei
       {x, y}, {x + width - 1, y}, {x + width - 1, y + height - 1}, {x, y + height - 1}, {x, y}};
   HDC dc = dcOf(target);
   applyClip(dc, gc);
-  PenScope pen(dc, gc);
+  PenScope pen(dc, gc, PenScope::Thin::Allowed);
   std::vector<POINT> p = toPoints(corners, 5, false);
   Polyline(dc, p.data(), 5);
   // A one-pixel box: the system leaves out a line's last pixel.
@@ -137,16 +158,23 @@ void TsDrawLines(void* target, TsGCRec* gc, const TsPoint* points, int n) {
   if (!points || n < 2) return;
   HDC dc = dcOf(target);
   applyClip(dc, gc);
-  PenScope pen(dc, gc);
+  PenScope pen(dc, gc, PenScope::Thin::Allowed);
   std::vector<POINT> p = toPoints(points, n, false);
   Polyline(dc, p.data(), n);
+  // The last segment that has a length; none when one point is repeated.
+  const POINT& last = p[static_cast<std::size_t>(n) - 1];
+  for (int i = n - 2; i >= 0; --i)
+    if (p[i].x != last.x || p[i].y != last.y) {
+      pen.endPoint(p[i].x, p[i].y, last.x, last.y);
+      break;
+    }
 }
 
 void TsDrawPolygon(void* target, TsGCRec* gc, const TsPoint* points, int n) {
   if (!points || n < 2) return;
   HDC dc = dcOf(target);
   applyClip(dc, gc);
-  PenScope pen(dc, gc);
+  PenScope pen(dc, gc, PenScope::Thin::Allowed);
   std::vector<POINT> p = toPoints(points, n, true);
   Polyline(dc, p.data(), n + 1);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "ts_display.h"
 #include "ts_draw.h"
@@ -187,6 +188,116 @@ TEST_F(TsDrawTest, FillsUseTheFillColourAndTheOutline) {
   TsFillEllipse(dc_, gc_, 10, 10, 40, 20);
   EXPECT_EQ(at(30, 20), 0xFF0000u);
   EXPECT_EQ(at(11, 11), kWhite);  // outside the ellipse's corner
+}
+
+// Solid lines of width 0 and 1 are drawn with a thin pen plus the end point
+// a slanted geometric line sets: every primitive that takes that path must
+// set exactly the pixels the context's own geometric pen sets, for every cap
+// and join. The reference draws each figure with that pen straight through GDI.
+TEST_F(TsDrawTest, ThinLinesSetTheGeometricPensPixels) {
+  struct Figure {
+    const char* name;
+    int kind;  // 0 line, 1 polyline, 2 polygon, 3 rectangle, 4-7 fills
+    std::vector<TsPoint> points;
+    bool blank = false;  // draws nothing with either pen
+  };
+  const Figure figures[] = {
+      {"slanted line", 0, {{5, 5}, {60, 31}}},
+      {"steep line", 0, {{40, 70}, {37, 3}}},
+      {"short slanted line", 0, {{20, 20}, {21, 21}}},
+      {"horizontal line", 0, {{70, 10}, {3, 10}}},
+      {"vertical line", 0, {{10, 3}, {10, 70}}},
+      {"polyline ending slanted", 1, {{5, 5}, {40, 5}, {60, 50}}},
+      {"polyline ending straight", 1, {{5, 60}, {30, 20}, {30, 70}}},
+      {"polyline ending on a repeated point", 1, {{5, 60}, {30, 20}, {30, 20}}},
+      {"polyline of one repeated point", 1, {{30, 30}, {30, 30}, {30, 30}}, true},
+      {"polyline back to its start", 1, {{10, 10}, {50, 30}, {10, 10}}},
+      {"polygon", 2, {{10, 10}, {70, 20}, {50, 70}, {20, 60}, {35, 35}}},
+      {"rectangle", 3, {{7, 9}, {50, 33}}},
+      {"one-pixel rectangle", 3, {{20, 30}, {1, 1}}},
+      {"one-wide rectangle", 3, {{20, 10}, {1, 40}}},
+      {"filled rectangle", 4, {{7, 9}, {50, 33}}},
+      {"filled polygon", 5, {{10, 10}, {70, 20}, {50, 70}, {20, 60}}},
+      {"filled pie", 6, {{10, 10}, {50, 40}, {30, 200}}},
+      {"filled ellipse", 7, {{6, 12}, {61, 37}}},
+  };
+  auto snapshot = [&] {
+    GdiFlush();
+    return std::vector<std::uint32_t>(bits_, bits_ + kSize * kSize);
+  };
+  for (int width = 0; width <= 1; ++width)
+    for (int cap = 0; cap <= 2; ++cap) {
+      TsGCValues v{};
+      v.foreground = 0x000000;
+      v.fillColor = 0x0000FF;
+      v.lineWidth = width;
+      v.capStyle = cap;
+      v.joinStyle = cap;
+      TsGCRec gc(kTsGCForeground | kTsGCFillColor | kTsGCLineAttributes, &v);
+      for (const Figure& f : figures) {
+        const std::vector<TsPoint>& q = f.points;
+        const int n = static_cast<int>(q.size());
+        clear();
+        switch (f.kind) {
+          case 0: TsDrawLine(dc_, &gc, q[0].x, q[0].y, q[1].x, q[1].y); break;
+          case 1: TsDrawLines(dc_, &gc, q.data(), n); break;
+          case 2: TsDrawPolygon(dc_, &gc, q.data(), n); break;
+          case 3: TsDrawRectangle(dc_, &gc, q[0].x, q[0].y, q[1].x, q[1].y); break;
+          case 4: TsFillRectangle(dc_, &gc, q[0].x, q[0].y, q[1].x, q[1].y); break;
+          case 5: TsFillPolygon(dc_, &gc, q.data(), n); break;
+          case 6:
+            TsFillPie(widget_, dc_, &gc, q[0].x, q[0].y, q[1].x, q[1].y, q[2].x, q[2].y);
+            break;
+          default: TsFillEllipse(dc_, &gc, q[0].x, q[0].y, q[1].x, q[1].y);
+        }
+        const std::vector<std::uint32_t> drawn = snapshot();
+
+        clear();
+        HGDIOBJ oldPen = SelectObject(dc_, static_cast<HPEN>(gc.createPen()));
+        HGDIOBJ oldBrush = SelectObject(dc_, static_cast<HBRUSH>(gc.createBrush()));
+        std::vector<POINT> p;
+        for (const TsPoint& t : q) p.push_back(POINT{t.x, t.y});
+        const int x = q[0].x, y = q[0].y;
+        switch (f.kind) {
+          case 0:
+            MoveToEx(dc_, x, y, nullptr);
+            LineTo(dc_, q[1].x, q[1].y);
+            break;
+          case 1: Polyline(dc_, p.data(), n); break;
+          case 2:
+            p.push_back(p.front());
+            Polyline(dc_, p.data(), n + 1);
+            break;
+          case 3: {
+            const int w = q[1].x, h = q[1].y;
+            const POINT c[] = {{x, y}, {x + w - 1, y}, {x + w - 1, y + h - 1}, {x, y + h - 1}, {x, y}};
+            Polyline(dc_, c, 5);
+            if (w == 1 && h == 1) {
+              MoveToEx(dc_, x, y, nullptr);
+              LineTo(dc_, x + 1, y);
+            }
+            break;
+          }
+          case 4: Rectangle(dc_, x, y, x + q[1].x, y + q[1].y); break;
+          case 5: Polygon(dc_, p.data(), n); break;
+          case 6: {
+            const int w = q[1].x, h = q[1].y;
+            const TsPoint s = tsArcPoint(x, y, w, h, q[2].x), e = tsArcPoint(x, y, w, h, q[2].y);
+            SetArcDirection(dc_, AD_COUNTERCLOCKWISE);
+            Pie(dc_, x, y, x + w, y + h, s.x, s.y, e.x, e.y);
+            break;
+          }
+          default: Ellipse(dc_, x, y, x + q[1].x, y + q[1].y);
+        }
+        DeleteObject(SelectObject(dc_, oldBrush));
+        DeleteObject(SelectObject(dc_, oldPen));
+        const std::vector<std::uint32_t> reference = snapshot();
+        int differing = 0;
+        for (int i = 0; i < kSize * kSize; ++i) differing += drawn[i] != reference[i];
+        EXPECT_EQ(differing, 0) << f.name << ", width " << width << ", cap and join " << cap;
+        EXPECT_EQ(f.blank, untouched()) << f.name;
+      }
+    }
 }
 
 }  // namespace
