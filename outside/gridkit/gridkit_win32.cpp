@@ -20,6 +20,20 @@ void fill(HDC dc, const RECT& r, COLORREF c) {
   SetBkColor(dc, c);
   ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
 }
+
+// Sets a scroll bar only when its range, page or position changes: each
+// setting redraws the bar at once, and a scroll asks for the same state
+// more than once (the view's redraw and the scroll's end), so setting it
+// every time costs more than painting the page.
+void setBar(HWND window, int bar, const SCROLLINFO& want) {
+  SCROLLINFO now{};
+  now.cbSize = sizeof now;
+  now.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  if (GetScrollInfo(window, bar, &now) && now.nMin == want.nMin && now.nMax == want.nMax &&
+      now.nPage == want.nPage && now.nPos == want.nPos)
+    return;
+  SetScrollInfo(window, bar, &want, TRUE);
+}
 }  // namespace
 
 GkGridWnd::GkGridWnd(GkGridCore& core) : core_(core) { core_.setRedrawSink(this); }
@@ -341,7 +355,7 @@ void GkGridWnd::updateScrollBars() {
       si.nPage = static_cast<UINT>(core_.pageRows());
       si.nPos = core_.topRow();
     }
-    SetScrollInfo(handle(), SB_VERT, &si, TRUE);
+    setBar(handle(), SB_VERT, si);
   }
   if (hscroll_) {
     SCROLLINFO si{};
@@ -357,7 +371,7 @@ void GkGridWnd::updateScrollBars() {
       si.nPage = std::max<UINT>(page > 1 ? page - 1 : page, 1);
       si.nPos = core_.leftCol();
     }
-    SetScrollInfo(handle(), SB_HORZ, &si, TRUE);
+    setBar(handle(), SB_HORZ, si);
   }
 }
 
