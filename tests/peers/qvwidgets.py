@@ -106,10 +106,12 @@ its steps to a file): the container embeds the shell's OLE server object and
 its host names (reason 2), show verb (3), load of its own data (5 with the
 length 18 in the event's status), close (7) and last release (11) must come back to the shell as
 the object's events in this order, the data read back after the load must be
-the container's; the container must have read the shell's data, heard the
-data-changed notice and the save request (saving the shell's new data) and,
-in the close sequence, the save request, the window-hidden notice and the
-closed notice in this order.
+the container's; the container's log must be exactly its course: it read
+the shell's data, heard the notices of "oleNotify" 2, 6, 7 and 8 and none
+for 4, 0, 9, -1 and 2^31-1, the data-changed notice and the save request
+(saving the shell's new data), saved the shell's data of 1 MB and of 0
+bytes, and in the close sequence heard the save request, the window-hidden
+notice and the closed notice in this order.
 
 All end with the window's close (treebench: the session's CloseServer). Exit status: 0 all came back and both
 sides ended well, 1 otherwise, 2 bad arguments, 77 no qv.exe in the
@@ -290,8 +292,20 @@ OLESERVER = [
     ("none", OLE_EVENT % (11, 0), None, False),
     ("none", r"^widgets: ole object destroyed$", None, False),
 ]
-# What the container must have seen and done, in this order (the
-# container's log lines, other lines may come between).
+
+
+def fnv_text(data):
+    """Data as the container logs it: hex up to 64 bytes, else its length
+    and 32-bit FNV-1a hash."""
+    if len(data) <= 64:
+        return data.hex()
+    h = 2166136261
+    for b in data:
+        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+    return "%d bytes fnv %08x" % (len(data), h)
+
+
+# The container's whole log, line by line.
 CONTAINER = [
     "container: found the object",
     "container: advise 00000000",
@@ -301,12 +315,21 @@ CONTAINER = [
     "site: ShowObject",
     "site: OnShowWindow 1",
     "container: show 00000000",
+    # "oleNotify" 2, 4 (nothing), 6, 7, 8, then four values doing nothing.
+    "sink: OnSave",
+    "site: ShowObject",
+    "site: OnShowWindow 1",
+    "site: OnShowWindow 0",
     "sink: OnDataChange",
     "site: SaveObject",
     "container: saved 00000000 %s" % b"changed by the shell".hex(),
     "container: loaded 00000000",
     "site: SaveObject",
-    "container: saved 00000000 %s" % b"from the container".hex(),
+    "container: saved 00000000 %s" % fnv_text(bytes(range(256)) * 4096),
+    "site: SaveObject",
+    "container: saved 00000000 ",
+    "site: SaveObject",
+    "container: saved 00000000 ",
     "site: OnShowWindow 0",
     "sink: OnClose",
     "container: close 00000000",
@@ -415,15 +438,12 @@ def oleserver_session(options, root):
             lines = [line.rstrip("\r\n") for line in f]
     except OSError:
         lines = []
-    at = 0
-    for expected in CONTAINER:
-        while at < len(lines) and lines[at] != expected:
-            at += 1
-        if at == len(lines):
-            print("qvwidgets: the container did not log %r in its order; it logged:\n%s"
-                  % (expected, "\n".join(lines)), file=sys.stderr)
-            return 1
-        at += 1
+    if lines != CONTAINER:
+        wrong = next((i for i, (a, b) in enumerate(zip(lines, CONTAINER)) if a != b),
+                     min(len(lines), len(CONTAINER)))
+        print("qvwidgets: the container's line %d differs; it logged:\n%s"
+              % (wrong + 1, "\n".join(lines)), file=sys.stderr)
+        return 1
     print("qvwidgets: the container's course: %d steps in order" % len(CONTAINER), flush=True)
     return status
 

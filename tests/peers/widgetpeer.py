@@ -148,15 +148,17 @@ widget's extended event carrying company, session and query.
 
 oleserver: an OLE server object (310) named "Qor test data" of 120 x 80
 pixels beside the main window, its native data "from the shell" set after
-its creation. Its OLE events (reasons) are answered: the container's show
-(3) by new data "changed by the shell" with the data-changed notice
-("oleNotify" 1) and then the save request (5); the container's load (5)
-by reading the native data back, printed as
+its creation. Its OLE events (reasons) are answered: the container's host
+names (2) by "oleNotify" values of every range (2, 4, 6, 7, 8, 0, 9, -1,
+2^31-1), its show (3) by new data "changed by the shell" with the
+data-changed notice ("oleNotify" 1) and then the save request (5); the
+container's load (5) by reading the native data back, printed as
 
     widgets: ole nativeData "HEX"
 
-and then the close sequence (3); the last release (11) by destroying the
-object ("widgets: ole object destroyed").
+then data of 1 MB and a save request, data of 0 bytes and a save request,
+and the close sequence (3); the last release (11) by destroying the object
+("widgets: ole object destroyed").
 
 Exit status as demopeer.py's.
 """
@@ -251,8 +253,13 @@ OLE_SERVER = 310
 OLE_SERVER_TYPE = 45
 OLE_NAME = "Qor test data"
 OLE_SHELL_DATA, OLE_CHANGED_DATA = b"from the shell", b"changed by the shell"
-OLE_SHOWN, OLE_LOADED, OLE_RELEASED = 3, 5, 11
+OLE_HOST_NAMES, OLE_SHOWN, OLE_LOADED, OLE_RELEASED = 2, 3, 5, 11
 OLE_DATA_CHANGED, OLE_CLOSE, OLE_SAVE = 1, 3, 5
+# Values of every range, sent once the container gave its host names: the
+# saved notice, the name change (nothing: the object has no moniker), the
+# site's show, shown and hidden calls, then values that do nothing.
+OLE_NOTIFY_RANGE = [2, 4, 6, 7, 8, 0, 9, -1, 0x7FFFFFFF]
+OLE_BIG_DATA = bytes(range(256)) * 4096  # 1 MB
 
 OBJECT_TYPES = {"colormap": 11, "pixmap": 31, "tree": 57, "combo_box": 33, "dd_combo_box": 34, "dd_list_box": 35, "label": 15, "field": 18, "scrollbar": 19, "scroll_window": 24, "slider": 41,
                 "tab_frame": 52, "popup_menu": 7, "menu_button": 14, "grid": 51,
@@ -436,12 +443,20 @@ def oleserver_form():
 def ole_answer(reason):
     """The shell's requests for a reason of the OLE server object."""
     notify = lambda value: request("ChangeObject", P, OLE_SERVER, [["DsNoleNotify", value]])  # noqa: E731
+    if reason == OLE_HOST_NAMES:
+        return [notify(value) for value in OLE_NOTIFY_RANGE]
     if reason == OLE_SHOWN:
         return [request("ChangeObject", P, OLE_SERVER,
                         [["DsNnativeData", OLE_CHANGED_DATA.hex()], ["DsNoleNotify", OLE_DATA_CHANGED]]),
                 notify(OLE_SAVE)]
     if reason == OLE_LOADED:
-        return [request("GetObject", P, OLE_SERVER, [["DsNnativeData", ""]]), notify(OLE_CLOSE)]
+        # The data read back, then saved at 1 MB and at 0 bytes, then closed.
+        return [request("GetObject", P, OLE_SERVER, [["DsNnativeData", ""]]),
+                request("ChangeObject", P, OLE_SERVER, [["DsNnativeData", OLE_BIG_DATA.hex()]]),
+                notify(OLE_SAVE),
+                request("ChangeObject", P, OLE_SERVER, [["DsNnativeData", ""]]),
+                notify(OLE_SAVE),
+                notify(OLE_CLOSE)]
     if reason == OLE_RELEASED:
         return [request("DestroyObject", P, OLE_SERVER, [])]
     return []

@@ -9,10 +9,13 @@
 //   1. client site, advise sinks, host names (reason 2), the native data
 //      read through GetData, InitNew on a storage of its own, the show verb
 //      (reason 3);
-//   2. the shell's changed data and "oleNotify" 1 and 5: the data-changed
-//      notice, the site's SaveObject, which saves into the held storage;
+//   2. the shell's "oleNotify" values of every range (2, 4, 6, 7 and 8 each
+//      with its notice, 0, 9, -1 and 2^31-1 with none), then its changed
+//      data and "oleNotify" 1 and 5: the data-changed notice, the site's
+//      SaveObject, which saves into the held storage;
 //   3. the object handed off and loaded from a second storage holding
-//      "from the container" (reason 5 with its length);
+//      "from the container" (reason 5 with its length); the shell's data
+//      of 1 MB and then of 0 bytes, each saved on its SaveObject;
 //   4. the shell's "oleNotify" 3: SaveObject, the window-hidden notice, the
 //      closed notice; then Close without saving (reason 7) and the
 //      container's last release (reason 11).
@@ -23,6 +26,7 @@
 // (winsock2.h before windows.h)
 #include <ole2.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +69,20 @@ std::string hex(const void* bytes, std::size_t n) {
   return out;
 }
 
+// Data as the log shows it: up to 64 bytes as hex, longer data as its
+// length and its 32-bit FNV-1a hash.
+std::string dataText(const void* bytes, std::size_t n) {
+  if (n <= 64) return hex(bytes, n);
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < n; ++i) {
+    h ^= static_cast<const unsigned char*>(bytes)[i];
+    h *= 16777619u;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%zu bytes fnv %08lx", n, static_cast<unsigned long>(h));
+  return text;
+}
+
 std::string hr(HRESULT h) {
   char text[16];
   std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(h));
@@ -82,9 +100,9 @@ std::string contentsOf(IStorage* storage) {
   ULONG got = 0;
   if (SUCCEEDED(s->Read(head, 4, &got)) && got == 4) {
     const ULONG n = head[0] | head[1] << 8 | head[2] << 16 | static_cast<ULONG>(head[3]) << 24;
-    std::string data(n, '\0');
-    if (n <= 1 << 20 && (n == 0 || (SUCCEEDED(s->Read(&data[0], n, &got)) && got == n)))
-      out = hex(data.data(), n);
+    std::string data(n <= 4u << 20 ? n : 0, '\0');
+    if (n <= 4u << 20 && (n == 0 || (SUCCEEDED(s->Read(&data[0], n, &got)) && got == n)))
+      out = dataText(data.data(), n);
   }
   s->Release();
   return out;
@@ -204,7 +222,7 @@ class Container final : public IOleClientSite, public IAdviseSink {
     std::string bytes = "none";
     if (SUCCEEDED(got) && medium.tymed == TYMED_HGLOBAL) {
       if (const void* p = GlobalLock(medium.hGlobal)) {
-        bytes = hex(p, GlobalSize(medium.hGlobal));
+        bytes = dataText(p, GlobalSize(medium.hGlobal));
         GlobalUnlock(medium.hGlobal);
       }
       ReleaseStgMedium(&medium);
