@@ -93,7 +93,8 @@ with a configuration file (server host 127.0.0.1, user "demo"), so the
 widget gives the control its properties, and a click in the control must
 come back as the widget's extended event with company 3, session
 "demo;Desktop" and query "http://127.0.0.1/toolbar.hrdc", a right click as
-company -2 with the control's texts of 4,000 and 5,000 characters; the
+company -2 with the control's texts of 4,000 and 10,000 characters (the
+second cut at 8,191, as the display manager answers texts); the
 second client has no configured server host name, so the widget sets no
 property and reports it ("Cannot retrieve hostname; hostname is empty."):
 the client's message window, which its first report opens, must be there
@@ -265,13 +266,14 @@ GPARTS = [
 # the widget gives the control its tool bar address, user and mode, which
 # the left click's event carries back (session "USER;MODE", query the
 # address); the right click's event carries code -2 and texts of 4,000 and
-# 5,000 characters.
+# 10,000 characters, the second as the display manager answers a text: cut
+# at 8,191 characters.
 NAVIGATOR_CONFIGURED = [
     ("nav-click", r'^widgets: ext_event DsNnavigatorEvent object 255 \{"DsNcompany": 3, '
                   r'"DsNquery": "http://127\.0\.0\.1/toolbar\.hrdc", "DsNsession": "demo;Desktop"\}$',
      None, True),
     ("nav-rclick", r'^widgets: ext_event DsNnavigatorEvent object 255 \{"DsNcompany": (-2|65534|4294967294), '
-                   r'"DsNquery": "Q{5000}", "DsNsession": "S{4000}"\}$', None, False),
+                   r'"DsNquery": "Q{8191}", "DsNsession": "S{4000}"\}$', None, False),
 ]
 # Without a configuration file (the server given through DS_AS) the
 # configured host name is empty: the widget sets no property and reports

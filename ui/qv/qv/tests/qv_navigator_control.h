@@ -209,9 +209,9 @@ class TestControl : public IOleObject,
   }
 
   void fire() { fire(3, props[5] + L";" + props[3], props[1]); }
-  // A right click's event: code -2 with long texts (4,000 and 5,000
+  // A right click's event: code -2 with long texts (4,000 and 10,000
   // characters), as a control may send them.
-  void fireLong() { fire(-2, std::wstring(4000, L'S'), std::wstring(5000, L'Q')); }
+  void fireLong() { fire(-2, std::wstring(4000, L'S'), std::wstring(10000, L'Q')); }
   void fire(short code, const std::wstring& first, const std::wstring& second) {
     if (!sink_) return;
     VARIANT args[3];
