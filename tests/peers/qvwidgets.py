@@ -106,8 +106,9 @@ client with an in-process container of the tests' own, which logs each of
 its steps to a file): the container embeds the shell's OLE server object and
 its host names (reason 2), show verb (3), load of its own data (5 with the
 length 18 in the event's status), close (7) and last release (11) must come back to the shell as
-the object's events in this order, the data read back after the load must be
-the container's; the container's log must be exactly its course: it read
+the object's events in this order; the data read back after the load must be
+the container's, with the container's host names and the size it set (200 x
+100 pixels); the container's log must be exactly its course: it read
 the shell's data, heard the notices of "oleNotify" 2, 6, 7 and 8 and none
 for 4, 0, 9, -1 and 2^31-1, the data-changed notice and the save request
 (saving the shell's new data), saved the shell's data of 1 MB and of 0
@@ -289,7 +290,9 @@ OLESERVER = [
     ("none", OLE_EVENT % (2, 0), None, False),
     ("none", OLE_EVENT % (3, 0), None, False),
     ("none", OLE_EVENT % (5, 18), None, False),
-    ("none", r'^widgets: ole nativeData "%s"$' % b"from the container".hex(), None, False),
+    ("none", r'^widgets: ole \{"DsNappName": "Qor container", "DsNdocName": "Orders", '
+             r'"DsNmaxHeight": 100, "DsNmaxWidth": 200, "DsNnativeData": "%s"\}$'
+             % b"from the container".hex(), None, False),
     ("none", OLE_EVENT % (7, 0), None, False),
     ("none", OLE_EVENT % (11, 0), None, False),
     ("none", r"^widgets: ole object destroyed$", None, False),
@@ -317,6 +320,7 @@ CONTAINER = [
     "site: ShowObject",
     "site: OnShowWindow 1",
     "container: show 00000000",
+    "container: extent 00000000",
     # "oleNotify" 2, 4 (nothing), 6, 7, 8, then four values doing nothing.
     "sink: OnSave",
     "site: ShowObject",

@@ -152,9 +152,10 @@ its creation. Its OLE events (reasons) are answered: the container's host
 names (2) by "oleNotify" values of every range (2, 4, 6, 7, 8, 0, 9, -1,
 2^31-1), its show (3) by new data "changed by the shell" with the
 data-changed notice ("oleNotify" 1) and then the save request (5); the
-container's load (5) by reading the native data back, printed as
+container's load (5) by reading the native data, the container's names
+and the object's size back, printed as
 
-    widgets: ole nativeData "HEX"
+    widgets: ole ATTRIBUTES-AS-JSON
 
 then data of 1 MB and a save request, data of 0 bytes and a save request,
 and the close sequence (3); the last release (11) by destroying the object
@@ -451,7 +452,9 @@ def ole_answer(reason):
                 notify(OLE_SAVE)]
     if reason == OLE_LOADED:
         # The data read back, then saved at 1 MB and at 0 bytes, then closed.
-        return [request("GetObject", P, OLE_SERVER, [["DsNnativeData", ""]]),
+        return [request("GetObject", P, OLE_SERVER,
+                        [["DsNnativeData", ""], ["DsNappName", ""], ["DsNdocName", ""],
+                         ["DsNmaxWidth", 0], ["DsNmaxHeight", 0]]),
                 request("ChangeObject", P, OLE_SERVER, [["DsNnativeData", OLE_BIG_DATA.hex()]]),
                 notify(OLE_SAVE),
                 request("ChangeObject", P, OLE_SERVER, [["DsNnativeData", ""]]),
@@ -721,8 +724,7 @@ class Widgets:
                   flush=True)
             return False
         if kind == ds_codec.KIND_REPLY and obj == OLE_SERVER:
-            print("widgets: ole nativeData %s" % json.dumps(self.named(frame).get("DsNnativeData")),
-                  flush=True)
+            print("widgets: ole %s" % json.dumps(self.named(frame), sort_keys=True), flush=True)
             return False
         if kind == ds_codec.KIND_REPLY and obj == APPLET:
             attrs = {self.voc.attr_name.get(a, str(a)): v for a, v in frame.get("attrs") or []}

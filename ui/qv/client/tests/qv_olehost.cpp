@@ -12,7 +12,8 @@
 //   2. the shell's "oleNotify" values of every range (2, 4, 6, 7 and 8 each
 //      with its notice, 0, 9, -1 and 2^31-1 with none), then its changed
 //      data and "oleNotify" 1 and 5: the data-changed notice, the site's
-//      SaveObject, which saves into the held storage;
+//      SaveObject, which saves into the held storage; the container's
+//      extent of 200 x 100 pixels;
 //   3. the object handed off and loaded from a second storage holding
 //      "from the container" (reason 5 with its length); the shell's data
 //      of 1 MB and then of 0 bytes, each saved on its SaveObject;
@@ -233,6 +234,12 @@ class Container final : public IOleClientSite, public IAdviseSink {
     RECT r{0, 0, 100, 100};
     say(("container: show " + hr(object_->DoVerb(OLEIVERB_SHOW, nullptr, this, 0, nullptr, &r)))
             .c_str());
+    // The container sizes the object to 200 x 100 pixels of the screen.
+    HDC screen = GetDC(nullptr);
+    SIZEL extent{MulDiv(200, 2540, GetDeviceCaps(screen, LOGPIXELSX)),
+                 MulDiv(100, 2540, GetDeviceCaps(screen, LOGPIXELSY))};
+    ReleaseDC(nullptr, screen);
+    say(("container: extent " + hr(object_->SetExtent(DVASPECT_CONTENT, &extent))).c_str());
     return true;
   }
 
