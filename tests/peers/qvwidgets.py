@@ -341,7 +341,8 @@ CONTAINER = [
     "container: close 00000000",
     "container: released",
 ]
-STEPS = {"oleserver": OLESERVER, "navigator": NAVIGATOR, "gparts": GPARTS, "filedialog": FILEDIALOG, "appobjects": APPOBJECTS, "applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "gridctl": GRIDCTL, "dates": DATES, "tree": TREE, "buttons": BUTTONS}
+STEPS = {"navigator": NAVIGATOR, "gparts": GPARTS, "filedialog": FILEDIALOG, "appobjects": APPOBJECTS, "applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "gridctl": GRIDCTL, "dates": DATES, "tree": TREE, "buttons": BUTTONS}
+STEPS["oleserver"] = OLESERVER
 
 
 def wait_in_order(peer, expect, first, client):

@@ -654,7 +654,8 @@ FORMS = {"gparts": gparts_form, "scrolling": scrolling_form, "menus": menus_form
          "dates": dates_form, "tree": tree_form, "buttons": buttons_form,
          "applet": lambda: applet_form(HELPER["path"]), "appobjects": appobjects_form,
          "filedialog": filedialog_form,
-         "navigator": navigator_form, "oleserver": oleserver_form}
+         "navigator": navigator_form}
+FORMS["oleserver"] = oleserver_form
 
 
 class Widgets:
