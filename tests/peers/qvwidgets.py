@@ -7,6 +7,7 @@ session), checking that each input comes back to the shell as its event.
                                  --state DIR --drive EXE [--screenshot FILE] [--helper EXE]
                                  [--help-file CHM]
     qvwidgets.py navigator --build DIR --state DIR --drive EXE --control DLL [--screenshot FILE]
+    qvwidgets.py oleserver --build DIR --state DIR --drive EXE --client EXE
     qvwidgets.py treebench --build DIR --state DIR --native EXE
     qvwidgets.py gridbench --build DIR --state DIR --native EXE --drive EXE
 
@@ -100,12 +101,35 @@ dialog, closed with Escape, must come back with reason 7 and the first
 choice kept, though the shell destroyed the object while it was up.
 
 navigator: the tests' navigator control (--control, a library entered in
-the prefix as its class's in-process server for the session and taken out
-after it) made by the client as the navigator widget's window (the screenshot shows
-the control); the client has no configured server host name, so the widget
-sets no property; a click in the control must come back as the widget's
-extended event with company 3 and the control's empty texts (session ";",
-query "").
+the prefix as its class's in-process server for the sessions and taken out
+after them) made by the client as the navigator widget's window (the
+screenshot shows the control with its address, FILE_plain the second
+session's). Two sessions: the first client is started
+with a configuration file (server host 127.0.0.1, user "demo"), so the
+widget gives the control its properties, and a click in the control must
+come back as the widget's extended event with company 3, session
+"demo;Desktop" and query "http://127.0.0.1/toolbar.hrdc", a right click as
+company -2 with the control's texts of 4,000 and 10,000 characters (the
+second cut at 8,191, as the display manager answers texts); the
+second client has no configured server host name, so the widget sets no
+property and reports it ("Cannot retrieve hostname; hostname is empty."):
+the client's message window, which its first report opens, must be there
+in this session and not in the first, and a click must come back with the
+control's empty texts (session ";", query "").
+
+oleserver: the client program is --client, the build's qv_olehost.exe (the
+client with an in-process container of the tests' own, which logs each of
+its steps to a file): the container embeds the shell's OLE server object and
+its host names (reason 2), show verb (3), load of its own data (5 with the
+length 18 in the event's status), close (7) and last release (11) must come back to the shell as
+the object's events in this order; the data read back after the load must be
+the container's, with the container's host names and the size it set (200 x
+100 pixels); the container's log must be exactly its course: it read
+the shell's data, heard the notices of "oleNotify" 2, 6, 7 and 8 and none
+for 4, 0, 9, -1 and 2^31-1, the data-changed notice and the save request
+(saving the shell's new data), saved the shell's data of 1 MB and of 0
+bytes, and in the close sequence heard the save request, the window-hidden
+notice and the closed notice in this order.
 
 All end with the window's close (treebench: the session's CloseServer). Exit status: 0 all came back and both
 sides ended well, 1 otherwise, 2 bad arguments, 77 no qv.exe in the
@@ -268,15 +292,87 @@ GPARTS = [
     ("none", r'^widgets: fatal for process', None, False),
     ("none", r'^widgets: gquery \{"DsNfirstSubObject": 238\}$', None, False),
 ]
-# navigator: the control's event from a real click. The session's client
-# has no configured server host name (its server comes from DS_AS), so
-# the widget sets no property and reports: the event carries the
-# control's empty properties.
+# navigator: the control's events from real clicks. Started with a
+# configuration file, the client has the file's server host name and user:
+# the widget gives the control its tool bar address, user and mode, which
+# the left click's event carries back (session "USER;MODE", query the
+# address); the right click's event carries code -2 and texts of 4,000 and
+# 10,000 characters, the second as the display manager answers a text: cut
+# at 8,191 characters.
+NAVIGATOR_CONFIGURED = [
+    ("nav-click", r'^widgets: ext_event DsNnavigatorEvent object 255 \{"DsNcompany": 3, '
+                  r'"DsNquery": "http://127\.0\.0\.1/toolbar\.hrdc", "DsNsession": "demo;Desktop"\}$',
+     None, True),
+    ("nav-rclick", r'^widgets: ext_event DsNnavigatorEvent object 255 \{"DsNcompany": (-2|65534|4294967294), '
+                   r'"DsNquery": "Q{8191}", "DsNsession": "S{4000}"\}$', None, False),
+]
+# Without a configuration file (the server given through DS_AS) the
+# configured host name is empty: the widget sets no property and reports
+# it, and the event carries the control's empty properties.
 NAVIGATOR = [
     ("nav-click", r'^widgets: ext_event DsNnavigatorEvent object 255 \{"DsNcompany": 3, '
                   r'"DsNquery": "", "DsNsession": ";"\}$', None, True),
 ]
+# oleserver: the in-process container's actions come back as the OLE
+# server object's reasons; the data the container loaded is read back.
+OLE_EVENT = r'^widgets: event DsNoleEvent object 310 \{"event": %d, "size": 0, "status": %d, '
+OLESERVER = [
+    ("none", OLE_EVENT % (2, 0), None, False),
+    ("none", OLE_EVENT % (3, 0), None, False),
+    ("none", OLE_EVENT % (5, 18), None, False),
+    ("none", r'^widgets: ole \{"DsNappName": "Qor container", "DsNdocName": "Orders", '
+             r'"DsNmaxHeight": 100, "DsNmaxWidth": 200, "DsNnativeData": "%s"\}$'
+             % b"from the container".hex(), None, False),
+    ("none", OLE_EVENT % (7, 0), None, False),
+    ("none", OLE_EVENT % (11, 0), None, False),
+    ("none", r"^widgets: ole object destroyed$", None, False),
+]
+
+
+def fnv_text(data):
+    """Data as the container logs it: hex up to 64 bytes, else its length
+    and 32-bit FNV-1a hash."""
+    if len(data) <= 64:
+        return data.hex()
+    h = 2166136261
+    for b in data:
+        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+    return "%d bytes fnv %08x" % (len(data), h)
+
+
+# The container's whole log, line by line.
+CONTAINER = [
+    "container: found the object",
+    "container: advise 00000000",
+    "container: data advise 00000000",
+    "container: native 00000000 %s" % b"from the shell".hex(),
+    "container: init new 00000000",
+    "site: ShowObject",
+    "site: OnShowWindow 1",
+    "container: show 00000000",
+    "container: extent 00000000",
+    # "oleNotify" 2, 4 (nothing), 6, 7, 8, then four values doing nothing.
+    "sink: OnSave",
+    "site: ShowObject",
+    "site: OnShowWindow 1",
+    "site: OnShowWindow 0",
+    "sink: OnDataChange",
+    "site: SaveObject",
+    "container: saved 00000000 %s" % b"changed by the shell".hex(),
+    "container: loaded 00000000",
+    "site: SaveObject",
+    "container: saved 00000000 %s" % fnv_text(bytes(range(256)) * 4096),
+    "site: SaveObject",
+    "container: saved 00000000 ",
+    "site: SaveObject",
+    "container: saved 00000000 ",
+    "site: OnShowWindow 0",
+    "sink: OnClose",
+    "container: close 00000000",
+    "container: released",
+]
 STEPS = {"navigator": NAVIGATOR, "gparts": GPARTS, "filedialog": FILEDIALOG, "appobjects": APPOBJECTS, "applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "gridctl": GRIDCTL, "gridpage": GRIDPAGE, "dates": DATES, "tree": TREE, "buttons": BUTTONS}
+STEPS["oleserver"] = OLESERVER
 
 
 def wait_in_order(peer, expect, first, client):
@@ -310,6 +406,7 @@ def main(argv=None):
     parser.add_argument("--helper")
     parser.add_argument("--help-file")
     parser.add_argument("--control")
+    parser.add_argument("--client")
     try:
         options = parser.parse_args(argv)
     except SystemExit as e:
@@ -326,6 +423,9 @@ def main(argv=None):
     if (options.form == "navigator") != (options.control is not None):
         print("qvwidgets: the navigator session, and it alone, takes --control", file=sys.stderr)
         return 2
+    if (options.form == "oleserver") != (options.client is not None):
+        print("qvwidgets: the oleserver session, and it alone, takes --client", file=sys.stderr)
+        return 2
     with tempfile.TemporaryDirectory(prefix="qv-widgets-") as root:
         if options.form == "treebench":
             return tree_bench(options, qv, root)
@@ -333,20 +433,65 @@ def main(argv=None):
             return grid_bench(options, qv, root)
         if options.form == "navigator":
             return navigator_session(options, qv, root)
+        if options.form == "oleserver":
+            return oleserver_session(options, root)
         return session(options, qv, root)
 
 
 def navigator_session(options, qv, root):
-    """The session with the test control entered in the prefix, and taken
-    out again whatever the outcome (other tests expect no control)."""
+    """The sessions with the test control entered in the prefix, and taken
+    out again whatever the outcome (other tests expect no control): first
+    with a configuration file, then without one, whose client must report
+    the empty host name."""
     library = "Z:" + os.path.abspath(options.control).replace("/", "\\")
     if not qvlaunch.drive(options, "nav-register", library):
         return 1
     try:
-        return session(options, qv, root)
+        configured = session(options, qv, os.path.join(root, "configured"),
+                             steps=NAVIGATOR_CONFIGURED, qvc=True, messages=False)
+        if configured != 0:
+            return configured
+        return session(options, qv, os.path.join(root, "plain"), steps=NAVIGATOR, messages=True,
+                       screenshot=qvlaunch.sibling(options.screenshot, "plain")
+                       if options.screenshot else None)
     finally:
         if not qvlaunch.drive(options, "nav-unregister", library):
             print("qvwidgets: the test control stays registered", file=sys.stderr)
+
+
+def message_window_shown(options):
+    """True when the client's message window is there, False when not,
+    None when the driver could not tell."""
+    try:
+        run = subprocess.run([os.path.join(qvlaunch.ROOT, "tools", "winerun"), options.state,
+                              options.drive, "messages-window"], capture_output=True, text=True,
+                             timeout=90)
+    except subprocess.TimeoutExpired:
+        return None
+    sys.stdout.write(run.stdout)
+    found = re.search(r"messages window: (yes|no)", run.stdout)
+    return (found.group(1) == "yes") if run.returncode == 0 and found else None
+
+
+def oleserver_session(options, root):
+    """The session with the client program that holds the tests' container
+    (--client); its log must show the container's course in order."""
+    log = os.path.join(root, "container.log")
+    status = session(options, os.path.abspath(options.client), os.path.join(root, "session"),
+                     extra_env={"QOR_OLE_CONTAINER_LOG": qvlaunch.windows_path(log)})
+    try:
+        with open(log, encoding="latin-1") as f:
+            lines = [line.rstrip("\r\n") for line in f]
+    except OSError:
+        lines = []
+    if lines != CONTAINER:
+        wrong = next((i for i, (a, b) in enumerate(zip(lines, CONTAINER)) if a != b),
+                     min(len(lines), len(CONTAINER)))
+        print("qvwidgets: the container's line %d differs; it logged:\n%s"
+              % (wrong + 1, "\n".join(lines)), file=sys.stderr)
+        return 1
+    print("qvwidgets: the container's course: %d steps in order" % len(CONTAINER), flush=True)
+    return status
 
 
 def tree_bench(options, qv, root):
@@ -462,7 +607,14 @@ class WidgetPeer(qvlaunch.Peer):
             pump.start()
 
 
-def session(options, qv, root):
+def session(options, qv, root, steps=None, qvc=False, messages=None, extra_env=None,
+            screenshot=None):
+    """One session of the form: STEPS (else the form's own), with QVC the
+    client started with a configuration file written through the
+    configuration object, EXTRA_ENV added to its environment. MESSAGES
+    True or False: once the window is up, the client's message window
+    (which its first report opens) must be there, or must not. SCREENSHOT
+    in place of the form's own file."""
     qvlaunch.make_root(root)
     extra = []
     if options.helper:
@@ -475,13 +627,23 @@ def session(options, qv, root):
     if not listening:
         return qvlaunch.report(peer, peer.finish(5), "not started")
     env = qvlaunch.qv_env(qvlaunch.wine_env(options.state), int(listening.group(1)), root)
-    client = qvlaunch.start_qv(qv, env)
+    env.update(extra_env or {})
+    qvc_file = None
+    if qvc:
+        qvc_file = os.path.join(root, "widgets.qvc")
+        if not qvlaunch.write_qvc(env, qv, qvc_file, int(listening.group(1))):
+            return qvlaunch.report(peer, peer.finish(5), "no configuration file")
+    client = qvlaunch.start_qv(qv, env, qvc_file)
     if peer.wait_line(r"^widgets: the window is up$", 90, client) is None:
         print("qvwidgets: the window did not come up", file=sys.stderr)
         client.kill()
         return qvlaunch.report(peer, peer.finish(5), qvlaunch.finish(client, 10))
     problems = []
-    for step, expect, first, shot in STEPS[options.form]:
+    if messages is not None:
+        shown = message_window_shown(options)
+        if shown is not messages:
+            problems.append("the client's message window is %s" % ("there" if shown else "not there"))
+    for step, expect, first, shot in steps or STEPS[options.form]:
         if step == "quiet":
             problem = stay_quiet(peer, expect, 3, client)
             if problem:
@@ -496,8 +658,8 @@ def session(options, qv, root):
             if problem:
                 problems.append(problem)
                 break
-        if shot and options.screenshot:
-            qvlaunch.screenshot(env, options.screenshot)
+        if shot and (screenshot or options.screenshot):
+            qvlaunch.screenshot(env, screenshot or options.screenshot)
     if not qvlaunch.drive(options, "close"):
         problems.append("the window was not closed")
     status = qvlaunch.report(peer, peer.finish(60), qvlaunch.finish(client, 30))

@@ -18,6 +18,7 @@ main window for the client's over-the-wire checks.
     widgetpeer.py gparts    (the same options)
     widgetpeer.py gridpage  (the same options)
     widgetpeer.py navigator (the same options)
+    widgetpeer.py oleserver (the same options)
 
 Each prints "listening on N", logs the client in through the login
 daemon's role and the boot handshake (as demopeer.py does), sends its
@@ -164,6 +165,21 @@ event (DsNnavigatorEventMask); the client gives its control the tool bar's
 address, the user and the mode, and the control's event comes back as the
 widget's extended event carrying company, session and query.
 
+oleserver: an OLE server object (310) named "Qor test data" of 120 x 80
+pixels beside the main window, its native data "from the shell" set after
+its creation. Its OLE events (reasons) are answered: the container's host
+names (2) by "oleNotify" values of every range (2, 4, 6, 7, 8, 0, 9, -1,
+2^31-1), its show (3) by new data "changed by the shell" with the
+data-changed notice ("oleNotify" 1) and then the save request (5); the
+container's load (5) by reading the native data, the container's names
+and the object's size back, printed as
+
+    widgets: ole ATTRIBUTES-AS-JSON
+
+then data of 1 MB and a save request, data of 0 bytes and a save request,
+and the close sequence (3); the last release (11) by destroying the object
+("widgets: ole object destroyed").
+
 Exit status as demopeer.py's.
 """
 
@@ -253,6 +269,20 @@ EXPLORER_STYLE = 0x80000
 NAVIGATOR = 255
 NAVIGATOR_TYPE = 62
 NAVIGATOR_MASK = 0x80000000
+
+# The oleserver session's object, its data, and the reasons and
+# "oleNotify" values it uses.
+OLE_SERVER = 310
+OLE_SERVER_TYPE = 45
+OLE_NAME = "Qor test data"
+OLE_SHELL_DATA, OLE_CHANGED_DATA = b"from the shell", b"changed by the shell"
+OLE_HOST_NAMES, OLE_SHOWN, OLE_LOADED, OLE_RELEASED = 2, 3, 5, 11
+OLE_DATA_CHANGED, OLE_CLOSE, OLE_SAVE = 1, 3, 5
+# Values of every range, sent once the container gave its host names: the
+# saved notice, the name change (nothing: the object has no moniker), the
+# site's show, shown and hidden calls, then values that do nothing.
+OLE_NOTIFY_RANGE = [2, 4, 6, 7, 8, 0, 9, -1, 0x7FFFFFFF]
+OLE_BIG_DATA = bytes(range(256)) * 4096  # 1 MB
 
 OBJECT_TYPES = {"colormap": 11, "pixmap": 31, "tree": 57, "combo_box": 33, "dd_combo_box": 34, "dd_list_box": 35, "label": 15, "field": 18, "scrollbar": 19, "scroll_window": 24, "slider": 41,
                 "tab_frame": 52, "popup_menu": 7, "menu_button": 14, "grid": 51,
@@ -441,6 +471,39 @@ def navigator_form():
         create(NAVIGATOR, NAVIGATOR_TYPE, MAIN, ["DsNeventMask", NAVIGATOR_MASK],
                *geometry(16, 16, 480, 220)),
         demopeer.show(MAIN)]
+
+
+def oleserver_form():
+    # The native data is set after the creation (it cannot be given to it).
+    return main_window(120) + [
+        create(OLE_SERVER, OLE_SERVER_TYPE, 0, ["DsNname", OLE_NAME], ["DsNmaxWidth", 120],
+               ["DsNmaxHeight", 80]),
+        request("ChangeObject", P, OLE_SERVER, [["DsNnativeData", OLE_SHELL_DATA.hex()]]),
+        demopeer.show(MAIN)]
+
+
+def ole_answer(reason):
+    """The shell's requests for a reason of the OLE server object."""
+    notify = lambda value: request("ChangeObject", P, OLE_SERVER, [["DsNoleNotify", value]])  # noqa: E731
+    if reason == OLE_HOST_NAMES:
+        return [notify(value) for value in OLE_NOTIFY_RANGE]
+    if reason == OLE_SHOWN:
+        return [request("ChangeObject", P, OLE_SERVER,
+                        [["DsNnativeData", OLE_CHANGED_DATA.hex()], ["DsNoleNotify", OLE_DATA_CHANGED]]),
+                notify(OLE_SAVE)]
+    if reason == OLE_LOADED:
+        # The data read back, then saved at 1 MB and at 0 bytes, then closed.
+        return [request("GetObject", P, OLE_SERVER,
+                        [["DsNnativeData", ""], ["DsNappName", ""], ["DsNdocName", ""],
+                         ["DsNmaxWidth", 0], ["DsNmaxHeight", 0]]),
+                request("ChangeObject", P, OLE_SERVER, [["DsNnativeData", OLE_BIG_DATA.hex()]]),
+                notify(OLE_SAVE),
+                request("ChangeObject", P, OLE_SERVER, [["DsNnativeData", ""]]),
+                notify(OLE_SAVE),
+                notify(OLE_CLOSE)]
+    if reason == OLE_RELEASED:
+        return [request("DestroyObject", P, OLE_SERVER, [])]
+    return []
 
 
 def dates_form():
@@ -678,6 +741,7 @@ FORMS = {"gparts": gparts_form, "scrolling": scrolling_form, "menus": menus_form
          "applet": lambda: applet_form(HELPER["path"]), "appobjects": appobjects_form,
          "filedialog": filedialog_form,
          "navigator": navigator_form}
+FORMS["oleserver"] = oleserver_form
 
 
 class Widgets:
@@ -746,6 +810,9 @@ class Widgets:
             print("widgets: gpart %s %s" % (obj, json.dumps(self.named(frame), sort_keys=True)),
                   flush=True)
             return False
+        if kind == ds_codec.KIND_REPLY and obj == OLE_SERVER:
+            print("widgets: ole %s" % json.dumps(self.named(frame), sort_keys=True), flush=True)
+            return False
         if kind == ds_codec.KIND_REPLY and obj == APPLET:
             attrs = {self.voc.attr_name.get(a, str(a)): v for a, v in frame.get("attrs") or []}
             text = json.dumps(attrs, sort_keys=True)
@@ -762,6 +829,11 @@ class Widgets:
         elif kind == ds_codec.KIND_EVENT:
             print("widgets: event %s object %s %s"
                   % (self.event_name(type_), obj, json.dumps(fields, sort_keys=True)), flush=True)
+            if type_ == self.voc.event("DsNoleEvent") and obj == OLE_SERVER:
+                for answer in ole_answer(fields.get("event")):
+                    self.session.send(answer)
+                if fields.get("event") == OLE_RELEASED:
+                    print("widgets: ole object destroyed", flush=True)
             if type_ == self.voc.event("DsNchangeFocus") and obj == DATE_FIELD:
                 # Tab in the date field: the shell moves the focus on.
                 self.session.send(request("ChangeObject", P, AFTER_DATE, [["DsNsetState", 6]]))

@@ -90,6 +90,10 @@ const char* text_resource(const DmResourceRow* row, const DmObjectEntry* e, int 
     return "label";
   if (is_one_of(t, {DsCfield, DsCcomBox, DsCdDComBox, DsCpasswordField, DsCtext})) return "text";
   if (t == DsCheaderBar && mode != DM_MODE_COLLECT && mode != DM_MODE_ANSWER) return "text";
+  // The OLE server object has no "label": its DsNname is its user type
+  // name, the resource "name" (through "label" the server could never
+  // name the object, and its native format would never exist).
+  if (t == DsColeServer && row->id == DsNname) return "name";
   return row->resource;
 }
 

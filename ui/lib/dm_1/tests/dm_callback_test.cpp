@@ -22,6 +22,7 @@
 #include "ds_send.h"
 #include "ds_vocab.h"
 #include "ts_classes.h"
+#include "ts_classes_objects.h"
 #include "ts_event.h"
 #include "ts_quark.h"
 #include "ts_widgets.h"
@@ -675,6 +676,26 @@ TEST_F(DmCallbackTest, OleAutomationAndNavigatorEvents) {
                                              std::to_string(DsNquery) + "=\"a='x';\n--\"%s\"");
   navigator->event_mask = ~0u & ~DsEventMaskOfType(DsNnavigatorEvent);
   EXPECT_TRUE(sent(navigate).empty());
+}
+
+// The OLE server object's DsNname is its user type name (its resource
+// "name"), on create and change (24), and its get (25) answers it.
+TEST_F(DmCallbackTest, OleServerNameIsItsUserTypeName) {
+  send({create_object(kP, 14, DsColeServer).text(DsNname, "Qor data")});
+  ASSERT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
+  auto* server = dynamic_cast<TsOleServerRec*>(widget_of(kP, 14));
+  ASSERT_NE(server, nullptr);
+  ASSERT_NE(server->shellName, nullptr);
+  EXPECT_STREQ(server->shellName, "Qor data");
+  send(Request(24, kP, 14).text(DsNname, "Other"));
+  ASSERT_TRUE(reports().empty()) << ::testing::PrintToString(reports());
+  ASSERT_NE(server->shellName, nullptr);
+  EXPECT_STREQ(server->shellName, "Other");
+  const std::size_t at = wire().size();
+  send(Request(25, kP, 14).text(DsNname, ""));
+  const Bytes reply(wire().begin() + static_cast<long>(at), wire().end());
+  EXPECT_NE(std::string(reply.begin(), reply.end()).find("Other"), std::string::npos);
+  send(destroy_object(kP, 14));
 }
 
 // The speed bar's buttons as sub-objects: the create checks, one button per

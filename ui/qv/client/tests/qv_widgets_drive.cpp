@@ -37,6 +37,8 @@
 //   qv_widgets_drive help-done     clicks the button "Done", then closes the help
 //                                  window; waits until it is gone
 //   qv_widgets_drive nav-click     clicks the navigator's test control
+//   qv_widgets_drive nav-rclick    right-clicks it (its event with long texts)
+//   qv_widgets_drive messages-window  says whether the client's message window is there
 //   qv_widgets_drive nav-register LIBRARY, nav-unregister LIBRARY
 //                                  enters the test control's library in the prefix
 //                                  as its class's in-process server, takes it out
@@ -621,10 +623,16 @@ int main(int argc, char** argv) {
       std::printf("qv_widgets_drive: menu open\n");
       return 0;
     }
-  } else if (step == "nav-click") {
+  } else if (step == "messages-window") {
+    // The client's message window (class "LogWindow"), which its first
+    // report opens.
+    std::printf("qv_widgets_drive: messages window: %s\n",
+                FindWindowW(L"LogWindow", nullptr) ? "yes" : "no");
+    return 0;
+  } else if (step == "nav-click" || step == "nav-rclick") {
     HWND control = waitNavigatorControl(main);
     if (!control) return fail("no navigator control");
-    clickCentre(control);
+    clickCentre(control, step == "nav-rclick");
   } else if (step == "drawn-click") {
     HWND button = waitWith(main, findBitmapButton);
     if (!button) return fail("no drawn button");
@@ -860,7 +868,7 @@ int main(int argc, char** argv) {
         "gridctl-check|gridctl-list|gridpage-save|"
         "date-type|tree-leaf|tree-expand|tree-popup|tree-selected|drawn-click|browse-click|box-open|"
         "box-answer|copy-field|help-open|help-done|file-open|file-type|file-cancel|gpart-click|"
-        "gpart-menu|gpart-help|nav-click|close, nav-register LIBRARY, nav-unregister LIBRARY");
+        "gpart-menu|gpart-help|nav-click|nav-rclick|messages-window|close, nav-register LIBRARY, nav-unregister LIBRARY");
   }
   SetCursorPos(0, 0);
   std::printf("qv_widgets_drive: %s sent\n", step.c_str());

@@ -32,8 +32,8 @@ inline const IID kTestEventsIid = {0x6f0a7c21, 0x5b1e, 0x4c2a,
 
 // The test control: a windowed control with five text properties, a
 // method 6 that keeps its argument, and event 1 on a left click: code 3,
-// "USER;MODE" (properties 5 and 3), the address (property 1). Its window
-// shows properties 1 and 3.
+// "USER;MODE" (properties 5 and 3), the address (property 1); on a right
+// click code -2 and two long texts. Its window shows properties 1 and 3.
 class TestControl : public IOleObject,
                     public IOleInPlaceObject,
                     public IDispatch,
@@ -110,6 +110,9 @@ class TestControl : public IOleObject,
     static const ATOM klass = [] {
       WNDCLASSW wc{};
       wc.lpfnWndProc = &TestControl::proc;
+      // The control's own pointer lives in the window's extra bytes: the
+      // user data belongs to the host, which writes the widget's name there.
+      wc.cbWndExtra = sizeof(LONG_PTR);
       wc.hInstance = thisModule();
       wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
       wc.hbrBackground = CreateSolidBrush(RGB(40, 110, 180));
@@ -205,15 +208,19 @@ class TestControl : public IOleObject,
     return S_OK;
   }
 
-  void fire() {
+  void fire() { fire(3, props[5] + L";" + props[3], props[1]); }
+  // A right click's event: code -2 with long texts (4,000 and 10,000
+  // characters), as a control may send them.
+  void fireLong() { fire(-2, std::wstring(4000, L'S'), std::wstring(10000, L'Q')); }
+  void fire(short code, const std::wstring& first, const std::wstring& second) {
     if (!sink_) return;
     VARIANT args[3];
     args[2].vt = VT_I2;
-    args[2].iVal = 3;
+    args[2].iVal = code;
     args[1].vt = VT_BSTR;
-    args[1].bstrVal = SysAllocString((props[5] + L";" + props[3]).c_str());
+    args[1].bstrVal = SysAllocString(first.c_str());
     args[0].vt = VT_BSTR;
-    args[0].bstrVal = SysAllocString(props[1].c_str());
+    args[0].bstrVal = SysAllocString(second.c_str());
     DISPPARAMS p{args, nullptr, 3, 0};
     const IID none = {};
     sink_->Invoke(1, none, 0, DISPATCH_METHOD, &p, nullptr, nullptr, nullptr);
@@ -224,11 +231,15 @@ class TestControl : public IOleObject,
  private:
   static LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE)
-      SetWindowLongPtrW(h, GWLP_USERDATA,
+      SetWindowLongPtrW(h, 0,
                         reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
-    auto* self = reinterpret_cast<TestControl*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+    auto* self = reinterpret_cast<TestControl*>(GetWindowLongPtrW(h, 0));
     if (msg == WM_LBUTTONDOWN && self) {
       self->fire();
+      return 0;
+    }
+    if (msg == WM_RBUTTONDOWN && self) {
+      self->fireLong();
       return 0;
     }
     if (msg == WM_PAINT) {
