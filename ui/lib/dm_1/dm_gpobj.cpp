@@ -537,7 +537,7 @@ int DmGetGPartItem(DmProcessEntry* p, DmObjectEntry* e, std::int32_t id) {
   }
   DsSendReply();
   flush();
-  if (data) std::free(data);
+  if (data) tsToolkit->release(data);  // the toolkit allocated it
   return 1;
 }
 
@@ -568,7 +568,7 @@ int DmQueryGPartItem(DmProcessEntry* p, DmObjectEntry* e, std::int32_t id) {
   if (asked(DsNformat)) DsSetAttribute(DsNformat, static_cast<std::int32_t>(format));
   DsSendReply();
   flush();
-  if (data) std::free(data);
+  if (data) tsToolkit->release(data);  // the toolkit allocated it
   return 1;
 }
 

@@ -497,7 +497,7 @@ void TsToolkit::oleSetCallback(TsObjectRec* window, TsGPartRec* part, TsCallback
 }
 void TsToolkit::oleIsEmpty(TsObjectRec* window, TsGPartRec* part, int* value) {
   TsOleSiteGPartRec* p = oleSite(window, part);
-  if (p && value) *value = p->embeddedObject() ? 0 : -1;
+  if (p && value) *value = p->isCreated() ? 0 : -1;
 }
 void TsToolkit::oleSetData(TsObjectRec* window, TsGPartRec* part, int format, const void* data,
                            int length) {
