@@ -297,12 +297,13 @@ void TsOleSiteGPartRec::invalidate() {
                           saturate(static_cast<std::int64_t>(y) + height));
 }
 
+void TsOleSiteGPartRec::runCallback(int reason) {
+  if (!callback) return;
+  TsOleCallData data{reason, 0, 0, id};
+  callback->call(&data);
+}
+
 void TsOleSiteGPartRec::objectNotified(int reason) {
-  if (reason == 10 || reason == 7) {
-    if (callback) {
-      TsOleCallData data{reason, 0, 0, id};
-      callback->call(&data);
-    }
-  }
+  if (reason == 10 || reason == 7) runCallback(reason);
   invalidate();
 }

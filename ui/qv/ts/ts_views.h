@@ -320,6 +320,8 @@ class TsOleSiteGPartRec : public TsGPartRec {
   // What the item reports of its object: REASON 10 changed, 7 closed (the
   // callback runs, then invalidate), 0 a change of state (invalidate only).
   void objectNotified(int reason);
+  // The callback alone, with {REASON, 0, 0, id}, when it is set.
+  void runCallback(int reason);
   bool isCreated() const { return created; }
   // The embedded object, null when none.
   void* embeddedObject() const;

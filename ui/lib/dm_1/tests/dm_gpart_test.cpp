@@ -2,6 +2,7 @@
 // graphics window's query, on the real toolkit's graphics window: create
 // with its sequence and reference rules, geometry and point arrays, the get
 // reply, destroy and dissolve, the part searches with shell-given sizes.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "dm_wused.h"
 #include "ds_vocab.h"
 #include "ts_gpart.h"
+#include "ts_olesite.h"
+#include "ts_binding.h"
 #include "ts_toolkit.h"
 #include "ts_views.h"
 
@@ -38,6 +41,55 @@ void observe(const char* operation, const TsArg* args, int count) {
     if (std::string(args[i].name) == "mappedWhenManaged" && args[i].value == 0) unmapped = true;
   g_calls->push_back(unmapped ? "unmapped" : "mapped");
 }
+
+// An item of the native OLE layer that notes what the display manager asks
+// of the embedded object.
+class NotingItem : public TsOleSiteItem {
+ public:
+  explicit NotingItem(std::vector<std::string>* log) : log_(log) {}
+  bool createFromProgId(const char* id) override { return note("progId " + std::string(id)); }
+  bool createFromData(const void* b, std::size_t n) override {
+    return note("data " + std::string(static_cast<const char*>(b), n));
+  }
+  bool createFromFile(const std::u16string& name) override {
+    return note("file " + std::string(name.begin(), name.end()));
+  }
+  void run() override {}
+  void setExtent(int, int) override {}
+  void doVerb(int verb) override { note("verb " + std::to_string(verb)); }
+  void setHostNames(const std::u16string& a, const std::u16string& o) override {
+    note("names " + std::string(a.begin(), a.end()) + "/" + std::string(o.begin(), o.end()));
+  }
+  bool setData(int format, const void* b, std::size_t n) override {
+    return note("set " + std::to_string(format) + " " +
+                std::string(static_cast<const char*>(b), n));
+  }
+  bool getData(int format, void** b, std::size_t* n) override {
+    note("get " + std::to_string(format));
+    const std::string value = format == 1 ? std::string("text", 5) : std::string("\x01\x02\x03");
+    *n = value.size();
+    *b = TsAllocate(static_cast<Cardinal>(value.size()));
+    std::memcpy(*b, value.data(), value.size());
+    return true;
+  }
+  void close() override { note("close"); }
+  void draw(void*, int, int, int, int) override {}
+  bool isOpen() override { return false; }
+  void* object() override { return this; }
+
+ private:
+  bool note(const std::string& s) {
+    log_->push_back(s);
+    return true;
+  }
+  std::vector<std::string>* log_;
+};
+class NotingLayer : public TsOleSiteNative {
+ public:
+  std::vector<std::string> log;
+  TsOleSiteItem* makeItem(TsOleSiteGPartRec*) override { return new NotingItem(&log); }
+  void invalidateRect(void*, int, int, int, int) override {}
+};
 
 class DmGPartTest : public DmHarness {
  protected:
@@ -405,6 +457,54 @@ TEST_F(DmGPartTest, ImagePartsFollowTheirPixmap) {
   EXPECT_EQ(image->image, shown);
   send(destroy_object(kP, kWin));
   EXPECT_EQ(DmWhereUsedCount(), links);
+}
+
+TEST_F(DmGPartTest, EmbeddedObjects) {
+  NotingLayer layer;
+  tsSetOleSiteNative(&layer);
+  // Create: the data first, then the ProgID, then the file name; names and
+  // the verb after the object.
+  send({make(1, 10)
+            .data(DsNdata, {'n', 'a', 't'})
+            .text(DsNprogId, "Test.Doc")
+            .text(DsNname, "c.doc")
+            .text(DsNappName, "Orders")
+            .integer(DsNverb, 0),
+        make(2, 10).text(DsNprogId, "Test.Doc").text(DsNname, "c.doc"),
+        make(3, 10).text(DsNname, "c.doc").text(DsNdocName, "Doc"), make(4, 10)});
+  EXPECT_EQ(layer.log, (std::vector<std::string>{"data nat", "names Orders/", "verb 0",
+                                                 "progId Test.Doc", "file c.doc", "names Tolm/Doc"}));
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  layer.log.clear();
+  // Change: data of a format, converted text with its NUL for format 1.
+  send({part(kChange, 2).integer(DsNformat, 8).data(DsNdata, {'r', 't', 'f'}),
+        part(kChange, 2).integer(DsNformat, 1).data(DsNdata, {'a', 'b'}).integer(DsNverb, 3),
+        part(kChange, 2).data(DsNdata, {'x'})});  // no format: nothing passed
+  EXPECT_EQ(layer.log,
+            (std::vector<std::string>{"set 8 rtf", std::string("set 1 ab\0", 9), "verb 3"}));
+  layer.log.clear();
+  // Get: the data and its size, the error -1; a site without object answers
+  // empty data and 0.
+  Frame got = ask_one(part(kGet, 2).integer(DsNformat, 9).data(DsNdata, {}).integer(DsNsize, 0)
+                          .integer(DsNerror, 0));
+  EXPECT_EQ(got.find(DsNdata)->text, "\x01\x02\x03");
+  EXPECT_EQ(number(got, DsNsize), 3);
+  EXPECT_EQ(number(got, DsNerror), -1);
+  got = ask_one(part(kGet, 4).data(DsNdata, {}).integer(DsNsize, 0));
+  EXPECT_EQ(got.find(DsNdata)->text, "");
+  EXPECT_EQ(number(got, DsNsize), 0);
+  // Query: text comes back as internal text with its NUL counted.
+  Frame q = ask_one(part(kQuery, 2).integer(DsNformat, 1).integer(DsNsize, 0).integer(DsNformat, 1));
+  EXPECT_EQ(q.kind != 5, true);
+  EXPECT_EQ(number(q, DsNsize), 5);
+  EXPECT_EQ(number(q, DsNformat), 1);
+  EXPECT_EQ(layer.log, (std::vector<std::string>{"get 9", "get 1"}));
+  // Destroying the part closes its object.
+  layer.log.clear();
+  send(part(kDestroy, 2));
+  EXPECT_EQ(layer.log, std::vector<std::string>{"close"});
+  send({part(kDestroy, 1), part(kDestroy, 3), part(kDestroy, 4)});
+  tsSetOleSiteNative(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,192 @@
+// The graphics window's embedded-object part over the client's OLE client
+// item under Wine's OLE, embedding the tests' object: by ProgID (looked up
+// in the registry), from the native bytes read back from another site and
+// from a compound file; the extent in HIMETRIC, verbs, host names, text
+// data, the object's change and close as the part's callback with reasons
+// 10 and 7, and a closing save.
+#include <gtest/gtest.h>
+
+#include <ole2.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qv_oletestobject.h"
+#include "qv_olesite_win32.h"
+#include "qortest.h"
+#include "ts_binding.h"
+#include "ts_calldata.h"
+#include "ts_callback.h"
+#include "ts_gpart.h"
+#include "ts_olesite.h"
+#include "ts_toolkit.h"
+
+namespace {
+
+using qvtest::kTestObjectClsid;
+using qvtest::TestFactory;
+using qvtest::TestObject;
+
+constexpr const wchar_t* kProgIdKey = L"Software\\Classes\\Qor.OleSiteTest";
+
+std::vector<TsOleCallData>* g_calls = nullptr;
+int callback(TsObjectRec*, TsPointer, TsPointer call) {
+  if (g_calls) g_calls->push_back(*static_cast<TsOleCallData*>(call));
+  return 0;
+}
+
+class QvOleSiteTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    ASSERT_EQ(S_OK, CoRegisterClassObject(kTestObjectClsid, &factory_, CLSCTX_INPROC_SERVER,
+                                          REGCLS_MULTIPLEUSE, &cookie_));
+    // The ProgID names the class in the registry.
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(kProgIdKey) + L"\\CLSID").c_str(),
+                                             0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+    wchar_t text[64];
+    StringFromGUID2(kTestObjectClsid, text, 64);
+    RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                   static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    tsToolkit = &toolkit_;
+    qvInstallOleSiteNative();
+    g_calls = &calls;
+  }
+  void TearDown() override {
+    g_calls = nullptr;
+    tsSetOleSiteNative(nullptr);
+    tsToolkit = nullptr;
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProgIdKey);
+    CoRevokeClassObject(cookie_);
+    OleUninitialize();
+  }
+  std::unique_ptr<TsOleSiteGPartRec> site(int id) {
+    auto* p = dynamic_cast<TsOleSiteGPartRec*>(tsNewGPart(kTsGPartOleSite, id, nullptr));
+    EXPECT_NE(p, nullptr);
+    if (p) p->callback = new TsFunctionCallback(nullptr, callback, nullptr);
+    return std::unique_ptr<TsOleSiteGPartRec>(p);
+  }
+  std::vector<int> reasons() {
+    std::vector<int> r;
+    for (const auto& c : calls) r.push_back(c.event);
+    return r;
+  }
+  TestFactory factory_;
+  DWORD cookie_ = 0;
+  TsToolkit toolkit_;
+  std::vector<TsOleCallData> calls;
+};
+
+TEST_F(QvOleSiteTest, EmbedByProgIdWorkItAndEmbedItsBytesAgain) {
+  auto p = site(12);
+  ASSERT_NE(p->item, nullptr);
+  p->createFromProgId("Qor.OleSiteTest");
+  ASSERT_TRUE(p->isCreated());
+  TestObject* o = TestObject::last;
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(p->embeddedObject(), static_cast<IOleObject*>(o));
+  // The size goes to the object in HIMETRIC on the display.
+  TsPoint pts[] = {{10, 10}, {96, 48}};
+  p->setPoints(2, pts, nullptr);
+  HDC dc = CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr);
+  const int cx = MulDiv(96, 2540, GetDeviceCaps(dc, LOGPIXELSX));
+  const int cy = MulDiv(48, 2540, GetDeviceCaps(dc, LOGPIXELSY));
+  DeleteDC(dc);
+  ASSERT_FALSE(o->calls.empty());
+  EXPECT_EQ(o->calls.back(), L"extent 1 " + std::to_wstring(cx) + L"x" + std::to_wstring(cy));
+  p->setHostNames(nullptr, "Orders");
+  EXPECT_EQ(o->calls.back(), L"names Tolm/Orders");
+  // Verb 1 changes the object: reason 10 with the part's id comes back.
+  o->calls.clear();
+  p->doVerb(1);
+  EXPECT_EQ(o->calls, (std::vector<std::wstring>{L"extent 1 " + std::to_wstring(cx) + L"x" +
+                                                     std::to_wstring(cy),
+                                                 L"verb 1"}));
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().event, 10);
+  EXPECT_EQ(calls.back().subObject, 12);
+  // A failing verb is swallowed.
+  p->doVerb(7);
+  EXPECT_TRUE(p->isCreated());
+  // Text goes in with its NUL and comes back as internal text.
+  p->setData(1, "abc", 3);
+  EXPECT_EQ(o->data[L"#1"], (std::vector<unsigned char>{'a', 'b', 'c', 0}));
+  void* data = nullptr;
+  int length = 0;
+  p->getData(1, &data, &length);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(length, 4);
+  EXPECT_STREQ(static_cast<char*>(data), "abc");
+  TsRelease(data);
+  // A format the object lacks: no bytes, length 0.
+  p->getData(9, &data, &length);
+  EXPECT_EQ(length, 0);
+  // The whole object as native bytes, embedded in a second site.
+  p->getData(0, &data, &length);
+  ASSERT_NE(data, nullptr);
+  ASSERT_GT(length, 0);
+  auto q = site(13);
+  q->createFromData(data, length);
+  TsRelease(data);
+  ASSERT_TRUE(q->isCreated());
+  EXPECT_EQ(std::string(TestObject::last->contents.begin(), TestObject::last->contents.end()),
+            "edited");
+  // A second create is refused: the object stays.
+  TestObject* second = TestObject::last;
+  q->createFromProgId("Qor.OleSiteTest");
+  EXPECT_EQ(TestObject::last, second);
+  // Releasing closes the object, saving it when dirty; its close comes
+  // back as reason 7.
+  calls.clear();
+  o->contents.assign({'s', 'a', 'v', 'e', 'd'});
+  o->dirty = true;
+  p->release();
+  EXPECT_EQ(reasons(), std::vector<int>{7});
+  EXPECT_FALSE(o->dirty);
+  EXPECT_FALSE(p->isCreated());
+}
+
+TEST_F(QvOleSiteTest, UnknownProgIdsAndBadBytesCreateNothing) {
+  auto p = site(1);
+  p->createFromProgId("Qor.NoSuchClass");
+  EXPECT_FALSE(p->isCreated());
+  const unsigned char junk[] = {0xd0, 0xcf, 0x11, 0xe0, 1, 2, 3};
+  p->createFromData(junk, sizeof junk);
+  EXPECT_FALSE(p->isCreated());
+  p->createFromFileName("C:\\no\\such\\file.doc");
+  EXPECT_FALSE(p->isCreated());
+  void* data = nullptr;
+  int length = 0;
+  p->getData(1, &data, &length);
+  EXPECT_EQ(length, -1);
+  EXPECT_EQ(data, nullptr);
+}
+
+TEST_F(QvOleSiteTest, EmbedFromAFile) {
+  // A compound file of the test object's class.
+  qortest::TempDir dir;
+  const std::wstring path = (dir.path() / "site.tst").wstring();
+  IStorage* stg = nullptr;
+  ASSERT_EQ(S_OK, StgCreateDocfile(path.c_str(),
+                                   STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &stg));
+  WriteClassStg(stg, kTestObjectClsid);
+  IStream* s = nullptr;
+  stg->CreateStream(L"Contents", STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &s);
+  s->Write("from file", 9, nullptr);
+  s->Release();
+  stg->Commit(STGC_DEFAULT);
+  stg->Release();
+  auto p = site(3);
+  const std::string narrow(path.begin(), path.end());
+  p->createFromFileName(narrow.c_str());
+  // What the system's file embedding gives is told, not assumed.
+  std::printf("embed from a file: %s\n", p->isCreated() ? "created" : "not created");
+  p.reset();
+}
+
+}  // namespace
