@@ -315,10 +315,19 @@ void set_box(TsObjectRec* window, TsGPartRec* part) {
 }
 
 // ---- OLE parts ----
+// The embedded object's change and close, as the graphics window's OLE
+// event: the window stores no process of its own (its process word stays
+// 0, which the OLE objects' callback would send to), so the event goes to
+// the window's event process when its mask asks for it.
+int ole_part_callback(TsObjectRec*, TsPointer entry, TsPointer call) {
+  DmSendOleEvent(static_cast<DmObjectEntry*>(entry), static_cast<const TsOleCallData*>(call));
+  return 0;
+}
+
 void set_ole(DmObjectEntry* e, TsObjectRec* window, TsGPartRec* part, bool create) {
   std::intptr_t v = 0;
   if (create) {
-    tsToolkit->oleSetCallback(window, part, DmOleCallback, e);
+    tsToolkit->oleSetCallback(window, part, ole_part_callback, e);
     if (DsGetAttribute(DsNdata, &v) && v)
       tsToolkit->oleCreateFromData(window, part, reinterpret_cast<const void*>(v),
                                    DsRequestAttributeLength(DsNdata));

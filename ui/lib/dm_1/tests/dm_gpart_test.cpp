@@ -2,10 +2,12 @@
 // graphics window's query, on the real toolkit's graphics window: create
 // with its sequence and reference rules, geometry and point arrays, the get
 // reply, destroy and dissolve, the part searches with shell-given sizes.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "dm_callback.h"
 #include "dm_class.h"
 #include "dm_cmap.h"
 #include "dm_compound.h"
@@ -504,6 +506,50 @@ TEST_F(DmGPartTest, EmbeddedObjects) {
   send(part(kDestroy, 2));
   EXPECT_EQ(layer.log, std::vector<std::string>{"close"});
   send({part(kDestroy, 1), part(kDestroy, 3), part(kDestroy, 4)});
+  tsSetOleSiteNative(nullptr);
+}
+
+// The embedded object's change and close reach the shell as the graphics
+// window's OLE event (reason and part id), to the window's process and only
+// when its mask asks for it; other notifications send nothing.
+TEST_F(DmGPartTest, EmbeddedObjectNotificationsAreTheWindowsOleEvent) {
+  NotingLayer layer;
+  tsSetOleSiteNative(&layer);
+  send(make(5, 10).text(DsNprogId, "Test.Doc"));
+  auto* site = dynamic_cast<TsOleSiteGPartRec*>(find(5));
+  ASSERT_NE(site, nullptr);
+  DmObjectEntry* w = DmFindObject(DmFindProcess(kP), kWin);
+  ASSERT_NE(w, nullptr);
+  // The window's events go to its main window's process group.
+  static_cast<DmMainWindowEntry*>(DmFindObject(DmFindProcess(kP), kMain))->process_group = kP;
+  DmSetEventsRunning(true);
+  frames();
+  const std::string event = "event " + std::to_string(DsNoleEvent) + " p=" + std::to_string(kP) +
+                            " o=" + std::to_string(kWin);
+  w->event_mask = 0;
+  site->objectNotified(10);
+  EXPECT_TRUE(frames().empty());
+  w->event_mask = DsEventMaskOfType(DsNoleEvent);
+  // The event's four values after its header: reason, size, status, the
+  // part's id (the harness decodes only the header).
+  for (int reason : {10, 3, 7}) {
+    const std::size_t at = wire().size();
+    site->objectNotified(reason);
+    const std::vector<std::uint8_t> bytes(wire().begin() + static_cast<long>(at), wire().end());
+    const std::vector<std::string> seen = frames();
+    if (reason == 3) {
+      EXPECT_TRUE(seen.empty());
+      continue;
+    }
+    ASSERT_FALSE(seen.empty()) << reason;
+    EXPECT_EQ(seen.front(), event);
+    const std::vector<std::uint8_t> tail{0, 0, 0, static_cast<std::uint8_t>(reason), 0, 0, 0, 0,
+                                         0, 0, 0, 0, 0, 0, 0, 5};
+    ASSERT_GE(bytes.size(), tail.size());
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), bytes.end() - 16)) << reason;
+  }
+  DmSetEventsRunning(false);
+  send(part(kDestroy, 5));
   tsSetOleSiteNative(nullptr);
 }
 
