@@ -7,6 +7,7 @@ session), checking that each input comes back to the shell as its event.
                                  --state DIR --drive EXE [--screenshot FILE] [--helper EXE]
                                  [--help-file CHM]
     qvwidgets.py navigator --build DIR --state DIR --drive EXE --control DLL [--screenshot FILE]
+    qvwidgets.py olesite --build DIR --state DIR --drive EXE --object DLL [--screenshot FILE]
     qvwidgets.py treebench --build DIR --state DIR --native EXE
 
 scrolling: a click on the scroll bar's far arrow must come back as the
@@ -90,6 +91,15 @@ the control); the client has no configured server host name, so the widget
 sets no property; a click in the control must come back as the widget's
 extended event with company 3 and the control's empty texts (session ";",
 query "").
+
+olesite: the tests' embeddable object (--object, a library entered in the
+prefix as the in-process server of "Qor.TestObject" for the session and
+taken out after it) embedded by ProgID in a graphics window's part; the
+shell's verb 1 edits it, and its change must come back as the window's
+OLE event with reason 10 for part 301; the object's native bytes read
+back must embed it again in part 302, whose verb 1 brings reason 10 for
+302; the first part's destroy closes its object: reason 7 for 301 (the
+screenshot shows the copy, opened by the shell, hatched).
 
 All end with the window's close (treebench: the session's CloseServer). Exit status: 0 all came back and both
 sides ended well, 1 otherwise, 2 bad arguments, 77 no qv.exe in the
@@ -246,7 +256,17 @@ NAVIGATOR = [
     ("nav-click", r'^widgets: ext_event DsNnavigatorEvent object 255 \{"DsNcompany": 3, '
                   r'"DsNquery": "", "DsNsession": ";"\}$', None, True),
 ]
-STEPS = {"navigator": NAVIGATOR, "gparts": GPARTS, "filedialog": FILEDIALOG, "appobjects": APPOBJECTS, "applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "gridctl": GRIDCTL, "dates": DATES, "tree": TREE, "buttons": BUTTONS}
+# olesite: the embedded object's notifications as the window's OLE event.
+OLESITE = [
+    ("none", r'^widgets: event DsNoleEvent object 300 \{"event": 10, "size": 0, "status": 0, '
+             r'"subobject": 301\}$', None, False),
+    ("none", r'^widgets: olesite data 301 [1-9]\d*$', None, False),
+    ("none", r'^widgets: event DsNoleEvent object 300 \{"event": 10, "size": 0, "status": 0, '
+             r'"subobject": 302\}$', None, False),
+    ("none", r'^widgets: event DsNoleEvent object 300 \{"event": 7, "size": 0, "status": 0, '
+             r'"subobject": 301\}$', None, True),
+]
+STEPS = {"olesite": OLESITE, "navigator": NAVIGATOR, "gparts": GPARTS, "filedialog": FILEDIALOG, "appobjects": APPOBJECTS, "applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "gridctl": GRIDCTL, "dates": DATES, "tree": TREE, "buttons": BUTTONS}
 
 
 def wait_in_order(peer, expect, first, client):
@@ -274,6 +294,7 @@ def main(argv=None):
     parser.add_argument("--helper")
     parser.add_argument("--help-file")
     parser.add_argument("--control")
+    parser.add_argument("--object")
     try:
         options = parser.parse_args(argv)
     except SystemExit as e:
@@ -289,11 +310,16 @@ def main(argv=None):
     if (options.form == "navigator") != (options.control is not None):
         print("qvwidgets: the navigator session, and it alone, takes --control", file=sys.stderr)
         return 2
+    if (options.form == "olesite") != (options.object is not None):
+        print("qvwidgets: the olesite session, and it alone, takes --object", file=sys.stderr)
+        return 2
     with tempfile.TemporaryDirectory(prefix="qv-widgets-") as root:
         if options.form == "treebench":
             return tree_bench(options, qv, root)
         if options.form == "navigator":
             return navigator_session(options, qv, root)
+        if options.form == "olesite":
+            return olesite_session(options, qv, root)
         return session(options, qv, root)
 
 
@@ -308,6 +334,20 @@ def navigator_session(options, qv, root):
     finally:
         if not qvlaunch.drive(options, "nav-unregister", library):
             print("qvwidgets: the test control stays registered", file=sys.stderr)
+
+
+def olesite_session(options, qv, root):
+    """The session with the test object's library entered in the prefix
+    (the driver's registration step calls its DllRegisterServer), and
+    taken out again whatever the outcome."""
+    library = "Z:" + os.path.abspath(options.object).replace("/", "\\")
+    if not qvlaunch.drive(options, "nav-register", library):
+        return 1
+    try:
+        return session(options, qv, root)
+    finally:
+        if not qvlaunch.drive(options, "nav-unregister", library):
+            print("qvwidgets: the test object stays registered", file=sys.stderr)
 
 
 def tree_bench(options, qv, root):

@@ -14,6 +14,7 @@
 #include "qv_oleitem_win32.h"
 #include "ts_olesite.h"
 #include "ts_views.h"
+#include "ts_widget.h"
 
 namespace {
 
@@ -97,9 +98,12 @@ class Item : public TsOleSiteItem, public QvOleSitePart {
 class Native : public TsOleSiteNative {
  public:
   TsOleSiteItem* makeItem(TsOleSiteGPartRec* part) override { return qvNewOleSiteItem(part); }
+  // WINDOW is the toolkit's window: its system handle is asked for.
   void invalidateRect(void* window, int left, int top, int right, int bottom) override {
+    HWND hwnd = static_cast<HWND>(TsWindowSystem::instance().handle(window));
+    if (!hwnd) return;
     const RECT r{left, top, right, bottom};
-    InvalidateRect(static_cast<HWND>(window), &r, TRUE);
+    InvalidateRect(hwnd, &r, TRUE);
   }
 };
 

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "ts_binding.h"
 #include "ts_calldata.h"
 #include "ts_callback.h"
+#include "ts_draw.h"
 #include "ts_gpart.h"
 #include "ts_olesite.h"
 #include "ts_toolkit.h"
@@ -113,6 +115,10 @@ TEST_F(QvOleSiteTest, EmbedByProgIdWorkItAndEmbedItsBytesAgain) {
   // A failing verb is swallowed.
   p->doVerb(7);
   EXPECT_TRUE(p->isCreated());
+  // Opened in a window of its own, the object is drawn hatched.
+  EXPECT_FALSE(p->item->isOpen());
+  p->doVerb(OLEIVERB_OPEN);
+  EXPECT_TRUE(p->item->isOpen());
   // Text goes in with its NUL and comes back as internal text.
   p->setData(1, "abc", 3);
   EXPECT_EQ(o->data[L"#1"], (std::vector<unsigned char>{'a', 'b', 'c', 0}));
@@ -149,6 +155,75 @@ TEST_F(QvOleSiteTest, EmbedByProgIdWorkItAndEmbedItsBytesAgain) {
   EXPECT_EQ(reasons(), std::vector<int>{7});
   EXPECT_FALSE(o->dirty);
   EXPECT_FALSE(p->isCreated());
+}
+
+// A canvas straight on a window's device context through the toolkit's
+// drawing primitives (the parts' window canvas wants a realized widget):
+// what the embedded-object part draws with.
+class DcCanvas : public TsGCanvas {
+ public:
+  explicit DcCanvas(HDC dc) : dc_(dc) {}
+  void drawLine(const TsGCRec&, const TsGRect*, int, int, int, int) override {}
+  void drawRectangle(const TsGCRec&, const TsGRect*, int, int, int, int) override {}
+  void fillRectangle(const TsGCRec& gc, const TsGRect*, int x, int y, int w, int h) override {
+    TsGCRec copy(gc);
+    TsFillRectangle(dc_, &copy, x, y, w, h);
+  }
+  void drawLines(const TsGCRec&, const TsGRect*, const TsPoint*, int) override {}
+  void drawPolygon(const TsGCRec&, const TsGRect*, const TsPoint*, int) override {}
+  void fillPolygon(const TsGCRec&, const TsGRect*, const TsPoint*, int) override {}
+  void drawArc(const TsGCRec&, const TsGRect*, int, int, int, int, int, int) override {}
+  void drawPie(const TsGCRec&, const TsGRect*, int, int, int, int, int, int) override {}
+  void fillPie(const TsGCRec&, const TsGRect*, int, int, int, int, int, int) override {}
+  void fillEllipse(const TsGCRec&, const TsGRect*, int, int, int, int) override {}
+  void fillRectangleMasked(const TsGCRec& gc, const TsGRect*, int x, int y, int w, int h) override {
+    TsGCRec copy(gc);
+    TsFillRectangleMasked(dc_, &copy, x, y, w, h);
+  }
+  void* deviceContext() override { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+// The part drawn in a real window: the frame with a plain inside while
+// the object is in place, hatched once the object has opened in a window
+// of its own.
+TEST_F(QvOleSiteTest, DrawnInAWindowHatchedWhenOpen) {
+  HWND w = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 40, 40, 200, 120,
+                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(w, nullptr);
+  auto p = site(21);
+  p->createFromProgId("Qor.OleSiteTest");
+  ASSERT_TRUE(p->isCreated());
+  TsPoint pts[] = {{10, 10}, {120, 80}};
+  p->setPoints(2, pts, nullptr);
+  // Pixels inside the frame (two pixels off its edges) that are not white.
+  auto marked = [&] {
+    HDC dc = GetDC(w);
+    // The window's background, as the graphics window erases it.
+    const RECT all{0, 0, 200, 120};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DcCanvas canvas(dc);
+    p->draw(&canvas, tsGRectOf(0, 0, 200, 120), RGB(255, 255, 255), 0);
+    GdiFlush();
+    int n = 0;
+    for (int y = 12; y < 88; ++y)
+      for (int x = 12; x < 128; ++x)
+        if ((GetPixel(dc, x, y) & 0xFFFFFF) != RGB(255, 255, 255)) ++n;
+    const bool edge = (GetPixel(dc, 10, 40) & 0xFFFFFF) != RGB(255, 255, 255);
+    ReleaseDC(w, dc);
+    return std::make_pair(edge, n);
+  };
+  const auto inPlace = marked();
+  EXPECT_TRUE(inPlace.first);
+  EXPECT_EQ(inPlace.second, 0);
+  p->doVerb(OLEIVERB_OPEN);
+  const auto open = marked();
+  EXPECT_TRUE(open.first);
+  EXPECT_GT(open.second, 100);
+  p.reset();
+  DestroyWindow(w);
 }
 
 TEST_F(QvOleSiteTest, UnknownProgIdsAndBadBytesCreateNothing) {

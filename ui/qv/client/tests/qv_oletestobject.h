@@ -98,10 +98,13 @@ class TestObject : public IOleObject, public IPersistStorage, public IDataObject
   STDMETHODIMP InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
   STDMETHODIMP GetClipboardData(DWORD, IDataObject**) override { return E_NOTIMPL; }
   // Verb 1 edits the contents (the containers hear of the change); verb 7
-  // fails.
-  STDMETHODIMP DoVerb(LONG verb, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT) override {
+  // fails; the open verb tells the site the object shows in a window of
+  // its own (it has none: the site's look is what is shown).
+  STDMETHODIMP DoVerb(LONG verb, LPMSG, IOleClientSite* active, LONG, HWND, LPCRECT) override {
     calls.push_back(L"verb " + std::to_wstring(verb));
     if (verb == 7) return E_FAIL;
+    if (IOleClientSite* site = active ? active : site_; verb == OLEIVERB_OPEN && site)
+      site->OnShowWindow(TRUE);
     if (verb == 1) {
       contents.assign({'e', 'd', 'i', 't', 'e', 'd'});
       dirty = true;
