@@ -259,8 +259,16 @@ TEST_F(QvOleSiteTest, EmbedFromAFile) {
   auto p = site(3);
   const std::string narrow(path.begin(), path.end());
   p->createFromFileName(narrow.c_str());
-  // What the system's file embedding gives is told, not assumed.
-  std::printf("embed from a file: %s\n", p->isCreated() ? "created" : "not created");
+  ASSERT_TRUE(p->isCreated());
+  EXPECT_EQ(std::string(TestObject::last->contents.begin(), TestObject::last->contents.end()),
+            "from file");
+  // Its bytes come back as the part's native data.
+  void* data = nullptr;
+  int length = 0;
+  p->getData(0, &data, &length);
+  EXPECT_NE(data, nullptr);
+  EXPECT_GT(length, 0);
+  TsRelease(data);
   p.reset();
 }
 

@@ -27,7 +27,7 @@ inline std::wstring formatName(CLIPFORMAT cf) {
 // The embeddable object: its contents live in the stream "Contents" of its
 // storage; its data is a table from format names to bytes; SetData of a
 // bitmap fails.
-class TestObject : public IOleObject, public IPersistStorage, public IDataObject {
+class TestObject : public IOleObject, public IPersistStorage, public IPersistFile, public IDataObject {
  public:
   static TestObject* last;
   std::vector<unsigned char> contents;
@@ -55,6 +55,8 @@ class TestObject : public IOleObject, public IPersistStorage, public IDataObject
       *out = static_cast<IOleObject*>(this);
     else if (IsEqualIID(iid, IID_IPersistStorage) || IsEqualIID(iid, IID_IPersist))
       *out = static_cast<IPersistStorage*>(this);
+    else if (IsEqualIID(iid, IID_IPersistFile))
+      *out = static_cast<IPersistFile*>(this);
     else if (IsEqualIID(iid, IID_IDataObject))
       *out = static_cast<IDataObject*>(this);
     else
@@ -164,6 +166,21 @@ class TestObject : public IOleObject, public IPersistStorage, public IDataObject
   }
   STDMETHODIMP SaveCompleted(IStorage*) override { return S_OK; }
   STDMETHODIMP HandsOffStorage() override { return S_OK; }
+  // IPersistFile: a compound file of the class, read as its storage.
+  STDMETHODIMP Load(LPCOLESTR name, DWORD) override {
+    IStorage* storage = nullptr;
+    HRESULT hr = StgOpenStorage(name, nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0, &storage);
+    if (FAILED(hr)) return hr;
+    hr = Load(storage);
+    storage->Release();
+    return hr;
+  }
+  STDMETHODIMP Save(LPCOLESTR, BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP SaveCompleted(LPCOLESTR) override { return S_OK; }
+  STDMETHODIMP GetCurFile(LPOLESTR* name) override {
+    if (name) *name = nullptr;
+    return E_NOTIMPL;
+  }
   // IDataObject
   STDMETHODIMP GetData(FORMATETC* fe, STGMEDIUM* medium) override {
     auto it = data.find(formatName(fe->cfFormat));
