@@ -97,8 +97,8 @@ prefix as the in-process server of "Qor.TestObject" for the session and
 taken out after it) embedded by ProgID in a graphics window's part; the
 shell's verb 1 edits it, and its change must come back as the window's
 OLE event with reason 10 for part 301; the object's native bytes read
-back must embed it again in part 302, whose verb 1 brings reason 10 for
-302; the first part's destroy closes its object: reason 7 for 301 (the
+back must embed it again in part 302, and as a file in part 303, whose
+verb 1 each brings reason 10 for 302 and 303; the first part's destroy closes its object: reason 7 for 301 (the
 screenshot shows the copy, opened by the shell, hatched).
 
 All end with the window's close (treebench: the session's CloseServer). Exit status: 0 all came back and both
@@ -263,6 +263,8 @@ OLESITE = [
     ("none", r'^widgets: olesite data 301 [1-9]\d*$', None, False),
     ("none", r'^widgets: event DsNoleEvent object 300 \{"event": 10, "size": 0, "status": 0, '
              r'"subobject": 302\}$', None, False),
+    ("none", r'^widgets: event DsNoleEvent object 300 \{"event": 10, "size": 0, "status": 0, '
+             r'"subobject": 303\}$', None, False),
     ("none", r'^widgets: event DsNoleEvent object 300 \{"event": 7, "size": 0, "status": 0, '
              r'"subobject": 301\}$', None, True),
 ]

@@ -153,8 +153,9 @@ shell then asks for verb 1, which edits the object: its change comes back
 as the window's OLE event with reason 10 and the part's id; the shell
 reads the object's native bytes (format 0), prints
     widgets: olesite data PART SIZE
-makes a second part (302) from them and asks it for verb 1 too (reason 10
-for 302); then opens the copy (verb -2: the object tells its site it shows
+makes a second part (302) from them and a third (303) from a file of
+them (a compound file of the object's class), each asked for verb 1 too
+(reason 10 for 302 and 303); then opens the copy from the bytes (verb -2: the object tells its site it shows
 in a window of its own, so the part is drawn hatched) and destroys the
 first part, whose close comes back as reason 7.
 
@@ -164,7 +165,9 @@ Exit status as demopeer.py's.
 import argparse
 import json
 import os
+import shutil
 import sys
+import tempfile
 import time
 
 sys.dont_write_bytecode = True
@@ -247,7 +250,7 @@ NAVIGATOR_MASK = 0x80000000
 
 # The olesite session's graphics window, its embedded-object parts and the
 # class they embed.
-OLE_WIN, OLE_PART, OLE_COPY = 300, 301, 302
+OLE_WIN, OLE_PART, OLE_COPY, OLE_FILED = 300, 301, 302, 303
 OLE_PROGID = "Qor.TestObject"
 OLE_EVENT_MASK = 0x1000000
 OLE_PART_KIND = 10
@@ -652,6 +655,7 @@ class Widgets:
         self.refusals_expected = False
         self.cell_list_asked = False
         self.ole_copied = False
+        self.ole_dir = None
 
     def build(self, frames):
         for frame in frames:
@@ -694,7 +698,7 @@ class Widgets:
         if obj == GWIN and kind in (ds_codec.KIND_REPLY, ds_codec.KIND_REPLY_ERROR):
             print("widgets: gquery %s" % json.dumps(self.named(frame), sort_keys=True), flush=True)
             return False
-        if obj in (OLE_PART, OLE_COPY) and kind in (ds_codec.KIND_REPLY, ds_codec.KIND_REPLY_ERROR):
+        if obj in (OLE_PART, OLE_COPY, OLE_FILED) and kind in (ds_codec.KIND_REPLY, ds_codec.KIND_REPLY_ERROR):
             self.ole_reply(frame)
             return False
         if 230 < (obj or 0) < 240 and kind in (ds_codec.KIND_REPLY, ds_codec.KIND_REPLY_ERROR):
@@ -781,7 +785,7 @@ class Widgets:
             self.ole_copied = True
             self.session.send(ole_part("GetSubObject", OLE_PART, ["DsNformat", 0], ["DsNdata", ""],
                                        ["DsNsize", 0]))
-        elif fields.get("subobject") == OLE_COPY:
+        elif fields.get("subobject") == OLE_FILED:
             # The copy opened in a window of its own shows hatched.
             self.session.send(ole_part("ChangeSubObject", OLE_COPY, ["DsNverb", OLE_OPEN_VERB]))
             self.session.send(ole_part("DestroySubObject", OLE_PART))
@@ -796,6 +800,17 @@ class Widgets:
             self.session.send(ole_part("CreateSubObject", OLE_COPY, ["DsNobjectType", OLE_PART_KIND],
                                        ["DsNdata", data], *geometry(200, 40, 80, 60)))
             self.session.send(ole_part("ChangeSubObject", OLE_COPY, ["DsNverb", 1]))
+            # The same bytes are a compound file of the object's class:
+            # written where the client reaches it (Wine's drive Z: is the
+            # machine's root) and embedded from there.
+            self.ole_dir = tempfile.mkdtemp(prefix="widgetpeer-ole-")
+            path = os.path.join(self.ole_dir, "embedded.tst")
+            with open(path, "wb") as f:
+                f.write(bytes.fromhex(data))
+            self.session.send(ole_part("CreateSubObject", OLE_FILED, ["DsNobjectType", OLE_PART_KIND],
+                                       ["DsNname", "Z:" + path.replace("/", "\\")],
+                                       *geometry(200, 110, 80, 50)))
+            self.session.send(ole_part("ChangeSubObject", OLE_FILED, ["DsNverb", 1]))
 
     def named(self, frame):
         return {self.voc.attr_name.get(a, str(a)): v for a, v in frame.get("attrs") or []}
@@ -943,6 +958,7 @@ def main(argv=None):
     session = ds_script.Session(transport, roles=[demopeer.login_role(record)],
                                 timeout=options.timeout)
     status_code = 0
+    widgets = None
     try:
         demopeer.handshake(session, record, options.timeout)
         if options.form == "treebench":
@@ -971,6 +987,8 @@ def main(argv=None):
         status_code = 1
     finally:
         session.close()
+        if options.form == "olesite" and widgets is not None and widgets.ole_dir:
+            shutil.rmtree(widgets.ole_dir, ignore_errors=True)
     if options.verbose and status_code == 0:
         sys.stderr.write(session.transcript())
     if options.record:
