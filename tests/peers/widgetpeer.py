@@ -155,9 +155,10 @@ reads the object's native bytes (format 0), prints
     widgets: olesite data PART SIZE
 makes a second part (302) from them and a third (303) from a file of
 them (a compound file of the object's class), each asked for verb 1 too
-(reason 10 for 302 and 303); then opens the copy from the bytes (verb -2: the object tells its site it shows
-in a window of its own, so the part is drawn hatched) and destroys the
-first part, whose close comes back as reason 7.
+(reason 10 for 302 and 303); then opens the copy from the bytes (verb
+-2: the object tells its site it shows in a window of its own, so the
+part is drawn hatched) and destroys the first part, whose close comes
+back as reason 7.
 
 Exit status as demopeer.py's.
 """

@@ -3,26 +3,32 @@
 // in the registry), from the native bytes read back from another site and
 // from a compound file; the extent in HIMETRIC, verbs, host names, text
 // data, the object's change and close as the part's callback with reasons
-// 10 and 7, and a closing save.
+// 10 and 7, and a closing save; the part drawn in a real window, hatched
+// while the object is open; our own OLE server object embedded through a
+// class factory of the test's own.
 #include <gtest/gtest.h>
 
 #include <ole2.h>
 #include <windows.h>
 
-#include <cstdio>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <string>
 #include <vector>
 
 #include "qv_oletestobject.h"
+#include "qv_oleserver_win32.h"
 #include "qv_olesite_win32.h"
 #include "qortest.h"
 #include "ts_binding.h"
 #include "ts_calldata.h"
 #include "ts_callback.h"
+#include "ts_classes.h"
 #include "ts_draw.h"
 #include "ts_gpart.h"
+#include "ts_names.h"
+#include "ts_oleobj.h"
 #include "ts_olesite.h"
 #include "ts_toolkit.h"
 
@@ -207,12 +213,29 @@ TEST_F(QvOleSiteTest, DrawnInAWindowHatchedWhenOpen) {
     DcCanvas canvas(dc);
     p->draw(&canvas, tsGRectOf(0, 0, 200, 120), RGB(255, 255, 255), 0);
     GdiFlush();
+    // The window's pixels read back in one copy (top-down, 32 bits).
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 200, 120);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, 200, 120, dc, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 200;
+    info.bmiHeader.biHeight = -120;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    std::vector<std::uint32_t> pixels(200 * 120);
+    GetDIBits(memory, bitmap, 0, 120, pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(w, dc);
+    auto white = [&](int x, int y) { return (pixels[y * 200 + x] & 0xFFFFFF) == 0xFFFFFF; };
     int n = 0;
     for (int y = 12; y < 88; ++y)
       for (int x = 12; x < 128; ++x)
-        if ((GetPixel(dc, x, y) & 0xFFFFFF) != RGB(255, 255, 255)) ++n;
-    const bool edge = (GetPixel(dc, 10, 40) & 0xFFFFFF) != RGB(255, 255, 255);
-    ReleaseDC(w, dc);
+        if (!white(x, y)) ++n;
+    const bool edge = !white(10, 40);
     return std::make_pair(edge, n);
   };
   const auto inPlace = marked();
@@ -224,6 +247,88 @@ TEST_F(QvOleSiteTest, DrawnInAWindowHatchedWhenOpen) {
   EXPECT_GT(open.second, 100);
   p.reset();
   DestroyWindow(w);
+}
+
+// Our own OLE server object as what a site embeds: a class factory of the
+// test's own makes a server record and hands out its COM part.
+const CLSID kServerClsid = {0x6f0a7c22, 0x5b1e, 0x4c2a, {0x9d, 0x3e, 0x2a, 0x61, 0xb0, 0xc0, 0xe2, 0x43}};
+constexpr const wchar_t* kServerProgIdKey = L"Software\\Classes\\Qor.OleSiteServer";
+
+class ServerFactory : public IClassFactory {
+ public:
+  std::vector<TsOleServerRec*> made;
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory) ? this : nullptr;
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+    if (outer) return CLASS_E_NOAGGREGATION;
+    static char bytes[] = "chart";
+    TsCountedData native{5, bytes};
+    TsArg args[] = {{TsN_name, reinterpret_cast<TsArgVal>("Orders Chart")},
+                    {TsN_nativeData, reinterpret_cast<TsArgVal>(&native)}};
+    auto* o = static_cast<TsOleServerRec*>(
+        tsCreateObject("server", &tsOleServerClassRec, nullptr, args, 2));
+    made.push_back(o);
+    IUnknown* u = qvOleServerUnknown(o);
+    return u ? u->QueryInterface(iid, out) : E_OUTOFMEMORY;
+  }
+  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+};
+
+TEST_F(QvOleSiteTest, EmbedsOurOwnServerObject) {
+  qvInstallOleServerNative();
+  ServerFactory factory;
+  DWORD cookie = 0;
+  ASSERT_EQ(S_OK, CoRegisterClassObject(kServerClsid, &factory, CLSCTX_INPROC_SERVER,
+                                        REGCLS_MULTIPLEUSE, &cookie));
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                                           (std::wstring(kServerProgIdKey) + L"\\CLSID").c_str(), 0,
+                                           nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+  wchar_t text[64];
+  StringFromGUID2(kServerClsid, text, 64);
+  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                 static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+  {
+    auto p = site(31);
+    p->createFromProgId("Qor.OleSiteServer");
+    ASSERT_TRUE(p->isCreated());
+    ASSERT_EQ(factory.made.size(), 1u);
+    TsOleServerRec* o = factory.made[0];
+    // The server's data, saved into the site's storage, comes back as
+    // native bytes a second site embeds again.
+    void* data = nullptr;
+    int length = 0;
+    p->getData(0, &data, &length);
+    ASSERT_NE(data, nullptr);
+    EXPECT_GT(length, 0);
+    auto q = site(32);
+    q->createFromData(data, length);
+    TsRelease(data);
+    EXPECT_TRUE(q->isCreated());
+    // The server's notices as the site hears them: a change is reason 10,
+    // showing in its own window opens it, the close is reason 7.
+    const struct {
+      int notify;
+      std::vector<int> reasons;
+      bool open;
+    } rows[] = {{1, {10}, false}, {7, {}, true}, {8, {}, false}, {3, {7}, false}};
+    for (const auto& row : rows) {
+      calls.clear();
+      TsArg args[] = {{TsN_oleNotify, static_cast<TsArgVal>(row.notify)}};
+      o->setValues(args, 1);
+      EXPECT_EQ(reasons(), row.reasons) << row.notify;
+      EXPECT_EQ(p->item->isOpen(), row.open) << row.notify;
+    }
+  }
+  for (TsOleServerRec* o : factory.made) o->destroy();
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, kServerProgIdKey);
+  CoRevokeClassObject(cookie);
+  tsSetOleServerNative(nullptr);
 }
 
 TEST_F(QvOleSiteTest, UnknownProgIdsAndBadBytesCreateNothing) {

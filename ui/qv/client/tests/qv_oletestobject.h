@@ -1,6 +1,6 @@
 // The tests' embeddable object: in-process, registered for the test
-// process only (CoRegisterClassObject); its contents live in the stream
-// "Contents" of its storage, its data is a table from format names to
+// process only (CoRegisterClassObject), or as qv_testoleobj.dll; its
+// contents live in the stream "Contents" of its storage or compound file, its data is a table from format names to
 // bytes, SetData of a bitmap fails. It counts its verbs and host names.
 #pragma once
 
