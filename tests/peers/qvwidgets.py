@@ -98,8 +98,9 @@ taken out after it) embedded by ProgID in a graphics window's part; the
 shell's verb 1 edits it, and its change must come back as the window's
 OLE event with reason 10 for part 301; the object's native bytes read
 back must embed it again in part 302, and as a file in part 303, whose
-verb 1 each brings reason 10 for 302 and 303; the first part's destroy closes its object: reason 7 for 301 (the
-screenshot shows the copy, opened by the shell, hatched).
+verb 1 each brings reason 10 for 302 and 303; the first part's destroy
+closes its object: reason 7 for 301; the copy the shell opened must be
+repainted hatched (the screenshot shows it).
 
 All end with the window's close (treebench: the session's CloseServer). Exit status: 0 all came back and both
 sides ended well, 1 otherwise, 2 bad arguments, 77 no qv.exe in the
@@ -266,7 +267,8 @@ OLESITE = [
     ("none", r'^widgets: event DsNoleEvent object 300 \{"event": 10, "size": 0, "status": 0, '
              r'"subobject": 303\}$', None, False),
     ("none", r'^widgets: event DsNoleEvent object 300 \{"event": 7, "size": 0, "status": 0, '
-             r'"subobject": 301\}$', None, True),
+             r'"subobject": 301\}$', None, False),
+    ("ole-hatched", None, None, True),
 ]
 STEPS = {"olesite": OLESITE, "navigator": NAVIGATOR, "gparts": GPARTS, "filedialog": FILEDIALOG, "appobjects": APPOBJECTS, "applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "gridctl": GRIDCTL, "dates": DATES, "tree": TREE, "buttons": BUTTONS}
 
