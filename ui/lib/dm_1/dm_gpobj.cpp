@@ -318,8 +318,11 @@ void set_box(TsObjectRec* window, TsGPartRec* part) {
 // The embedded object's change and close, as the graphics window's OLE
 // event: the window stores no process of its own (its process word stays
 // 0, which the OLE objects' callback would send to), so the event goes to
-// the window's event process when its mask asks for it.
-int ole_part_callback(TsObjectRec*, TsPointer entry, TsPointer call) {
+// the window's event process when its mask asks for it. A window being
+// destroyed sends nothing: its entry may be gone before its parts close
+// their objects.
+int ole_part_callback(TsObjectRec* window, TsPointer entry, TsPointer call) {
+  if (window && window->beingDestroyed) return 0;
   DmSendOleEvent(static_cast<DmObjectEntry*>(entry), static_cast<const TsOleCallData*>(call));
   return 0;
 }

@@ -553,5 +553,46 @@ TEST_F(DmGPartTest, EmbeddedObjectNotificationsAreTheWindowsOleEvent) {
   tsSetOleSiteNative(nullptr);
 }
 
+// An item whose object, as a real one does, reports its close while the
+// part releases it.
+class ClosingLayer : public NotingLayer {
+ public:
+  TsOleSiteItem* makeItem(TsOleSiteGPartRec* part) override {
+    class Closing : public NotingItem {
+     public:
+      Closing(std::vector<std::string>* log, TsOleSiteGPartRec* part) : NotingItem(log), part_(part) {}
+      void close() override {
+        NotingItem::close();
+        part_->objectNotified(7);
+      }
+
+     private:
+      TsOleSiteGPartRec* part_;
+    };
+    return new Closing(&log, part);
+  }
+};
+
+// The object's close while its window goes (the window destroyed, or the
+// whole process) reaches nothing of the window's freed entry.
+TEST_F(DmGPartTest, EmbeddedObjectClosedWhileItsWindowGoes) {
+  ClosingLayer layer;
+  tsSetOleSiteNative(&layer);
+  static_cast<DmMainWindowEntry*>(DmFindObject(DmFindProcess(kP), kMain))->process_group = kP;
+  DmSetEventsRunning(true);
+  send({create_object(kP, 6, DsCgwindow, kMain).integer(DsNeventMask, DsEventMaskOfType(DsNoleEvent)),
+        Request(kCreate, kP, 1).integer(DsNparent, 6).integer(DsNobjectType, 10).text(DsNprogId, "A")});
+  send(destroy_object(kP, 6));
+  EXPECT_EQ(layer.log, (std::vector<std::string>{"progId A", "close"}));
+  layer.log.clear();
+  send(Request(kCreate, kP, 1).integer(DsNparent, kWin).integer(DsNobjectType, 10).text(DsNprogId, "B"));
+  send(destroy_process(kP));
+  EXPECT_EQ(layer.log, (std::vector<std::string>{"progId B", "close"}));
+  DmSetEventsRunning(false);
+  send({create_process(kP, "app"), create_object(kP, kMain, DsCmwindow),
+        create_object(kP, kWin, DsCgwindow, kMain)});
+  tsSetOleSiteNative(nullptr);
+}
+
 }  // namespace
 }  // namespace dmtest
