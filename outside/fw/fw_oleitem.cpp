@@ -26,6 +26,73 @@ HRESULT OleClientItem::loadFromStorage(ILockBytes* lockBytes, IStorage* storage)
   return hr;
 }
 
+HRESULT OleClientItem::newStorage() {
+  release();
+  HRESULT hr = CreateILockBytesOnHGlobal(nullptr, TRUE, &lockBytes_);
+  if (FAILED(hr)) return hr;
+  hr = StgCreateDocfileOnILockBytes(lockBytes_, STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE,
+                                    0, &storage_);
+  if (FAILED(hr)) release();
+  return hr;
+}
+
+HRESULT OleClientItem::adopt(HRESULT made, IOleObject* object) {
+  if (FAILED(made) || !object) {
+    if (object) object->Release();
+    release();
+    return FAILED(made) ? made : E_FAIL;
+  }
+  object_ = object;
+  finishCreate();
+  return made;
+}
+
+HRESULT OleClientItem::createNew(REFCLSID clsid) {
+  HRESULT hr = newStorage();
+  if (FAILED(hr)) return hr;
+  IOleObject* object = nullptr;
+  hr = OleCreate(clsid, IID_IOleObject, OLERENDER_DRAW, nullptr,
+                 static_cast<IOleClientSite*>(&site_), storage_, reinterpret_cast<void**>(&object));
+  return adopt(hr, object);
+}
+
+HRESULT OleClientItem::createFromFile(const wchar_t* name) {
+  if (!name) return E_POINTER;
+  HRESULT hr = newStorage();
+  if (FAILED(hr)) return hr;
+  IOleObject* object = nullptr;
+  hr = OleCreateFromFile(CLSID_NULL, name, IID_IOleObject, OLERENDER_DRAW, nullptr,
+                         static_cast<IOleClientSite*>(&site_), storage_,
+                         reinterpret_cast<void**>(&object));
+  return adopt(hr, object);
+}
+
+void OleClientItem::close() {
+  if (!object_) return;
+  object_->Close(OLECLOSE_SAVEIFDIRTY);
+  open_ = false;
+}
+
+HRESULT OleClientItem::run() { return object_ ? OleRun(object_) : E_UNEXPECTED; }
+
+HRESULT OleClientItem::setExtent(SIZEL size) {
+  return object_ ? object_->SetExtent(DVASPECT_CONTENT, &size) : E_UNEXPECTED;
+}
+
+HRESULT OleClientItem::doVerb(LONG verb, HWND window, const RECT* rect) {
+  if (!object_) return E_UNEXPECTED;
+  return object_->DoVerb(verb, nullptr, static_cast<IOleClientSite*>(&site_), 0, window, rect);
+}
+
+HRESULT OleClientItem::setHostNames(const wchar_t* application, const wchar_t* object) {
+  return object_ ? object_->SetHostNames(application, object) : E_UNEXPECTED;
+}
+
+HRESULT OleClientItem::draw(HDC dc, const RECT& rect) {
+  if (!object_ || !dc) return E_UNEXPECTED;
+  return OleDraw(object_, DVASPECT_CONTENT, dc, &rect);
+}
+
 void OleClientItem::finishCreate() {
   if (!object_) return;
   IAdviseSink* sink = static_cast<IAdviseSink*>(&site_);
@@ -70,6 +137,7 @@ void OleClientItem::release() {
   }
   dataAdvise_ = objectAdvise_ = 0;
   viewAdvise_ = false;
+  open_ = false;
   if (storage_) storage_->Release();
   if (lockBytes_) lockBytes_->Release();
   storage_ = nullptr;
@@ -118,7 +186,8 @@ STDMETHODIMP OleClientItem::Site::GetContainer(IOleContainer** out) {
   return E_NOINTERFACE;
 }
 
-STDMETHODIMP OleClientItem::Site::OnShowWindow(BOOL) {
+STDMETHODIMP OleClientItem::Site::OnShowWindow(BOOL show) {
+  item->open_ = show != FALSE;
   item->notify(kStateChanged, 0);
   return S_OK;
 }
@@ -131,6 +200,9 @@ STDMETHODIMP_(void) OleClientItem::Site::OnViewChange(DWORD aspect, LONG) {
 }
 STDMETHODIMP_(void) OleClientItem::Site::OnRename(IMoniker*) { item->notify(kRenamed, 0); }
 STDMETHODIMP_(void) OleClientItem::Site::OnSave() { item->notify(kSaved, 0); }
-STDMETHODIMP_(void) OleClientItem::Site::OnClose() { item->notify(kClosed, 0); }
+STDMETHODIMP_(void) OleClientItem::Site::OnClose() {
+  item->open_ = false;
+  item->notify(kClosed, 0);
+}
 
 }  // namespace fw

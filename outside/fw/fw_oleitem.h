@@ -26,8 +26,27 @@ class OleClientItem {
   // caller) and loads the object from the storage with this item as its
   // client site. The result of the load; on failure nothing is held.
   HRESULT loadFromStorage(ILockBytes* lockBytes, IStorage* storage);
+  // A new object of class CLSID in a new storage in memory, rendered for
+  // drawing; the result of the creation (nothing held on failure).
+  HRESULT createNew(REFCLSID clsid);
+  // An object made from the file NAME (its class taken from the file),
+  // rendered for drawing, in a new storage in memory.
+  HRESULT createFromFile(const wchar_t* name);
   // The advise connections (object, data and view) once the object exists.
   void finishCreate();
+  // Closes the object, saving it first when it is dirty (the object stays
+  // held until release).
+  void close();
+  HRESULT run();
+  // The content aspect's extent in HIMETRIC.
+  HRESULT setExtent(SIZEL size);
+  // VERB with no message and no site window, in RECT of WINDOW.
+  HRESULT doVerb(LONG verb, HWND window, const RECT* rect);
+  HRESULT setHostNames(const wchar_t* application, const wchar_t* object);
+  // Draws the object's content aspect into RECT of DC.
+  HRESULT draw(HDC dc, const RECT& rect);
+  // Whether the object showed its own window (and has not hidden it).
+  bool isOpen() const { return open_; }
   // Closes the object and releases it, its storage and lock bytes.
   void release();
 
@@ -62,6 +81,10 @@ class OleClientItem {
     STDMETHODIMP_(void) OnClose() override;
   };
   void notify(Notification what, DWORD param);
+  // A new storage on memory (the item's lock bytes and storage).
+  HRESULT newStorage();
+  // Takes OBJECT made in the item's storage: the advise connections.
+  HRESULT adopt(HRESULT made, IOleObject* object);
 
   Site site_;
   IOleObject* object_ = nullptr;
@@ -70,6 +93,7 @@ class OleClientItem {
   DWORD objectAdvise_ = 0, dataAdvise_ = 0;
   bool viewAdvise_ = false;
   bool modified_ = false;
+  bool open_ = false;
 };
 
 }  // namespace fw

@@ -8,6 +8,7 @@ session), checking that each input comes back to the shell as its event.
                                  [--help-file CHM]
     qvwidgets.py navigator --build DIR --state DIR --drive EXE --control DLL [--screenshot FILE]
     qvwidgets.py oleserver --build DIR --state DIR --drive EXE --client EXE
+    qvwidgets.py olesite --build DIR --state DIR --drive EXE --object DLL [--screenshot FILE]
     qvwidgets.py treebench --build DIR --state DIR --native EXE
     qvwidgets.py gridbench --build DIR --state DIR --native EXE --drive EXE
 
@@ -130,6 +131,16 @@ for 4, 0, 9, -1 and 2^31-1, the data-changed notice and the save request
 (saving the shell's new data), saved the shell's data of 1 MB and of 0
 bytes, and in the close sequence heard the save request, the window-hidden
 notice and the closed notice in this order.
+
+olesite: the tests' embeddable object (--object, a library entered in the
+prefix as the in-process server of "Qor.TestObject" for the session and
+taken out after it) embedded by ProgID in a graphics window's part; the
+shell's verb 1 edits it, and its change must come back as the window's
+OLE event with reason 10 for part 301; the object's native bytes read
+back must embed it again in part 302, and as a file in part 303, whose
+verb 1 each brings reason 10 for 302 and 303; the first part's destroy
+closes its object: reason 7 for 301; the copy the shell opened must be
+repainted hatched (the screenshot shows it).
 
 All end with the window's close (treebench: the session's CloseServer). Exit status: 0 all came back and both
 sides ended well, 1 otherwise, 2 bad arguments, 77 no qv.exe in the
@@ -374,6 +385,21 @@ CONTAINER = [
 STEPS = {"navigator": NAVIGATOR, "gparts": GPARTS, "filedialog": FILEDIALOG, "appobjects": APPOBJECTS, "applet": APPLET, "scrolling": SCROLLING, "menus": MENUS, "combos": COMBOS, "grid": GRID, "gridctl": GRIDCTL, "gridpage": GRIDPAGE, "dates": DATES, "tree": TREE, "buttons": BUTTONS}
 STEPS["oleserver"] = OLESERVER
 
+# olesite: the embedded object's notifications as the window's OLE event.
+OLESITE = [
+    ("none", r'^widgets: event DsNoleEvent object 300 \{"event": 10, "size": 0, "status": 0, '
+             r'"subobject": 301\}$', None, False),
+    ("none", r'^widgets: olesite data 301 [1-9]\d*$', None, False),
+    ("none", r'^widgets: event DsNoleEvent object 300 \{"event": 10, "size": 0, "status": 0, '
+             r'"subobject": 302\}$', None, False),
+    ("none", r'^widgets: event DsNoleEvent object 300 \{"event": 10, "size": 0, "status": 0, '
+             r'"subobject": 303\}$', None, False),
+    ("none", r'^widgets: event DsNoleEvent object 300 \{"event": 7, "size": 0, "status": 0, '
+             r'"subobject": 301\}$', None, False),
+    ("ole-hatched", None, None, True),
+]
+STEPS["olesite"] = OLESITE
+
 
 def wait_in_order(peer, expect, first, client):
     """Waits for EXPECT; with FIRST, a line matching it must come before."""
@@ -407,6 +433,7 @@ def main(argv=None):
     parser.add_argument("--help-file")
     parser.add_argument("--control")
     parser.add_argument("--client")
+    parser.add_argument("--object")
     try:
         options = parser.parse_args(argv)
     except SystemExit as e:
@@ -426,6 +453,9 @@ def main(argv=None):
     if (options.form == "oleserver") != (options.client is not None):
         print("qvwidgets: the oleserver session, and it alone, takes --client", file=sys.stderr)
         return 2
+    if (options.form == "olesite") != (options.object is not None):
+        print("qvwidgets: the olesite session, and it alone, takes --object", file=sys.stderr)
+        return 2
     with tempfile.TemporaryDirectory(prefix="qv-widgets-") as root:
         if options.form == "treebench":
             return tree_bench(options, qv, root)
@@ -435,6 +465,8 @@ def main(argv=None):
             return navigator_session(options, qv, root)
         if options.form == "oleserver":
             return oleserver_session(options, root)
+        if options.form == "olesite":
+            return olesite_session(options, qv, root)
         return session(options, qv, root)
 
 
@@ -492,6 +524,20 @@ def oleserver_session(options, root):
         return 1
     print("qvwidgets: the container's course: %d steps in order" % len(CONTAINER), flush=True)
     return status
+
+
+def olesite_session(options, qv, root):
+    """The session with the test object's library entered in the prefix
+    (the driver's registration step calls its DllRegisterServer), and
+    taken out again whatever the outcome."""
+    library = "Z:" + os.path.abspath(options.object).replace("/", "\\")
+    if not qvlaunch.drive(options, "nav-register", library):
+        return 1
+    try:
+        return session(options, qv, root)
+    finally:
+        if not qvlaunch.drive(options, "nav-unregister", library):
+            print("qvwidgets: the test object stays registered", file=sys.stderr)
 
 
 def tree_bench(options, qv, root):

@@ -19,6 +19,7 @@ main window for the client's over-the-wire checks.
     widgetpeer.py gridpage  (the same options)
     widgetpeer.py navigator (the same options)
     widgetpeer.py oleserver (the same options)
+    widgetpeer.py olesite   (the same options)
 
 Each prints "listening on N", logs the client in through the login
 daemon's role and the boot handshake (as demopeer.py does), sends its
@@ -180,13 +181,29 @@ then data of 1 MB and a save request, data of 0 bytes and a save request,
 and the close sequence (3); the last release (11) by destroying the object
 ("widgets: ole object destroyed").
 
+olesite: a graphics window (300) asking for its OLE event with an
+embedded-object part (301) made from the ProgID "Qor.TestObject" (the
+tests' object, registered as an in-process server for the session). The
+shell then asks for verb 1, which edits the object: its change comes back
+as the window's OLE event with reason 10 and the part's id; the shell
+reads the object's native bytes (format 0), prints
+    widgets: olesite data PART SIZE
+makes a second part (302) from them and a third (303) from a file of
+them (a compound file of the object's class), each asked for verb 1 too
+(reason 10 for 302 and 303); then opens the copy from the bytes (verb
+-2: the object tells its site it shows in a window of its own, so the
+part is drawn hatched) and destroys the first part, whose close comes
+back as reason 7.
+
 Exit status as demopeer.py's.
 """
 
 import argparse
 import json
 import os
+import shutil
 import sys
+import tempfile
 import time
 
 sys.dont_write_bytecode = True
@@ -283,6 +300,14 @@ OLE_DATA_CHANGED, OLE_CLOSE, OLE_SAVE = 1, 3, 5
 # site's show, shown and hidden calls, then values that do nothing.
 OLE_NOTIFY_RANGE = [2, 4, 6, 7, 8, 0, 9, -1, 0x7FFFFFFF]
 OLE_BIG_DATA = bytes(range(256)) * 4096  # 1 MB
+# The olesite session's graphics window, its embedded-object parts and the
+# class they embed.
+OLE_WIN, OLE_PART, OLE_COPY, OLE_FILED = 300, 301, 302, 303
+OLE_PROGID = "Qor.TestObject"
+OLE_EVENT_MASK = 0x1000000
+OLE_PART_KIND = 10
+OLE_CHANGED, OLE_CLOSED = 10, 7
+OLE_OPEN_VERB = -2
 
 OBJECT_TYPES = {"colormap": 11, "pixmap": 31, "tree": 57, "combo_box": 33, "dd_combo_box": 34, "dd_list_box": 35, "label": 15, "field": 18, "scrollbar": 19, "scroll_window": 24, "slider": 41,
                 "tab_frame": 52, "popup_menu": 7, "menu_button": 14, "grid": 51,
@@ -735,12 +760,27 @@ def gwin_queries():
     ]
 
 
+def olesite_form():
+    return main_window(240) + [
+        create(OLE_WIN, GWIN_TYPE, MAIN, ["DsNbackground", 0xFFFFFF], ["DsNsetState", 3],
+               ["DsNeventMask", OLE_EVENT_MASK], *geometry(16, 16, 300, 180)),
+        request("CreateSubObject", P, OLE_PART,
+                [["DsNparent", OLE_WIN], ["DsNobjectType", OLE_PART_KIND], ["DsNprogId", OLE_PROGID],
+                 ["DsNappName", "Orders"], ["DsNdocName", "Order 7"], *geometry(20, 20, 160, 100)]),
+        demopeer.show(MAIN),
+    ]
+
+
+def ole_part(op, part, *attrs):
+    return request(op, P, part, [["DsNparent", OLE_WIN], *attrs])
+
+
 FORMS = {"gparts": gparts_form, "scrolling": scrolling_form, "menus": menus_form, "combos": combos_form, "grid": grid_form,
          "gridctl": gridctl_form, "gridpage": gridpage_form,
          "dates": dates_form, "tree": tree_form, "buttons": buttons_form,
          "applet": lambda: applet_form(HELPER["path"]), "appobjects": appobjects_form,
          "filedialog": filedialog_form,
-         "navigator": navigator_form}
+         "navigator": navigator_form, "olesite": olesite_form}
 FORMS["oleserver"] = oleserver_form
 
 
@@ -764,6 +804,8 @@ class Widgets:
         self.file_asked_again = False
         self.refusals_expected = False
         self.cell_list_asked = False
+        self.ole_copied = False
+        self.ole_dir = None
 
     def build(self, frames):
         for frame in frames:
@@ -805,6 +847,9 @@ class Widgets:
             return False
         if obj == GWIN and kind in (ds_codec.KIND_REPLY, ds_codec.KIND_REPLY_ERROR):
             print("widgets: gquery %s" % json.dumps(self.named(frame), sort_keys=True), flush=True)
+            return False
+        if obj in (OLE_PART, OLE_COPY, OLE_FILED) and kind in (ds_codec.KIND_REPLY, ds_codec.KIND_REPLY_ERROR):
+            self.ole_reply(frame)
             return False
         if 230 < (obj or 0) < 240 and kind in (ds_codec.KIND_REPLY, ds_codec.KIND_REPLY_ERROR):
             print("widgets: gpart %s %s" % (obj, json.dumps(self.named(frame), sort_keys=True)),
@@ -870,6 +915,8 @@ class Widgets:
                     ["DsNparent", GWIN], ["DsNgcFillColor", RECOLOURED]]))
                 self.session.send(request("GetSubObject", P, G_RECT, [
                     ["DsNparent", GWIN], ["DsNgcFillColor", 0]]))
+            if type_ == self.voc.event("DsNoleEvent") and obj == OLE_WIN:
+                self.ole_event(fields)
             if obj == BROWSE_BOX:
                 self.session.send(request("DestroyObject", P, BROWSE_BOX, []))
             if type_ == self.voc.event("DsNbuttonSelect") and obj == DONE_BUTTON and \
@@ -885,6 +932,43 @@ class Widgets:
                 self.closed_by = "window"
                 return True
         return False
+
+    def ole_event(self, fields):
+        """The olesite session's course: the first part's change is
+        answered by reading its native bytes; the copy's change by
+        destroying the first part."""
+        if fields.get("event") != OLE_CHANGED:
+            return
+        if fields.get("subobject") == OLE_PART and not self.ole_copied:
+            self.ole_copied = True
+            self.session.send(ole_part("GetSubObject", OLE_PART, ["DsNformat", 0], ["DsNdata", ""],
+                                       ["DsNsize", 0]))
+        elif fields.get("subobject") == OLE_FILED:
+            # The copy opened in a window of its own shows hatched.
+            self.session.send(ole_part("ChangeSubObject", OLE_COPY, ["DsNverb", OLE_OPEN_VERB]))
+            self.session.send(ole_part("DestroySubObject", OLE_PART))
+
+    def ole_reply(self, frame):
+        if frame.get("kind") != ds_codec.KIND_REPLY:
+            raise ds_script.ScriptFailure("the embedded-object part %s did not answer" % frame.get("object"))
+        attrs = self.named(frame)
+        data = attrs.get("DsNdata") or ""
+        print("widgets: olesite data %s %s" % (frame.get("object"), attrs.get("DsNsize")), flush=True)
+        if frame.get("object") == OLE_PART and data:
+            self.session.send(ole_part("CreateSubObject", OLE_COPY, ["DsNobjectType", OLE_PART_KIND],
+                                       ["DsNdata", data], *geometry(200, 40, 80, 60)))
+            self.session.send(ole_part("ChangeSubObject", OLE_COPY, ["DsNverb", 1]))
+            # The same bytes are a compound file of the object's class:
+            # written where the client reaches it (Wine's drive Z: is the
+            # machine's root) and embedded from there.
+            self.ole_dir = tempfile.mkdtemp(prefix="widgetpeer-ole-")
+            path = os.path.join(self.ole_dir, "embedded.tst")
+            with open(path, "wb") as f:
+                f.write(bytes.fromhex(data))
+            self.session.send(ole_part("CreateSubObject", OLE_FILED, ["DsNobjectType", OLE_PART_KIND],
+                                       ["DsNname", "Z:" + path.replace("/", "\\")],
+                                       *geometry(200, 110, 80, 50)))
+            self.session.send(ole_part("ChangeSubObject", OLE_FILED, ["DsNverb", 1]))
 
     def named(self, frame):
         return {self.voc.attr_name.get(a, str(a)): v for a, v in frame.get("attrs") or []}
@@ -1034,6 +1118,7 @@ def main(argv=None):
     session = ds_script.Session(transport, roles=[demopeer.login_role(record)],
                                 timeout=options.timeout)
     status_code = 0
+    widgets = None
     try:
         demopeer.handshake(session, record, options.timeout)
         if options.form == "treebench":
@@ -1052,6 +1137,8 @@ def main(argv=None):
                 widgets.session.send(clipboard_put())
             if options.form == "filedialog":
                 widgets.session.send(file_query(SAVE_TITLE, True))
+            if options.form == "olesite":
+                widgets.session.send(ole_part("ChangeSubObject", OLE_PART, ["DsNverb", 1]))
             if options.form == "gparts":
                 for frame in gwin_queries():
                     widgets.session.send(frame)
@@ -1063,6 +1150,8 @@ def main(argv=None):
         status_code = 1
     finally:
         session.close()
+        if options.form == "olesite" and widgets is not None and widgets.ole_dir:
+            shutil.rmtree(widgets.ole_dir, ignore_errors=True)
     if options.verbose and status_code == 0:
         sys.stderr.write(session.transcript())
     if options.record:

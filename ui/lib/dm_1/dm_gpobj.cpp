@@ -315,10 +315,22 @@ void set_box(TsObjectRec* window, TsGPartRec* part) {
 }
 
 // ---- OLE parts ----
+// The embedded object's change and close, as the graphics window's OLE
+// event: the window stores no process of its own (its process word stays
+// 0, which the OLE objects' callback would send to), so the event goes to
+// the window's event process when its mask asks for it. A window being
+// destroyed sends nothing: its entry may be gone before its parts close
+// their objects.
+int ole_part_callback(TsObjectRec* window, TsPointer entry, TsPointer call) {
+  if (window && window->beingDestroyed) return 0;
+  DmSendOleEvent(static_cast<DmObjectEntry*>(entry), static_cast<const TsOleCallData*>(call));
+  return 0;
+}
+
 void set_ole(DmObjectEntry* e, TsObjectRec* window, TsGPartRec* part, bool create) {
   std::intptr_t v = 0;
   if (create) {
-    tsToolkit->oleSetCallback(window, part, DmOleCallback, e);
+    tsToolkit->oleSetCallback(window, part, ole_part_callback, e);
     if (DsGetAttribute(DsNdata, &v) && v)
       tsToolkit->oleCreateFromData(window, part, reinterpret_cast<const void*>(v),
                                    DsRequestAttributeLength(DsNdata));
@@ -537,7 +549,7 @@ int DmGetGPartItem(DmProcessEntry* p, DmObjectEntry* e, std::int32_t id) {
   }
   DsSendReply();
   flush();
-  if (data) std::free(data);
+  if (data) tsToolkit->release(data);  // the toolkit allocated it
   return 1;
 }
 
@@ -568,7 +580,7 @@ int DmQueryGPartItem(DmProcessEntry* p, DmObjectEntry* e, std::int32_t id) {
   if (asked(DsNformat)) DsSetAttribute(DsNformat, static_cast<std::int32_t>(format));
   DsSendReply();
   flush();
-  if (data) std::free(data);
+  if (data) tsToolkit->release(data);  // the toolkit allocated it
   return 1;
 }
 

@@ -29,6 +29,7 @@
 #include "qv_automation_win32.h"
 #include "qv_oleobjects_win32.h"
 #include "qv_oleserver_win32.h"
+#include "qv_olesite_win32.h"
 #include "ts_navigator.h"
 #include "qv_config.h"
 #include "qv_datefield.h"
@@ -304,6 +305,7 @@ bool QvCWinApp::Initialize(const std::string& command) {
   automation.start();
   qvInstallOleNativeLayer(&automation);
   qvInstallOleServerNative();
+  qvInstallOleSiteNative();
   static DmServerServices services{};
   services.prog_id = s.className;
   DmSetServerServices(&services);

@@ -862,6 +862,8 @@ TsGPartRec* tsNewGPart(int type, int id, TsObjectRec* owner) {
       return new TsGroupBoxGPartRec(id, owner);
     case kTsGPartHeader:
       return new TsHeaderGPartRec(id, owner);
+    case kTsGPartOleSite:
+      return new TsOleSiteGPartRec(id, owner);
     default:
       return nullptr;
   }

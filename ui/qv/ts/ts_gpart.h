@@ -55,6 +55,11 @@ class TsGCanvas {
   virtual void drawEtchedLine(const TsGCRec&, const TsGRect*, int, int, int, int, int) {}
   virtual void drawImage(const TsGCRec&, const TsGRect*, TsImageRec*, int, int, int, int, TsPixel) {
   }
+  // GC's fill pattern combined by AND with what the rectangle shows.
+  virtual void fillRectangleMasked(const TsGCRec&, const TsGRect*, int, int, int, int) {}
+  // The device context under the canvas (what an embedded object draws
+  // into); null when there is none.
+  virtual void* deviceContext() { return nullptr; }
 };
 
 // A canvas over device context DC of WIDGET's window (Windows only; null
@@ -424,6 +429,5 @@ class TsHeaderGPartRec : public TsGroupBoxGPartRec {
   int etchedKind() const override { return 9; }
 };
 
-// A new part of type code TYPE, or null (an unknown code; the embedded-object
-// site is made by its own module).
+// A new part of type code TYPE, or null (an unknown code).
 TsGPartRec* tsNewGPart(int type, int id, TsObjectRec* owner);

@@ -115,6 +115,17 @@ class WindowCanvas : public TsGCanvas {
     Clipped c(gc, this, clip);
     TsDrawImage(dc_, c.gc(), image, x, y, w, h, background);
   }
+  void fillRectangleMasked(const TsGCRec& gc, const TsGRect* clip, int x, int y, int w,
+                           int h) override {
+    Clipped c(gc, this, clip);
+    TsFillRectangleMasked(dc_, c.gc(), x, y, w, h);
+  }
+  // What the object draws may leave another clip selected: the next call
+  // selects its own again.
+  void* deviceContext() override {
+    clipKnown_ = false;
+    return dc_;
+  }
 
  private:
   // The context of a call clipped to CLIP. The device context keeps the

@@ -493,11 +493,13 @@ void TsToolkit::oleSetCallback(TsObjectRec* window, TsGPartRec* part, TsCallback
   TsOleSiteGPartRec* p = oleSite(window, part);
   if (!p) return;
   delete p->callback;
-  p->callback = new TsFunctionCallback(nullptr, procedure, clientData);
+  // The window is the callback's widget: the procedure can tell a window
+  // on its way out (whose parts close their objects) from a live one.
+  p->callback = new TsFunctionCallback(window, procedure, clientData);
 }
 void TsToolkit::oleIsEmpty(TsObjectRec* window, TsGPartRec* part, int* value) {
   TsOleSiteGPartRec* p = oleSite(window, part);
-  if (p && value) *value = p->embeddedObject() ? 0 : -1;
+  if (p && value) *value = p->isCreated() ? 0 : -1;
 }
 void TsToolkit::oleSetData(TsObjectRec* window, TsGPartRec* part, int format, const void* data,
                            int length) {

@@ -43,4 +43,3 @@ bool tsPassesGuard(const TsObjectRec* object, const TsObjectClassRec* record) {
   return false;
 }
 
-TsOleSiteGPartRec::~TsOleSiteGPartRec() { delete callback; }

@@ -287,23 +287,55 @@ class TsGPartRec {
   TsGPartRec(const TsGPartRec& other);
 };
 
-// The part that holds an embedded object.
+// The part that holds an embedded object (ts_gpart_ole.cpp), through an
+// item of the native OLE layer (ts_olesite.h); natively, without a layer,
+// it has no item and every operation on the object does nothing.
+class TsOleSiteItem;
 class TsOleSiteGPartRec : public TsGPartRec {
  public:
-  using TsGPartRec::TsGPartRec;
+  TsOleSiteGPartRec(int id, TsObjectRec* owner);
   ~TsOleSiteGPartRec() override;
-  virtual void createFromProgId(const char* programId) = 0;
-  virtual void createFromData(const void* data, int length) = 0;
-  virtual void createFromFileName(const char* fileName) = 0;
-  virtual void doVerb(int verb) = 0;
-  virtual void setHostNames(const char* application, const char* object) = 0;
-  virtual void setData(int format, const void* data, int length) = 0;
-  // DATA is the caller's (malloc'd; null and 0 when there is none).
-  virtual void getData(int format, void** data, int* length) = 0;
-  // The embedded object, null when none.
-  virtual void* embeddedObject() const = 0;
+  TsGPartRec* clone() const override;
+  void release() override;
+  void setPoints(int count, const TsPoint* points, TsGPartList* erase) override;
+  void getPoints(int* count, const TsPoint** points) override;
+  void moveBy(int dx, int dy, TsGPartList* erase) override;
+  void scaleAbout(int ox, int oy, double fx, double fy, TsGPartList* erase) override;
+  void getPosition(int* px, int* py) override;
+  void getBounds(std::int32_t* px, std::int32_t* py, std::int32_t* pw, std::int32_t* ph) override;
+  bool hitTest(int px, int py) override;
+  void draw(TsGCanvas* canvas, const TsGRect& clip, TsPixel background, int mode) override;
 
+  void createFromProgId(const char* programId);
+  void createFromData(const void* data, int length);
+  void createFromFileName(const char* fileName);
+  void doVerb(int verb);
+  void setHostNames(const char* application, const char* object);
+  void setData(int format, const void* data, int length);
+  // DATA is a block of the toolkit's allocation that the caller frees
+  // (TsRelease); null with length -1 when there is no object.
+  void getData(int format, void** data, int* length);
+  // Invalidates the part's rectangle in the owner's window, erasing.
+  void invalidate();
+  // What the item reports of its object: REASON 10 changed, 7 closed (the
+  // callback runs, then invalidate), 0 a change of state (invalidate only).
+  void objectNotified(int reason);
+  // The callback alone, with {REASON, 0, 0, id}, when it is set.
+  void runCallback(int reason);
+  bool isCreated() const { return created; }
+  // The embedded object, null when none.
+  void* embeddedObject() const;
+
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
   class TsCallback* callback = nullptr;  // owned
+  TsOleSiteItem* item = nullptr;         // owned; null without a native layer
+  bool created = false;
+
+ private:
+  TsOleSiteGPartRec(const TsOleSiteGPartRec& other);
+  void applyExtent();
+  void warnCreated(const char* method);
+  TsPoint points_[2] = {};
 };
 
 class TsGWinView {

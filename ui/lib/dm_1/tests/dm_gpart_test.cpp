@@ -2,9 +2,12 @@
 // graphics window's query, on the real toolkit's graphics window: create
 // with its sequence and reference rules, geometry and point arrays, the get
 // reply, destroy and dissolve, the part searches with shell-given sizes.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "dm_callback.h"
 #include "dm_class.h"
 #include "dm_cmap.h"
 #include "dm_compound.h"
@@ -19,6 +22,8 @@
 #include "dm_wused.h"
 #include "ds_vocab.h"
 #include "ts_gpart.h"
+#include "ts_olesite.h"
+#include "ts_binding.h"
 #include "ts_toolkit.h"
 #include "ts_views.h"
 
@@ -38,6 +43,55 @@ void observe(const char* operation, const TsArg* args, int count) {
     if (std::string(args[i].name) == "mappedWhenManaged" && args[i].value == 0) unmapped = true;
   g_calls->push_back(unmapped ? "unmapped" : "mapped");
 }
+
+// An item of the native OLE layer that notes what the display manager asks
+// of the embedded object.
+class NotingItem : public TsOleSiteItem {
+ public:
+  explicit NotingItem(std::vector<std::string>* log) : log_(log) {}
+  bool createFromProgId(const char* id) override { return note("progId " + std::string(id)); }
+  bool createFromData(const void* b, std::size_t n) override {
+    return note("data " + std::string(static_cast<const char*>(b), n));
+  }
+  bool createFromFile(const std::u16string& name) override {
+    return note("file " + std::string(name.begin(), name.end()));
+  }
+  void run() override {}
+  void setExtent(int, int) override {}
+  void doVerb(int verb) override { note("verb " + std::to_string(verb)); }
+  void setHostNames(const std::u16string& a, const std::u16string& o) override {
+    note("names " + std::string(a.begin(), a.end()) + "/" + std::string(o.begin(), o.end()));
+  }
+  bool setData(int format, const void* b, std::size_t n) override {
+    return note("set " + std::to_string(format) + " " +
+                std::string(static_cast<const char*>(b), n));
+  }
+  bool getData(int format, void** b, std::size_t* n) override {
+    note("get " + std::to_string(format));
+    const std::string value = format == 1 ? std::string("text", 5) : std::string("\x01\x02\x03");
+    *n = value.size();
+    *b = TsAllocate(static_cast<Cardinal>(value.size()));
+    std::memcpy(*b, value.data(), value.size());
+    return true;
+  }
+  void close() override { note("close"); }
+  void draw(void*, int, int, int, int) override {}
+  bool isOpen() override { return false; }
+  void* object() override { return this; }
+
+ private:
+  bool note(const std::string& s) {
+    log_->push_back(s);
+    return true;
+  }
+  std::vector<std::string>* log_;
+};
+class NotingLayer : public TsOleSiteNative {
+ public:
+  std::vector<std::string> log;
+  TsOleSiteItem* makeItem(TsOleSiteGPartRec*) override { return new NotingItem(&log); }
+  void invalidateRect(void*, int, int, int, int) override {}
+};
 
 class DmGPartTest : public DmHarness {
  protected:
@@ -405,6 +459,139 @@ TEST_F(DmGPartTest, ImagePartsFollowTheirPixmap) {
   EXPECT_EQ(image->image, shown);
   send(destroy_object(kP, kWin));
   EXPECT_EQ(DmWhereUsedCount(), links);
+}
+
+TEST_F(DmGPartTest, EmbeddedObjects) {
+  NotingLayer layer;
+  tsSetOleSiteNative(&layer);
+  // Create: the data first, then the ProgID, then the file name; names and
+  // the verb after the object.
+  send({make(1, 10)
+            .data(DsNdata, {'n', 'a', 't'})
+            .text(DsNprogId, "Test.Doc")
+            .text(DsNname, "c.doc")
+            .text(DsNappName, "Orders")
+            .integer(DsNverb, 0),
+        make(2, 10).text(DsNprogId, "Test.Doc").text(DsNname, "c.doc"),
+        make(3, 10).text(DsNname, "c.doc").text(DsNdocName, "Doc"), make(4, 10)});
+  EXPECT_EQ(layer.log, (std::vector<std::string>{"data nat", "names Orders/", "verb 0",
+                                                 "progId Test.Doc", "file c.doc", "names Tolm/Doc"}));
+  EXPECT_TRUE(reports().empty()) << testing::PrintToString(reports());
+  layer.log.clear();
+  // Change: data of a format, converted text with its NUL for format 1.
+  send({part(kChange, 2).integer(DsNformat, 8).data(DsNdata, {'r', 't', 'f'}),
+        part(kChange, 2).integer(DsNformat, 1).data(DsNdata, {'a', 'b'}).integer(DsNverb, 3),
+        part(kChange, 2).data(DsNdata, {'x'})});  // no format: nothing passed
+  EXPECT_EQ(layer.log,
+            (std::vector<std::string>{"set 8 rtf", std::string("set 1 ab\0", 9), "verb 3"}));
+  layer.log.clear();
+  // Get: the data and its size, the error -1; a site without object answers
+  // empty data and 0.
+  Frame got = ask_one(part(kGet, 2).integer(DsNformat, 9).data(DsNdata, {}).integer(DsNsize, 0)
+                          .integer(DsNerror, 0));
+  EXPECT_EQ(got.find(DsNdata)->text, "\x01\x02\x03");
+  EXPECT_EQ(number(got, DsNsize), 3);
+  EXPECT_EQ(number(got, DsNerror), -1);
+  got = ask_one(part(kGet, 4).data(DsNdata, {}).integer(DsNsize, 0));
+  EXPECT_EQ(got.find(DsNdata)->text, "");
+  EXPECT_EQ(number(got, DsNsize), 0);
+  // Query: text comes back as internal text with its NUL counted.
+  Frame q = ask_one(part(kQuery, 2).integer(DsNformat, 1).integer(DsNsize, 0).integer(DsNformat, 1));
+  EXPECT_EQ(q.kind != 5, true);
+  EXPECT_EQ(number(q, DsNsize), 5);
+  EXPECT_EQ(number(q, DsNformat), 1);
+  EXPECT_EQ(layer.log, (std::vector<std::string>{"get 9", "get 1"}));
+  // Destroying the part closes its object.
+  layer.log.clear();
+  send(part(kDestroy, 2));
+  EXPECT_EQ(layer.log, std::vector<std::string>{"close"});
+  send({part(kDestroy, 1), part(kDestroy, 3), part(kDestroy, 4)});
+  tsSetOleSiteNative(nullptr);
+}
+
+// The embedded object's change and close reach the shell as the graphics
+// window's OLE event (reason and part id), to the window's process and only
+// when its mask asks for it; other notifications send nothing.
+TEST_F(DmGPartTest, EmbeddedObjectNotificationsAreTheWindowsOleEvent) {
+  NotingLayer layer;
+  tsSetOleSiteNative(&layer);
+  send(make(5, 10).text(DsNprogId, "Test.Doc"));
+  auto* site = dynamic_cast<TsOleSiteGPartRec*>(find(5));
+  ASSERT_NE(site, nullptr);
+  DmObjectEntry* w = DmFindObject(DmFindProcess(kP), kWin);
+  ASSERT_NE(w, nullptr);
+  // The window's events go to its main window's process group.
+  static_cast<DmMainWindowEntry*>(DmFindObject(DmFindProcess(kP), kMain))->process_group = kP;
+  DmSetEventsRunning(true);
+  frames();
+  const std::string event = "event " + std::to_string(DsNoleEvent) + " p=" + std::to_string(kP) +
+                            " o=" + std::to_string(kWin);
+  w->event_mask = 0;
+  site->objectNotified(10);
+  EXPECT_TRUE(frames().empty());
+  w->event_mask = DsEventMaskOfType(DsNoleEvent);
+  // The event's four values after its header: reason, size, status, the
+  // part's id (the harness decodes only the header).
+  for (int reason : {10, 3, 7}) {
+    const std::size_t at = wire().size();
+    site->objectNotified(reason);
+    const std::vector<std::uint8_t> bytes(wire().begin() + static_cast<long>(at), wire().end());
+    const std::vector<std::string> seen = frames();
+    if (reason == 3) {
+      EXPECT_TRUE(seen.empty());
+      continue;
+    }
+    ASSERT_FALSE(seen.empty()) << reason;
+    EXPECT_EQ(seen.front(), event);
+    const std::vector<std::uint8_t> tail{0, 0, 0, static_cast<std::uint8_t>(reason), 0, 0, 0, 0,
+                                         0, 0, 0, 0, 0, 0, 0, 5};
+    ASSERT_GE(bytes.size(), tail.size());
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), bytes.end() - 16)) << reason;
+  }
+  DmSetEventsRunning(false);
+  send(part(kDestroy, 5));
+  tsSetOleSiteNative(nullptr);
+}
+
+// An item whose object, as a real one does, reports its close while the
+// part releases it.
+class ClosingLayer : public NotingLayer {
+ public:
+  TsOleSiteItem* makeItem(TsOleSiteGPartRec* part) override {
+    class Closing : public NotingItem {
+     public:
+      Closing(std::vector<std::string>* log, TsOleSiteGPartRec* part) : NotingItem(log), part_(part) {}
+      void close() override {
+        NotingItem::close();
+        part_->objectNotified(7);
+      }
+
+     private:
+      TsOleSiteGPartRec* part_;
+    };
+    return new Closing(&log, part);
+  }
+};
+
+// The object's close while its window goes (the window destroyed, or the
+// whole process) reaches nothing of the window's freed entry.
+TEST_F(DmGPartTest, EmbeddedObjectClosedWhileItsWindowGoes) {
+  ClosingLayer layer;
+  tsSetOleSiteNative(&layer);
+  static_cast<DmMainWindowEntry*>(DmFindObject(DmFindProcess(kP), kMain))->process_group = kP;
+  DmSetEventsRunning(true);
+  send({create_object(kP, 6, DsCgwindow, kMain).integer(DsNeventMask, DsEventMaskOfType(DsNoleEvent)),
+        Request(kCreate, kP, 1).integer(DsNparent, 6).integer(DsNobjectType, 10).text(DsNprogId, "A")});
+  send(destroy_object(kP, 6));
+  EXPECT_EQ(layer.log, (std::vector<std::string>{"progId A", "close"}));
+  layer.log.clear();
+  send(Request(kCreate, kP, 1).integer(DsNparent, kWin).integer(DsNobjectType, 10).text(DsNprogId, "B"));
+  send(destroy_process(kP));
+  EXPECT_EQ(layer.log, (std::vector<std::string>{"progId B", "close"}));
+  DmSetEventsRunning(false);
+  send({create_process(kP, "app"), create_object(kP, kMain, DsCmwindow),
+        create_object(kP, kWin, DsCgwindow, kMain)});
+  tsSetOleSiteNative(nullptr);
 }
 
 }  // namespace

@@ -54,6 +54,9 @@
 //                                  chooses its first item (Down, Enter)
 //   qv_widgets_drive gpart-help    after half a second (the help mode starting) clicks it
 //                                  there again
+//   qv_widgets_drive ole-hatched   waits until the olesite session's opened part (the graphics
+//                                  window of 300 x 180 client pixels, the part at 200, 40,
+//                                  80 x 60) shows hatched
 //   qv_widgets_drive close         closes the window as its close box does
 //
 // All input goes through SendInput (copy-field's selection excepted). Exit status 0 when the step was done,
@@ -66,6 +69,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -477,6 +481,45 @@ BOOL CALLBACK findGraphicsWindow(HWND w, LPARAM found) {
 // The edit field of a combo box: its child of class "Edit".
 HWND editOf(HWND combo) { return find(combo, nullptr, L"Edit"); }
 
+// The graphics window of the olesite session: client area 300 x 180.
+BOOL CALLBACK findOleGraphicsWindow(HWND w, LPARAM found) {
+  RECT r;
+  if (!IsWindowVisible(w) || !GetClientRect(w, &r) || r.right != 300 || r.bottom != 180)
+    return TRUE;
+  *reinterpret_cast<HWND*>(found) = w;
+  return FALSE;
+}
+
+// Pixels of W's client rectangle R (inner, right and bottom outside) that
+// are not white, read back from the screen in one copy (the window is
+// another process's: its own device context shows nothing of it here).
+int markedPixels(HWND w, const RECT& r) {
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  POINT at{r.left, r.top};
+  ClientToScreen(w, &at);
+  HDC dc = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, dc, at.x, at.y, SRCCOPY);
+  SelectObject(memory, old);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  std::vector<DWORD> pixels(static_cast<std::size_t>(width) * height);
+  GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, dc);
+  int n = 0;
+  for (DWORD p : pixels)
+    if ((p & 0xFFFFFF) != 0xFFFFFF) ++n;
+  return n;
+}
+
 }  // namespace
 
 // Enters LIBRARY (a test control's in-process server) in the prefix, or
@@ -637,6 +680,22 @@ int main(int argc, char** argv) {
     HWND button = waitWith(main, findBitmapButton);
     if (!button) return fail("no drawn button");
     clickCentre(button);
+  } else if (step == "ole-hatched") {
+    // The opened copy (part 302 at 200, 40, 80 x 60) repainted hatched:
+    // its inside, two pixels off the frame, is no longer plain.
+    HWND graphics = nullptr;
+    for (DWORD waited = 0; !graphics && waited < kWindowWaitMs; waited += 100) {
+      EnumChildWindows(main, findOleGraphicsWindow, reinterpret_cast<LPARAM>(&graphics));
+      if (!graphics) Sleep(100);
+    }
+    if (!graphics) return fail("no graphics window");
+    const RECT inside{202, 42, 278, 98};
+    int marked = 0;
+    for (DWORD waited = 0; waited < kMenuWaitMs && (marked = markedPixels(graphics, inside)) < 200;
+         waited += 100)
+      Sleep(100);
+    std::printf("qv_widgets_drive: %d pixels marked inside the opened part\n", marked);
+    if (marked < 200) return fail("the opened part is not drawn hatched");
   } else if (step == "gpart-click" || step == "gpart-menu" || step == "gpart-help") {
     HWND graphics = nullptr;
     for (DWORD waited = 0; !graphics && waited < kWindowWaitMs; waited += 100) {
@@ -868,7 +927,8 @@ int main(int argc, char** argv) {
         "gridctl-check|gridctl-list|gridpage-save|"
         "date-type|tree-leaf|tree-expand|tree-popup|tree-selected|drawn-click|browse-click|box-open|"
         "box-answer|copy-field|help-open|help-done|file-open|file-type|file-cancel|gpart-click|"
-        "gpart-menu|gpart-help|nav-click|nav-rclick|messages-window|close, nav-register LIBRARY, nav-unregister LIBRARY");
+        "gpart-menu|gpart-help|nav-click|nav-rclick|messages-window|ole-hatched|close, "
+        "nav-register LIBRARY, nav-unregister LIBRARY");
   }
   SetCursorPos(0, 0);
   std::printf("qv_widgets_drive: %s sent\n", step.c_str());

@@ -8,3 +8,6 @@ ts_with_converters(ts_gwin_test)
 # An operation stream over one graphics window, its lists checked after
 # every step.
 qor_add_fuzzer(NAME fuzz_ts_gwin SOURCES fuzz_ts_gwin.cpp ts_capture.cpp LIBS ts)
+# The embedded-object part over a recording item of the native layer.
+qor_add_gtest(NAME ts_olesite_test SOURCES ts_olesite_test.cpp ts_capture.cpp LIBS ts)
+ts_with_converters(ts_olesite_test)
