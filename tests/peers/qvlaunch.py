@@ -391,6 +391,14 @@ def _run_demo(options, qv, root):
             problems.append("the shell did not get the check box's event")
         elif not peer.wait_line(r"^demo: Contact: Mail$", 30, client):
             problems.append("the shell did not get the radio button's event")
+        # The tool bar's check button clicked: the shell hears its command
+        # with detail 1 (now checked) and answers in the status line.
+        if problems or options.login_dialog == "YES":
+            pass
+        elif not drive(options, "tools"):
+            problems.append("the tool bar's check button was not clicked or not answered")
+        elif not peer.wait_line(r"^demo: tool bar command 5 detail 1$", 30, client):
+            problems.append("the shell did not get the tool bar's event")
     if options.screenshot:
         screenshot(env, options.screenshot)
     # The tab frame's second page: the shell hears page 2 and answers in
