@@ -102,13 +102,15 @@ back as the tool bar's button select with value 11 and detail 0, two on
 its check button with value 12 and details 1 and 2, after each the state
 the shell asks for (3, then 1), a click on the speed bar's Go as the
 button's select event with its return value 71 and state 26, and the focus
-leaves the button (the screenshot shows the bars). The client's standard
-error must hold the report of each refused request (lists that disagree, a
-command value above 0x2FFF, odd type and state lists, a missing command
-list, objects of other types as images, an empty tool bar, speed-bar
-buttons of another type and of none, button numbers beyond the bar in a
-change and a query, a button without its state), read from its message
-window (copied with its Ctrl+C).
+leaves the button (the screenshot shows the bars, Check checked). The
+lines of the client's message window (copied with its Ctrl+C) must be the
+reports of the refused requests in order, and no others: lists that
+disagree, a command value above 0x2FFF, an odd type list, a missing
+command list, objects of other types as images, an empty tool bar,
+speed-bar buttons of another type and of none, pane 99 set and asked
+for, a button beyond the bar changed, a button without its state, an odd
+state list, a button beyond the bar asked for (a type list of 10,000
+pairs and a text list without its last NUL are taken without a word).
 
 All end with the window's close (treebench: the session's CloseServer). Exit status: 0 all came back and both
 sides ended well, 1 otherwise, 2 bad arguments, 77 no qv.exe in the
@@ -301,7 +303,8 @@ BARS_REPORTS = [
     r"Not allowed to create an empty toolbar",
     r"Error : object 99 is of wrong type DsCpushButton",
     r"Fatal error : object 99 is of unknown type 0",
-    r"DsNstatusPane value out of range",  # pane 99
+    r"DsNstatusPane value out of range",  # the text of pane 99
+    r"DsNstatusPane value out of range",  # the query of pane 99
     r"Button index out of range",  # the change of button 9
     r"DsNbuttonState and DsNbutton must be specified together",
     r"odd number of entries in stateList",

@@ -153,11 +153,11 @@ at the bottom (240: Fill with the pixmap 243 and its text, a separator, the
 check button Check; command values 11 and 12). Before it the shell sends
 what the client refuses: tool bars with three command values for two
 buttons (244, left in place: it gets no window), a command value above
-0x2FFF, an odd type list, no command list, only objects of other types
+0x2FFF, an odd type list, a type list of 10,000 pairs, no command list, only objects of other types
 as images (a tool bar of texts whose last one lacks its NUL is made and
 destroyed), and speed-bar buttons of another type and of none. Once the
-window is up it sets the first pane's text, asks for the panes 1, 2 and
-99, refuses three state changes (a button beyond the bar, a button
+window is up it sets the text of pane 99 (outside the bar), asks for the
+panes 1, 2 and 99, refuses three state changes (a button beyond the bar, a button
 without its state, an odd state list), asks for the states of buttons 1,
 2 and 9, sends a change, get and destroy for the speed-bar id 99 that
 the bar does not hold (nothing comes back) and gets the button Go. The
@@ -437,6 +437,7 @@ TOOL_GRAVITY = 1
 # The speed bar's buttons (sub-object id, name, return value).
 SPEED_BUTTONS = [(1, "Go", 71), (2, "Stop", 72)]
 SPEED_UNKNOWN = 99
+HUGE_PAIRS = 10000
 STATUS_TEXT = "Bars ready"
 MASK_TOOL = 0x8000  # button select
 BARS_FLAGS = 0xA06  # the session's flags without the window's own status bar
@@ -480,6 +481,9 @@ def bars_refused():
         tool_bar(BAR_BROKEN, [TOOL_FILL, TOOL_CHECK, 13], images, texts),
         *made([TOOL_FILL, 0x3000], images, texts),  # a command value too large
         *made([TOOL_FILL, TOOL_CHECK], images, texts, ["DsNtypeList", [2]]),  # an odd type list
+        # A huge type list, its pairs far beyond the bar.
+        *made([TOOL_FILL, TOOL_CHECK], images, texts,
+              ["DsNtypeList", [v for n in range(1, HUGE_PAIRS + 1) for v in (n, 1)]]),
         # The last text without its NUL: read up to the list's length.
         *made([TOOL_FILL, TOOL_CHECK], None, nul_texts(["One", "Two"], last_nul=False)),
         tool_bar(BAR_TOOL, None, images, texts),  # no command list: no object
@@ -527,6 +531,7 @@ def bars_queries():
                              [["DsNstatusPane", n], ["DsNstatusText", ""]])
     go = SPEED_BUTTONS[0][0]
     return [
+        request("ChangeObject", P, BAR_STATUS, [["DsNstatusPane", 99], ["DsNstatusText", "lost"]]),
         pane(1), pane(2), pane(99),
         request("ChangeObject", P, BAR_TOOL, [["DsNbutton", 9], ["DsNbuttonState", 0]]),
         request("ChangeObject", P, BAR_TOOL, [["DsNbutton", 1]]),
