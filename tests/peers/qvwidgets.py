@@ -107,7 +107,8 @@ lines of the client's message window (copied with its Ctrl+C) must be the
 reports of the refused requests in order, and no others: lists that
 disagree, a command value above 0x2FFF, an odd type list, a missing
 command list, objects of other types as images, an empty tool bar,
-speed-bar buttons of another type and of none, pane 99 set and asked
+speed-bar buttons of another type and of none and one asked of the status
+bar, pane 99 set and asked
 for, a button beyond the bar changed, a button without its state, an odd
 state list, a button beyond the bar asked for (a type list of 10,000
 pairs and a text list without its last NUL are taken without a word).
@@ -303,6 +304,7 @@ BARS_REPORTS = [
     r"Not allowed to create an empty toolbar",
     r"Error : object 99 is of wrong type DsCpushButton",
     r"Fatal error : object 99 is of unknown type 0",
+    r"Error : object 241 is of wrong type DsCstatusBar",
     r"DsNstatusPane value out of range",  # the text of pane 99
     r"DsNstatusPane value out of range",  # the query of pane 99
     r"Button index out of range",  # the change of button 9

@@ -155,7 +155,8 @@ what the client refuses: tool bars with three command values for two
 buttons (244, left in place: it gets no window), a command value above
 0x2FFF, an odd type list, a type list of 10,000 pairs, no command list, only objects of other types
 as images (a tool bar of texts whose last one lacks its NUL is made and
-destroyed), and speed-bar buttons of another type and of none. Once the
+destroyed), speed-bar buttons of another type and of none, and one asked
+of the status bar. Once the
 window is up it sets the text of pane 99 (outside the bar), asks for the
 panes 1, 2 and 99, refuses three state changes (a button beyond the bar, a button
 without its state, an odd state list), asks for the states of buttons 1,
@@ -490,6 +491,9 @@ def bars_refused():
         *made([TOOL_FILL], [BAR_STATUS, BAR_SPEED]),  # objects that are no pixmaps
         speed_item("CreateSubObject", SPEED_UNKNOWN, ["DsNobjectType", 12], ["DsNname", "Wrong"]),
         speed_item("CreateSubObject", SPEED_UNKNOWN, ["DsNname", "Untyped"]),
+        # A speed-bar button asked of the status bar.
+        request("CreateSubObject", P, SPEED_UNKNOWN, [["DsNparent", BAR_STATUS],
+                                                      ["DsNobjectType", SPEED_BUTTON_TYPE]]),
     ]
 
 

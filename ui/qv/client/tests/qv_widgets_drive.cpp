@@ -485,11 +485,11 @@ struct Collect {
 
 BOOL CALLBACK collectClass(HWND w, LPARAM p) {
   auto* c = reinterpret_cast<Collect*>(p);
-  if (IsWindowVisible(w) && classIs(w, c->className) && c->count < 8) c->found[c->count++] = w;
+  if (classIs(w, c->className) && c->count < 8) c->found[c->count++] = w;
   return TRUE;
 }
 
-// The visible windows of CLASSNAME under MAIN (at most 8).
+// The windows of CLASSNAME under MAIN, hidden ones too (at most 8).
 Collect collect(HWND main, const wchar_t* className) {
   Collect c{className, {}, 0};
   EnumChildWindows(main, collectClass, reinterpret_cast<LPARAM>(&c));
