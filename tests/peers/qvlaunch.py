@@ -26,7 +26,9 @@ must report it, it types a date into "Born" and leaves it with Tab, the
 shell must get that value, it opens the date's calendar with Alt+Down
 (a screenshot FILE_calendar) and closes it, it clicks the second line of
 the boxed menu on the character screen, the shell must find that line
-reversed in the screen's dump and name it in the status line, the
+reversed in the screen's dump and name it in the status line, it clicks
+the check button "Hints" of the tool bar at the top, the shell must get
+its command with detail 1 and answer "Hints: on" in the status line, the
 screenshot (when asked)
 shows the answers, it clicks the tab frame's second page, the shell must
 report that page and answer in the status line (a screenshot
