@@ -834,9 +834,11 @@ int main(int argc, char** argv) {
     // TB_GETITEMRECT answers into memory of the bar's process.
     DWORD pid = 0;
     GetWindowThreadProcessId(bar, &pid);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-    void* remote = process ? VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE)
-                           : nullptr;
+    HANDLE process =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    void* remote = process
+                       ? VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE)
+                       : nullptr;
     RECT r{};
     DWORD_PTR got = 0;
     SIZE_T read = 0;
@@ -853,7 +855,8 @@ int main(int argc, char** argv) {
     SetCursorPos(0, 0);
     const ULONGLONG end = GetTickCount64() + kAnswerWaitMs;
     while (textOf(status) != L"Hints: on") {
-      if (GetTickCount64() > end) return fail("the status line did not show the check button's state");
+      if (GetTickCount64() > end)
+        return fail("the status line did not show the check button's state");
       Sleep(50);
     }
     std::printf("qv_demo_drive: the status line says %ls\n", textOf(status).c_str());

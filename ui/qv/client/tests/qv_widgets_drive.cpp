@@ -501,7 +501,8 @@ Collect collect(HWND main, const wchar_t* className) {
 bool toolButtonRect(HWND bar, int index, RECT* out) {
   DWORD pid = 0;
   GetWindowThreadProcessId(bar, &pid);
-  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  HANDLE process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
   if (!process) return false;
   void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
   bool ok = false;
@@ -937,8 +938,8 @@ int main(int argc, char** argv) {
         "gridctl-check|gridctl-list|"
         "date-type|tree-leaf|tree-expand|tree-popup|tree-selected|drawn-click|browse-click|box-open|"
         "box-answer|copy-field|help-open|help-done|file-open|file-type|file-cancel|gpart-click|"
-        "gpart-menu|gpart-help|nav-click|bars-fill|bars-check|bars-speed|bars-reports|close, nav-register LIBRARY, "
-        "nav-unregister LIBRARY");
+        "gpart-menu|gpart-help|nav-click|bars-fill|bars-check|bars-speed|bars-reports|close, "
+        "nav-register LIBRARY, nav-unregister LIBRARY");
   }
   SetCursorPos(0, 0);
   std::printf("qv_widgets_drive: %s sent\n", step.c_str());
