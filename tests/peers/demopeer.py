@@ -24,7 +24,8 @@ drop-down list box of titles (Mr, Ms, Dr) beside the name, two push
 buttons, a list box, a labelled date field ("Born") with a time and a
 date-time field beside it, a check box ("Newsletter") and a radio box of
 three ways to be reached below them, a bar chart with a legend and the
-window's status line, all on the first page of a tab frame ("Form"); its second
+window's status line, all on the first page of a tab frame ("Form"), a tool bar docked at the
+top (Fill in, Clear and the check button Hints); its second
 page ("More") holds a slider, a scrolled window around a tall label, a
 tree of regions with their cities and a grid of the colours as records
 (object 220: the name, a "Warm" check box and a "Shade" drop-down list);
@@ -35,8 +36,9 @@ joined by a line in a group box "Flow"); a click on a shape is answered by
 recolouring it and naming it in the status line ("Diagram: Orders").
 It shows the window and answers the user: "Fill in" fills the fields
 and selects a title, "Clear" empties them and selects none (as buttons or
-menu commands; the button first asks in a message box, "Clear" or "Keep",
-and "Keep" or Escape leaves the fields and says "Fields kept"), Help shows a hint in the status line, a title or list
+menu commands or tool-bar buttons; the button first asks in a message box, "Clear" or "Keep",
+and "Keep" or Escape leaves the fields and says "Fields kept"), Help shows a hint in the status line, so does
+Hints checked or unchecked ("Hints: on", "Hints: off"), a title or list
 selection, the check box, the radio box, a click on a bar ("North, Feb: 55"), a change of page
 ("Page: More") and the tree's selection ("City: Bergen", "Region: North") show there too; a click on a line of the boxed menu in
 the character window left of the tab frame highlights that line, and the
@@ -166,6 +168,17 @@ D_BOX, D_ORDERS, D_ORDERS_TEXT, D_LINK, D_STOCK, D_STOCK_TEXT = 271, 272, 273, 2
 DIAGRAM_SHAPES = {D_ORDERS: "Orders", D_STOCK: "Stock"}
 DIAGRAM_FILL, DIAGRAM_CLICKED = 0xFFE0C0, 0x40C0FF
 GPART_KINDS = {"text": 1, "line": 2, "rectangle": 5, "pie": 7, "group_box": 11}
+
+# The tool bar docked at the top of the window: Fill in and Clear (the
+# menu's commands, answered as the menu answers them) and, after a
+# separator, the check button Hints, whose state the status line shows.
+DEMO_TOOLS = 245
+TOOL_BAR_TYPE = 42
+TOOL_TEXTS = ["Fill in", "Clear", "", "Hints"]
+TOOL_HINTS = 5  # the check button's command value
+TOOL_COMMANDS = [MENU_FILL, MENU_CLEAR, TOOL_HINTS]
+TOOL_CHECKED, TOOL_UNCHECKED = 1, 2  # the check button's detail in its event
+MASK_TOOLS = 0x8000  # button select
 
 TITLE = "QV demonstration"
 STATUS_READY = "Ready"
@@ -316,6 +329,7 @@ def demo_form():
                  ["DsNwidth", 80], ["DsNheight", 22])
           for obj, text in CONTACTS],
         *more_page(),
+        tool_bar(),
         status(STATUS_READY),
         show(),
         # A grid takes its data once it has its window.
@@ -349,6 +363,28 @@ def chart_request():
                   ["DsNlabelText", text_list(CHART_MONTHS).hex()],
                   ["DsNlegendText", text_list(CHART_SETS).hex()], ["DsNlegendPos", 0],
                   ["DsNeventMask", MASK_CHART], *geometry(424, 16, 250, 230))
+
+
+def tool_bar():
+    """The tool bar: texts only (its buttons show them), the last a check
+    button (the type list's pair: its button number, type 1)."""
+    texts = b"".join(t.encode("latin-1") + b"\0" for t in TOOL_TEXTS)
+    return create(DEMO_TOOLS, TOOL_BAR_TYPE, MAIN, ["DsNcommandList", TOOL_COMMANDS],
+                  ["DsNstringArray", texts.hex()], ["DsNtypeList", [len(TOOL_COMMANDS), 1]],
+                  ["DsNgravity", 0], ["DsNtitle", "Tools"], ["DsNeventMask", MASK_TOOLS])
+
+
+def tool_answer(value, detail):
+    """What the tool bar's command VALUE with DETAIL sends: the menu's
+    answer for Fill in and Clear, the check button's state in the status
+    line; nothing for a value the bar does not have."""
+    if value in (MENU_FILL, MENU_CLEAR):
+        fill = value == MENU_FILL
+        return [set_text(field, text if fill else "") for field, text in FILLED.items()] + \
+            [select_title(FILLED_TITLE if fill else -1), status(STATUS_FILLED if fill else STATUS_CLEARED)]
+    if value == TOOL_HINTS and detail in (TOOL_CHECKED, TOOL_UNCHECKED):
+        return [status("Hints: %s" % ("on" if detail == TOOL_CHECKED else "off"))]
+    return []
 
 
 def more_page():
@@ -700,6 +736,11 @@ class Demo:
                 answer = "Contact: %s" % dict(CONTACTS)[obj]
                 print("demo: %s" % answer, flush=True)
                 self.send(status(answer))
+        elif type_ == self.voc.event("DsNbuttonSelect") and obj == DEMO_TOOLS:
+            value, detail = fields.get("button"), fields.get("state")
+            print("demo: tool bar command %s detail %s" % (value, detail), flush=True)
+            for answer in tool_answer(value, detail):
+                self.send(answer)
         elif type_ == self.voc.event("DsNbuttonSelect"):
             print("demo: DsNbuttonSelect from %s" % obj, flush=True)
             if obj == FILL_BUTTON:

@@ -26,7 +26,9 @@ must report it, it types a date into "Born" and leaves it with Tab, the
 shell must get that value, it opens the date's calendar with Alt+Down
 (a screenshot FILE_calendar) and closes it, it clicks the second line of
 the boxed menu on the character screen, the shell must find that line
-reversed in the screen's dump and name it in the status line, the
+reversed in the screen's dump and name it in the status line, it clicks
+the check button "Hints" of the tool bar at the top, the shell must get
+its command with detail 1 and answer "Hints: on" in the status line, the
 screenshot (when asked)
 shows the answers, it clicks the tab frame's second page, the shell must
 report that page and answer in the status line (a screenshot
@@ -391,6 +393,14 @@ def _run_demo(options, qv, root):
             problems.append("the shell did not get the check box's event")
         elif not peer.wait_line(r"^demo: Contact: Mail$", 30, client):
             problems.append("the shell did not get the radio button's event")
+        # The tool bar's check button clicked: the shell hears its command
+        # with detail 1 (now checked) and answers in the status line.
+        if problems or options.login_dialog == "YES":
+            pass
+        elif not drive(options, "tools"):
+            problems.append("the tool bar's check button was not clicked or not answered")
+        elif not peer.wait_line(r"^demo: tool bar command 5 detail 1$", 30, client):
+            problems.append("the shell did not get the tool bar's event")
     if options.screenshot:
         screenshot(env, options.screenshot)
     # The tab frame's second page: the shell hears page 2 and answers in

@@ -3,7 +3,7 @@
 drives its widgets with qv_widgets_drive.exe (SendInput in the same Wine
 session), checking that each input comes back to the shell as its event.
 
-    qvwidgets.py gparts|scrolling|menus|combos|grid|gridpage|dates|tree|buttons|applet|appobjects|filedialog --build DIR
+    qvwidgets.py gparts|scrolling|menus|combos|grid|gridpage|dates|tree|buttons|applet|appobjects|filedialog|bars --build DIR
                                  --state DIR --drive EXE [--screenshot FILE] [--helper EXE]
                                  [--help-file CHM]
     qvwidgets.py navigator --build DIR --state DIR --drive EXE --control DLL [--screenshot FILE]
@@ -141,6 +141,28 @@ back must embed it again in part 302, and as a file in part 303, whose
 verb 1 each brings reason 10 for 302 and 303; the first part's destroy
 closes its object: reason 7 for 301; the copy the shell opened must be
 repainted hatched (the screenshot shows it).
+
+bars: the shell's status bar answers its first pane's text, "" for an
+empty pane and one outside the bar; its tool bar answers the states of
+buttons 1 and 2 (1: enabled) and 0 for button 9 beyond the bar; the speed
+bar's button Go answers its get as a GetObject reply with its return
+value, and ids the bar does not hold get no answer at all. The window holds
+one tool bar of three positions (the one whose lists disagree has no
+window) and two speed-bar buttons; a click on the tool bar's Fill comes
+back as the tool bar's button select with value 11 and detail 0, two on
+its check button with value 12 and details 1 and 2, after each the state
+the shell asks for (3, then 1), a click on the speed bar's Go as the
+button's select event with its return value 71 and state 26, and the focus
+leaves the button (the screenshot shows the bars, Check checked). The
+lines of the client's message window (copied with its Ctrl+C) must be the
+reports of the refused requests in order, and no others: lists that
+disagree, a command value above 0x2FFF, an odd type list, a missing
+command list, objects of other types as images, an empty tool bar,
+speed-bar buttons of another type and of none and one asked of the status
+bar, pane 99 set and asked
+for, a button beyond the bar changed, a button without its state, an odd
+state list, a button beyond the bar asked for (a type list of 10,000
+pairs and a text list without its last NUL are taken without a word).
 
 All end with the window's close (treebench: the session's CloseServer). Exit status: 0 all came back and both
 sides ended well, 1 otherwise, 2 bad arguments, 77 no qv.exe in the
@@ -399,6 +421,52 @@ OLESITE = [
     ("ole-hatched", None, None, True),
 ]
 STEPS["olesite"] = OLESITE
+
+# bars: the shell's queries once the window is up (the panes' texts, the
+# buttons' states, the speed-bar button's get as a GetObject reply; the
+# shell fails the session should the id the speed bar does not hold get an
+# answer), then real clicks: the tool bar's Fill, its check button twice
+# (detail 1, then 2, each followed by the shell's query of its state: 3
+# checked and enabled, then 1), the speed bar's Go (its return value and
+# state 26).
+BARS = [
+    ("none", r'^widgets: bars reply 241 type 26 \{"DsNstatusText": "Bars ready"\}$', None, False),
+    ("none", r'^widgets: bars reply 241 type 26 \{"DsNstatusText": ""\}$', None, False),
+    ("none", r'^widgets: bars reply 241 type 26 \{"DsNstatusText": ""\}$', None, False),
+    ("none", r'^widgets: bars reply 240 type 26 \{"DsNbuttonState": 1\}$', None, False),
+    ("none", r'^widgets: bars reply 240 type 26 \{"DsNbuttonState": 1\}$', None, False),
+    ("none", r'^widgets: bars reply 240 type 26 \{"DsNbuttonState": 0\}$', None, False),
+    ("none", r'^widgets: bars reply 1 type 25 \{[^}]*"DsNreturnValue": 71[,}]', None, False),
+    ("bars-fill", r'^widgets: event DsNbuttonSelect object 240 \{"button": 11, "control": \d+, "state": 0\}$',
+     None, False),
+    ("bars-check", r'^widgets: bars reply 240 type 26 \{"DsNbuttonState": 3\}$',
+     r'^widgets: event DsNbuttonSelect object 240 \{"button": 12, "control": \d+, "state": 1\}$', True),
+    ("bars-check", r'^widgets: bars reply 240 type 26 \{"DsNbuttonState": 1\}$',
+     r'^widgets: event DsNbuttonSelect object 240 \{"button": 12, "control": \d+, "state": 2\}$', False),
+    ("bars-speed", r'^widgets: event DsNbuttonSelect object 1 \{"button": 71, "control": 0, "state": 26\}$',
+     None, False),
+]
+# The lines of the client's message window after the bars session, in
+# order: each refused request's report, and no other.
+BARS_REPORTS = [
+    r"incorrect number of entries in commandlist",
+    r"Command-ID too large",
+    r"odd number of entries in typeList",
+    r"Fatal error : no DsNcommandList specified for DsCtoolBar object 240 in process 2",
+    r"Fatal error : object 241 in process 2 \(used in DsNimageList\) is not of type pixmap",
+    r"Fatal error : object 242 in process 2 \(used in DsNimageList\) is not of type pixmap",
+    r"Not allowed to create an empty toolbar",
+    r"Error : object 99 is of wrong type DsCpushButton",
+    r"Fatal error : object 99 is of unknown type 0",
+    r"Error : object 241 is of wrong type DsCstatusBar",
+    r"DsNstatusPane value out of range",  # the text of pane 99
+    r"DsNstatusPane value out of range",  # the query of pane 99
+    r"Button index out of range",  # the change of button 9
+    r"DsNbuttonState and DsNbutton must be specified together",
+    r"odd number of entries in stateList",
+    r"Button index out of range",  # the query of button 9
+]
+STEPS["bars"] = BARS
 
 
 def wait_in_order(peer, expect, first, client):
@@ -706,12 +774,41 @@ def session(options, qv, root, steps=None, qvc=False, messages=None, extra_env=N
                 break
         if shot and (screenshot or options.screenshot):
             qvlaunch.screenshot(env, screenshot or options.screenshot)
+    if options.form == "bars" and not problems:
+        problems += missing_reports(options)
     if not qvlaunch.drive(options, "close"):
         problems.append("the window was not closed")
     status = qvlaunch.report(peer, peer.finish(60), qvlaunch.finish(client, 30))
     for problem in problems:
         print("qvwidgets: %s" % problem, file=sys.stderr)
     return 1 if problems else status
+
+
+def missing_reports(options):
+    """How the lines of the client's message window differ from the bars
+    session's reports (all of them shown when they do)."""
+    try:
+        run = subprocess.run([os.path.join(qvlaunch.ROOT, "tools", "winerun"), options.state,
+                              options.drive, "bars-reports"], capture_output=True, text=True,
+                             timeout=90)
+    except subprocess.TimeoutExpired:
+        return ["the message window's lines were not read in time"]
+    if run.returncode != 0:
+        return ["the message window's lines were not read: %s" % run.stderr.strip()]
+    prefix = "qv_widgets_drive: report: "
+    lines = [line[len(prefix):] for line in run.stdout.splitlines() if line.startswith(prefix)]
+    missing = []
+    for n, want in enumerate(BARS_REPORTS):
+        got = lines[n] if n < len(lines) else ""
+        if not re.fullmatch(r"\s*%d : %s" % (n + 1, want), got):
+            missing.append("report %d is %r, not %s" % (n + 1, got, want))
+    if len(lines) > len(BARS_REPORTS):
+        missing.append("reports beyond the refusals': %s" % lines[len(BARS_REPORTS):])
+    if missing:
+        sys.stderr.write("the client's message window:\n%s\n" % "\n".join(lines))
+    else:
+        print("qvwidgets: the %d reports of the refusals, in order" % len(lines), flush=True)
+    return missing
 
 
 if __name__ == "__main__":

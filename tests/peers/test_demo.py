@@ -234,7 +234,7 @@ class DemoTest(unittest.TestCase):
                           (23, 173), (23, 174), (24, 150), (23, 152), (23, 153), (23, 154),
                           (23, 155), (23, 190), (23, 220),
                           (23, 270), (28, 271), (28, 272), (28, 273), (28, 274), (28, 275), (28, 276),
-                          (24, 150), (11, 100), (24, 100),
+                          (24, 150), (23, 245), (11, 100), (24, 100),
                           (24, 220), (24, 220), (24, 220), (24, 220), (24, 220)])
         self.assertTrue(all(f["process"] == 2 for f in form))
         types = [attrs_of(f).get(67) for f in form[1:3] + form[11:25]]
@@ -303,6 +303,12 @@ class DemoTest(unittest.TestCase):
         self.assertEqual([(g.get(18), g.get(258)) for g in grid[2:4]], [(2, 2), (3, 3)])
         self.assertEqual(bytes.fromhex(grid[3][365]), b"Light\x001\x00Dark\x002\x00")
         self.assertEqual(grid[4], {257: [100, 60, 100], 260: [22]})
+        # The tool bar at the top: four texts (the third empty: a separator)
+        # for three command values, the last button a check button.
+        tools = attrs_of(form[-8])
+        self.assertEqual((tools[67], tools[7], tools[268], tools[233], tools[269]),
+                         (42, 100, 0, [1, 2, 5], [3, 1]))
+        self.assertEqual(bytes.fromhex(tools[328]), b"Fill in\0Clear\0\0Hints\0")
         # The check box, the radio box and its three buttons, the first
         # checked.
         self.assertEqual([attrs_of(f).get(67) for f in form[25:30]], [27, 29, 30, 30, 30])
@@ -390,6 +396,19 @@ class DemoTest(unittest.TestCase):
         client.event(17, 2, 172, struct.pack(">HHH", 0, 2, 30))
         client.event(17, 2, 174, struct.pack(">HHH", 0, 1, 30))
         self.expect_requests(client, [(11, 100, {11: "Contact: Phone"})])
+        # The tool bar's commands: Fill in and Clear as the menu's (no
+        # message box), Hints checked and unchecked in the status line; a
+        # value the bar lacks and another detail are not answered.
+        client.event(17, 2, 245, struct.pack(">HHH", 9, 0, 42))
+        client.event(17, 2, 245, struct.pack(">HHH", 5, 0, 42))
+        for value, detail, want in [
+                (1, 0, [(24, 102, {11: "Ada Lovelace"}), (24, 104, {11: "London"}),
+                        (24, 131, {11: "1815:12:10:00:00:00"}), (24, 134, {129: 2}),
+                        (11, 100, {11: "Fields filled in"})]),
+                (2, 0, cleared),
+                (5, 1, [(11, 100, {11: "Hints: on"})]), (5, 2, [(11, 100, {11: "Hints: off"})])]:
+            client.event(17, 2, 245, struct.pack(">HHH", value, detail, 42))
+            self.expect_requests(client, want)
         # A close key of another object is an ordinary key press.
         client.close_event(2, 105)
         client.close_event(2, 100)

@@ -20,6 +20,7 @@ main window for the client's over-the-wire checks.
     widgetpeer.py navigator (the same options)
     widgetpeer.py oleserver (the same options)
     widgetpeer.py olesite   (the same options)
+    widgetpeer.py bars      (the same options)
 
 Each prints "listening on N", logs the client in through the login
 daemon's role and the boot handshake (as demopeer.py does), sends its
@@ -194,6 +195,29 @@ them (a compound file of the object's class), each asked for verb 1 too
 -2: the object tells its site it shows in a window of its own, so the
 part is drawn hatched) and destroys the first part, whose close comes
 back as reason 7.
+
+bars: a main window without its own status bar holding a status bar
+(241) of two text panes, a speed bar (242) with the buttons Go and Stop
+(its sub-objects 1 and 2, return values 71 and 72) and a tool bar docked
+at the bottom (240: Fill with the pixmap 243 and its text, a separator, the
+check button Check; command values 11 and 12). Before it the shell sends
+what the client refuses: tool bars with three command values for two
+buttons (244, left in place: it gets no window), a command value above
+0x2FFF, an odd type list, a type list of 10,000 pairs, no command list, only objects of other types
+as images (a tool bar of texts whose last one lacks its NUL is made and
+destroyed), speed-bar buttons of another type and of none, and one asked
+of the status bar. Once the
+window is up it sets the text of pane 99 (outside the bar), asks for the
+panes 1, 2 and 99, refuses three state changes (a button beyond the bar, a button
+without its state, an odd state list), asks for the states of buttons 1,
+2 and 9, sends a change, get and destroy for the speed-bar id 99 that
+the bar does not hold (nothing comes back) and gets the button Go. The
+check button's event is answered by asking for its state again. Every
+answer is printed as
+
+    widgets: bars reply|reply-error OBJECT type MESSAGE-TYPE ATTRIBUTES-AS-JSON
+
+and each refusal's fatal-error notice as "widgets: fatal for process P".
 
 Exit status as demopeer.py's.
 """
@@ -491,6 +515,134 @@ def file_query(title, with_name):
     return request("QueryObject", P, FILE_OBJECT, attrs)
 
 
+
+# The bars session's objects: a tool bar, a status bar, a speed bar and
+# the pixmap of the tool bar's images; the colormap the pixmap is made
+# with goes at once, and its id then names a tool bar whose lists disagree
+# (it must get no window). The speed bar's buttons are its sub-objects.
+BAR_TOOL, BAR_STATUS, BAR_SPEED, BAR_PIXMAP, BAR_COLORS = 240, 241, 242, 243, 244
+BAR_BROKEN = BAR_COLORS
+TOOL_BAR_TYPE, STATUS_BAR_TYPE, SPEED_BAR_TYPE, SPEED_BUTTON_TYPE = 42, 53, 25, 26
+# Tool-bar positions: Fill (image and text), a separator (no image, no
+# text), Check (a check button); their command values.
+TOOL_TEXTS = ["Fill", "", "Check"]
+TOOL_FILL, TOOL_CHECK = 11, 12
+NO_IMAGE = -1
+# Docked at the bottom: the main frame lays the speed bar out from the top
+# of its client area, where a tool bar docked at the top would cover it.
+TOOL_GRAVITY = 1
+# The speed bar's buttons (sub-object id, name, return value).
+SPEED_BUTTONS = [(1, "Go", 71), (2, "Stop", 72)]
+SPEED_UNKNOWN = 99
+HUGE_PAIRS = 10000
+STATUS_TEXT = "Bars ready"
+MASK_TOOL = 0x8000  # button select
+BARS_FLAGS = 0xA06  # the session's flags without the window's own status bar
+
+
+def nul_texts(texts, last_nul=True):
+    """A tool bar's DsNstringArray: the texts, each with its NUL (the last
+    one without it when LAST_NUL is false)."""
+    data = b"".join(t.encode("latin-1") + b"\0" for t in texts)
+    return data if last_nul else data[:-1]
+
+
+def tool_bar(obj, commands, images=None, texts=None, *attrs):
+    """A tool bar request: its command values, image pixmaps and texts."""
+    lists = [["DsNcommandList", commands]] if commands is not None else []
+    if images is not None:
+        lists.append(["DsNimageList", images])
+    if texts is not None:
+        lists.append(["DsNstringArray", texts.hex()])
+    return create(obj, TOOL_BAR_TYPE, MAIN, *lists, ["DsNgravity", TOOL_GRAVITY], *attrs)
+
+
+def speed_item(kind, button, *attrs):
+    return request(kind, P, button, [["DsNparent", BAR_SPEED], *attrs])
+
+
+def bars_refused():
+    """Tool bars and speed-bar buttons the client refuses, each made and
+    (when it was made) destroyed again before the real ones: lists that
+    disagree or cannot be buttons, a missing command list, a colormap as an
+    image, and speed-bar buttons of no or another type. Each gives its
+    report; the missing list, the colormap and the untyped button also the
+    process's fatal-error notice."""
+    images = [BAR_PIXMAP, NO_IMAGE, BAR_PIXMAP]
+    texts = nul_texts(TOOL_TEXTS)
+    made = lambda *frame: [tool_bar(BAR_TOOL, *frame),  # noqa: E731
+                           request("DestroyObject", P, BAR_TOOL, [])]
+    return [
+        # Three command values for two buttons: the bar stays without window
+        # while the window is shown (BAR_BROKEN is destroyed only later).
+        tool_bar(BAR_BROKEN, [TOOL_FILL, TOOL_CHECK, 13], images, texts),
+        *made([TOOL_FILL, 0x3000], images, texts),  # a command value too large
+        *made([TOOL_FILL, TOOL_CHECK], images, texts, ["DsNtypeList", [2]]),  # an odd type list
+        # A huge type list, its pairs far beyond the bar.
+        *made([TOOL_FILL, TOOL_CHECK], images, texts,
+              ["DsNtypeList", [v for n in range(1, HUGE_PAIRS + 1) for v in (n, 1)]]),
+        # The last text without its NUL: read up to the list's length.
+        *made([TOOL_FILL, TOOL_CHECK], None, nul_texts(["One", "Two"], last_nul=False)),
+        tool_bar(BAR_TOOL, None, images, texts),  # no command list: no object
+        *made([TOOL_FILL], [BAR_STATUS, BAR_SPEED]),  # objects that are no pixmaps
+        speed_item("CreateSubObject", SPEED_UNKNOWN, ["DsNobjectType", 12], ["DsNname", "Wrong"]),
+        speed_item("CreateSubObject", SPEED_UNKNOWN, ["DsNname", "Untyped"]),
+        # A speed-bar button asked of the status bar.
+        request("CreateSubObject", P, SPEED_UNKNOWN, [["DsNparent", BAR_STATUS],
+                                                      ["DsNobjectType", SPEED_BUTTON_TYPE]]),
+    ]
+
+
+def bars_form():
+    colours = [0xFFFFFF, 0x0000C0, 0xC06000]
+    return [demopeer.create_process(P, "widgets"),
+            create(MAIN, 2, 0, ["DsNtitle", TITLE], ["DsNprocessGroup", P],
+                   ["DsNeventMask", demopeer.MASK_MAIN], ["DsNflags", BARS_FLAGS],
+                   *geometry(100, 60, 520, 240)),
+            create(BAR_COLORS, OBJECT_TYPES["colormap"], MAIN, ["DsNcolorTable", colours]),
+            pixmap(BAR_PIXMAP, 1, BAR_COLORS),
+            # The pixmap keeps its image: the colormap's id is free again.
+            request("DestroyObject", P, BAR_COLORS, []),
+            create(BAR_STATUS, STATUS_BAR_TYPE, MAIN, ["DsNstatusLength", [12, 12]]),
+            create(BAR_SPEED, SPEED_BAR_TYPE, MAIN),
+            *[speed_item("CreateSubObject", button, ["DsNobjectType", SPEED_BUTTON_TYPE],
+                         ["DsNname", name], ["DsNreturnValue", value])
+              for button, name, value in SPEED_BUTTONS],
+            *bars_refused(),
+            tool_bar(BAR_TOOL, [TOOL_FILL, TOOL_CHECK], [BAR_PIXMAP, NO_IMAGE, BAR_PIXMAP],
+                     nul_texts(TOOL_TEXTS), ["DsNtypeList", [2, 1]], ["DsNtitle", "Tools"],
+                     ["DsNeventMask", MASK_TOOL]),
+            demopeer.show(MAIN),
+            request("ChangeObject", P, BAR_STATUS, [["DsNstatusPane", 1], ["DsNstatusText", STATUS_TEXT]])]
+
+
+def tool_state(button):
+    return request("QueryObject", P, BAR_TOOL, [["DsNbutton", button], ["DsNbuttonState", 0]])
+
+
+def bars_queries():
+    """Once the window is up: the panes' texts (one set, one empty, one
+    outside the bar), the buttons' states (Fill, Check, one beyond the bar),
+    state changes the tool bar refuses (a button beyond it, a button
+    without its state, an odd state list), the speed-bar requests for an
+    id the bar does not hold (nothing comes back) and the get of a real
+    button (its reply is a GetObject's)."""
+    pane = lambda n: request("QueryObject", P, BAR_STATUS,  # noqa: E731
+                             [["DsNstatusPane", n], ["DsNstatusText", ""]])
+    go = SPEED_BUTTONS[0][0]
+    return [
+        request("ChangeObject", P, BAR_STATUS, [["DsNstatusPane", 99], ["DsNstatusText", "lost"]]),
+        pane(1), pane(2), pane(99),
+        request("ChangeObject", P, BAR_TOOL, [["DsNbutton", 9], ["DsNbuttonState", 0]]),
+        request("ChangeObject", P, BAR_TOOL, [["DsNbutton", 1]]),
+        request("ChangeObject", P, BAR_TOOL, [["DsNstateList", [1]]]),
+        tool_state(1), tool_state(2), tool_state(9),
+        speed_item("ChangeSubObject", SPEED_UNKNOWN, ["DsNreturnValue", 5]),
+        speed_item("GetSubObject", SPEED_UNKNOWN, ["DsNreturnValue", 0]),
+        speed_item("DestroySubObject", SPEED_UNKNOWN),
+        speed_item("GetSubObject", go, ["DsNreturnValue", 0], ["DsNname", ""]),
+    ]
+
 def navigator_form():
     return main_window(300) + [
         create(NAVIGATOR, NAVIGATOR_TYPE, MAIN, ["DsNeventMask", NAVIGATOR_MASK],
@@ -780,7 +932,7 @@ FORMS = {"gparts": gparts_form, "scrolling": scrolling_form, "menus": menus_form
          "dates": dates_form, "tree": tree_form, "buttons": buttons_form,
          "applet": lambda: applet_form(HELPER["path"]), "appobjects": appobjects_form,
          "filedialog": filedialog_form,
-         "navigator": navigator_form, "olesite": olesite_form}
+         "navigator": navigator_form, "olesite": olesite_form, "bars": bars_form}
 FORMS["oleserver"] = oleserver_form
 
 
@@ -806,6 +958,7 @@ class Widgets:
         self.cell_list_asked = False
         self.ole_copied = False
         self.ole_dir = None
+        self.bars = False
 
     def build(self, frames):
         for frame in frames:
@@ -832,6 +985,15 @@ class Widgets:
         if kind == ds_codec.KIND_MUL_FATAL:
             raise ds_script.ScriptFailure("the client reported a fatal error for process %s"
                                           % frame.get("process"))
+        if self.bars and obj == SPEED_UNKNOWN and kind in (ds_codec.KIND_REPLY, ds_codec.KIND_REPLY_ERROR):
+            raise ds_script.ScriptFailure("the client answered a request for speed-bar id %d, "
+                                          "which the bar does not hold" % SPEED_UNKNOWN)
+        if self.bars and kind in (ds_codec.KIND_REPLY, ds_codec.KIND_REPLY_ERROR):
+            # The bars session's answers: panes, button states, a button's get.
+            print("widgets: bars %s %s type %s %s"
+                  % ("reply" if kind == ds_codec.KIND_REPLY else "reply-error", obj, type_,
+                     json.dumps(self.named(frame), sort_keys=True)), flush=True)
+            return False
         if obj == GRIDCTL and kind in (ds_codec.KIND_REPLY, ds_codec.KIND_REPLY_ERROR):
             print("widgets: gridcell %s" % json.dumps(self.named(frame), sort_keys=True), flush=True)
             return False
@@ -917,6 +1079,10 @@ class Widgets:
                     ["DsNparent", GWIN], ["DsNgcFillColor", 0]]))
             if type_ == self.voc.event("DsNoleEvent") and obj == OLE_WIN:
                 self.ole_event(fields)
+            if type_ == self.voc.event("DsNbuttonSelect") and obj == BAR_TOOL and \
+                    fields.get("button") == TOOL_CHECK:
+                # The check button clicked: its state asked for.
+                self.session.send(tool_state(2))
             if obj == BROWSE_BOX:
                 self.session.send(request("DestroyObject", P, BROWSE_BOX, []))
             if type_ == self.voc.event("DsNbuttonSelect") and obj == DONE_BUTTON and \
@@ -1130,7 +1296,8 @@ def main(argv=None):
             widgets = Widgets(session, record, options.timeout, watch_grid=options.form == "grid",
                               watch_applet=options.form == "applet",
                               app_objects=options.form == "appobjects")
-            widgets.refusals_expected = options.form == "gparts"
+            widgets.refusals_expected = options.form in ("gparts", "bars")
+            widgets.bars = options.form == "bars"
             closed = widgets.build(FORMS[options.form]())
             print("widgets: the window is up", flush=True)
             if options.form == "appobjects":
@@ -1139,6 +1306,9 @@ def main(argv=None):
                 widgets.session.send(file_query(SAVE_TITLE, True))
             if options.form == "olesite":
                 widgets.session.send(ole_part("ChangeSubObject", OLE_PART, ["DsNverb", 1]))
+            if options.form == "bars":
+                for frame in bars_queries():
+                    widgets.session.send(frame)
             if options.form == "gparts":
                 for frame in gwin_queries():
                     widgets.session.send(frame)

@@ -1,8 +1,9 @@
 // Frames of the class-definition queries and of the object requests on
 // colormaps, pixmaps, grids, clipboards, colour cells, the external
-// messaging client and graphics windows with their graphic parts (the
-// sub-object requests) go through the display manager's own handlers on
-// the real toolkit without crashing, leaking or reading past their data.
+// messaging client, graphics windows with their graphic parts and speed
+// bars with their buttons (the sub-object requests), tool bars and status
+// bars go through the display manager's own handlers on the real toolkit
+// without crashing, leaking or reading past their data.
 // Each input runs in a fresh process that holds one object of each kind.
 #include <cstdint>
 #include <cstring>

@@ -36,6 +36,9 @@
 //                         answers the shell's message box with its "Clear"
 //                         button and waits until the name field is empty
 //                         (the main window disabled while the box is up)
+//   qv_demo_drive tools   clicks the tool bar's check button "Hints" (its
+//                         fourth position) and waits until the shell's
+//                         answer shows in the status line
 //   qv_demo_drive close   closes the main window as its close box does
 //   qv_demo_drive login USER
 //                         in the client's login dialog, replaces the user
@@ -150,10 +153,7 @@ HWND waitTopLeft(DWORD ms, HWND main, const wchar_t* className) {
   }
 }
 
-void click(HWND w) {
-  RECT r;
-  GetWindowRect(w, &r);
-  const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+void clickAt(int x, int y) {
   const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
   INPUT in[3]{};
   for (INPUT& i : in) {
@@ -165,6 +165,12 @@ void click(HWND w) {
   in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
   in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
   SendInput(3, in, sizeof(INPUT));
+}
+
+void click(HWND w) {
+  RECT r;
+  GetWindowRect(w, &r);
+  clickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
 void key(WORD vk, bool up) {
@@ -501,11 +507,11 @@ int main(int argc, char** argv) {
   if (step != "click" && step != "menu" && step != "close" && step != "chart" && step != "date" &&
       step != "tab" && step != "calendar-open" && step != "calendar-close" && step != "cmenu" &&
       step != "check" && step != "tree" && step != "confirm" && step != "grid" &&
-      step != "diagram")
+      step != "diagram" && step != "tools")
     return fail(
         "usage: qv_demo_drive "
         "click|menu|chart|date|tab|calendar-open|calendar-close|cmenu|check|tree|grid|diagram|"
-        "confirm|close|login USER");
+        "tools|confirm|close|login USER");
   HWND main = waitFor(kWindowWaitMs, nullptr, kTitle, nullptr);
   if (!main) return fail("no visible window \"QV demonstration\"");
   if (step == "close") {
@@ -820,6 +826,41 @@ int main(int argc, char** argv) {
       Sleep(50);
     }
     std::printf("qv_demo_drive: the status line says %ls\n", textOf(status).c_str());
+  }
+  if (step == "tools") {
+    HWND status = waitFor(kWindowWaitMs, main, nullptr, L"msctls_statusbar32");
+    HWND bar = waitFor(kWindowWaitMs, main, nullptr, TOOLBARCLASSNAMEW);
+    if (!status || !bar) return fail("no status line or no tool bar");
+    // TB_GETITEMRECT answers into memory of the bar's process.
+    DWORD pid = 0;
+    GetWindowThreadProcessId(bar, &pid);
+    HANDLE process =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    void* remote = process
+                       ? VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE)
+                       : nullptr;
+    RECT r{};
+    DWORD_PTR got = 0;
+    SIZE_T read = 0;
+    const bool ok = remote &&
+                    SendMessageTimeoutW(bar, TB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(remote),
+                                        SMTO_ABORTIFHUNG, 2000, &got) &&
+                    got != 0 && ReadProcessMemory(process, remote, &r, sizeof r, &read) &&
+                    read == sizeof r;
+    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    if (process) CloseHandle(process);
+    if (!ok) return fail("no rectangle for the tool bar's check button");
+    MapWindowPoints(bar, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    clickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SetCursorPos(0, 0);
+    const ULONGLONG end = GetTickCount64() + kAnswerWaitMs;
+    while (textOf(status) != L"Hints: on") {
+      if (GetTickCount64() > end)
+        return fail("the status line did not show the check button's state");
+      Sleep(50);
+    }
+    std::printf("qv_demo_drive: the status line says %ls\n", textOf(status).c_str());
+    return 0;
   }
   if (step == "check") {
     HWND status = waitFor(kWindowWaitMs, main, nullptr, L"msctls_statusbar32");

@@ -57,6 +57,14 @@
 //   qv_widgets_drive ole-hatched   waits until the olesite session's opened part (the graphics
 //                                  window of 300 x 180 client pixels, the part at 200, 40,
 //                                  80 x 60) shows hatched
+//   qv_widgets_drive bars-fill     clicks the tool bar's first button (Fill)
+//   qv_widgets_drive bars-check    clicks the tool bar's third position (the check button)
+//   qv_widgets_drive bars-speed    clicks the speed bar's button "Go"; waits until the focus
+//                                  has left it
+//                                  (each bars step first checks that the window holds one
+//                                  tool bar of three positions and a speed bar of two buttons)
+//   qv_widgets_drive bars-reports  prints the lines of the client's message window (which it
+//                                  copies to the clipboard on Ctrl+C), one "report:" line each
 //   qv_widgets_drive close         closes the window as its close box does
 //
 // All input goes through SendInput (copy-field's selection excepted). Exit status 0 when the step was done,
@@ -518,6 +526,130 @@ int markedPixels(HWND w, const RECT& r) {
   for (DWORD p : pixels)
     if ((p & 0xFFFFFF) != 0xFFFFFF) ++n;
   return n;
+
+// ---- The bars session ----
+
+struct Collect {
+  const wchar_t* className;
+  HWND found[8];
+  int count;
+};
+
+BOOL CALLBACK collectClass(HWND w, LPARAM p) {
+  auto* c = reinterpret_cast<Collect*>(p);
+  if (classIs(w, c->className) && c->count < 8) c->found[c->count++] = w;
+  return TRUE;
+}
+
+// The windows of CLASSNAME under MAIN, hidden ones too (at most 8).
+Collect collect(HWND main, const wchar_t* className) {
+  Collect c{className, {}, 0};
+  EnumChildWindows(main, collectClass, reinterpret_cast<LPARAM>(&c));
+  return c;
+}
+
+// The screen rectangle of the tool-bar button at INDEX (TB_GETITEMRECT
+// answers into memory of the bar's process).
+bool toolButtonRect(HWND bar, int index, RECT* out) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(bar, &pid);
+  HANDLE process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (!process) return false;
+  void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+  bool ok = false;
+  if (remote) {
+    DWORD_PTR got = 0;
+    SIZE_T read = 0;
+    ok = SendMessageTimeoutW(bar, TB_GETITEMRECT, static_cast<WPARAM>(index),
+                             reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 2000, &got) &&
+         got != 0 && ReadProcessMemory(process, remote, out, sizeof(RECT), &read) &&
+         read == sizeof(RECT);
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  }
+  CloseHandle(process);
+  if (ok) MapWindowPoints(bar, nullptr, reinterpret_cast<POINT*>(out), 2);
+  return ok;
+}
+
+// The client's message window's lines through its Ctrl+C copy (a WM_CHAR of
+// 3 sent to it), one "report:" line each.
+int printReports() {
+  HWND log = FindWindowW(L"LogWindow", nullptr);
+  DWORD_PTR got = 0;
+  if (!log || !SendMessageTimeoutW(log, WM_CHAR, 3, 0, SMTO_ABORTIFHUNG, 5000, &got))
+    return fail("no message window");
+  bool open = false;
+  for (int tries = 0; tries < 50 && !(open = OpenClipboard(nullptr)); ++tries) Sleep(100);
+  if (!open) return fail("the clipboard stays busy");
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  const auto* text = data ? static_cast<const wchar_t*>(GlobalLock(data)) : nullptr;
+  std::wstring lines = text ? text : L"";
+  if (text) GlobalUnlock(data);
+  CloseClipboard();
+  if (!text) return fail("the message window copied no text");
+  std::size_t from = 0;
+  while (from < lines.size()) {
+    std::size_t end = lines.find_first_of(L"\r\n", from);
+    if (end == std::wstring::npos) end = lines.size();
+    if (end > from) {
+      std::string line(lines.begin() + static_cast<std::ptrdiff_t>(from),
+                       lines.begin() + static_cast<std::ptrdiff_t>(end));
+      for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+      std::printf("qv_widgets_drive: report: %s\n", line.c_str());
+    }
+    from = end + 1;
+  }
+  return 0;
+}
+
+// The window's bars as the session makes them: one tool bar (the one with
+// lists that disagree has none) of three positions, and the speed bar's
+// two buttons (the refused ones were never made). Waits for them first.
+int barsStep(const std::string& step, HWND main) {
+  HWND bar = waitFor(kWindowWaitMs, main, nullptr, TOOLBARCLASSNAMEW);
+  HWND go = waitFor(kWindowWaitMs, main, L"Go", L"Button");
+  if (!bar || !go) return fail("no tool bar or no speed-bar button \"Go\"");
+  const Collect bars = collect(main, TOOLBARCLASSNAMEW);
+  const Collect buttons = collect(GetParent(go), L"Button");
+  DWORD_PTR positions = 0;
+  SendMessageTimeoutW(bar, TB_BUTTONCOUNT, 0, 0, SMTO_ABORTIFHUNG, 2000, &positions);
+  std::printf("qv_widgets_drive: %d tool bar(s), %lu positions, %d speed-bar button(s)\n",
+              bars.count, static_cast<unsigned long>(positions), buttons.count);
+  RECT barAt, goAt;
+  GetWindowRect(bar, &barAt);
+  GetWindowRect(go, &goAt);
+  std::printf("qv_widgets_drive: tool bar at %ld,%ld to %ld,%ld, Go at %ld,%ld to %ld,%ld\n",
+              barAt.left, barAt.top, barAt.right, barAt.bottom, goAt.left, goAt.top, goAt.right,
+              goAt.bottom);
+  if (bars.count != 1 || positions != 3 || buttons.count != 2)
+    return fail("not one tool bar of three positions and two speed-bar buttons");
+  if (step == "bars-speed") {
+    clickCentre(go);
+    // The button's callback gives the focus back to the window.
+    const ULONGLONG end = GetTickCount64() + kWindowWaitMs;
+    for (;;) {
+      GUITHREADINFO info{};
+      info.cbSize = sizeof info;
+      if (GetGUIThreadInfo(GetWindowThreadProcessId(go, nullptr), &info) && info.hwndFocus &&
+          info.hwndFocus != go)
+        break;
+      if (GetTickCount64() > end) return fail("the focus stayed on the speed-bar button");
+      Sleep(50);
+    }
+  } else if (step == "bars-fill" || step == "bars-check") {
+    RECT r;
+    if (!toolButtonRect(bar, step == "bars-fill" ? 0 : 2, &r))
+      return fail("no rectangle for the tool-bar button");
+    clickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  } else {
+    return fail("no such bars step");
+  }
+  Sleep(300);
+  SetCursorPos(0, 0);
+  std::printf("qv_widgets_drive: %s sent\n", step.c_str());
+  return 0;
 }
 
 }  // namespace
@@ -595,6 +727,8 @@ int main(int argc, char** argv) {
   // in front.
   if (step != "box-open" && step != "box-answer" && step.rfind("file-", 0) != 0)
     SetForegroundWindow(main);
+  if (step == "bars-reports") return printReports();
+  if (step.rfind("bars-", 0) == 0) return barsStep(step, main);
   if (step == "close") {
     PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
     std::printf("qv_widgets_drive: close sent\n");
@@ -927,7 +1061,8 @@ int main(int argc, char** argv) {
         "gridctl-check|gridctl-list|gridpage-save|"
         "date-type|tree-leaf|tree-expand|tree-popup|tree-selected|drawn-click|browse-click|box-open|"
         "box-answer|copy-field|help-open|help-done|file-open|file-type|file-cancel|gpart-click|"
-        "gpart-menu|gpart-help|nav-click|nav-rclick|messages-window|ole-hatched|close, "
+        "gpart-menu|gpart-help|nav-click|nav-rclick|messages-window|ole-hatched|bars-fill|bars-check|"
+        "bars-speed|bars-reports|close, "
         "nav-register LIBRARY, nav-unregister LIBRARY");
   }
   SetCursorPos(0, 0);
