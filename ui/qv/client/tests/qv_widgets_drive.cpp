@@ -526,6 +526,7 @@ int markedPixels(HWND w, const RECT& r) {
   for (DWORD p : pixels)
     if ((p & 0xFFFFFF) != 0xFFFFFF) ++n;
   return n;
+}
 
 // ---- The bars session ----
 
