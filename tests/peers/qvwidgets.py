@@ -142,7 +142,8 @@ GRID = [
 ]
 # gridctl: a click on a check-box cell comes back as reason 11 with the
 # cell's value; Down in a closed drop-down list cell as reason 12 at once;
-# the shell's cell query of (2, 3) moves there and answers its whole list.
+# the shell's cell query of (2, 3) moves there and answers its whole list;
+# a choice in the open list of (2, 3) as reason 12 at its close-up.
 GRIDCTL = [
     ("gridctl-check", r'^widgets: event DsNgridEvent object 220 \{"bottom": [^}]*"column": 2, [^}]*"reason": 11, [^}]*"row": 1[,}]', None, False),
     ("gridctl-list", r'^widgets: event DsNgridEvent object 220 \{"bottom": [^}]*"column": 3, [^}]*"reason": 12, [^}]*"row": 1[,}]', None, True),
@@ -151,6 +152,9 @@ GRIDCTL = [
     ("none", r'^widgets: gridcell \{"DsNcolWidth": \[(\d+, )*100\], "DsNcontrol": 3, .*'
              r'"DsNenumArray": "4c696768740031004461726b003200", .*"DsNrowHeight": \[22(, 22)*\], '
              r'"DsNstringArray": "4461726b00", .*"DsNx": 160, "DsNy": 42\}$', None, False),
+    # The second row's list opened by its button: Up to "Light" in the open
+    # list and Enter come back as reason 12 when the list closes.
+    ("gridctl-open", r'^widgets: event DsNgridEvent object 220 \{"bottom": [^}]*"column": 3, [^}]*"reason": 12, [^}]*"row": 2[,}]', None, False),
 ]
 # dates: a date typed into the empty date field and Tab come back as the
 # field's extended event carrying the value text.
