@@ -141,6 +141,14 @@ void GkGridWnd::drawCell(HDC dc, GkIndex row, GkIndex column, const RECT& rc) {
   // An active right-to-left text is drawn from the right edge.
   bool rtl = active && control->rightToLeft();
   RECT tr{rc.left + 2, rc.top + 1, rc.right - 2, rc.bottom - 1};
+  // The text stays left of a control's button (a check box's box is the
+  // cell's whole content).
+  if (control && !dynamic_cast<GkCheckBoxControl*>(control) && !(active && control->hasWindow())) {
+    auto* combo = dynamic_cast<GkComboBoxControl*>(control);
+    GkRect b = control->buttonRect(gkRectOf(rc));
+    if (b.right > b.left && (!combo || current || combo->buttonAlways))
+      tr.right = std::max<LONG>(tr.left, std::min<LONG>(tr.right, b.left));
+  }
   HFONT font = fontFor(s);
   if (font != selectedFont_) {
     SelectObject(dc, font);

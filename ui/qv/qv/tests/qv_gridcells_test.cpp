@@ -448,6 +448,10 @@ TEST_F(QvGridCellsTest, DateCellButtonOpensTheCalendarWithItsToday) {
   EXPECT_EQ(pixel(cx, cy + 1), GetSysColor(COLOR_WINDOWTEXT));  // its point
   EXPECT_EQ(pixel(cx - 2, cy + 1), GetSysColor(COLOR_BTNFACE));
   EXPECT_EQ(dc->displayText(grid->composeStyle(2, 1)), kQvInvalidDateTime);
+  // Its text stays left of the button.
+  for (int x = b.left - 1; x >= b.left - 3; --x)
+    for (int y = b.top + 2; y < b.bottom - 2; ++y)
+      ASSERT_EQ(pixel(x, y), GetSysColor(COLOR_WINDOW)) << x << "," << y;
   screenshot(L"qv_grid_datebuttons");
 
   // The calendar marks the control's today (set here to a day of its own)
@@ -466,8 +470,31 @@ TEST_F(QvGridCellsTest, DateCellButtonOpensTheCalendarWithItsToday) {
   EXPECT_TRUE(GetWindowLongW(cal, GWL_STYLE) & MCS_WEEKNUMBERS);
   EXPECT_FALSE(date->editShown) << "typed entry ends when the calendar opens";
   screenshot(L"qv_grid_calendar");
-  qvtest::press(VK_ESCAPE);
-  pumpUntil([&] { return !date->droppedDown; });
+  // A click on the 15th chooses it: the calendar closes, typed entry comes
+  // back, and the cell's value text is that day (the time part kept).
+  POINT day{-1, -1};
+  RECT cr{};
+  GetClientRect(cal, &cr);
+  for (int y = 0; y < cr.bottom && day.x < 0; y += 3)
+    for (int x = 0; x < cr.right; x += 3) {
+      MCHITTESTINFO hit{};
+      hit.cbSize = sizeof hit;
+      hit.pt = {x, y};
+      SendMessageW(cal, MCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+      if (hit.uHit == MCHT_CALENDARDATE && hit.st.wDay == 15 && hit.st.wMonth == 2) {
+        day = {x, y};
+        break;
+      }
+    }
+  ASSERT_GE(day.x, 0);
+  ClientToScreen(cal, &day);
+  qvtest::clickScreen(day.x, day.y);
+  ASSERT_TRUE(pumpUntil([&] { return !date->droppedDown; }));
+  pumpPending();
+  EXPECT_TRUE(date->editShown);
+  qvtest::press(VK_TAB);
+  pumpPending();
+  EXPECT_EQ(grid->valueOf(1, 1), u"2024:02:15:00:00:00");
 
   // The time cell's button steps its field (two moves right, from the
   // button), without typed entry.
@@ -477,7 +504,8 @@ TEST_F(QvGridCellsTest, DateCellButtonOpensTheCalendarWithItsToday) {
   clickButton(1, 2, 4);
   pumpPending();
   EXPECT_TRUE(IsWindowVisible(time->handle()));
-  EXPECT_TRUE(time->fromButton || !time->editShown);
+  EXPECT_TRUE(time->fromButton);
+  EXPECT_FALSE(time->editShown);
 }
 
 }  // namespace
