@@ -360,6 +360,7 @@ bool GkGridWnd::openDropList(GkIndex row, GkIndex column) {
                               rc.left, rc.bottom, std::max<int>(rc.right - rc.left, 40), 40,
                               handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!list) return false;
+  dropListMade(list);
   SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(s)), FALSE);
   for (const std::u16string& e : entries)
     SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(e)));

@@ -80,6 +80,8 @@ class GkGridWnd : public fw::Window, public GkRedrawSink {
   // PRESSED while the mouse holds the cell's button down.
   virtual void drawControl(HDC /*dc*/, GkControl* /*control*/, const RECT& /*rect*/,
                            const GkStyle& /*style*/, bool /*pressed*/) {}
+  // The open list of a drop-down cell was made (not shown yet).
+  virtual void dropListMade(HWND /*list*/) {}
 
  private:
   void onSize();

@@ -6,6 +6,7 @@
 #include "qv_gridcontrols.h"
 #include "qv_gridcontrols_win32.h"
 #include "qv_gridlink.h"
+#include "qv_theme.h"
 #include "ts_display.h"
 
 namespace {
@@ -96,6 +97,10 @@ QvCGridDateTime* QvCGrid::dateWindow(bool date) const {
 void QvCGrid::drawControl(HDC dc, GkControl* control, const RECT& rect, const GkStyle& style,
                           bool pressed) {
   qvDrawGridControl(dc, control, rect, style, pressed);
+}
+
+void QvCGrid::dropListMade(HWND list) {
+  if (QvTheme::IsAppThemed()) QvTheme::SetWindowTheme(list, L" ", L" ");
 }
 
 bool QvCGrid::ownWindow(HWND window) const {

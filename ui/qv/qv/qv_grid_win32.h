@@ -101,6 +101,8 @@ class QvCGrid : public QvGridLogic, public GkGridWnd, public QvCCore, public QvS
   void beforePaint(HDC dc) override;
   void drawControl(HDC dc, GkControl* control, const RECT& rect, const GkStyle& style,
                    bool pressed) override;
+  // The drop-down list's open list ignores visual styles.
+  void dropListMade(HWND list) override;
 
  private:
   bool onContextMenu(fw::Message& m);

@@ -14,6 +14,7 @@
 #include "qv_grid_win32.h"
 #include "qv_gridcontrols_win32.h"
 #include "qv_harness.h"
+#include "qv_theme.h"
 
 using qvharness::hwndOf;
 using qvtest::pumpPending;
@@ -227,6 +228,28 @@ TEST_F(QvGridCellsTest, DropDownListReportsAtOnceClosedAndOnceAtCloseUp) {
     EXPECT_EQ(events.count(12), 3);
     EXPECT_EQ(grid->valueOf(1, 2), u"Green");
   }
+
+  // On a themed desktop the open list ignores visual styles (a theme
+  // library of the test's own that notes the window it was given).
+  HMODULE system = QvTheme::setModule(nullptr);
+  HMODULE stub = LoadLibraryW(L"qv_theme_stub.dll");
+  ASSERT_NE(stub, nullptr);
+  QvTheme::setModule(stub);
+  auto lastWindow = reinterpret_cast<HWND(WINAPI*)()>(
+      reinterpret_cast<void*>(GetProcAddress(stub, "StubLastWindow")));
+  auto lastApp = reinterpret_cast<const wchar_t*(WINAPI*)()>(
+      reinterpret_cast<void*>(GetProcAddress(stub, "StubLastApp")));
+  ASSERT_TRUE(lastWindow && lastApp);
+  clickText(1, 2);
+  clickButton(1, 2);
+  HWND themed = grid->dropList();
+  QvTheme::setModule(system);
+  EXPECT_TRUE(themed);
+  EXPECT_EQ(lastWindow(), themed);
+  EXPECT_STREQ(lastApp(), L" ");
+  qvtest::press(VK_ESCAPE);
+  pumpPending();
+  FreeLibrary(stub);
 
   // A read-only cell opens no list.
   setCell(2, 2, [](GkStyle& s) { s.readOnly = true; });
