@@ -417,6 +417,24 @@ TEST_F(QvGridCellsTest, DateAndTimeCellsEditedInTheirPickers) {
   pumpPending();
   EXPECT_EQ(grid->valueOf(1, 2), u"2024:02:29:08:05:00");
 
+  // A cell's own format: the picker shows it, and typed digits that the
+  // system does not read as a date go by the format's field order.
+  setCell(2, 1, [](GkStyle& s) {
+    s.control = qvgridctl::kDate;
+    s.value = u"2024:02:29:10:30:00";
+    s.userAttributes[61208] = u"dd.MM.yyyy";
+  });
+  clickText(2, 1);
+  ASSERT_TRUE(date->editShown);
+  GetWindowTextW(date->handle(), text, 64);
+  EXPECT_STREQ(text, L"29.02.2024");
+  GetWindowTextW(date->editHandle(), edit, 64);
+  EXPECT_STREQ(edit, L"29.02.2024");
+  typeText(L"15032025");
+  qvtest::press(VK_TAB);
+  pumpPending();
+  EXPECT_EQ(grid->valueOf(2, 1), u"2025:03:15:10:30:00");
+
   // Typed texts and the value texts they leave.
   struct Typed {
     const wchar_t* text;
