@@ -241,6 +241,8 @@ class GkControl {
   virtual bool hasWindow() const { return false; }
   // The active control's text reads right to left (drawn from the right).
   virtual bool rightToLeft() const { return false; }
+  // The background the control paints its cells with (none: the style's).
+  virtual std::optional<GkColor> background() const { return std::nullopt; }
 
  protected:
   friend class GkGridCore;

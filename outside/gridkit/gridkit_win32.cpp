@@ -131,6 +131,8 @@ void GkGridWnd::drawCell(HDC dc, GkIndex row, GkIndex column, const RECT& rc) {
     fore = GetSysColor(COLOR_HIGHLIGHTTEXT);
   }
   GkControl* control = core_.controlFor(s);
+  if (control && !selected)
+    if (std::optional<GkColor> b = control->background()) back = colorRef(dc, *b);
   bool active = current && control && control->isActive() && control->row() == row &&
                 control->column() == column;
   // A control with a window of its own shows its text there.

@@ -120,6 +120,11 @@ GkColor QvCGridBitMap::bitmapColor(std::uint32_t rgb) const {
   return GkCheckBoxControl::bitmapColor(rgb);
 }
 
+std::optional<GkColor> QvCGridHeader::background() const {
+  constexpr int kInactiveCaption = 3;  // the system's inactive caption colour
+  return GkColor::sys(kInactiveCaption);
+}
+
 void QvCGridComboBoxWnd::dropDown() { notify(kDropDown); }
 
 void QvCGridComboBoxWnd::closeUp(int index) {

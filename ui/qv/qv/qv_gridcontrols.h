@@ -69,7 +69,12 @@ class QvCGridBitMap : public GkCheckBoxControl {
   GkColor bitmapColor(std::uint32_t rgb) const override;
 };
 
-class QvCGridHeader : public GkHeaderControl {};
+// A header cell in the body: on the inactive caption colour, with a focus
+// rectangle over it.
+class QvCGridHeader : public GkHeaderControl {
+ public:
+  std::optional<GkColor> background() const override;
+};
 
 // The drop-down list: a selection change waits in selChanged and is
 // reported (reason 12) when the list is not dropped down, so a keyboard

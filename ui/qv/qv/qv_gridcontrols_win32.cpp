@@ -120,6 +120,11 @@ void qvDrawGridControl(HDC dc, GkControl* control, const RECT& cell, const GkSty
                      pressed);
     return;
   }
+  if (dynamic_cast<QvCGridHeader*>(control)) {
+    RECT f = cell;
+    DrawFocusRect(dc, &f);
+    return;
+  }
   if (auto* date = dynamic_cast<QvCGridDateCell*>(control)) {
     // Nothing for a display-only cell; the live picker covers its cell.
     if (displayOnly(style)) return;

@@ -884,6 +884,12 @@ TEST(QvGridControls, FilterBitmapWhiteIsTheTooltipBackground) {
   EXPECT_EQ(b.left, 14);
 }
 
+TEST(QvGridControls, HeaderCellOnTheInactiveCaptionColour) {
+  QvCGridHeader header;
+  EXPECT_EQ(header.background(), GkColor::sys(3));
+  EXPECT_FALSE(QvCGridEditWnd().background());
+}
+
 TEST(QvGridControls, DateCellWithoutAPickerKeepsItsText) {
   RecordingWidget w;
   TestGrid g(&w, 0);

@@ -277,9 +277,17 @@ TEST_F(QvGridCellsTest, FilterBitmapCheckBoxAndZoomButtonDrawn) {
     s.value = u"Read only";
     s.readOnly = true;
   });
+  setCell(4, 1, [](GkStyle& s) {
+    s.control = 187;
+    s.value = u"Header";
+  });
   grid->setCurrentCell(4, 4);
   paintNow();
   screenshot(L"qv_grid_cells");
+  // A header cell in the body: the inactive caption colour inside its
+  // raised edge and focus rectangle.
+  GkRect hc = grid->cellRect(4, 1);
+  EXPECT_EQ(pixel(hc.right - 6, hc.top + 5), GetSysColor(COLOR_INACTIVECAPTION));
 
   auto* filterBox = dynamic_cast<GkCheckBoxControl*>(grid->control(qvgridctl::kFilterBitmap));
   ASSERT_TRUE(filterBox);
