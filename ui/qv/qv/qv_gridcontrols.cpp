@@ -193,16 +193,12 @@ void QvCGridDateCell::setValue(const std::u16string& value) {
 
 std::u16string QvCGridDateCell::value() const {
   if (!window_ || row_ < 0) return value_;
-  std::string t = window_->valueText();
-  return std::u16string(t.begin(), t.end());
+  return window_->valueText();
 }
 
 bool QvCGridDateCell::store() {
   if (!modified_ || !grid_ || row_ < 0 || column_ < 0) return false;
-  if (window_) {
-    std::string t = window_->valueText();
-    value_.assign(t.begin(), t.end());
-  }
+  if (window_) value_ = window_->valueText();
   GkStyle s = grid_->composeStyle(row_, column_);
   if (s.readOnly.value_or(false)) return false;
   active_ = false;

@@ -117,8 +117,9 @@ class QvGridDateWindow {
   virtual ~QvGridDateWindow() = default;
   // Loads the value text TEXT of a cell of STYLE (its format, 61208).
   virtual void load(const std::u16string& text, const GkStyle& style) = 0;
-  // The value text now, the typed entry committed first.
-  virtual std::string valueText() = 0;
+  // The value text now, the typed entry committed first (a relative text
+  // as typed, every character kept).
+  virtual std::u16string valueText() = 0;
   // Shows the picker over RECT (the grid's client coordinates).
   virtual void show(const GkRect& rect, const GkStyle& style) = 0;
   virtual void hide() = 0;

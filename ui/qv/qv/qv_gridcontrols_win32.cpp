@@ -281,15 +281,16 @@ TsDateTime QvCGridDateTime::currentParts() const {
   return t;
 }
 
-std::string QvCGridDateTime::valueText() {
+std::u16string QvCGridDateTime::valueText() {
   EndEdit(true);
+  // The relative text goes to the server as typed.
+  if (relative && !invalid) return relativeText;
   QvGridDateState s;
   s.invalid = invalid;
-  s.relative = relative;
-  s.relativeText.assign(relativeText.begin(), relativeText.end());
   s.nullValue = nullValue;
   s.value = currentParts();
-  return qvGridDateValueText(s);
+  std::string t = qvGridDateValueText(s);  // ASCII
+  return std::u16string(t.begin(), t.end());
 }
 
 void QvCGridDateTime::show(const GkRect& r, const GkStyle&) {

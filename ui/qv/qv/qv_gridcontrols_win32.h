@@ -48,7 +48,7 @@ class QvCGridDateTime : public fw::DatePicker, public QvGridDateWindow {
   bool make();
 
   void load(const std::u16string& text, const GkStyle& style) override;
-  std::string valueText() override;
+  std::u16string valueText() override;
   void show(const GkRect& rect, const GkStyle& style) override;
   void hide() override;
   void buttonClicked() override;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -453,7 +455,22 @@ TEST_F(QvGridCellsTest, DateAndTimeCellsEditedInTheirPickers) {
       {L"31.31.2024", false, u"il:legal"},
       {L"", false, u""},                     // emptied: no date
       {L"+3", true, u"+3"},                  // relative, kept for the server
+      {L"+3 \u0434\u043D\u044F", true, u"+3 \u0434\u043D\u044F"},  // as typed, every character
+      {L"+3", false, nullptr},               // without the setting: the date rules
   };
+  // The date rules' "+3": three days from today, the time part kept.
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  FILETIME ft{};
+  SystemTimeToFileTime(&now, &ft);
+  ULARGE_INTEGER u{{ft.dwLowDateTime, ft.dwHighDateTime}};
+  u.QuadPart += 3ull * 24 * 3600 * 10000000ull;
+  ft = {u.LowPart, u.HighPart};
+  SYSTEMTIME later{};
+  FileTimeToSystemTime(&ft, &later);
+  char in3[32];
+  std::snprintf(in3, sizeof in3, "%04d:%02d:%02d:10:30:00", later.wYear, later.wMonth, later.wDay);
+  std::u16string threeDays(in3, in3 + std::strlen(in3));
   for (const Typed& t : typed) {
     SCOPED_TRACE(testing::Message() << "typed \"" << std::string(t.text, t.text + wcslen(t.text))
                                     << "\"");
@@ -467,7 +484,7 @@ TEST_F(QvGridCellsTest, DateAndTimeCellsEditedInTheirPickers) {
     typeText(t.text);
     qvtest::press(VK_TAB);
     pumpPending();
-    EXPECT_EQ(grid->valueOf(1, 1), t.value);
+    EXPECT_EQ(grid->valueOf(1, 1), t.value ? std::u16string(t.value) : threeDays);
   }
   qvSetServerDate(false);
 }
