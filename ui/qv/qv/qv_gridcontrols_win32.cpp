@@ -128,8 +128,14 @@ void qvDrawGridControl(HDC dc, GkControl* control, const RECT& cell, const GkSty
   if (auto* date = dynamic_cast<QvCGridDateCell*>(control)) {
     // Nothing for a display-only cell; the live picker covers its cell.
     if (displayOnly(style)) return;
-    bool live = date->isActive() && date->hasWindow();
-    if (live) return;
+    if (date->isActive() && date->hasWindow()) {
+      // The live picker follows its cell (the grid may have scrolled).
+      if (auto* picker = dynamic_cast<QvCGridDateTime*>(date->window()))
+        if (picker->handle() && date->row() >= 0)
+          SetWindowPos(picker->handle(), nullptr, cell.left, cell.top, cell.right - cell.left,
+                       cell.bottom - cell.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+      return;
+    }
     GkRect b = date->buttonRect(rect);
     RECT br{b.left, b.top, b.right, b.bottom};
     if (date->isDate())
@@ -252,6 +258,8 @@ void QvCGridDateTime::applyFormat() {
 }
 
 void QvCGridDateTime::load(const std::u16string& text, const GkStyle& style) {
+  // Setting the cell's value is no change of the user's.
+  loading = true;
   nullValue = text.empty();
   invalid = false;
   relative = false;
@@ -271,6 +279,7 @@ void QvCGridDateTime::load(const std::u16string& text, const GkStyle& style) {
   }
   applyFormat();
   RefreshEdit();
+  loading = false;
 }
 
 TsDateTime QvCGridDateTime::currentParts() const {
@@ -309,7 +318,7 @@ void QvCGridDateTime::show(const GkRect& r, const GkStyle&) {
 
 void QvCGridDateTime::hide() {
   active = false;
-  if (!handle() || !IsWindowVisible(handle())) return;
+  if (!handle() || !(GetWindowLongW(handle(), GWL_STYLE) & WS_VISIBLE)) return;
   HWND focus = GetFocus();
   bool had = focus == handle() || focus == edit_.handle();
   ShowWindow(handle(), SW_HIDE);
@@ -502,6 +511,7 @@ bool QvCGridDateTime::onChildNotify(fw::Message& m) {
   const auto* hdr = reinterpret_cast<const NMHDR*>(m.lParam);
   switch (hdr->code) {
     case DTN_DATETIMECHANGE:
+      if (loading) break;
       invalid = false;
       modified();
       m.result = 0;

@@ -75,7 +75,7 @@ class QvCGridDateTime : public fw::DatePicker, public QvGridDateWindow {
   std::u16string format, relativeText;
   bool active = false, nullValue = false, invalid = false, textChanged = false,
        refreshing = false, editShown = false, fromButton = false, relative = false,
-       droppedDown = false;
+       droppedDown = false, loading = false;
 
  private:
   friend class QvCGridDateTimeEdit;

@@ -403,6 +403,7 @@ TEST_F(QvGridCellsTest, DateAndTimeCellsEditedInTheirPickers) {
   EXPECT_EQ(st.wHour, 10);
   EXPECT_TRUE(date->editShown);
   EXPECT_EQ(GetFocus(), date->editHandle());
+  EXPECT_FALSE(grid->control(qvgridctl::kDate)->isModified()) << "loading is no change";
   wchar_t text[64] = L"", edit[64] = L"";
   GetWindowTextW(date->handle(), text, 64);
   GetWindowTextW(date->editHandle(), edit, 64);
