@@ -326,6 +326,14 @@ TEST_F(QvGridCellsTest, FilterBitmapCheckBoxAndZoomButtonDrawn) {
   EXPECT_EQ(triangle(1), GetSysColor(COLOR_WINDOWTEXT));
   EXPECT_EQ(triangle(2), GetSysColor(COLOR_GRAYTEXT));
   EXPECT_EQ(pixel(zb.right - 3, zb.top + 3), GetSysColor(COLOR_BTNFACE));
+
+  // A click on the button is reported as reason 11; on a
+  // read-only cell's button nothing.
+  events.events.clear();
+  clickButton(1, 3);
+  ASSERT_EQ(events.count(11), 1);
+  clickButton(2, 3);
+  EXPECT_EQ(events.count(11), 1);
 }
 
 TEST_F(QvGridCellsTest, RightToLeftEditCellsOfFieldTypeFive) {
