@@ -191,7 +191,7 @@ unsigned GkCheckBoxControl::state(const GkStyle& style) const {
 }
 
 GkRect GkCheckBoxControl::buttonRect(const GkRect& r) const {
-  int size = std::min({kBoxSize, r.width(), r.height()});
+  int size = std::min({imageSize, r.width(), r.height()});
   int left = r.left + (r.width() - size) / 2, top = r.top + (r.height() - size) / 2;
   return {left, top, left + size, top + size};
 }

@@ -236,6 +236,13 @@ class GkControl {
   virtual bool onKey(std::uint32_t message, std::uint32_t key, unsigned flags);
   bool isModified() const { return modified_; }
   void setModified(bool on) { modified_ = on; }
+  // A control that shows a window of its own while active: the kit draws
+  // no text of the cell under it.
+  virtual bool hasWindow() const { return false; }
+  // The active control's text reads right to left (drawn from the right).
+  virtual bool rightToLeft() const { return false; }
+  // The background the control paints its cells with (none: the style's).
+  virtual std::optional<GkColor> background() const { return std::nullopt; }
 
  protected:
   friend class GkGridCore;
@@ -299,6 +306,14 @@ class GkComboBoxControl : public GkControl {
   // The user chooses entry INDEX of the bound cell: the value changes
   // (modified, the grid hears of the change once). False when refused.
   virtual bool choose(int index);
+  // The open list of entries (the kit's window shows it below the cell
+  // when the button is pressed): dropDown before it shows, closeUp when
+  // it closes with the entry chosen in it (-1: none, the list was
+  // cancelled), which the kit's own handling chooses.
+  virtual void dropDown() {}
+  virtual void closeUp(int index) {
+    if (index >= 0) choose(index);
+  }
   // Up and Down in the active control walk the entries.
   bool onKey(std::uint32_t message, std::uint32_t key, unsigned flags) override;
   // The rightmost kButtonWidth pixels, never left of the cell's left + 1.
@@ -315,6 +330,11 @@ class GkCheckBoxControl : public GkControl {
   bool threeD = true;
   std::uint32_t checkedBitmap = 0, uncheckedBitmap = 0;
   static constexpr int kBoxSize = 13;
+  // The box's size; a client's bitmap is a strip of images this size:
+  // unchecked, checked, unchecked inactive, checked inactive.
+  int imageSize = kBoxSize;
+  // The colour drawn for the colour RGB (0xBBGGRR) of a client's bitmap.
+  virtual GkColor bitmapColor(std::uint32_t rgb) const { return {false, rgb}; }
   // kGkCheckChecked for a checked cell; a client adds kGkCheckInactive
   // where it greys the box.
   virtual unsigned state(const GkStyle& style) const;

@@ -145,12 +145,26 @@ void GkGridWnd::drawCell(HDC dc, GkIndex row, GkIndex column, const RECT& rc) {
     fore = GetSysColor(COLOR_HIGHLIGHTTEXT);
   }
   GkControl* control = core_.controlFor(s);
+  if (control && !selected)
+    if (std::optional<GkColor> b = control->background()) back = colorRef(dc, *b);
   bool active = current && control && control->isActive() && control->row() == row &&
                 control->column() == column;
-  std::u16string text = active    ? control->value()
-                        : control ? control->displayText(s)
-                                  : gkDrawingAndFormatting().formatValue(s);
+  // A control with a window of its own shows its text there.
+  std::u16string text = active && control->hasWindow() ? std::u16string()
+                        : active                       ? control->value()
+                        : control                      ? control->displayText(s)
+                                                       : gkDrawingAndFormatting().formatValue(s);
+  // An active right-to-left text is drawn from the right edge.
+  bool rtl = active && control->rightToLeft();
   RECT tr{rc.left + 2, rc.top + 1, rc.right - 2, rc.bottom - 1};
+  // The text stays left of a control's button (a check box's box is the
+  // cell's whole content).
+  if (control && !dynamic_cast<GkCheckBoxControl*>(control) && !(active && control->hasWindow())) {
+    auto* combo = dynamic_cast<GkComboBoxControl*>(control);
+    GkRect b = control->buttonRect(gkRectOf(rc));
+    if (b.right > b.left && (!combo || current || combo->buttonAlways))
+      tr.right = std::max<LONG>(tr.left, std::min<LONG>(tr.right, b.left));
+  }
   HFONT font = fontFor(s);
   if (font != selectedFont_) {
     SelectObject(dc, font);
@@ -167,9 +181,9 @@ void GkGridWnd::drawCell(HDC dc, GkIndex row, GkIndex column, const RECT& rc) {
   int room = tr.right - tr.left;
   if (ext.cx <= room || active) {
     int x = tr.left;
-    int h = s.hAlign.value_or(kGkAlignNear);
+    int h = rtl ? kGkAlignFar : s.hAlign.value_or(kGkAlignNear);
     if (active && ext.cx > room)
-      x = tr.right - ext.cx - 2;
+      x = rtl ? tr.left + 2 : tr.right - ext.cx - 2;
     else if (h == kGkAlignCentre)
       x = tr.left + (room - ext.cx) / 2;
     else if (h == kGkAlignFar)
@@ -185,10 +199,11 @@ void GkGridWnd::drawCell(HDC dc, GkIndex row, GkIndex column, const RECT& rc) {
         y = tr.top + (tr.bottom - tr.top - ext.cy) / 2;
         break;
     }
-    ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &rc, t, static_cast<UINT>(n), nullptr);
-    if (active) {
-      // The edit's caret behind its text.
-      int cx = std::min<int>(x + ext.cx + 1, tr.right - 1);
+    ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED | (rtl ? ETO_RTLREADING : 0), &rc, t,
+                static_cast<UINT>(n), nullptr);
+    if (active && !control->hasWindow()) {
+      // The edit's caret behind its text (at its left end right to left).
+      int cx = rtl ? std::max<int>(x - 2, tr.left) : std::min<int>(x + ext.cx + 1, tr.right - 1);
       RECT caret{cx, tr.top + 1, cx + 1, tr.bottom - 1};
       fill(dc, caret, fore);
       SetBkColor(dc, back);
@@ -238,9 +253,13 @@ void GkGridWnd::drawCell(HDC dc, GkIndex row, GkIndex column, const RECT& rc) {
     if (auto* box = dynamic_cast<GkCheckBoxControl*>(control)) {
       RECT b = rectOf(box->buttonRect(cell));
       unsigned st = box->state(s);
-      UINT f = DFCS_BUTTONCHECK | ((st & kGkCheckChecked) ? DFCS_CHECKED : 0) |
-               ((st & kGkCheckInactive) ? DFCS_INACTIVE : 0) | (box->threeD ? 0 : DFCS_FLAT);
-      DrawFrameControl(dc, &b, DFC_BUTTON, f);
+      if (box->checkedBitmap || box->uncheckedBitmap) {
+        drawBoxBitmap(dc, *box, b, st);
+      } else {
+        UINT f = DFCS_BUTTONCHECK | ((st & kGkCheckChecked) ? DFCS_CHECKED : 0) |
+                 ((st & kGkCheckInactive) ? DFCS_INACTIVE : 0) | (box->threeD ? 0 : DFCS_FLAT);
+        DrawFrameControl(dc, &b, DFC_BUTTON, f);
+      }
     } else if (auto* combo = dynamic_cast<GkComboBoxControl*>(control)) {
       if (current || combo->buttonAlways) {
         RECT b = rectOf(combo->buttonRect(cell));
@@ -254,6 +273,8 @@ void GkGridWnd::drawCell(HDC dc, GkIndex row, GkIndex column, const RECT& rc) {
       DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
     }
     control->draw(dc, cell, s);
+    drawControl(dc, control, rc, s,
+                drag_ == Drag::kButton && dragLine_ == row && dragColumn_ == column);
   }
   if (current) {
     HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_WINDOWTEXT));
@@ -263,6 +284,163 @@ void GkGridWnd::drawCell(HDC dc, GkIndex row, GkIndex column, const RECT& rc) {
     FrameRect(dc, &f, frame);
     DeleteObject(frame);
   }
+}
+
+void GkGridWnd::drawBoxBitmap(HDC dc, const GkCheckBoxControl& box, const RECT& b,
+                              unsigned state) {
+  std::uint32_t id = (state & kGkCheckChecked) ? box.checkedBitmap : box.uncheckedBitmap;
+  // The program's own bitmap resource, a strip of images; its colours go
+  // through the control's mapping.
+  auto* bitmap = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id),
+                                                 IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  if (!bitmap) return;
+  HDC mem = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(mem, bitmap);
+  RGBQUAD table[256];
+  UINT n = GetDIBColorTable(mem, 0, 256, table);
+  for (UINT i = 0; i < n; ++i) {
+    std::uint32_t rgb = std::uint32_t(table[i].rgbRed) | std::uint32_t(table[i].rgbGreen) << 8 |
+                        std::uint32_t(table[i].rgbBlue) << 16;
+    COLORREF c = colorRef(dc, box.bitmapColor(rgb));
+    table[i] = RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0};
+  }
+  if (n) SetDIBColorTable(mem, 0, n, table);
+  int image = ((state & kGkCheckChecked) ? 1 : 0) + ((state & kGkCheckInactive) ? 2 : 0);
+  int size = box.imageSize;
+  BITMAP info{};
+  GetObjectW(bitmap, sizeof info, &info);
+  // A strip with fewer images shows its first.
+  if ((image + 1) * size > info.bmWidth) image = 0;
+  BitBlt(dc, b.left, b.top, std::min<int>(size, b.right - b.left),
+         std::min<int>(size, b.bottom - b.top), mem, image * size, 0, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(bitmap);
+}
+
+// ---- the open list of a drop-down cell ---------------------------------------------
+
+namespace {
+const wchar_t kDropListOwner[] = L"GkDropListOwner";
+UINT dropListCloseMessage() {
+  static const UINT message = RegisterWindowMessageW(L"GkDropListClose");
+  return message;
+}
+}  // namespace
+
+LRESULT CALLBACK GkGridWnd::dropListProc(HWND list, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* grid = static_cast<GkGridWnd*>(GetPropW(list, kDropListOwner));
+  WNDPROC base = grid ? grid->dropListDefault_ : nullptr;
+  if (!base) return DefWindowProcW(list, msg, wParam, lParam);
+  switch (msg) {
+    case WM_MOUSEACTIVATE:
+      // The list never takes the activation (nor the focus) from the grid.
+      return MA_NOACTIVATE;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      // A click on an entry chooses it. The list box's own handling would
+      // take the focus (and so close the list), so the entry is selected
+      // here.
+      LRESULT at = CallWindowProcW(base, list, LB_ITEMFROMPOINT, 0, lParam);
+      if (HIWORD(at) == 0) {
+        CallWindowProcW(base, list, LB_SETCURSEL, LOWORD(at), 0);
+        PostMessageW(grid->handle(), dropListCloseMessage(), 1, 0);
+      }
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      return 0;
+    case WM_NCDESTROY: {
+      RemovePropW(list, kDropListOwner);
+      SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
+      return CallWindowProcW(base, list, msg, wParam, lParam);
+    }
+    default:
+      return CallWindowProcW(base, list, msg, wParam, lParam);
+  }
+}
+
+bool GkGridWnd::openDropList(GkIndex row, GkIndex column) {
+  if (dropList_ || !handle()) return false;
+  GkStyle s = core_.composeStyle(row, column);
+  auto* combo = dynamic_cast<GkComboBoxControl*>(core_.controlFor(s));
+  if (!combo || s.readOnly.value_or(false) || !s.enabled.value_or(true)) return false;
+  if (combo->row() != row || combo->column() != column) combo->bind(row, column);
+  std::vector<std::u16string> entries = GkComboBoxControl::entries(s);
+  GkRect cell = core_.cellRect(row, column);
+  RECT rc = rectOf(cell);
+  MapWindowPoints(handle(), nullptr, reinterpret_cast<POINT*>(&rc), 2);
+  HWND list = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"LISTBOX", nullptr,
+                              WS_POPUP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY |
+                                  LBS_NOINTEGRALHEIGHT,
+                              rc.left, rc.bottom, std::max<int>(rc.right - rc.left, 40), 40,
+                              handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!list) return false;
+  dropListMade(list);
+  SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(s)), FALSE);
+  for (const std::u16string& e : entries)
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(e)));
+  SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(combo->indexOf(s, combo->value())), 0);
+  // Up to eight entries show; below the cell, or above it when the screen
+  // ends first.
+  int item = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+  int shown = std::clamp<int>(static_cast<int>(entries.size()), 1, 8);
+  int height = shown * std::max(item, 1) + 2 * GetSystemMetrics(SM_CYBORDER);
+  int top = rc.bottom;
+  if (top + height > GetSystemMetrics(SM_CYSCREEN) && rc.top - height >= 0) top = rc.top - height;
+  SetWindowPos(list, HWND_TOPMOST, rc.left, top, std::max<int>(rc.right - rc.left, 40), height,
+               SWP_NOACTIVATE);
+  SetPropW(list, kDropListOwner, this);
+  dropListDefault_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GkGridWnd::dropListProc)));
+  dropList_ = list;
+  dropRow_ = row;
+  dropColumn_ = column;
+  combo->dropDown();
+  if (dropList_ == list) ShowWindow(list, SW_SHOWNOACTIVATE);
+  return dropList_ == list;
+}
+
+void GkGridWnd::closeDropList(bool choose) {
+  HWND list = dropList_;
+  if (!list) return;
+  int index = choose ? static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)) : -1;
+  dropList_ = nullptr;
+  DestroyWindow(list);
+  GkIndex row = dropRow_, column = dropColumn_;
+  dropRow_ = dropColumn_ = -1;
+  auto* combo = dynamic_cast<GkComboBoxControl*>(core_.controlFor(core_.composeStyle(row, column)));
+  if (!combo) return;
+  if (combo->row() != row || combo->column() != column) combo->bind(row, column);
+  combo->closeUp(index < 0 ? -1 : index);
+  GkRange cell = GkRange::cells(row, column, row, column);
+  redraw(&cell);
+}
+
+bool GkGridWnd::dropListKey(UINT msg, WPARAM key) {
+  if (!dropList_) return false;
+  if (msg == WM_KEYDOWN) {
+    switch (key) {
+      case VK_RETURN:
+        closeDropList(true);
+        return true;
+      case VK_ESCAPE:
+        closeDropList(false);
+        return true;
+      case VK_UP:
+      case VK_DOWN:
+      case VK_PRIOR:
+      case VK_NEXT:
+      case VK_HOME:
+      case VK_END:
+        SendMessageW(dropList_, WM_KEYDOWN, key, 0);
+        return true;
+      default:
+        break;
+    }
+  }
+  // Every other key is held back while the list is open.
+  return true;
 }
 
 void GkGridWnd::paint(HDC dc) {
@@ -452,6 +630,15 @@ HCURSOR GkGridWnd::kitCursor(POINT p) const {
 
 void GkGridWnd::onButtonDown(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (GetFocus() != handle()) SetFocus(handle());
+  GkIndex openRow = dropRow_, openColumn = dropColumn_;
+  if (dropList_) {
+    // A click beside the open list cancels it; on the list's own button it
+    // only closes it.
+    GkHit at = core_.hitTest(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    closeDropList(false);
+    if (at.kind == kGkHitCell && at.button && at.row == openRow && at.column == openColumn) return;
+  }
+  if (!handle()) return;
   int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
   unsigned mk = static_cast<unsigned>(wParam) & 0xFFFF;
   GkHit hit = core_.hitTest(x, y);
@@ -513,6 +700,13 @@ void GkGridWnd::onButtonDown(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!handle()) return;
     if (GkControl* c = core_.controlFor(core_.composeStyle(hit.row, hit.column))) {
       if (c->row() != hit.row || c->column() != hit.column) c->bind(hit.row, hit.column);
+      if (dynamic_cast<GkComboBoxControl*>(c)) {
+        // The drop-down button opens the list, or closes an open one.
+        bool open = dropList_ && dropRow_ == hit.row && dropColumn_ == hit.column;
+        closeDropList(false);
+        if (!open && handle()) openDropList(hit.row, hit.column);
+        return;
+      }
       c->onButtonDown(x, y, mk);
       if (auto* combo = dynamic_cast<GkComboBoxControl*>(c)) combo->button.pressed = true;
     }
@@ -650,10 +844,18 @@ bool GkGridWnd::onToolTipText(fw::Message& m) {
 
 bool GkGridWnd::kitMessage(fw::Message& m) {
   m.result = 0;
+  if (m.msg == dropListCloseMessage() && m.msg != 0) {
+    closeDropList(m.wParam != 0);
+    return true;
+  }
   switch (m.msg) {
     case WM_SIZE:
+      closeDropList(false);
       onSize();
       return true;
+    case WM_DESTROY:
+      closeDropList(false);
+      return false;
     case WM_ERASEBKGND:
       m.result = 1;
       return true;
@@ -670,6 +872,7 @@ bool GkGridWnd::kitMessage(fw::Message& m) {
     case WM_VSCROLL:
     case WM_HSCROLL:
       if (m.lParam) return false;  // a scroll bar control's own
+      closeDropList(false);
       onScroll(m.msg == WM_VSCROLL, LOWORD(m.wParam));
       return true;
     case WM_GETDLGCODE:
@@ -680,10 +883,12 @@ bool GkGridWnd::kitMessage(fw::Message& m) {
     case WM_KEYUP:
     case WM_SYSKEYUP:
     case WM_CHAR:
+      if (dropListKey(m.msg, m.wParam)) return true;
       return core_.processKeys(handle(), m.msg, static_cast<std::uint32_t>(m.wParam),
                                LOWORD(m.lParam), keyFlags());
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
+      if (m.msg == WM_KILLFOCUS) closeDropList(false);
       GkIndex r = 0, c = 0;
       if (core_.currentCell(&r, &c)) {
         GkRange cell = GkRange::cells(r, c, r, c);

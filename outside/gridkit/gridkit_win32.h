@@ -58,6 +58,14 @@ class GkGridWnd : public fw::Window, public GkRedrawSink {
   void redraw(const GkRange* range) override;
   LRESULT windowProc(fw::Message& m) override;
 
+  // The open list of a drop-down cell (a popup list box below the cell,
+  // owned by the grid; null while closed). The cell's button opens it;
+  // while it is open the grid's keys move in it, Enter or a click on an
+  // entry chooses, Escape, a click elsewhere or the focus leaving cancels.
+  HWND dropList() const { return dropList_; }
+  bool openDropList(GkIndex row, GkIndex column);
+  void closeDropList(bool choose);
+
  protected:
   // The kit's handling of M; true when the kit handled it (M.result set).
   bool kitMessage(fw::Message& m);
@@ -68,6 +76,12 @@ class GkGridWnd : public fw::Window, public GkRedrawSink {
   static unsigned keyFlags();
   // Before the kit paints into DC (a palette to select, for example).
   virtual void beforePaint(HDC /*dc*/) {}
+  // What a client's CONTROL adds to the cell RECT it draws (its button);
+  // PRESSED while the mouse holds the cell's button down.
+  virtual void drawControl(HDC /*dc*/, GkControl* /*control*/, const RECT& /*rect*/,
+                           const GkStyle& /*style*/, bool /*pressed*/) {}
+  // The open list of a drop-down cell was made (not shown yet).
+  virtual void dropListMade(HWND /*list*/) {}
 
  private:
   void onSize();
@@ -80,6 +94,9 @@ class GkGridWnd : public fw::Window, public GkRedrawSink {
   HFONT fontFor(const GkStyle& style);
   int measure(const std::u16string& text, const GkStyle& style, bool height);
   void drawCell(HDC dc, GkIndex row, GkIndex column, const RECT& rect);
+  void drawBoxBitmap(HDC dc, const GkCheckBoxControl& box, const RECT& rect, unsigned state);
+  bool dropListKey(UINT msg, WPARAM key);
+  static LRESULT CALLBACK dropListProc(HWND, UINT, WPARAM, LPARAM);
 
   GkGridCore& core_;
   unsigned options_ = 0;
@@ -96,4 +113,7 @@ class GkGridWnd : public fw::Window, public GkRedrawSink {
   Drag drag_ = Drag::kNone;
   GkIndex dragLine_ = -1, dragColumn_ = -1;
   int dragStart_ = 0, dragSize_ = 0;
+  HWND dropList_ = nullptr;
+  WNDPROC dropListDefault_ = nullptr;
+  GkIndex dropRow_ = -1, dropColumn_ = -1;
 };

@@ -215,7 +215,8 @@ GRID = [
 ]
 # gridctl: a click on a check-box cell comes back as reason 11 with the
 # cell's value; Down in a closed drop-down list cell as reason 12 at once;
-# the shell's cell query of (2, 3) moves there and answers its whole list.
+# the shell's cell query of (2, 3) moves there and answers its whole list;
+# a choice in the open list of (2, 3) as reason 12 at its close-up.
 GRIDCTL = [
     ("gridctl-check", r'^widgets: event DsNgridEvent object 220 \{"bottom": [^}]*"column": 2, [^}]*"reason": 11, [^}]*"row": 1[,}]', None, False),
     ("gridctl-list", r'^widgets: event DsNgridEvent object 220 \{"bottom": [^}]*"column": 3, [^}]*"reason": 12, [^}]*"row": 1[,}]', None, True),
@@ -224,6 +225,9 @@ GRIDCTL = [
     ("none", r'^widgets: gridcell \{"DsNcolWidth": \[(\d+, )*100\], "DsNcontrol": 3, .*'
              r'"DsNenumArray": "4c696768740031004461726b003200", .*"DsNrowHeight": \[22(, 22)*\], '
              r'"DsNstringArray": "4461726b00", .*"DsNx": 160, "DsNy": 42\}$', None, False),
+    # The second row's list opened by its button: Up to "Light" in the open
+    # list and Enter come back as reason 12 when the list closes.
+    ("gridctl-open", r'^widgets: event DsNgridEvent object 220 \{"bottom": [^}]*"column": 3, [^}]*"reason": 12, [^}]*"row": 2[,}]', None, False),
 ]
 # gridpage: under the page-mode window's deferring focus list the click
 # into the first cell and the typed Z send nothing; the press of "Save"

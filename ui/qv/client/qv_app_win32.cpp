@@ -34,6 +34,7 @@
 #include "qv_config.h"
 #include "qv_datefield.h"
 #include "qv_edit.h"
+#include "qv_gridcontrols.h"
 #include "qv_error.h"
 #include "qv_grid_win32.h"
 #include "qv_links.h"
@@ -460,6 +461,7 @@ bool QvCWinApp::OnServerStartupInfo(const char* data, std::size_t length) {
   if (!QvSeamSetLocale(s.locale)) messageBox(0, MB_OK, "Setting the locale failed");
   SetReadingOrder(info.lang.c_str());
   qvSetTextFieldFlags(rightToLeft_, zeroWidth_ > 0 ? static_cast<std::uint32_t>(zeroWidth_) : 0u);
+  qvSetGridRightToLeft(rightToLeft_);
   serverDate_ = info.serverDate;
   qvSetServerDate(serverDate_);
   return true;

@@ -4,7 +4,9 @@
 #include <windowsx.h>
 
 #include "qv_gridcontrols.h"
+#include "qv_gridcontrols_win32.h"
 #include "qv_gridlink.h"
+#include "qv_theme.h"
 #include "ts_display.h"
 
 namespace {
@@ -19,6 +21,8 @@ QvCGrid::QvCGrid(TsWidgetRec* w, QvGridWidget* events, std::uint32_t type)
 
 QvCGrid::~QvCGrid() {
   detachDrag();
+  dateWindow_.reset();
+  timeWindow_.reset();
   // The drag's shortcut file lives until the next drag or the grid's end.
   if (!tempShortcutPath.empty()) DeleteFileW(tempShortcutPath.c_str());
 }
@@ -71,6 +75,42 @@ int QvCGrid::wheelScrollLines() {
 }
 
 void QvCGrid::beforePaint(HDC dc) { QvSelectSharedPalette(dc); }
+
+// ---- the cell controls' windows ----------------------------------------------------
+
+void QvCGrid::onInitialUpdate() {
+  QvGridLogic::onInitialUpdate();
+  // The date and time cells get their pickers (a failed window leaves the
+  // cell with its text only).
+  for (bool date : {true, false}) {
+    auto* cell = dynamic_cast<QvCGridDateCell*>(control(date ? qvgridctl::kDate : qvgridctl::kTime));
+    if (!cell) continue;
+    auto window = std::make_unique<QvCGridDateTime>(this, cell);
+    if (!window->make()) continue;
+    (date ? dateWindow_ : timeWindow_) = std::move(window);
+  }
+}
+
+QvCGridDateTime* QvCGrid::dateWindow(bool date) const {
+  return (date ? dateWindow_ : timeWindow_).get();
+}
+
+void QvCGrid::drawControl(HDC dc, GkControl* control, const RECT& rect, const GkStyle& style,
+                          bool pressed) {
+  qvDrawGridControl(dc, control, rect, style, pressed);
+}
+
+void QvCGrid::dropListMade(HWND list) {
+  if (QvTheme::IsAppThemed()) QvTheme::SetWindowTheme(list, L" ", L" ");
+}
+
+bool QvCGrid::ownWindow(HWND window) const {
+  return window && handle() && window != handle() && IsChild(handle(), window);
+}
+
+void QvCGrid::ControlFocusLeft() {
+  if (QvCCore::widget) QvCCore::widget->focusChanged(9);
+}
 
 // ---- messages ---------------------------------------------------------------------
 
@@ -171,6 +211,8 @@ LRESULT QvCGrid::windowProc(fw::Message& m) {
   switch (m.msg) {
     case WM_SETFOCUS:
       kitMessage(m);
+      // Back from a control window of its own: the focus never left.
+      if (ownWindow(reinterpret_cast<HWND>(m.wParam))) return 0;
       if (QvCCore::widget) QvCCore::widget->focusChanged(8);
       if (!wholeRecord() && !typeAheadActive()) {
         GkControl* c = currentControl();
@@ -179,10 +221,18 @@ LRESULT QvCGrid::windowProc(fw::Message& m) {
       return 0;
     case WM_KILLFOCUS:
       kitMessage(m);
+      // To a control window of its own (a cell's picker): the focus stays
+      // in the grid.
+      if (ownWindow(reinterpret_cast<HWND>(m.wParam))) return 0;
       if (QvCCore::widget) QvCCore::widget->focusChanged(9);
       return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
+      // An open drop-down list takes the keys.
+      if (dropList()) {
+        kitMessage(m);
+        return 0;
+      }
       if (ProcessGridKey(self, m.msg, static_cast<std::uint32_t>(m.wParam), LOWORD(m.lParam),
                          keyFlags()))
         return 0;

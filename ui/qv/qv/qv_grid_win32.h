@@ -17,6 +17,7 @@
 #include <string>
 
 class QvGridLink;
+class QvCGridDateTime;
 
 // The control identifier the widget creates the grid with; the frame and
 // the menu bar find the grid by it.
@@ -66,6 +67,15 @@ class QvCGrid : public QvGridLogic, public GkGridWnd, public QvCCore, public QvS
   // The grid widget's link when the window is the widget's (owned).
   std::unique_ptr<QvGridLink> link;
 
+  // ---- the cell controls' windows (qv_gridcontrols_win32.cpp) ----
+  // After the controls' registration: the live pickers of the date and
+  // time cells.
+  void onInitialUpdate() override;
+  // The live picker of the date (true) or time cell control (null: none).
+  QvCGridDateTime* dateWindow(bool date) const;
+  // The focus left a control window of the grid for a window elsewhere.
+  void ControlFocusLeft();
+
   // ---- the export of selected rows (qv_gridexport_win32.cpp) ----
   // Command 0xAFF8: the shortcut file of the selection on the desktop, as
   // a new file (an existing one is never replaced); false when nothing
@@ -99,6 +109,10 @@ class QvCGrid : public QvGridLogic, public GkGridWnd, public QvCCore, public QvS
 
  protected:
   void beforePaint(HDC dc) override;
+  void drawControl(HDC dc, GkControl* control, const RECT& rect, const GkStyle& style,
+                   bool pressed) override;
+  // The drop-down list's open list ignores visual styles.
+  void dropListMade(HWND list) override;
 
  private:
   bool onContextMenu(fw::Message& m);
@@ -116,6 +130,9 @@ class QvCGrid : public QvGridLogic, public GkGridWnd, public QvCCore, public QvS
   void detachDrag();
   class DragData;
   DragData* dragData_ = nullptr;  // the running drag's data object
+  // The focus comes from or goes to a control window of the grid.
+  bool ownWindow(HWND window) const;
+  std::unique_ptr<QvCGridDateTime> dateWindow_, timeWindow_;
 };
 
 // Installs the grid widget's windows: QvCGrid windows linked to their

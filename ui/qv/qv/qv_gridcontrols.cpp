@@ -46,6 +46,21 @@ std::u16string qvGridEditStoredText(std::u16string_view text) {
   return out;
 }
 
+namespace {
+bool gRightToLeft = false;
+}  // namespace
+void qvSetGridRightToLeft(bool on) { gRightToLeft = on; }
+bool qvGridRightToLeft() { return gRightToLeft; }
+
+void QvCGridEditWnd::bind(GkIndex row, GkIndex column) {
+  GkEditControl::bind(row, column);
+  rightToLeft_ = false;
+  if (!grid_ || row < 0 || column < 0 || !gRightToLeft) return;
+  GkStyle s = grid_->composeStyle(row, column);
+  const std::u16string* type = s.userAttribute(61205);
+  rightToLeft_ = type && *type == u"5";
+}
+
 bool QvCGridEditWnd::onKey(std::uint32_t message, std::uint32_t key, unsigned flags) {
   if (message == gkkey::kChar && !(flags & (gkkey::kModCtrl | gkkey::kModAlt)) && key >= 0x20 &&
       key != 0x7F && key <= 0xFFFF && grid_ && row_ >= 0) {
@@ -99,6 +114,27 @@ void QvCGridComboBoxWnd::notify(int code) {
   }
 }
 
+GkColor QvCGridBitMap::bitmapColor(std::uint32_t rgb) const {
+  constexpr int kInfoBackground = 24;  // the system's tooltip background colour
+  if (rgb == 0xFFFFFF) return GkColor::sys(kInfoBackground);
+  return GkCheckBoxControl::bitmapColor(rgb);
+}
+
+std::optional<GkColor> QvCGridHeader::background() const {
+  constexpr int kInactiveCaption = 3;  // the system's inactive caption colour
+  return GkColor::sys(kInactiveCaption);
+}
+
+void QvCGridComboBoxWnd::dropDown() { notify(kDropDown); }
+
+void QvCGridComboBoxWnd::closeUp(int index) {
+  // The choice made while the list is down waits (selChanged) for the
+  // close-up, which reports it once.
+  if (index >= 0) choose(index);
+  notify(index >= 0 ? kSelEndOk : kSelEndCancel);
+  notify(kCloseUp);
+}
+
 bool QvCGridComboBoxWnd::choose(int index) {
   if (!GkComboBoxControl::choose(index)) return false;
   notify(kSelChange);
@@ -139,6 +175,67 @@ std::u16string QvCGridDateCell::displayText(const GkStyle& s) const {
   const QvGridDateLocale& l = dateLocale();
   std::u16string picture = format && !format->empty() ? *format : date_ ? l.shortDate : l.time;
   return qvGridDateDisplayText(text, picture, l.names);
+}
+
+void QvCGridDateCell::bind(GkIndex row, GkIndex column) {
+  GkStaticControl::bind(row, column);
+  active_ = false;
+  if (window_ && grid_ && row >= 0 && column >= 0)
+    window_->load(value_, grid_->composeStyle(row, column));
+  modified_ = false;
+}
+
+void QvCGridDateCell::setValue(const std::u16string& value) {
+  value_ = value;
+  if (window_ && grid_ && row_ >= 0 && column_ >= 0)
+    window_->load(value_, grid_->composeStyle(row_, column_));
+}
+
+std::u16string QvCGridDateCell::value() const {
+  if (!window_ || row_ < 0) return value_;
+  return window_->valueText();
+}
+
+bool QvCGridDateCell::store() {
+  if (!modified_ || !grid_ || row_ < 0 || column_ < 0) return false;
+  if (window_) value_ = window_->valueText();
+  GkStyle s = grid_->composeStyle(row_, column_);
+  if (s.readOnly.value_or(false)) return false;
+  active_ = false;
+  modified_ = false;
+  return grid_->setValue(row_, column_, value_);
+}
+
+void QvCGridDateCell::setActive(bool on) {
+  bool was = active_;
+  active_ = on && window_ && grid_ && row_ >= 0;
+  if (active_ && !was) window_->show(grid_->cellRect(row_, column_), grid_->composeStyle(row_, column_));
+  if (!active_ && was && window_) window_->hide();
+}
+
+void QvCGridDateCell::hide() {
+  if (window_) window_->hide();
+  active_ = false;
+}
+
+GkRect QvCGridDateCell::buttonRect(const GkRect& r) const {
+  int left = std::max(r.right - kButtonWidth - 1, std::min(r.left + 1, r.right));
+  return {left, r.top, r.right, r.bottom};
+}
+
+bool QvCGridDateCell::onButtonUp(int, int, unsigned) {
+  if (!window_ || !grid_ || row_ < 0) return false;
+  GkStyle s = grid_->composeStyle(row_, column_);
+  if (s.readOnly.value_or(false) || !s.enabled.value_or(true)) return false;
+  setActive(true);
+  window_->buttonClicked();
+  return true;
+}
+
+void QvCGridDateCell::windowModified() {
+  if (modified_ || !grid_ || row_ < 0) return;
+  modified_ = true;
+  grid_->onCellModified(row_, column_);
 }
 
 void qvRegisterGridControls(QvGridLogic& g) {

@@ -20,13 +20,25 @@ bool qvGridEditFits(std::u16string_view text, std::u16string_view typed, int lim
 // TEXT with every CR LF pair replaced by one blank.
 std::u16string qvGridEditStoredText(std::u16string_view text);
 
+// The application's right-to-left reading setting, which the edit cells
+// of database field type 5 follow.
+void qvSetGridRightToLeft(bool on);
+bool qvGridRightToLeft();
+
 class QvCGridEditWnd : public GkEditControl {
  public:
+  // Binding decides rightToLeft: the application reads right to left and
+  // the cell's field type (user attribute 61205) is 5.
+  void bind(GkIndex row, GkIndex column) override;
+  bool rightToLeft() const override { return rightToLeft_; }
   // A typed character that breaks the cell's display-width limit (user
   // attribute 61211, in character columns) is dropped without a sound.
   bool onKey(std::uint32_t message, std::uint32_t key, unsigned flags) override;
   // Line breaks are stored as blanks.
   bool store() override;
+
+ private:
+  bool rightToLeft_ = false;
 };
 
 class QvCGridZoomWnd : public QvCGridEditWnd {
@@ -49,10 +61,20 @@ class QvCGridCheckBox : public GkCheckBoxControl {
 inline constexpr std::uint32_t kQvFilterBitmap = 172;
 class QvCGridBitMap : public GkCheckBoxControl {
  public:
-  QvCGridBitMap() { checkedBitmap = uncheckedBitmap = kQvFilterBitmap; }
+  QvCGridBitMap() {
+    checkedBitmap = uncheckedBitmap = kQvFilterBitmap;
+    imageSize = 12;
+  }
+  // Pure white shows as the system's tooltip background.
+  GkColor bitmapColor(std::uint32_t rgb) const override;
 };
 
-class QvCGridHeader : public GkHeaderControl {};
+// A header cell in the body: on the inactive caption colour, with a focus
+// rectangle over it.
+class QvCGridHeader : public GkHeaderControl {
+ public:
+  std::optional<GkColor> background() const override;
+};
 
 // The drop-down list: a selection change waits in selChanged and is
 // reported (reason 12) when the list is not dropped down, so a keyboard
@@ -67,6 +89,10 @@ class QvCGridComboBoxWnd : public GkComboBoxControl {
   bool droppedDown() const { return droppedDown_; }
   // The kit's choice: a selection change of the list.
   bool choose(int index) override;
+  // The open list: its opening and its close-up as the list's
+  // notifications (a choice in it waits for the close-up).
+  void dropDown() override;
+  void closeUp(int index) override;
   std::uint32_t selChanged = 0;
 
  private:
@@ -84,16 +110,54 @@ struct QvGridDateLocale {
 void qvSetGridDateLocale(const QvGridDateLocale& locale);
 const QvGridDateLocale& qvGridDateLocale();
 
-// A date (101) or time (102) cell while it is not being edited: its value
-// text shown in the cell's format (user attribute 61208), else the
-// locale's short date or time format.
+// The live picker of a date or time cell, which the window layer gives
+// the cell (none natively: the cell then only shows its text).
+class QvGridDateWindow {
+ public:
+  virtual ~QvGridDateWindow() = default;
+  // Loads the value text TEXT of a cell of STYLE (its format, 61208).
+  virtual void load(const std::u16string& text, const GkStyle& style) = 0;
+  // The value text now, the typed entry committed first (a relative text
+  // as typed, every character kept).
+  virtual std::u16string valueText() = 0;
+  // Shows the picker over RECT (the grid's client coordinates).
+  virtual void show(const GkRect& rect, const GkStyle& style) = 0;
+  virtual void hide() = 0;
+  // The cell's button was clicked.
+  virtual void buttonClicked() = 0;
+};
+
+// A date (101) or time (102) cell: inactive, its value text shown in the
+// cell's format (user attribute 61208), else the locale's short date or
+// time format; active, the live picker over the cell.
 class QvCGridDateCell : public GkStaticControl {
  public:
+  static constexpr int kButtonWidth = 15;
   explicit QvCGridDateCell(bool date) : date_(date) {}
+  bool isDate() const { return date_; }
   std::u16string displayText(const GkStyle& style) const override;
+
+  void setWindow(QvGridDateWindow* w) { window_ = w; }
+  QvGridDateWindow* window() const { return window_; }
+  void bind(GkIndex row, GkIndex column) override;
+  void setValue(const std::u16string& value) override;
+  std::u16string value() const override;
+  bool store() override;
+  // Active only with a picker.
+  void setActive(bool on) override;
+  void hide() override;
+  bool hasWindow() const override { return window_ != nullptr; }
+  // The right end of the cell, button width + 1 wide, never left of the
+  // cell's left edge + 1.
+  GkRect buttonRect(const GkRect& rect) const override;
+  // A click on the button activates the picker and hands it the click.
+  bool onButtonUp(int x, int y, unsigned flags) override;
+  // The picker's value changed: the first change tells the grid.
+  void windowModified();
 
  private:
   bool date_;
+  QvGridDateWindow* window_ = nullptr;
 };
 
 // Registers the grid's controls in this order: 171, 174, 173, the edit

@@ -22,6 +22,8 @@
 //                                  to end page by page, each page painted; prints
 //                                  "grid_scroll pages=N ms=T"
 //   qv_widgets_drive gridctl-list  clicks the first row's drop-down list cell, presses Down
+//   qv_widgets_drive gridctl-open  opens the second row's drop-down list by its button, waits
+//                                  for the open list, presses Up and Enter; waits until it closes
 //   qv_widgets_drive tree-leaf     double-clicks the tree item "Oslo"
 //   qv_widgets_drive tree-expand   clicks "South", presses Right; waits for its first child
 //   qv_widgets_drive tree-popup    right-clicks the tree item "Bergen"; waits for a menu
@@ -958,6 +960,31 @@ int main(int argc, char** argv) {
     clickAt(p.x, p.y);
     Sleep(300);
     if (step == "gridctl-list") key(VK_DOWN);
+  } else if (step == "gridctl-open") {
+    HWND grid = waitGrid(main);
+    if (!grid) return fail("no grid");
+    // The second row (42..64) of the list column (160..260): its button is
+    // the cell's rightmost 16 pixels.
+    POINT p{252, 53};
+    ClientToScreen(grid, &p);
+    clickAt(p.x, p.y);
+    // The open list is a popup list box (owned, as popups are, by the
+    // grid's top-level window).
+    HWND list = nullptr;
+    const ULONGLONG end = GetTickCount64() + kWindowWaitMs;
+    while (!list) {
+      for (HWND w = find(nullptr, nullptr, L"ListBox"); w && !list;
+           w = FindWindowExW(nullptr, w, L"ListBox", nullptr))
+        if (GetWindow(w, GW_OWNER) == GetAncestor(grid, GA_ROOT) && IsWindowVisible(w)) list = w;
+      if (list) break;
+      if (GetTickCount64() > end) return fail("the grid's list did not open");
+      Sleep(50);
+    }
+    std::printf("qv_widgets_drive: grid list open\n");
+    key(VK_UP);
+    Sleep(200);
+    key(VK_RETURN);
+    if (!waitGone(list)) return fail("the grid's list did not close");
   } else if (step == "choose") {
     if (!openMenu()) return fail("no open menu");
     key(VK_DOWN);

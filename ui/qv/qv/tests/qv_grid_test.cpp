@@ -820,6 +820,97 @@ TEST(QvGridControls, DropDownListReportsReason12) {
   }
 }
 
+TEST(QvGridControls, OpenListReportsItsChoiceOnceAtCloseUp) {
+  RecordingWidget w;
+  TestGrid g(&w, 0);
+  fill(g);
+  setStyle(g, 2, 2, [](GkStyle& s) {
+    s.control = 171;
+    s.choiceList = u"Red\nGreen\nBlue";
+    s.value = u"Red";
+  });
+  g.setCurrentCell(2, 2);
+  auto* list = dynamic_cast<QvCGridComboBoxWnd*>(g.currentControl());
+  ASSERT_NE(list, nullptr);
+  w.events.clear();
+  // The kit's open list: dropped down, then closed with an entry.
+  list->dropDown();
+  EXPECT_TRUE(list->droppedDown());
+  list->closeUp(2);
+  EXPECT_FALSE(list->droppedDown());
+  ASSERT_EQ(w.events.size(), 1u);
+  EXPECT_EQ(w.events[0].reason, 12);
+  EXPECT_EQ(g.valueOf(2, 2), u"Blue");
+  // Cancelled, or closed on the entry it had: nothing.
+  for (int index : {-1, 2}) {
+    list->dropDown();
+    list->closeUp(index);
+  }
+  EXPECT_EQ(w.events.size(), 1u);
+  EXPECT_EQ(g.valueOf(2, 2), u"Blue");
+}
+
+TEST(QvGridControls, EditRightToLeftOnlyForFieldTypeFiveWhenTheApplicationIs) {
+  RecordingWidget w;
+  TestGrid g(&w, 0);
+  fill(g);
+  setStyle(g, 1, 1, [](GkStyle& s) { s.userAttributes[61205] = u"5"; });
+  setStyle(g, 1, 2, [](GkStyle& s) { s.userAttributes[61205] = u"0"; });
+  auto* edit = dynamic_cast<QvCGridEditWnd*>(g.control(qvgridctl::kEdit));
+  ASSERT_NE(edit, nullptr);
+  struct Case {
+    bool application;
+    GkIndex column;
+    bool rtl;
+  } cases[] = {{true, 1, true}, {true, 2, false}, {true, 3, false}, {false, 1, false}};
+  for (const Case& c : cases) {
+    qvSetGridRightToLeft(c.application);
+    edit->bind(1, c.column);
+    EXPECT_EQ(edit->rightToLeft(), c.rtl) << c.application << " " << c.column;
+  }
+  qvSetGridRightToLeft(false);
+}
+
+TEST(QvGridControls, FilterBitmapWhiteIsTheTooltipBackground) {
+  QvCGridBitMap bitmap;
+  EXPECT_EQ(bitmap.imageSize, 12);
+  EXPECT_EQ(bitmap.checkedBitmap, 172u);
+  EXPECT_EQ(bitmap.bitmapColor(0xFFFFFF), GkColor::sys(24));
+  EXPECT_EQ(bitmap.bitmapColor(0xFFFFFE), (GkColor{false, 0xFFFFFE}));
+  EXPECT_EQ(bitmap.bitmapColor(0), (GkColor{false, 0}));
+  // The box is the image's size, centred.
+  GkRect b = bitmap.buttonRect(GkRect{0, 0, 40, 20});
+  EXPECT_EQ(b.right - b.left, 12);
+  EXPECT_EQ(b.left, 14);
+}
+
+TEST(QvGridControls, HeaderCellOnTheInactiveCaptionColour) {
+  QvCGridHeader header;
+  EXPECT_EQ(header.background(), GkColor::sys(3));
+  EXPECT_FALSE(QvCGridEditWnd().background());
+}
+
+TEST(QvGridControls, DateCellWithoutAPickerKeepsItsText) {
+  RecordingWidget w;
+  TestGrid g(&w, 0);
+  fill(g);
+  setStyle(g, 1, 1, [](GkStyle& s) {
+    s.control = qvgridctl::kDate;
+    s.value = u"2024:02:29:00:00:00";
+  });
+  g.setCurrentCell(1, 1);
+  auto* date = dynamic_cast<QvCGridDateCell*>(g.currentControl());
+  ASSERT_NE(date, nullptr);
+  EXPECT_FALSE(date->hasWindow());
+  g.activateCurrentCell();
+  EXPECT_FALSE(date->isActive()) << "active only with a picker";
+  EXPECT_EQ(date->value(), u"2024:02:29:00:00:00");
+  GkRect b = date->buttonRect(GkRect{10, 0, 110, 20});
+  EXPECT_EQ(b.left, 110 - QvCGridDateCell::kButtonWidth - 1);
+  // No click on its button is taken without a picker.
+  EXPECT_FALSE(date->onButtonUp(105, 10, 0));
+}
+
 }  // namespace
 
 namespace {
