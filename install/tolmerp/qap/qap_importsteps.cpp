@@ -85,11 +85,9 @@ struct Pass {
   double* done;
 };
 
-// One file to the target with progress; its server directory is made in
-// the transfer pass first.
+// One file to the target with progress (the upload makes its directory).
 int send(QapData* ctx, const Pass& p, const std::string& local, const std::string& dir,
          const std::string& name, int mode, const std::string& status) {
-  if (p.pass == QAP_PASS_TRANSFER && QapCreateDir(dir.c_str(), 0775, ctx) != 0) return -1;
   return QapTransferWithProgress(local.c_str(), dir.c_str(), name.c_str(), mode, status.c_str(),
                                  p.pass, p.total, p.done, ctx);
 }
@@ -123,6 +121,8 @@ int transfer_tools_objects(QapData* ctx, const Pass& p) {
   return 0;
 }
 
+// Columns of install.info lines are counted from 0: the key in 0-8, a
+// colon in 9, the value from 10.
 std::string line_key(std::string_view line) { return std::string(line.substr(0, 9)); }
 
 int transfer_line_dir(QapData* ctx, std::string_view line, const Pass& p, bool update) {
@@ -136,7 +136,7 @@ int transfer_line_dir(QapData* ctx, std::string_view line, const Pass& p, bool u
 int unpack_patches_line_dir(QapData* ctx, std::string_view line, const Pass& p) {
   if (p.pass != QAP_PASS_TRANSFER) return 0;
   const std::string key = line_key(line);
-  std::string name(line.size() > 9 ? line.substr(9, 12) : std::string_view());
+  std::string name(line.size() > 10 ? line.substr(10, 12) : std::string_view());
   for (char& c : name)
     if (c == '_') c = ' ';
   while (!name.empty() && (name.back() == ' ' || name.back() == '\n' || name.back() == '\r'))
@@ -157,8 +157,8 @@ std::string without_line_end(std::string_view text) {
 }
 
 int transfer_demo_tables(QapData* ctx, std::string_view line, const Pass& p, bool update) {
-  if (line.size() <= 24) return 0;
-  std::string_view field = line.substr(24);
+  if (line.size() <= 25) return 0;
+  std::string_view field = line.substr(25);
   std::size_t slash = field.find('/');
   std::string name(field.substr(0, slash < 9 ? slash : 9));
   std::string path = slash == std::string_view::npos ? std::string()
@@ -171,9 +171,9 @@ int transfer_demo_tables(QapData* ctx, std::string_view line, const Pass& p, boo
 }
 
 int transfer_demo_model(QapData* ctx, std::string_view line, const Pass& p) {
-  std::string digits(line.size() > 9 ? line.substr(9, 4) : std::string_view());
+  std::string digits(line.size() > 10 ? line.substr(10, 4) : std::string_view());
   long number = std::strtol(digits.c_str(), nullptr, 10);
-  std::size_t from = number >= 1 && number <= 999 ? 12 : 13;
+  std::size_t from = number >= 1 && number <= 999 ? 13 : 14;
   std::string path(line.size() > from ? line.substr(from) : std::string_view());
   while (!path.empty() && (path.back() == ' ' || path.back() == '\n' || path.back() == '\r'))
     path.pop_back();

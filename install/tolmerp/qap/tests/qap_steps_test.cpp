@@ -1,0 +1,591 @@
+// The solution transfer, the environment queries, the application import
+// and the runtime installation tree against the loopback sshd target with
+// the fake server shell (tests/peers/fakeshell/qorshell.sh installed as
+// qorshell6.2 in the environment and in its installation runtime tree),
+// over a small media tree each test makes; and the steps on this computer
+// as a Windows target. tests/peers/withtargets.py starts the targets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qap.h"
+#include "qap_action.h"
+#include "qap_cmd.h"
+#include "qap_int.h"
+#include "qap_progress.h"
+#include "qap_remote.h"
+#include "qap_svc.h"
+#include "qap_sys.h"
+#include "qap_targets.h"
+#include "qortest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Words = std::vector<std::string>;
+using qap::cmd::shell_quote;
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+void spit(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+std::string unhex(const std::string& h) {
+  std::string o;
+  for (std::size_t i = 0; i + 1 < h.size(); i += 2)
+    o += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
+  return o;
+}
+// The arguments of each call the fake shell recorded.
+std::vector<Words> parse_record(const std::string& text) {
+  std::vector<Words> out;
+  std::istringstream s(text);
+  for (std::string line; std::getline(s, line);) {
+    if (line == "call") out.emplace_back();
+    if (line.rfind("arg ", 0) == 0 && !out.empty()) out.back().push_back(unhex(line.substr(4)));
+  }
+  return out;
+}
+std::string shell_source() {
+#ifdef _WIN32
+  return std::string("Z:") + QAP_FAKE_SHELL;
+#else
+  return QAP_FAKE_SHELL;
+#endif
+}
+std::string sep_join(const std::vector<std::string>& parts) { return qap::action::join_args(parts); }
+
+[[maybe_unused]] auto* const g_services = ::testing::AddGlobalTestEnvironment(new qaptest::Services);
+
+std::vector<int> g_positions;
+std::vector<std::string> g_texts;
+void seen(int position, const char* text) {
+  if (position >= 0) g_positions.push_back(position);
+  if (text) g_texts.push_back(text);
+}
+
+// A Unix environment at <target dir>/env on the loopback sshd, the fake
+// shell its server shell for both action bases, a media tree and the
+// client's folders in a local temporary directory.
+class Remote : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qortest::unset_env("QAP_DEBUG");
+    qap::svc::reset_tenant_answer();
+    ctx_ = std::make_unique<QapData>();
+    std::memset(ctx_.get(), 0, sizeof *ctx_);
+    QapInitInstInfo(ctx_.get());
+    QapData* c = ctx_.get();
+    qap::copy_to(c->Hostname, "127.0.0.1");
+    qap::copy_to(c->User, "qorssh");
+    qap::copy_to(c->Passwd, env("QOR_TEST_PASSWORD"));
+    c->SecureFtpRexec = 1;
+    c->OSType = 3;
+    c->TolmVersion = 3;
+    qap::copy_to(c->QorRel, "6.2");
+    qap::copy_to(c->ProductName, "Qor");
+    qap::copy_to(c->Clan, "EN");
+    fs::create_directories(local_ / "tmp");
+    fs::create_directories(local_ / "support");
+    fs::create_directories(media_);
+    qap::copy_to(c->TmpDir, (local_ / "tmp").string());
+    qap::copy_to(c->SupportDir, (local_ / "support").string());
+    qap::copy_to(c->CdDir, media_.string());
+    spit(media_ / "lang" / "Qor_EN.qlf", "ttqap.000101:remote command: %s %s\n");
+    qortest::set_env("QAP_KNOWN_HOSTS", (local_ / "known_hosts").string());
+    ASSERT_EQ(QapLogfileOpen(c), 0);
+    base_ = run_ok("d=$(mktemp -d /tmp/qaps.XXXXXX) && echo canary > \"$d/canary\" && printf %s \"$d\"");
+    qor_ = base_ + "/env";
+    vm_ = qor_ + "/lib/install/vm";
+    qap::copy_to(c->QorPath, qor_);
+    run_ok("mkdir -p " + q(qor_ + "/bin") + " " + q(qor_ + "/tmp/dictionary") + " " + q(qor_ + "/log") +
+           " " + q(qor_ + "/lib/user") + " " + q(vm_ + "/bin") + " " + q(vm_ + "/tmp"));
+    ASSERT_EQ(put_file(shell_source(), qor_ + "/bin", "qorshell6.2", 0775), 0) << log();
+    ASSERT_EQ(put_file(shell_source(), vm_ + "/bin", "qorshell6.2", 0775), 0) << log();
+    qap::progress::set_seam(seen);
+    g_positions.clear();
+    g_texts.clear();
+  }
+  void TearDown() override {
+    qap::progress::set_seam(nullptr);
+    QapLogfileClose(0, ctx_.get());
+    QapFreeQapData(ctx_.get());
+    // No password in a file of either side (the shell's record aside).
+    const std::string secret = env("QOR_TEST_PASSWORD");
+    for (const auto& e : fs::recursive_directory_iterator(tmp_.path()))
+      if (e.is_regular_file()) EXPECT_EQ(slurp(e.path()).find(secret), std::string::npos) << e.path();
+    if (!base_.empty()) {
+      EXPECT_EQ(run_ok("grep -rlF --exclude=record -e " + q(secret) + " " + q(base_) + "; true"), "");
+      EXPECT_EQ(run_ok("cat " + q(base_ + "/canary")), "canary\n");
+      run_ok("chmod -R u+w " + q(base_) + "; rm -rf " + q(base_));
+    }
+  }
+
+  static std::string q(const std::string& s) { return shell_quote(s); }
+  std::string run_ok(const std::string& command) {
+    std::string out, err;
+    int r = qap::remote::run("127.0.0.1", 1, "qorssh", env("QOR_TEST_PASSWORD").c_str(), command, &out,
+                             &err, 30, true, ctx_.get());
+    EXPECT_EQ(r, 0) << command << " -> " << err;
+    return out;
+  }
+  int put_file(const std::string& local, const std::string& dir, const char* name, int mode) {
+    return QapPutFileToServer("127.0.0.1", 1, "qorssh", env("QOR_TEST_PASSWORD").c_str(),
+                              local.c_str(), dir.c_str(), name, 'B', mode, ctx_.get());
+  }
+  // DIR/NAME on the target holding TEXT exactly.
+  void put_text(const std::string& dir, const char* name, const std::string& text) {
+    fs::path src = local_ / "upload.src";
+    spit(src, text);
+    ASSERT_EQ(put_file(src.string(), dir, name, 0664), 0) << log();
+    fs::remove(src);
+  }
+  void media(const std::string& rel, const std::string& text) { spit(media_ / rel, text); }
+  std::string cat(const std::string& path) { return run_ok("cat " + q(path)); }
+  // The files below DIR on the target, "./"-relative, sorted.
+  std::string files(const std::string& dir) {
+    return run_ok("cd " + q(dir) + " && find . -type f | LC_ALL=C sort");
+  }
+  std::vector<Words> calls(const std::string& base) { return parse_record(run_ok("cat " + q(base + "/fakeshell/record") + " 2>/dev/null; true")); }
+  // The argument text of the recorded call of ACTION (the args slot).
+  std::vector<std::string> args_of(const std::string& base, const std::string& action) {
+    std::vector<std::string> out;
+    for (const Words& w : calls(base))
+      if (w.size() >= 4 && w[w.size() - 4] == action) out.push_back(w[w.size() - 3]);
+    return out;
+  }
+  std::string log() {
+    std::string text;
+    for (const auto& e : fs::recursive_directory_iterator(tmp_.path()))
+      if (e.path().filename().string() == "QorClient.log") text += slurp(e.path());
+    return text;
+  }
+  QapData* c() { return ctx_.get(); }
+
+  qortest::TempDir tmp_;
+  fs::path local_ = tmp_.path() / "client", media_ = tmp_.path() / "media";
+  std::unique_ptr<QapData> ctx_;
+  std::string base_, qor_, vm_;
+};
+
+// ---- solution transfer and environment queries
+
+TEST_F(Remote, SolutionFilesListedByTheScanAreSent) {
+  media("SOL_AB_C/a.dat", "first\n");
+  media("SOL_AB_C/sub/b.dat", std::string("\x00\x01\r\n", 4));
+  spit(local_ / "scan.in", "scan input\n");
+  put_text(qor_ + "/tmp", "PMCsOut.Info", "a.dat\nsub\\b.dat\n");
+  ASSERT_EQ(QapTransferPMCs("SOL_AB_C", (local_ / "scan.in").string().c_str(), c()), 0) << log();
+  const std::string dest = qor_ + "/tmp/dictionary/pmc/SOL_AB_C";
+  EXPECT_EQ(files(dest), "./a.dat\n./sub/b.dat\n");
+  EXPECT_EQ(cat(dest + "/sub/b.dat"), std::string("\x00\x01\r\n", 4));
+  EXPECT_EQ(run_ok("stat -c %a " + q(dest + "/a.dat") + " " + q(qor_ + "/tmp/PMCsIn.Info")), "660\n660\n");
+  EXPECT_EQ(cat(qor_ + "/tmp/PMCsIn.Info"), "scan input\n");
+  EXPECT_EQ(args_of(qor_, "GetScanList"),
+            Words{sep_join({"SOL", "AB", "C", qor_ + "/tmp/PMCsIn.Info", qor_ + "/tmp/PMCsOut.Info"})});
+  EXPECT_FALSE(fs::exists(local_ / "tmp" / "PMCsOut.Info"));
+  ASSERT_FALSE(g_positions.empty());
+  EXPECT_EQ(g_positions.back(), 100);
+}
+
+// A scan list naming a file outside the solution: nothing is sent.
+TEST_F(Remote, SolutionFileOutsideTheSolutionIsRefused) {
+  media("SOL/a.dat", "a\n");
+  media("secret", "local secret\n");
+  spit(local_ / "scan.in", "x\n");
+  put_text(qor_ + "/tmp", "PMCsOut.Info", "a.dat\n../secret\n");
+  EXPECT_EQ(QapTransferPMCs("SOL", (local_ / "scan.in").string().c_str(), c()), -1);
+  EXPECT_EQ(int(c()->ErrorNr), -1606);
+  EXPECT_EQ(files(qor_ + "/tmp/dictionary/pmc"), "");
+}
+
+TEST_F(Remote, VersionAndInstalledQueries) {
+  put_text(qor_ + "/tmp", "PMCVersion.info", "12\n");
+  int number = -5;
+  ASSERT_EQ(QapGetPMCVersion(&number, c()), 0) << log();
+  EXPECT_EQ(number, 12);
+  EXPECT_EQ(args_of(qor_, "GetPMCVersion").front(), qor_ + "/tmp/PMCVersion.info");
+
+  // The porting set version: an action of the runtime tree, its answer
+  // file removed from the server afterwards.
+  put_text(qor_ + "/tmp", "PortingsetVersion.info", "Portingset version 7.1.0 build 4711 of today\n");
+  char text[26] = "x";
+  ASSERT_EQ(QapGetPortingsetVersion(text, c()), 0) << log();
+  EXPECT_EQ(std::string(text), "Portingset version 7.1.0");
+  EXPECT_EQ(run_ok("ls " + q(qor_ + "/tmp")), "PMCVersion.info\ndictionary\n");
+  EXPECT_EQ(args_of(vm_, "GetPortingsetVersion").size(), 1u);
+  // Without an answer file the query fails and the text stays empty.
+  EXPECT_EQ(QapGetPortingsetVersion(text, c()), -1);
+  EXPECT_EQ(std::string(text), "");
+
+  put_text(qor_ + "/fakeshell", "IsPMCSolutionInstalledForBaseVRC.out", "1\n");
+  EXPECT_EQ(QapIsPMCSolutionInstalledForVRC("FIRST", "SECOND", c()), 1) << log();
+  EXPECT_EQ(args_of(qor_, "IsPMCSolutionInstalledForBaseVRC").front(), "SECOND_FIRST");
+}
+
+TEST_F(Remote, UpdateVrcQueries) {
+  // A product without solution headers: an empty input file goes up, and
+  // a failing action then gives 2.
+  put_text(qor_ + "/fakeshell", "GetPMCData.err", "-1500\nno data\nQAP_OK\n");
+  EXPECT_EQ(QapGetUpdateVRCsForBaseVRC("PMC_Core_Tools", c()), 2) << log();
+  EXPECT_EQ(run_ok("stat -c '%s %a' " + q(qor_ + "/tmp/PMC_Core_Tools_in.info")), "0 664\n");
+  EXPECT_EQ(args_of(qor_, "GetPMCData").back(),
+            sep_join({qor_ + "/tmp/PMC_Core_Tools_in.info", qor_ + "/tmp/PMC_Core_Tools_out.info", "0"}));
+  // The action answering: both answer files come back, still 2.
+  run_ok("rm " + q(qor_ + "/fakeshell/GetPMCData.err"));
+  put_text(qor_ + "/tmp", "PMC_X_out.info", "V1\n");
+  put_text(qor_ + "/tmp", "AllUpdateVRCs.info", "V2\n");
+  EXPECT_EQ(QapGetUpdateVRCsForBaseVRC("PMC_X", c()), 2) << log();
+  EXPECT_EQ(args_of(qor_, "GetPMCData").back().substr(args_of(qor_, "GetPMCData").back().size() - 1), "1");
+  EXPECT_TRUE(fs::exists(local_ / "tmp" / "PMC_X_out.info"));
+  EXPECT_TRUE(fs::exists(local_ / "tmp" / "AllUpdateVRCs.info"));
+
+  put_text(qor_ + "/tmp", "VRC1.info", "U\n");
+  EXPECT_EQ(QapGetUpdateVRCsForBaseVRCOldStyle("VRC1", "A1", c()), 0) << log();
+  EXPECT_EQ(args_of(qor_, "GetUpdateVRCs").back(), sep_join({"A1", qor_ + "/tmp/VRC1.info"}));
+  EXPECT_TRUE(fs::exists(local_ / "tmp" / "VRC1.info"));
+  EXPECT_EQ(QapGetAllUpdateVRCs(c()), 0) << log();
+  EXPECT_EQ(args_of(qor_, "GetAllUpdateVRCs").back(), qor_ + "/tmp/AllUpdateVRCs.info");
+  EXPECT_EQ(QapGetUpdateVRCsForBaseVRCOldStyle("MISSING", "", c()), -1);
+}
+
+TEST_F(Remote, ServerShellRenamedBothWays) {
+  const std::string bin = qor_ + "/bin";
+  auto names = [&] { return run_ok("ls " + q(bin)); };
+  put_text(bin, "qorshell_inst6.2", "older\n");
+  ASSERT_EQ(QapRenameTheQorshell(c(), 0), 0) << log();
+  EXPECT_EQ(names(), "qorshell_inst6.2\n");
+  EXPECT_NE(cat(bin + "/qorshell_inst6.2"), "older\n");  // the one there before was replaced
+  EXPECT_EQ(QapRenameTheQorshell(c(), 0), 0);  // no source: nothing changes
+  EXPECT_EQ(names(), "qorshell_inst6.2\n");
+  ASSERT_EQ(QapRenameTheQorshell(c(), 1), 0) << log();
+  EXPECT_EQ(names(), "qorshell6.2\n");
+  // A tenant environment keeps both names.
+  qap::svc::reset_tenant_answer();
+  c()->ApplSetInstalled = 1;
+  put_text(qor_ + "/fakeshell", "IsTenantEnvironment.out", "true\n");
+  EXPECT_EQ(QapRenameTheQorshell(c(), 0), 0);
+  EXPECT_EQ(names(), "qorshell6.2\n");
+  qap::svc::reset_tenant_answer();
+  // No target named: nothing is asked.
+  c()->Hostname[0] = '\0';
+  EXPECT_EQ(QapRenameTheQorshell(c(), 0), 0);
+}
+
+TEST_F(Remote, ObjectConfigurationFilesByKind) {
+  fs::path setup = local_ / "setup";
+  for (const char* f : {"vm/Tolm4/oiexqap", "vm/Tolm4/odllinstall", "vm/Tolm4/opmcdllinst",
+                        "vm/oiexqap", "vm/odllinstall", "vm/opmcdllinst"})
+    spit(setup / f, std::string(f) + "\n");
+  QapSetSetupDir(setup.string().c_str());
+  struct Case {
+    const char* rel;
+    int prereger, tolm;
+    const char* listing;
+    const char* source;
+  };
+  const std::vector<Case> cases = {
+      {"6.2", 0, 3, "./ottdll/odllinstall\n./ottiex/oiexqap\n./ottpmc/opmcdllinst\n", "vm/oiexqap\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.rel) + " " + std::to_string(k.tolm));
+    std::string d = qor_ + "/objects";
+    run_ok("rm -rf " + q(d));
+    qap::copy_to(c()->QorRel, k.rel);
+    c()->PreRegerPortingSet = k.prereger;
+    c()->TolmVersion = k.tolm;
+    ASSERT_EQ(QapInstallTolmObjectConfigFiles(c(), d.c_str()), 0) << log();
+    EXPECT_EQ(files(d), k.listing);
+    EXPECT_EQ(cat(d + "/ottiex/oiexqap"), k.source);
+  }
+  // Kind 2's directory is missing: the upload fails.
+  EXPECT_EQ(QapDoInstallTolmObjectConfigFiles(2, c(), (qor_ + "/o2").c_str()), -1);
+  EXPECT_EQ(QapDoInstallTolmObjectConfigFiles(4, c(), (qor_ + "/o4").c_str()), -1);
+  QapSetSetupDir("");
+}
+
+TEST_F(Remote, CloseAndRemoveTheEnvironment) {
+  qap::copy_to(c()->HostnameMAS, "mas host");
+  qap::copy_to(c()->GroupID, "g1");
+  EXPECT_EQ(QapCloseTolmERP(c()), 0) << log();
+  EXPECT_EQ(int(c()->InstallStatus), 5100);
+  EXPECT_EQ(args_of(vm_, "CloseEnvironment"), Words{sep_join({qor_, "mas host", "g1"})});
+
+  // A root the shell would split or expand is removed exactly.
+  const std::string odd = base_ + "/my env $HOME 'x";
+  run_ok("mkdir -p " + q(odd + "/lib") + " && touch " + q(odd + "/lib/f") + " && mkdir " + q(base_ + "/my"));
+  qap::copy_to(c()->QorPath, odd);
+  c()->SetRunningServer = 1;
+  ASSERT_EQ(QapRemoveTolmERP(c()), 0) << log();
+  EXPECT_EQ(run_ok("ls " + q(base_)), "canary\nenv\nmy\n");
+  EXPECT_EQ(int(c()->Maintenance), 3);
+  EXPECT_EQ(int(c()->InstallStatus), 5300);
+  EXPECT_EQ(int(c()->SetRunningServer), 0);
+
+  // A root that names too much is refused before anything changes.
+  for (const char* bad : {"", "/", "x", "//", "/./", "."}) {
+    SCOPED_TRACE(bad);
+    qap::copy_to(c()->QorPath, bad);
+    c()->Maintenance = 0;
+    c()->SetRunningServer = 1;
+    EXPECT_EQ(QapRemoveTolmERP(c()), -1);
+    EXPECT_EQ(int(c()->Maintenance), 0);
+    EXPECT_EQ(int(c()->SetRunningServer), 1);
+  }
+  qap::copy_to(c()->QorPath, qor_);
+  EXPECT_EQ(run_ok("ls " + q(qor_)), "bin\nlib\nlog\ntmp\n");
+
+  // The client's working directory goes whole.
+  const std::string tmp = qap::text_of(c()->TmpDir);
+  spit(local_ / "work" / "sub" / "f", "x");
+  qap::copy_to(c()->TmpDir, (local_ / "work").string());
+  EXPECT_EQ(QapCleanUpTemp(c()), 0);
+  EXPECT_FALSE(fs::exists(local_ / "work"));
+  qap::copy_to(c()->TmpDir, tmp);
+}
+
+// ---- this computer as a Windows target
+
+// The environment in a local folder, the fake shell (the console program
+// under Wine, the POSIX script natively) as ntqorshell.exe for both
+// action bases.
+class Local : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qortest::unset_env("QAP_DEBUG");
+    qap::svc::reset_tenant_answer();
+    ctx_ = std::make_unique<QapData>();
+    std::memset(ctx_.get(), 0, sizeof *ctx_);
+    QapInitInstInfo(ctx_.get());
+    QapData* c = ctx_.get();
+    std::string name;
+    unsigned long error = 0;
+    ASSERT_TRUE(qap::sys::computer_name(&name, &error));
+    qap::copy_to(c->Hostname, name);
+    qap::copy_to(c->User, "qorinstall");
+    c->OSType = 1;
+    c->TolmVersion = 3;
+    qap::copy_to(c->QorRel, "6.2");
+    qap::copy_to(c->ProductName, "Qor");
+    qap::copy_to(c->Clan, "EN");
+    fs::create_directories(local_ / "tmp");
+    fs::create_directories(local_ / "support");
+    fs::create_directories(media_);
+    qap::copy_to(c->TmpDir, (local_ / "tmp").string());
+    qap::copy_to(c->SupportDir, (local_ / "support").string());
+    qap::copy_to(c->CdDir, media_.string());
+    qap::copy_to(c->QorPath, qor_.string());
+    for (const fs::path& d : {qor_ / "bin", qor_ / "tmp" / "dictionary", qor_ / "log", qor_ / "lib" / "user",
+                              vm_ / "bin", vm_ / "tmp"})
+      fs::create_directories(d);
+    for (const fs::path& b : {qor_, vm_}) {
+      fs::copy_file(exe(), b / "bin" / "ntqorshell.exe");
+      fs::permissions(b / "bin" / "ntqorshell.exe", fs::perms::owner_all);
+    }
+    ASSERT_EQ(QapLogfileOpen(c), 0);
+    qap::progress::set_seam(seen);
+    g_positions.clear();
+    g_texts.clear();
+  }
+  void TearDown() override {
+    qap::progress::set_seam(nullptr);
+    QapLogfileClose(0, ctx_.get());
+    QapFreeQapData(ctx_.get());
+  }
+  static std::string exe() {
+#ifdef _WIN32
+    return std::string("Z:") + QAP_FAKE_SHELL_EXE;
+#else
+    return QAP_FAKE_SHELL_EXE;
+#endif
+  }
+  void media(const std::string& rel, const std::string& text) { spit(media_ / rel, text); }
+  std::string files(const fs::path& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         ++it)
+      if (it->is_regular_file()) names.push_back(fs::relative(it->path(), dir).generic_string());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& n : names) out += n + "\n";
+    return out;
+  }
+  std::vector<std::string> args_of(const fs::path& base, const std::string& action) {
+    std::vector<std::string> out;
+    for (const Words& w : parse_record(slurp(base / "fakeshell" / "record")))
+      if (w.size() >= 4 && w[w.size() - 4] == action) out.push_back(w[w.size() - 3]);
+    return out;
+  }
+  std::string log() {
+    std::string text;
+    for (const auto& e : fs::recursive_directory_iterator(tmp_.path()))
+      if (e.path().filename().string() == "QorClient.log") text += slurp(e.path());
+    return text;
+  }
+  // QorPath joined as the steps join it.
+  std::string at(const std::string& rel) { return qap::text_of(ctx_->QorPath) + "/" + rel; }
+  QapData* c() { return ctx_.get(); }
+
+  qortest::TempDir tmp_;
+  fs::path local_ = tmp_.path() / "client", media_ = tmp_.path() / "media",
+           qor_ = tmp_.path() / "env", vm_ = qor_ / "lib" / "install" / "vm";
+  std::unique_ptr<QapData> ctx_;
+};
+
+// A scan list from a broken or hostile server: a name that leaves the
+// solution's directory, or one too long to be a line of the list, is
+// refused with an ERROR line and nothing at all is sent.
+TEST_F(Local, SolutionFilesOutsideTheSolutionAreRefused) {
+  media("SOL/a.dat", "a\n");
+  media("SOL/sub/b.dat", "b\n");
+  media("secret", "local secret\n");
+  spit(local_ / "scan.in", "x\n");
+  std::string many;
+  for (int i = 0; i < 9999; ++i) many += "a.dat\n";
+  struct Case {
+    const char* name;
+    std::string list;
+  };
+  const std::vector<Case> cases = {
+      {"parent", "a.dat\n../secret\n"},
+      {"inner parent", "sub/../../secret\n"},
+      {"dots and blanks", "sub\\.. \\..\\secret\n"},
+      {"absolute", "/etc/passwd\n"},
+      {"drive", "C:\\secret\n"},
+      {"drive relative", "C:secret\n"},
+      {"unc", "\\\\host\\share\\secret\n"},
+      {"51 characters", std::string(51, 'n') + "\n"},
+      {"10,000 lines, the last one bad", many + "..\\secret\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    spit(qor_ / "tmp" / "PMCsOut.Info", k.list);
+    c()->ErrorNr = 0;
+    EXPECT_EQ(QapTransferPMCs("SOL", (local_ / "scan.in").string().c_str(), c()), -1);
+    EXPECT_EQ(int(c()->ErrorNr), -1606);
+    EXPECT_EQ(files(qor_ / "tmp" / "dictionary" / "pmc"), "");
+  }
+  EXPECT_NE(log().find("ERROR"), std::string::npos);
+  // A list of 50-character names inside the solution is sent whole.
+  std::string fifty = "sub/" + std::string(46, 'f');
+  media("SOL/" + fifty, "f\n");
+  spit(qor_ / "tmp" / "PMCsOut.Info", "a.dat\r\n" + fifty + "\nsub\\b.dat\n\n");
+  ASSERT_EQ(QapTransferPMCs("SOL", (local_ / "scan.in").string().c_str(), c()), 0) << log();
+  EXPECT_EQ(files(qor_ / "tmp" / "dictionary" / "pmc" / "SOL"), "a.dat\nsub/b.dat\n" + fifty + "\n");
+}
+
+TEST_F(Local, AnswerFilesFromTheServer) {
+  struct Case {
+    const char* name;
+    std::string contents;
+    int number, installed;
+  };
+  const std::vector<Case> cases = {
+      {"twelve", "12\n", 12, 1},
+      {"three characters at most", "12345\n", 123, 1},
+      {"empty", "", 0, 0},
+      {"binary", std::string("\x00\x31\x32", 3), 0, 0},
+      {"huge", std::string(1 << 20, '9'), 999, 0},
+      {"odd first line", "v12\n7\n", 0, 0},
+      {"one", "1\r\n", 1, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    spit(qor_ / "tmp" / "PMCVersion.info", k.contents);
+    int number = -5;
+    ASSERT_EQ(QapGetPMCVersion(&number, c()), 0) << log();
+    EXPECT_EQ(number, k.number);
+    EXPECT_FALSE(fs::exists(local_ / "tmp" / "PMCVersion.info"));
+    spit(qor_ / "fakeshell" / "IsPMCSolutionInstalledForBaseVRC.out", k.contents);
+    EXPECT_EQ(QapIsPMCSolutionInstalledForVRC("F", "S", c()), k.installed);
+    EXPECT_FALSE(fs::exists(local_ / "support" / "PMCsInstalled.info"));
+  }
+  fs::remove(qor_ / "tmp" / "PMCVersion.info");
+  int number = 0;
+  EXPECT_EQ(QapGetPMCVersion(&number, c()), -1);
+}
+
+TEST_F(Local, ServerShellRenamedBothWays) {
+  const fs::path bin = qor_ / "bin";
+  auto names = [&] { return files(bin); };
+  spit(bin / "qorshell_inst.exe", "older");
+  ASSERT_EQ(QapRenameTheQorshell(c(), 0), 0) << log();
+  EXPECT_EQ(names(), "qorshell_inst.exe\n");
+  EXPECT_NE(slurp(bin / "qorshell_inst.exe"), "older");
+  EXPECT_EQ(QapRenameTheQorshell(c(), 0), 0);  // no ntqorshell.exe: nothing changes
+  EXPECT_EQ(names(), "qorshell_inst.exe\n");
+  ASSERT_EQ(QapRenameTheQorshell(c(), 1), 0) << log();
+  EXPECT_EQ(names(), "ntqorshell.exe\n");
+}
+
+TEST_F(Local, ObjectConfigurationFilesByKind) {
+  fs::path setup = local_ / "support";
+  for (const char* f : {"vm/Tolm4/oiexqap", "vm/Tolm4/odllinstall", "vm/Tolm4/opmcdllinst",
+                        "vm/Tolm5/oiexqap", "vm/Tolm5/odllinstall", "vm/oiexqap", "vm/odllinstall",
+                        "vm/opmcdllinst"})
+    spit(setup / f, std::string(f) + "\n");
+  QapSetSetupDir((local_ / "no such folder").string().c_str());  // SupportDir serves
+  struct Case {
+    const char* rel;
+    int prereger, tolm;
+    const char* listing;
+    const char* source;
+  };
+  const std::vector<Case> cases = {
+      {"6.1", 0, 3, "ottdll/odllinstall\nottiex/oiexqap\n", "vm/Tolm4/oiexqap\n"},
+      {"6.2", 1, 3, "ottdll/odllinstall\nottiex/oiexqap\n", "vm/Tolm5/oiexqap\n"},
+      {"6.2", 0, 2, "ottdll/odllinstall\nottiex/oiexqap\n", "vm/Tolm5/oiexqap\n"},
+      {"6.2", 0, 3, "ottdll/odllinstall\nottiex/oiexqap\nottpmc/opmcdllinst\n", "vm/oiexqap\n"},
+      {"6.2", 0, -1, "ottdll/odllinstall\nottiex/oiexqap\nottpmc/opmcdllinst\n", "vm/oiexqap\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.rel) + " " + std::to_string(k.prereger) + " " + std::to_string(k.tolm));
+    fs::remove_all(qor_ / "objects");
+    qap::copy_to(c()->QorRel, k.rel);
+    c()->PreRegerPortingSet = k.prereger;
+    c()->TolmVersion = k.tolm;
+    ASSERT_EQ(QapInstallTolmObjectConfigFiles(c(), at("objects").c_str()), 0) << log();
+    EXPECT_EQ(files(qor_ / "objects"), k.listing);
+    EXPECT_EQ(slurp(qor_ / "objects" / "ottiex" / "oiexqap"), k.source);
+  }
+  QapSetSetupDir("");
+}
+
+TEST_F(Local, RemoveTheEnvironment) {
+  spit(qor_ / "lib" / "f", "x");
+  spit(tmp_.path() / "beside", "kept");
+  qap::copy_to(c()->Environment, "QAPSTEPSNONE");
+  c()->SetRunningServer = 1;
+  ASSERT_EQ(QapRemoveTolmERP(c()), 0) << log();
+  EXPECT_FALSE(fs::exists(qor_));
+  EXPECT_EQ(slurp(tmp_.path() / "beside"), "kept");
+  EXPECT_EQ(int(c()->InstallStatus), 5300);
+  EXPECT_EQ(int(c()->SetRunningServer), 0);
+  for (const char* bad : {"", "/", "\\", "C", "."}) {
+    SCOPED_TRACE(bad);
+    qap::copy_to(c()->QorPath, bad);
+    c()->Maintenance = 0;
+    EXPECT_EQ(QapRemoveTolmERP(c()), -1);
+    EXPECT_EQ(int(c()->Maintenance), 0);
+  }
+}
+
+}  // namespace
