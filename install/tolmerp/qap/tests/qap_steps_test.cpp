@@ -81,6 +81,54 @@ void seen(int position, const char* text) {
   if (text) g_texts.push_back(text);
 }
 
+// The media the import reads, made small: the install description file of
+// the tests' media fixture, the tools objects (one with its companion),
+// two package lines (one with "components" and no "patch01"), a demo
+// model, the user template, language texts, help files and the language
+// map that names the help files' language.
+void make_media(const fs::path& cd) {
+  fs::create_directories(cd);
+  fs::copy_file(fs::path(QAP_TEST_DATA) / "media" / "install.info", cd / "install.info",
+                fs::copy_options::overwrite_existing);
+  for (const char* o : {"oiex1287", "ostpmess", "odllvrchandl", "odllinstall", "odlltable", "odllfilehand",
+                        "piex12870"})
+    spit(cd / "dictionary" / o, std::string(o) + "\n");
+  spit(cd / "dictionary" / "line.0000" / "a.dat", "a\n");
+  spit(cd / "dictionary" / "line.0000" / "sub" / "b.dat", std::string("b\x00\r\n", 4));
+  spit(cd / "dictionary" / "line.0000" / "components", "c\n");
+  spit(cd / "dictionary" / "line.0002" / "c.dat", "c\n");
+  spit(cd / "demo" / "model1" / "m.dat", "m\n");
+  spit(cd / "dictionary" / "utolm", "name:x\nlocale:en_US\n");
+  spit(cd / "lts" / "DE_TFT_BASE_70.xml", "<de/>\n");
+  spit(cd / "lts" / "EN_OTHER.xml", "<en/>\n");
+  spit(cd / "lts" / "nounderscore.xml", "<x/>\n");
+  spit(cd / "lang" / "xcswin32.map", "07=Deutsch\x02" "DE\x02" "3\x02\x02\x02" "2\n");
+  spit(cd / "lang" / "Qor_EN.qlf", "ttqap.000101:remote command: %s %s\n");
+  spit(cd / "dictionary" / "htmlhelp" / "DE" / "TFT_BASE_70.chm", "help\n");
+  spit(cd / "dictionary" / "htmlhelp" / "DE" / "OTHER.chm", "other\n");
+}
+// The server's VRC list: a blank inside a VRC, a line of 1 KB.
+const char kPvrcList[] = "TFT BASE 70\nXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXOTHER\n";
+
+// The context of the media fixture's install description file.
+void import_context(QapData* c) {
+  qap::copy_to(c->PaccSel, "TFT");
+  qap::copy_to(c->DbType, "oracle");
+  qap::copy_to(c->Locale, "de_DE");
+  qap::copy_to(c->Lts, "3");
+  c->NProc = 2;
+  c->InstallMode = 2;
+  QapSetMvxComp(0, "Model one", 1234, c);
+}
+
+// Progress positions only grow until the end sets 0, and reach 100.
+void expect_progress() {
+  ASSERT_GE(g_positions.size(), 2u);
+  EXPECT_EQ(g_positions.back(), 0);
+  EXPECT_TRUE(std::is_sorted(g_positions.begin(), g_positions.end() - 1));
+  EXPECT_EQ(g_positions[g_positions.size() - 2], 100);
+}
+
 // A Unix environment at <target dir>/env on the loopback sshd, the fake
 // shell its server shell for both action bases, a media tree and the
 // client's folders in a local temporary directory.
@@ -586,6 +634,327 @@ TEST_F(Local, RemoveTheEnvironment) {
     EXPECT_EQ(QapRemoveTolmERP(c()), -1);
     EXPECT_EQ(int(c()->Maintenance), 0);
   }
+}
+
+// ---- the application import
+
+TEST_F(Remote, BeforeImportSendsTheMediaAndStartsTheImport) {
+  make_media(media_);
+  import_context(c());
+  c()->TolmVersion = 1;
+  put_text(qor_ + "/lib", "ipc_info", "qorshell   s   ${QOR}/bin/qorshell6.2");  // no line feed
+  put_text(qor_ + "/fakeshell", "GetPVRC.out", kPvrcList);
+  ASSERT_EQ(QapBeforeImport(1, 0, 0, 0, "Model one", c()), 0) << log();
+  EXPECT_EQ(files(qor_ + "/tools"),
+            "./ttT70_a/ottdll/odllfilehand\n./ttT70_a/ottdll/odllinstall\n./ttT70_a/ottdll/odlltable\n"
+            "./ttT70_a/ottdll/odllvrchandl\n./ttT70_a/ottiex/oiex1287\n./ttT70_a/ottstp/ostpmess\n"
+            "./ttT70_a/pttiex/piex12870\n");
+  EXPECT_EQ(files(qor_ + "/tmp"),
+            "./dictionary/demo/model1/m.dat\n./dictionary/iex1288.ready\n./dictionary/install.info\n"
+            "./dictionary/line.0000/a.dat\n./dictionary/line.0000/components\n"
+            "./dictionary/line.0000/sub/b.dat\n./dictionary/line.0002/c.dat\n./lts/DE_TFT_BASE_70.xml\n");
+  EXPECT_EQ(cat(qor_ + "/tmp/dictionary/line.0000/sub/b.dat"), std::string("b\x00\r\n", 4));
+  EXPECT_EQ(cat(qor_ + "/tmp/dictionary/iex1288.ready"), "notready\n");
+  EXPECT_EQ(files(qor_ + "/help"), "./DE/TFT_BASE_70.chm\n");
+  EXPECT_EQ(cat(qor_ + "/lib/user/utolm_template"), "name:x\nlocale:de_DE\n");
+  EXPECT_EQ(cat(qor_ + "/lib/ipc_info"),
+            "qorshell   s   ${QOR}/bin/qorshell6.2\nqorshell.inst     s       ${QOR}/bin/qorshell_inst6.2\n");
+  // Patches of the line without "components" only; then the import.
+  EXPECT_EQ(args_of(vm_, "UnpackPatches"), Words{sep_join({qor_ + "/tmp/dictionary/line.0002/", "LINE C"})});
+  EXPECT_EQ(args_of(vm_, "BeforeImport"), Words{qor_});
+  EXPECT_EQ(args_of(qor_, "GetPVRC").size(), 1u);  // the list is fetched once
+  expect_progress();
+  QapFreeMvxComps(c());
+}
+
+TEST_F(Local, BeforeImportVariants) {
+  make_media(media_);
+  import_context(c());
+  spit(qor_ / "fakeshell" / "GetPVRC.out", kPvrcList);
+  spit(qor_ / "lib" / "ipc_info", "qorshell.inst     s       ${QOR}\\bin\\qorshell_inst.exe\n");
+  fs::permissions(qor_ / "lib" / "ipc_info", fs::perms::owner_read);  // an upload would fail
+  // Transfer flag 0: language texts and help files still go, the
+  // application files not; the shell already listed is not added.
+  ASSERT_EQ(QapBeforeImport(0, 0, 0, 0, "Model one", c()), 0) << log();
+  EXPECT_FALSE(fs::exists(qor_ / "tools"));
+  EXPECT_EQ(files(qor_ / "tmp"), "dictionary/install.info\nlts/DE_TFT_BASE_70.xml\n");
+  ASSERT_TRUE(fs::exists(qor_ / "lib" / "install" / "iex1287.ready"));
+  EXPECT_EQ(slurp(qor_ / "lib" / "install" / "iex1287.ready"), "");
+  EXPECT_EQ(files(qor_ / "help"), "DE/TFT_BASE_70.chm\n");
+  expect_progress();
+  fs::permissions(qor_ / "lib" / "ipc_info", fs::perms::owner_all);
+
+  // The update flag: no tools objects; the package lines from the update
+  // images; "patch01" beside "components" makes that line unpacked too.
+  fs::remove_all(qor_ / "tmp" / "dictionary");
+  fs::remove_all(qor_ / "fakeshell" / "record");
+  fs::create_directories(qor_ / "tmp" / "dictionary");
+  fs::create_directories(media_ / "dictionary" / "line.0000" / "patch01");
+  spit(media_ / "update" / "line.0000" / "u.dat", "u\n");
+  spit(media_ / "update" / "line.0002" / "v.dat", "v\n");
+  spit(media_ / "update" / "line.0001" / "w.dat", "w\n");
+  for (const char* f : {"install.info", "install.001"})
+    fs::copy_file(media_ / "install.info", media_ / "update" / f);
+  spit(qor_ / "lib" / "ipc_info", "other  s  x\r\n");
+  c()->PreRegerPortingSet = 1;  // the import is left to the host
+  c()->TolmVersion = 2;
+  ASSERT_EQ(QapBeforeImport(1, 1, 0, 1, "", c()), 0) << log();
+  EXPECT_FALSE(fs::exists(qor_ / "tools"));
+  EXPECT_EQ(files(qor_ / "tmp" / "dictionary"),
+            "demo/model1/m.dat\nline.0000/u.dat\nline.0001/w.dat\nline.0002/v.dat\n");
+  EXPECT_TRUE(fs::exists(qor_ / "lib" / "install" / "install.info"));
+  EXPECT_EQ(args_of(vm_, "UnpackPatches").size(), 3u);
+  EXPECT_EQ(args_of(vm_, "BeforeImport").size(), 0u);
+  std::string ipc = slurp(qor_ / "lib" / "ipc_info");
+  EXPECT_NE(ipc.find("\nqorshell.inst     s       ${QOR}\\bin\\qorshell_inst.exe"), std::string::npos) << ipc;
+  QapFreeMvxComps(c());
+}
+
+TEST_F(Local, MarkersAfterTheImport) {
+  struct Case {
+    const char* name;
+    std::string contents;
+    int result;
+    bool left_empty;
+  };
+  const std::vector<Case> gen3 = {
+      {"ready", "ready\n", 0, false},
+      {"ready with more", "readyX\r\n", 0, false},
+      {"restart", "restart 2\n", 3, true},
+      {"done", "done\n", -1, false},
+      {"empty", "", -1, false},
+      {"blank first", " ready\n", -1, false},
+      {"binary", std::string("\x00ready", 6), -1, false},
+      {"huge", "ready" + std::string(4 << 20, 'x'), 0, false},
+  };
+  const fs::path install = qor_ / "lib" / "install";
+  for (const Case& k : gen3) {
+    SCOPED_TRACE(k.name);
+    spit(install / "iex1287.ready", k.contents);
+    c()->ErrorNr = 7;
+    EXPECT_EQ(QapAfterImportCheckIex1287(c()), k.result);
+    EXPECT_EQ(int(c()->ErrorNr), 7);
+    if (k.left_empty) EXPECT_EQ(slurp(install / "iex1287.ready"), "");
+    EXPECT_FALSE(fs::exists(local_ / "support" / "iex1287.ready"));
+  }
+  fs::remove(install / "iex1287.ready");
+  EXPECT_EQ(QapAfterImportCheckIex1287(c()), -1);
+  c()->TolmVersion = 1;
+  for (const auto& [text, result] : std::vector<std::pair<std::string, int>>{
+           {"notready\n", -1}, {"ready\n", 0}, {"", 0}, {std::string(2 << 20, '\0'), 0}}) {
+    spit(install / "iex1288.ready", text);
+    EXPECT_EQ(QapAfterImportCheckIex1287(c()), result) << text.substr(0, 10);
+  }
+
+  // The import's error text; "AfterImport" with the tools version of the
+  // environment's tools directory.
+  c()->TolmVersion = 3;
+  spit(qor_ / "log" / "log.error", "the import failed\nmore\n");
+  spit(install / "iex1287.ready", "done\n");
+  EXPECT_EQ(QapAfterImport(c()), -1);
+  EXPECT_EQ(int(c()->ErrorNr), -1602);
+  EXPECT_NE(log().find("the import failed"), std::string::npos);
+  c()->TolmVersion = 2;
+  spit(install / "iex1288.ready", "ready\n");
+  spit(qor_ / "lib" / "user" / "uqorinstall", "name:x\npacc:TFT  \n");
+  spit(qor_ / "lib" / "fd6.2.TFT", "ott:SCM_A:${QOR}\\tools\\tt7.1_a\\\n");
+  EXPECT_EQ(QapAfterImport(c()), 0) << log();
+  EXPECT_EQ(args_of(qor_, "AfterImport"), Words{sep_join({"7.1_a", qor_.string()})});
+  fs::remove(qor_ / "log" / "log.error");
+  EXPECT_EQ(QapAfterImport(c()), -1);
+
+  // The restart counter.
+  const fs::path dict = qor_ / "tmp" / "dictionary";
+  int status = -9;
+  EXPECT_EQ(QapGetImportStatus(&status, c()), -1);
+  for (const auto& [text, want] : std::vector<std::pair<std::string, int>>{
+           {"2\n", 2}, {" 17 restarts\n", 17}, {"", 0}, {std::string("\x00" "5", 2), 0}}) {
+    spit(dict / "restart.1287", text);
+    ASSERT_EQ(QapGetImportStatus(&status, c()), 0) << text;
+    EXPECT_EQ(status, want);
+  }
+  spit(dict / "restart.1287", "99999999999\n");
+  EXPECT_EQ(QapGetImportStatus(&status, c()), -1);
+  EXPECT_FALSE(fs::exists(local_ / "support" / "restart.1287"));
+
+  // A solution's description file and the marker of its import.
+  spit(local_ / "sol.info", "line.0000:X\n");
+  ASSERT_EQ(QapPMCBeforeImport((local_ / "sol.info").string().c_str(), c()), 0);
+  std::string up = slurp(dict / "install.info");
+  up.erase(std::remove(up.begin(), up.end(), '\r'), up.end());
+  EXPECT_EQ(up, "line.0000:X\n");
+  EXPECT_EQ(slurp(install / "iex1288.ready").substr(0, 8), "notready");
+}
+
+// ---- the runtime installation tree
+
+TEST_F(Remote, InstallVmForAUnixTarget) {
+  qap::copy_to(c()->PlatformType, "Linux3.1");
+  c()->TolmVersion = 2;
+  const fs::path port = media_ / "vm" / "Linux3.1";
+  spit(port / "qorshell6.2", "#!/bin/sh\n");
+  spit(port / "qorprog", "prog\n");
+  spit(port / "xcs_c6.2", "a library file in the wrong place\n");
+  spit(port / "shlib" / "libqor.so", "so\n");
+  for (const char* f : {"xcs_c6.2", "xcs_locale6.2", "ipc_info.nt", "ipc_info.unix", "fd6.2.Install",
+                        "ISO-8859-1", "ISO88591.N2U"})
+    spit(media_ / "vm" / f, std::string(f) + "\n");
+  // A long line naming the user is replaced whole; another long line stays.
+  const std::string other = "comment:" + std::string(300, 'c') + "\n";
+  spit(media_ / "vm" / "utolm", "pacc:TFT\n" + std::string(150, 'y') + " unixuser: old\n" + other);
+  put_text(vm_ + "/bin", "qorprog", "older\n");
+  run_ok("mkdir -p " + q(vm_ + "/lib") + " && touch " + q(vm_ + "/lib/tabledef6.1"));
+  ASSERT_EQ(QapInstallVm(c()), 0) << log();
+  EXPECT_EQ(files(vm_),
+            "./bin/qorprog\n./bin/qorshell6.2\n./lib/fd6.1.Install\n./lib/fd6.2.Install\n"
+            "./lib/ipc_info\n./lib/locale/ISO-8859-1\n./lib/tabledef6.2\n./lib/unicode/ISO88591.N2U\n"
+            "./lib/user/uqorssh\n./lib/xcs_c6.2\n./lib/xcs_locale6.2\n./shlib/libqor.so\n");
+  EXPECT_EQ(run_ok("cd " + q(vm_) + " && ls -d log tmp && stat -c %a bin/qorprog lib/xcs_c6.2"),
+            "log\ntmp\n775\n664\n");
+  EXPECT_EQ(cat(vm_ + "/bin/qorprog"), "prog\n");
+  EXPECT_EQ(cat(vm_ + "/lib/ipc_info"), "ipc_info.unix\n");
+  EXPECT_EQ(cat(vm_ + "/lib/xcs_c6.2"), "xcs_c6.2\n");
+  EXPECT_EQ(cat(vm_ + "/lib/tabledef6.2"), "");
+  EXPECT_EQ(cat(vm_ + "/lib/user/uqorssh"), "pacc:TFT\nunixuser:qorssh\n" + other);
+}
+
+TEST_F(Local, InstallVmForAWindowsTarget) {
+  c()->TolmVersion = 1;
+  qap::copy_to(c()->User, "qorinstall");  // 10 characters
+  const fs::path port = media_ / "vm" / "Windows_NT";
+  spit(port / "ntqorshell.exe", "exe\n");
+  for (const char* f : {"ipc_info.nt", "ipc_info.unix", "fd6.2.Install", "ISO88591.U2N"})
+    spit(media_ / "vm" / f, std::string(f) + "\n");
+  spit(media_ / "vm" / "utolm", "unixuser:old\r\npacc:TFT\r\n");
+  spit(vm_ / "lib" / "tabledef6.2", "");
+  ASSERT_EQ(QapInstallVm(c()), 0) << log();
+  EXPECT_EQ(files(vm_ / "lib"),
+            "fd6.1.Install\nfd6.2.Install\nipc_info\ntabledef6.1\nunicode/ISO88591.U2N\n"
+            "user/c/cqorinstall\nuser/uqorinstall\nuser/uqorinst~\n");
+  EXPECT_EQ(slurp(vm_ / "lib" / "ipc_info"), "ipc_info.nt\n");
+  EXPECT_EQ(slurp(vm_ / "lib" / "user" / "c" / "cqorinstall"), "tolmuser: qorinst~");
+  EXPECT_EQ(slurp(vm_ / "lib" / "user" / "uqorinstall"), "unixuser:qorinstall\npacc:TFT\r\n");
+  EXPECT_EQ(files(vm_ / "bin"), "ntqorshell.exe\n");
+  // Without a porting set directory on the media nothing more is sent.
+  fs::remove_all(port);
+  EXPECT_EQ(QapInstallVm(c()), -1);
+}
+
+TEST_F(Local, ToolsDirectoryOfTheEnvironment) {
+  const fs::path user = qor_ / "lib" / "user";
+  struct Case {
+    const char* name;
+    std::string user_file, pacc_file, pacc_file_61;
+    int result, error;
+    std::string dir;
+  };
+  const std::string q = qor_.string();
+  const std::vector<Case> cases = {
+      {"SCM skipped", "pacc:TFT\n", "ott:/scm/SCM_x:${QOR}/tools/tt7.1_a\n", "", 0, 0, q + "/tools/tt7.1_a"},
+      {"drive letter kept", "pacc:TFT\n", "ott:D:\\tools\\tt7.1_b:x\n", "", 0, 0, "D:\\tools\\tt7.1_b"},
+      {"QOR_LL", "pacc:TFT\n", "ott:DYN_PATH_ELEMS:${QOR_LL}/t\n", "", 0, 0, q + "/t"},
+      {"second ott line", "pacc:TFT\n", "ott:SCM\nott:\nott:" + std::string(10240, 'o') + "\n", "", 0, 0,
+       std::string(10240, 'o')},
+      {"fd6.1", "pacc:TFT\n", "", "ott:/old\n", 0, 0, "/old"},
+      {"no element", "pacc:TFT\n", "ott:SCM:\nott:\n", "", -1, -907, ""},
+      {"no pacc line", "name:x\n", "ott:/x\n", "", -1, -906, ""},
+      {"empty user file", "", "ott:/x\n", "", -1, -906, ""},
+      {"pacc leaving lib", "pacc:../../x\n", "ott:/x\n", "", -1, -906, ""},
+      {"no pacc file", "pacc:NONE\n", "", "", -1, 0, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    fs::remove_all(qor_ / "lib");
+    spit(user / "uqorinstall", k.user_file);
+    if (!k.pacc_file.empty()) spit(qor_ / "lib" / "fd6.2.TFT", k.pacc_file);
+    if (!k.pacc_file_61.empty()) spit(qor_ / "lib" / "fd6.1.TFT", k.pacc_file_61);
+    c()->ErrorNr = 0;
+    char dir[500] = "";
+    EXPECT_EQ(QapGetToolsDirectory(dir, c()), k.result) << log();
+    EXPECT_EQ(int(c()->ErrorNr), k.error);
+    if (k.result == 0) EXPECT_EQ(std::string(dir), k.dir.substr(0, 499));
+    EXPECT_EQ(files(local_ / "support"), "");
+  }
+  // The user file of the directory "u" when the first is not there.
+  fs::remove_all(qor_ / "lib");
+  spit(user / "u" / "uqorinstall", "pacc:TFT\n");
+  spit(qor_ / "lib" / "fd6.2.TFT", "ott:/from/u\n");
+  char dir[500] = "";
+  ASSERT_EQ(QapGetToolsDirectory(dir, c()), 0) << log();
+  EXPECT_EQ(std::string(dir), "/from/u");
+}
+
+TEST_F(Local, ReleaseOfTheEnvironmentAndItsToolsVrc) {
+  // No server shell: 2, nothing changed.
+  fs::remove(qor_ / "bin" / "ntqorshell.exe");
+  c()->TolmVersion = -1;
+  c()->PreRegerPortingSet = 5;
+  qap::copy_to(c()->QorRel, "");
+  EXPECT_EQ(QapSetPreRegerValue(c()), 2);
+  EXPECT_EQ(int(c()->TolmVersion), -1);
+  EXPECT_EQ(int(c()->PreRegerPortingSet), 5);
+  EXPECT_EQ(qap::text_of(c()->QorRel), "");
+  fs::copy_file(Local::exe(), qor_ / "bin" / "ntqorshell.exe");
+  fs::permissions(qor_ / "bin" / "ntqorshell.exe", fs::perms::owner_all);
+  struct Case {
+    const char* name;
+    std::string version_file, probe;
+    const char* rel;
+    int prereger, tolm;
+  };
+  const std::vector<Case> cases = {
+      {"porting set 7.1", "Portingset 7.1\n", "", "6.2", 1, 2},
+      {"porting set 6.1", "6.1.3\n", "", "6.1", 1, 1},
+      {"porting set other", "8.0\n", "", "6.2", 0, -1},
+      {"shell 7.1", "", "Product version 6.1\nPorting set 7.1.2\n", "6.2", 1, 2},
+      {"shell without a version", "", "something\n", "6.2", 0, -1},
+      {"shell binary", "", std::string("\x00Product version 6.1", 20), "6.2", 0, -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    c()->TolmVersion = -1;
+    if (!k.version_file.empty()) spit(qor_ / "tmp" / "PortingsetVersion.info", k.version_file);
+    spit(qor_ / "fakeshell" / "version", k.probe);
+    ASSERT_EQ(QapSetPreRegerValue(c()), 0) << log();
+    EXPECT_EQ(qap::text_of(c()->QorRel), k.rel);
+    EXPECT_EQ(int(c()->PreRegerPortingSet), k.prereger);
+    EXPECT_EQ(int(c()->TolmVersion), k.tolm);
+    EXPECT_FALSE(fs::exists(local_ / "tmp" / "version.info"));
+  }
+  fs::create_directories(qor_ / "tools" / "tt7.1_a");
+  c()->TolmVersion = -1;
+  ASSERT_EQ(QapSetPreRegerValue(c()), 0);
+  EXPECT_EQ(int(c()->TolmVersion), 2);
+
+  char text[500] = "x";
+  spit(qor_ / "fakeshell" / "GetToolsVRC.out", "T70_a  \r\nmore\n");
+  ASSERT_EQ(QapGetToolsVRC(text, c()), 0) << log();
+  EXPECT_EQ(std::string(text), "T70_a");
+  EXPECT_FALSE(fs::exists(local_ / "support" / "ToolsVRC.dat"));
+  spit(qor_ / "fakeshell" / "GetToolsVRC.err", "-1500\nno vrc\nQAP_OK\n");
+  c()->ErrorNr = 0;
+  EXPECT_EQ(QapGetToolsVRC(text, c()), -1);
+  EXPECT_EQ(int(c()->ErrorNr), -208);
+}
+
+TEST_F(Remote, ReleaseThroughTheShellsVersionAnswer) {
+  // The probe's command quotes every path: a root with a blank and a quote.
+  const std::string odd = base_ + "/e v'x";
+  run_ok("mkdir -p " + q(odd + "/bin") + " " + q(odd + "/tmp"));
+  ASSERT_EQ(put_file(shell_source(), odd + "/bin", "qorshell_inst6.1", 0775), 0);
+  put_text(odd + "/fakeshell", "version", "Product version 7.1.0\n");
+  qap::copy_to(c()->QorPath, odd);
+  c()->TolmVersion = -1;
+  ASSERT_EQ(QapSetPreRegerValue(c()), 0) << log();
+  EXPECT_EQ(qap::text_of(c()->QorRel), "6.2");
+  EXPECT_EQ(int(c()->TolmVersion), 2);
+  EXPECT_EQ(int(c()->PreRegerPortingSet), 1);
+  EXPECT_EQ(cat(odd + "/tmp/version.info"), "Product version 7.1.0\n");
+  // No shell: 2, nothing changed.
+  run_ok("rm " + q(odd + "/bin/qorshell_inst6.1"));
+  c()->TolmVersion = 3;
+  EXPECT_EQ(QapSetPreRegerValue(c()), 2);
+  EXPECT_EQ(int(c()->TolmVersion), 3);
 }
 
 }  // namespace
