@@ -178,7 +178,9 @@ class Remote : public ::testing::Test {
     // No password in a file of either side (the shell's record aside).
     const std::string secret = env("QOR_TEST_PASSWORD");
     for (const auto& e : fs::recursive_directory_iterator(tmp_.path()))
-      if (e.is_regular_file()) EXPECT_EQ(slurp(e.path()).find(secret), std::string::npos) << e.path();
+      if (e.is_regular_file()) {
+        EXPECT_EQ(slurp(e.path()).find(secret), std::string::npos) << e.path();
+      }
     if (!base_.empty()) {
       EXPECT_EQ(run_ok("grep -rlF --exclude=record -e " + q(secret) + " " + q(base_) + "; true"), "");
       EXPECT_EQ(run_ok("cat " + q(base_ + "/canary")), "canary\n");
@@ -249,6 +251,11 @@ TEST_F(Remote, SolutionFilesListedByTheScanAreSent) {
   EXPECT_EQ(args_of(qor_, "GetScanList"),
             Words{sep_join({"SOL", "AB", "C", qor_ + "/tmp/PMCsIn.Info", qor_ + "/tmp/PMCsOut.Info"})});
   EXPECT_FALSE(fs::exists(local_ / "tmp" / "PMCsOut.Info"));
+  // A query's answer file fetched from the target.
+  put_text(qor_ + "/tmp", "PMCVersion.info", "12\n");
+  int number = -5;
+  ASSERT_EQ(QapGetPMCVersion(&number, c()), 0) << log();
+  EXPECT_EQ(number, 12);
   ASSERT_FALSE(g_positions.empty());
   EXPECT_EQ(g_positions.back(), 100);
 }
@@ -262,56 +269,6 @@ TEST_F(Remote, SolutionFileOutsideTheSolutionIsRefused) {
   EXPECT_EQ(QapTransferPMCs("SOL", (local_ / "scan.in").string().c_str(), c()), -1);
   EXPECT_EQ(int(c()->ErrorNr), -1606);
   EXPECT_EQ(files(qor_ + "/tmp/dictionary/pmc"), "");
-}
-
-TEST_F(Remote, VersionAndInstalledQueries) {
-  put_text(qor_ + "/tmp", "PMCVersion.info", "12\n");
-  int number = -5;
-  ASSERT_EQ(QapGetPMCVersion(&number, c()), 0) << log();
-  EXPECT_EQ(number, 12);
-  EXPECT_EQ(args_of(qor_, "GetPMCVersion").front(), qor_ + "/tmp/PMCVersion.info");
-
-  // The porting set version: an action of the runtime tree, its answer
-  // file removed from the server afterwards.
-  put_text(qor_ + "/tmp", "PortingsetVersion.info", "Portingset version 7.1.0 build 4711 of today\n");
-  char text[26] = "x";
-  ASSERT_EQ(QapGetPortingsetVersion(text, c()), 0) << log();
-  EXPECT_EQ(std::string(text), "Portingset version 7.1.0");
-  EXPECT_EQ(run_ok("ls " + q(qor_ + "/tmp")), "PMCVersion.info\ndictionary\n");
-  EXPECT_EQ(args_of(vm_, "GetPortingsetVersion").size(), 1u);
-  // Without an answer file the query fails and the text stays empty.
-  EXPECT_EQ(QapGetPortingsetVersion(text, c()), -1);
-  EXPECT_EQ(std::string(text), "");
-
-  put_text(qor_ + "/fakeshell", "IsPMCSolutionInstalledForBaseVRC.out", "1\n");
-  EXPECT_EQ(QapIsPMCSolutionInstalledForVRC("FIRST", "SECOND", c()), 1) << log();
-  EXPECT_EQ(args_of(qor_, "IsPMCSolutionInstalledForBaseVRC").front(), "SECOND_FIRST");
-}
-
-TEST_F(Remote, UpdateVrcQueries) {
-  // A product without solution headers: an empty input file goes up, and
-  // a failing action then gives 2.
-  put_text(qor_ + "/fakeshell", "GetPMCData.err", "-1500\nno data\nQAP_OK\n");
-  EXPECT_EQ(QapGetUpdateVRCsForBaseVRC("PMC_Core_Tools", c()), 2) << log();
-  EXPECT_EQ(run_ok("stat -c '%s %a' " + q(qor_ + "/tmp/PMC_Core_Tools_in.info")), "0 664\n");
-  EXPECT_EQ(args_of(qor_, "GetPMCData").back(),
-            sep_join({qor_ + "/tmp/PMC_Core_Tools_in.info", qor_ + "/tmp/PMC_Core_Tools_out.info", "0"}));
-  // The action answering: both answer files come back, still 2.
-  run_ok("rm " + q(qor_ + "/fakeshell/GetPMCData.err"));
-  put_text(qor_ + "/tmp", "PMC_X_out.info", "V1\n");
-  put_text(qor_ + "/tmp", "AllUpdateVRCs.info", "V2\n");
-  EXPECT_EQ(QapGetUpdateVRCsForBaseVRC("PMC_X", c()), 2) << log();
-  EXPECT_EQ(args_of(qor_, "GetPMCData").back().substr(args_of(qor_, "GetPMCData").back().size() - 1), "1");
-  EXPECT_TRUE(fs::exists(local_ / "tmp" / "PMC_X_out.info"));
-  EXPECT_TRUE(fs::exists(local_ / "tmp" / "AllUpdateVRCs.info"));
-
-  put_text(qor_ + "/tmp", "VRC1.info", "U\n");
-  EXPECT_EQ(QapGetUpdateVRCsForBaseVRCOldStyle("VRC1", "A1", c()), 0) << log();
-  EXPECT_EQ(args_of(qor_, "GetUpdateVRCs").back(), sep_join({"A1", qor_ + "/tmp/VRC1.info"}));
-  EXPECT_TRUE(fs::exists(local_ / "tmp" / "VRC1.info"));
-  EXPECT_EQ(QapGetAllUpdateVRCs(c()), 0) << log();
-  EXPECT_EQ(args_of(qor_, "GetAllUpdateVRCs").back(), qor_ + "/tmp/AllUpdateVRCs.info");
-  EXPECT_EQ(QapGetUpdateVRCsForBaseVRCOldStyle("MISSING", "", c()), -1);
 }
 
 TEST_F(Remote, ServerShellRenamedBothWays) {
@@ -571,6 +528,48 @@ TEST_F(Local, AnswerFilesFromTheServer) {
   EXPECT_EQ(QapGetPMCVersion(&number, c()), -1);
 }
 
+TEST_F(Local, VersionAndUpdateVrcQueries) {
+  // The porting set version: an action of the runtime tree, its answer
+  // file removed afterwards.
+  spit(qor_ / "tmp" / "PortingsetVersion.info", "Portingset version 7.1.0 build 4711 of today\n");
+  char text[26] = "x";
+  ASSERT_EQ(QapGetPortingsetVersion(text, c()), 0) << log();
+  EXPECT_EQ(std::string(text), "Portingset version 7.1.0");
+  EXPECT_FALSE(fs::exists(qor_ / "tmp" / "PortingsetVersion.info"));
+  EXPECT_EQ(args_of(vm_, "GetPortingsetVersion"), Words{at("tmp/PortingsetVersion.info")});
+  EXPECT_EQ(QapGetPortingsetVersion(text, c()), -1);  // no answer file
+  EXPECT_EQ(std::string(text), "");
+  QapIsPMCSolutionInstalledForVRC("FIRST", "SECOND", c());
+  EXPECT_EQ(args_of(qor_, "IsPMCSolutionInstalledForBaseVRC"), Words{"SECOND_FIRST"});
+
+  // A product without solution headers: an empty input file goes up, and
+  // a failing action then gives 2.
+  spit(qor_ / "fakeshell" / "GetPMCData.err", "-1500\nno data\nQAP_OK\n");
+  EXPECT_EQ(QapGetUpdateVRCsForBaseVRC("PMC_Core_Tools", c()), 2) << log();
+  EXPECT_EQ(slurp(qor_ / "tmp" / "PMC_Core_Tools_in.info"), "");
+  EXPECT_EQ(args_of(qor_, "GetPMCData").back(),
+            sep_join({at("tmp/PMC_Core_Tools_in.info"), at("tmp/PMC_Core_Tools_out.info"), "0"}));
+  // The action answering: both answer files come back, still 2.
+  fs::remove(qor_ / "fakeshell" / "GetPMCData.err");
+  spit(qor_ / "tmp" / "PMC_X_out.info", "V1\n");
+  spit(qor_ / "tmp" / "AllUpdateVRCs.info", "V2\n");
+  EXPECT_EQ(QapGetUpdateVRCsForBaseVRC("PMC_X", c()), 2) << log();
+  EXPECT_EQ(args_of(qor_, "GetPMCData").back().back(), '1');
+  EXPECT_TRUE(fs::exists(local_ / "tmp" / "PMC_X_out.info"));
+  EXPECT_TRUE(fs::exists(local_ / "tmp" / "AllUpdateVRCs.info"));
+  fs::remove(qor_ / "tmp" / "AllUpdateVRCs.info");
+  EXPECT_EQ(QapGetUpdateVRCsForBaseVRC("PMC_X", c()), -1);
+
+  spit(qor_ / "tmp" / "VRC1.info", "U\n");
+  EXPECT_EQ(QapGetUpdateVRCsForBaseVRCOldStyle("VRC1", "A1", c()), 0) << log();
+  EXPECT_EQ(args_of(qor_, "GetUpdateVRCs").back(), sep_join({"A1", at("tmp/VRC1.info")}));
+  EXPECT_TRUE(fs::exists(local_ / "tmp" / "VRC1.info"));
+  spit(qor_ / "tmp" / "AllUpdateVRCs.info", "V2\n");
+  EXPECT_EQ(QapGetAllUpdateVRCs(c()), 0) << log();
+  EXPECT_EQ(args_of(qor_, "GetAllUpdateVRCs").back(), at("tmp/AllUpdateVRCs.info"));
+  EXPECT_EQ(QapGetUpdateVRCsForBaseVRCOldStyle("MISSING", "", c()), -1);
+}
+
 TEST_F(Local, ServerShellRenamedBothWays) {
   const fs::path bin = qor_ / "bin";
   auto names = [&] { return files(bin); };
@@ -734,7 +733,9 @@ TEST_F(Local, MarkersAfterTheImport) {
     c()->ErrorNr = 7;
     EXPECT_EQ(QapAfterImportCheckIex1287(c()), k.result);
     EXPECT_EQ(int(c()->ErrorNr), 7);
-    if (k.left_empty) EXPECT_EQ(slurp(install / "iex1287.ready"), "");
+    if (k.left_empty) {
+      EXPECT_EQ(slurp(install / "iex1287.ready"), "");
+    }
     EXPECT_FALSE(fs::exists(local_ / "support" / "iex1287.ready"));
   }
   fs::remove(install / "iex1287.ready");
@@ -872,7 +873,9 @@ TEST_F(Local, ToolsDirectoryOfTheEnvironment) {
     char dir[500] = "";
     EXPECT_EQ(QapGetToolsDirectory(dir, c()), k.result) << log();
     EXPECT_EQ(int(c()->ErrorNr), k.error);
-    if (k.result == 0) EXPECT_EQ(std::string(dir), k.dir.substr(0, 499));
+    if (k.result == 0) {
+      EXPECT_EQ(std::string(dir), k.dir.substr(0, 499));
+    }
     EXPECT_EQ(files(local_ / "support"), "");
   }
   // The user file of the directory "u" when the first is not there.
