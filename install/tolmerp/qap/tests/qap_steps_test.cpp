@@ -692,6 +692,9 @@ TEST_F(Local, BeforeImportVariants) {
   spit(media_ / "update" / "line.0000" / "u.dat", "u\n");
   spit(media_ / "update" / "line.0002" / "v.dat", "v\n");
   spit(media_ / "update" / "line.0001" / "w.dat", "w\n");
+  // A deep tree with a long name arrives with its relative path.
+  const std::string deep = "d1/d2/d3/d4/d5/d6/d7/d8/d9/" + std::string(60, 'n') + ".dat";
+  spit(media_ / "update" / "line.0001" / deep, "deep\n");
   for (const char* f : {"install.info", "install.001"})
     fs::copy_file(media_ / "install.info", media_ / "update" / f);
   spit(qor_ / "lib" / "ipc_info", "other  s  x\r\n");
@@ -700,7 +703,7 @@ TEST_F(Local, BeforeImportVariants) {
   ASSERT_EQ(QapBeforeImport(1, 1, 0, 1, "", c()), 0) << log();
   EXPECT_FALSE(fs::exists(qor_ / "tools"));
   EXPECT_EQ(files(qor_ / "tmp" / "dictionary"),
-            "demo/model1/m.dat\nline.0000/u.dat\nline.0001/w.dat\nline.0002/v.dat\n");
+            "demo/model1/m.dat\nline.0000/u.dat\nline.0001/" + deep + "\nline.0001/w.dat\nline.0002/v.dat\n");
   EXPECT_TRUE(fs::exists(qor_ / "lib" / "install" / "install.info"));
   EXPECT_EQ(args_of(vm_, "UnpackPatches").size(), 3u);
   EXPECT_EQ(args_of(vm_, "BeforeImport").size(), 0u);
@@ -862,6 +865,7 @@ TEST_F(Local, ToolsDirectoryOfTheEnvironment) {
       {"empty user file", "", "ott:/x\n", "", -1, -906, ""},
       {"pacc leaving lib", "pacc:../../x\n", "ott:/x\n", "", -1, -906, ""},
       {"no pacc file", "pacc:NONE\n", "", "", -1, 0, ""},
+      {"pacc of 10 KB", "pacc:" + std::string(10240, 'p') + "\n", "ott:/x\n", "", -1, 0, ""},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
