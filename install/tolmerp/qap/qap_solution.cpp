@@ -35,6 +35,19 @@ std::string parent_of(const std::string& dir, const std::string& name) {
   return s == std::string::npos ? dir : dir + "/" + name.substr(0, s);
 }
 
+bool has_dot_part(const std::string& path) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/' && path[i] != '\\') continue;
+    // Windows drops trailing dots and blanks: "...", ". ." are dot parts too.
+    std::string part = path.substr(start, i - start);
+    if (part.find('.') != std::string::npos && part.find_first_not_of(". ") == std::string::npos)
+      return true;
+    start = i + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 QAP_API int QapTransferPMCs(const char* solution_name, const char* local, QapData* ctx) {
@@ -274,8 +287,10 @@ QAP_API int QapRemoveTolmERP(QapData* ctx) {
   QAP_TRACE(ctx, "QapRemoveTolmERP");
   const std::string qor = text_of(ctx->QorPath);
   // The environment's whole tree goes: never the root, an empty path or
-  // one of a single character, whatever else the target would make of it.
-  if (cmd::unsafe_to_remove(qor)) return fail(ctx, -1, qor.empty() ? "QorPath" : qor.c_str());
+  // one of a single character, nor a path with a "." or ".." part, which
+  // can name the root or a drive's root by another spelling.
+  if (cmd::unsafe_to_remove(qor) || has_dot_part(qor))
+    return fail(ctx, -1, qor.empty() ? "QorPath" : qor.c_str());
   ctx->Maintenance = 3;
   ctx->InstallStatus = 5300;
   if (steps::local_target(ctx)) {

@@ -345,7 +345,7 @@ TEST_F(Remote, CloseAndRemoveTheEnvironment) {
   EXPECT_EQ(int(c()->SetRunningServer), 0);
 
   // A root that names too much is refused before anything changes.
-  for (const char* bad : {"", "/", "x", "//", "/./", "."}) {
+  for (const char* bad : {"", "/", "x", "//", "/./", ".", "/tmp/..", "/tmp/../"}) {
     SCOPED_TRACE(bad);
     qap::copy_to(c()->QorPath, bad);
     c()->Maintenance = 0;
@@ -626,7 +626,7 @@ TEST_F(Local, RemoveTheEnvironment) {
   EXPECT_EQ(slurp(tmp_.path() / "beside"), "kept");
   EXPECT_EQ(int(c()->InstallStatus), 5300);
   EXPECT_EQ(int(c()->SetRunningServer), 0);
-  for (const char* bad : {"", "/", "\\", "C", "."}) {
+  for (const char* bad : {"", "/", "\\", "C", ".", "C:\\qor\\..", "C:\\qor\\.. \\", "C:/qor/./x", "C:\\qor\\..."}) {
     SCOPED_TRACE(bad);
     qap::copy_to(c()->QorPath, bad);
     c()->Maintenance = 0;
