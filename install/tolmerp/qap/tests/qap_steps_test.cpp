@@ -709,6 +709,17 @@ TEST_F(Local, BeforeImportVariants) {
   EXPECT_EQ(args_of(vm_, "BeforeImport").size(), 0u);
   std::string ipc = slurp(qor_ / "lib" / "ipc_info");
   EXPECT_NE(ipc.find("\nqorshell.inst     s       ${QOR}\\bin\\qorshell_inst.exe"), std::string::npos) << ipc;
+
+  // A demo company number below 1000 takes the model's path from column
+  // 13 of the server copy's line.
+  // (The media's line "*demmodel:XXX/demo/model1" becomes
+  // "*demmodel:012/demo/model1", with 1234 "*demmodel:1234/demo/model1".)
+  QapFreeMvxComps(c());
+  QapSetMvxComp(0, "Model one", 12, c());
+  fs::remove_all(qor_ / "tmp" / "dictionary" / "demo");
+  c()->PreRegerPortingSet = 0;
+  ASSERT_EQ(QapBeforeImport(1, 0, 0, 0, "Model one", c()), 0) << log();
+  EXPECT_EQ(files(qor_ / "tmp" / "dictionary" / "demo"), "model1/m.dat\n");
   QapFreeMvxComps(c());
 }
 
@@ -933,11 +944,18 @@ TEST_F(Local, ReleaseOfTheEnvironmentAndItsToolsVrc) {
   ASSERT_EQ(QapSetPreRegerValue(c()), 0);
   EXPECT_EQ(int(c()->TolmVersion), 2);
 
+  for (const auto& [answer, vrc] : std::vector<std::pair<std::string, std::string>>{
+           {"T70_a  \r\nmore\n", "T70_a"},
+           {"", ""},
+           {std::string("T7\x00" "0", 4), "T7"},
+           {std::string(1 << 20, 'v'), std::string(499, 'v')}}) {
+    char text[500] = "x";
+    spit(qor_ / "fakeshell" / "GetToolsVRC.out", answer);
+    ASSERT_EQ(QapGetToolsVRC(text, c()), 0) << log();
+    EXPECT_EQ(std::string(text), vrc);
+    EXPECT_FALSE(fs::exists(local_ / "support" / "ToolsVRC.dat"));
+  }
   char text[500] = "x";
-  spit(qor_ / "fakeshell" / "GetToolsVRC.out", "T70_a  \r\nmore\n");
-  ASSERT_EQ(QapGetToolsVRC(text, c()), 0) << log();
-  EXPECT_EQ(std::string(text), "T70_a");
-  EXPECT_FALSE(fs::exists(local_ / "support" / "ToolsVRC.dat"));
   spit(qor_ / "fakeshell" / "GetToolsVRC.err", "-1500\nno vrc\nQAP_OK\n");
   c()->ErrorNr = 0;
   EXPECT_EQ(QapGetToolsVRC(text, c()), -1);
