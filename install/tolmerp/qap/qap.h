@@ -507,6 +507,59 @@ QAP_API int QapInstallDtoptFiles(QapData* ctx);
 // The media's help files to <QorPath>/help; 0, or -1 with ErrorNr -303.
 QAP_API int QapCopyHelpFilesToServer(QapData* ctx);
 
+// ---- Solution transfer and environment queries (server actions whose
+// answer files are fetched; 0 or -1 unless said otherwise)
+
+// The files the server's scan of SOLUTION (input LOCAL) lists, from
+// <CdDir>\<solution> to <QorPath>/tmp/dictionary/pmc/<solution>. A listed
+// name that is not a relative name inside that directory ("..", an
+// absolute, drive or UNC name, more than 50 characters) is refused with
+// an ERROR line and nothing is sent (ErrorNr -1606).
+QAP_API int QapTransferPMCs(const char* solution, const char* local, QapData* ctx);
+// 0, 2 (the product has no base VRC sets), -1.
+QAP_API int QapGetUpdateVRCsForBaseVRC(const char* pmc_key, QapData* ctx);
+QAP_API int QapGetUpdateVRCsForBaseVRCOldStyle(const char* vrc, const char* args, QapData* ctx);
+QAP_API int QapGetAllUpdateVRCs(QapData* ctx);
+// 1 installed, 0 not, -1 error.
+QAP_API int QapIsPMCSolutionInstalledForVRC(const char* first, const char* second, QapData* ctx);
+QAP_API int QapGetPMCVersion(int* number, QapData* ctx);
+// TEXT: 26 bytes.
+QAP_API int QapGetPortingsetVersion(char* text, QapData* ctx);
+// DIRECTION 0: the server shell to its installation name, else back.
+QAP_API int QapRenameTheQorshell(QapData* ctx, int direction);
+QAP_API int QapInstallTolmObjectConfigFiles(QapData* ctx, const char* server_dir);
+QAP_API int QapDoInstallTolmObjectConfigFiles(int kind, QapData* ctx, const char* server_dir);
+QAP_API int QapCloseTolmERP(QapData* ctx);
+// Removes the environment's services (this computer) and its tree. An
+// empty QorPath, the root or one of a single character is refused.
+QAP_API int QapRemoveTolmERP(QapData* ctx);
+QAP_API int QapCleanUpTemp(QapData* ctx);
+
+// ---- Application import
+
+// Prepares install.info, the readiness marker, the transfers (with
+// progress), the installation shell in ipc_info and "BeforeImport".
+QAP_API int QapBeforeImport(int transfer, int keep_all, int demo, int update,
+                            const char* demo_model, QapData* ctx);
+// 0 finished, 3 restart requested, -1 not finished or error.
+QAP_API int QapAfterImportCheckIex1287(QapData* ctx);
+QAP_API int QapAfterImport(QapData* ctx);
+// *STATUS: the restart count. 0, or -1 when there is no counter.
+QAP_API int QapGetImportStatus(int* status, QapData* ctx);
+QAP_API int QapPMCBeforeImport(const char* local, QapData* ctx);
+// 0 listed in the server's VRC list, 2 not listed, -1 error.
+QAP_API int QapIsVrcInPvrcList(const char* vrc, QapData* ctx);
+
+// ---- Runtime installation tree and tools version
+
+QAP_API int QapInstallVm(QapData* ctx);
+// DIR: 500 bytes.
+QAP_API int QapGetToolsDirectory(char* dir, QapData* ctx);
+// 0, 2 (no environment found: nothing changed), -1.
+QAP_API int QapSetPreRegerValue(QapData* ctx);
+// TEXT: 500 bytes.
+QAP_API int QapGetToolsVRC(char* text, QapData* ctx);
+
 // ---- Versions, packages and package combinations
 
 // Owned texts of the version table and of the solution headers are handed

@@ -298,4 +298,56 @@ std::vector<ConfigFile> object_config_files(int kind) {
   return out;
 }
 
+std::vector<VmLibFile> vm_lib_files(std::string_view qor_rel) {
+  const std::string rel(qor_rel);
+  return {{"xcs_c" + rel, "lib", "xcs_c" + rel, 0},
+          {"xcs_locale" + rel, "lib", "xcs_locale" + rel, 0},
+          {"ipc_info.nt", "lib", "ipc_info", 1},
+          {"ipc_info.unix", "lib", "ipc_info", 2},
+          {"fd" + rel + ".Install", "lib", "fd" + rel + ".Install", 0},
+          {"ISO-8859-1", "lib/locale", "ISO-8859-1", 0},
+          {"ISO88591.N2U", "lib/unicode", "ISO88591.N2U", 0},
+          {"ISO88591.U2N", "lib/unicode", "ISO88591.U2N", 0},
+          {"utolm", "lib/user", "", 0}};
+}
+
+bool is_vm_lib_file(std::string_view name, std::string_view qor_rel) {
+  for (const VmLibFile& f : vm_lib_files(qor_rel))
+    if (f.name == name) return true;
+  return false;
+}
+
+std::string tools_version_of_dir(std::string_view dir, bool remote) {
+  const char sep = remote ? '/' : '\\', other = remote ? '\\' : '/';
+  std::string d(dir);
+  for (char& c : d)
+    if (c == other) c = sep;
+  while (!d.empty() && (d.back() == sep || d.back() == '\n' || d.back() == '\r')) d.pop_back();
+  std::size_t s = d.rfind(sep);
+  std::string last = s == std::string::npos ? d : d.substr(s + 1);
+  return last.size() > 2 ? last.substr(2) : std::string();
+}
+
+bool pacc_name_ok(std::string_view pacc) {
+  if (pacc.empty() || pacc.find("..") != std::string_view::npos) return false;
+  for (char c : pacc)
+    if (static_cast<unsigned char>(c) < 0x20 || c == '/' || c == '\\' || c == ':') return false;
+  return true;
+}
+
+std::string help_file_vrc(std::string_view name) {
+  if (ends_with_nocase(name, ".chm")) name.remove_suffix(4);
+  name = name.substr(0, 12);
+  while (!name.empty() && name.back() == '_') name.remove_suffix(1);
+  return std::string(name);
+}
+
+bool pvrc_line_hit(std::string_view line, std::string_view vrc) {
+  std::string l(line.substr(0, 13));
+  while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+  for (char& c : l)
+    if (c == ' ') c = '_';
+  return !vrc.empty() && starts_with(l, vrc);
+}
+
 }  // namespace qap::imp

@@ -118,4 +118,33 @@ struct ConfigFile {
 // than 1 to 3.
 std::vector<ConfigFile> object_config_files(int kind);
 
+// ---- the runtime installation tree
+
+// One library file of the media's vm directory.
+struct VmLibFile {
+  std::string name;        // on the media, QorRel filled in
+  std::string server_dir;  // below <QorPath>/lib/install/vm
+  std::string server_name;
+  int target;              // 0 every target, 1 Windows only, 2 other targets only
+};
+// The nine library files for the release QOR_REL, in the order they are
+// sent ("utolm"'s server name is left to the step: "u" and the user).
+std::vector<VmLibFile> vm_lib_files(std::string_view qor_rel);
+// True when NAME is one of those nine (left out of the bin directory).
+bool is_vm_lib_file(std::string_view name, std::string_view qor_rel);
+// The tools version of a tools directory ("/x/tools/tt7.1_a/" gives
+// "7.1_a"): after turning "\" into "/" (REMOTE) or "/" into "\", its
+// trailing separators and line ends dropped, the text after the last
+// separator without its first two characters.
+std::string tools_version_of_dir(std::string_view dir, bool remote);
+// A package combination from a user file that may name a file: not empty,
+// no separator, ":" , ".." or control character.
+bool pacc_name_ok(std::string_view pacc);
+// The VRC a help file is checked with: its name without ".chm", at most
+// 12 characters, trailing underscores dropped.
+std::string help_file_vrc(std::string_view name);
+// Whether a line of the server's VRC list names VRC: the line (cut to 13
+// characters, blanks as underscores) starts with it.
+bool pvrc_line_hit(std::string_view line, std::string_view vrc);
+
 }  // namespace qap::imp

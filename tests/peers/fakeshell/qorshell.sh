@@ -12,6 +12,7 @@
 #   ACTION.out      copied to the OUT file (default: left as it is)
 #   ACTION.exit     the exit code (default 0)
 #   ACTION.delay    seconds to sleep before answering
+#   version         printed for "-v" alone
 # Only POSIX shell and od are used, so that it runs as any target user.
 set -u
 dir=$(cd "$(dirname "$0")/.." && pwd)/fakeshell
@@ -29,6 +30,12 @@ hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
   done
   echo end
 } >>"$record"
+
+# "-v" alone: the version answer is the scenario file "version".
+if [ $# -eq 1 ] && [ "$1" = -v ]; then
+  [ -f "$dir/version" ] && cat "$dir/version"
+  exit 0
+fi
 
 # The last three arguments are ARGS, OUT and ERR; the action stands before
 # them.

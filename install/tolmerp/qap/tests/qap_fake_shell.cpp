@@ -4,7 +4,8 @@
 // argument as the program received it ("arg <hex>" lines) and QOR,
 // LIBPATH, SHLIB_PATH, LD_LIBRARY_PATH and FAKE_VAR to
 // <base>\fakeshell\record, and answers the action from the scenario files
-// ACTION.err, ACTION.out, ACTION.exit and ACTION.delay there.
+// ACTION.err, ACTION.out, ACTION.exit and ACTION.delay there; "-v" alone
+// prints the scenario file "version".
 #include <windows.h>
 
 #include <cstdio>
@@ -97,6 +98,12 @@ int main(int argc, char** argv) {
     rec << "end\n";
   }
   if (argc == 1) return 0;  // run as an installation script: the record is all
+  // "-v": the version answer is the scenario file "version".
+  if (argc == 2 && std::string(argv[1]) == "-v") {
+    std::string text;
+    if (slurp(dir + "\\version", &text)) std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+  }
   if (argc < 5) return 2;
   std::string err = argv[argc - 1], out = argv[argc - 2], action = argv[argc - 4];
   if (action.empty() || action.find_first_of("\\/.") != std::string::npos) return 3;

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view rest = all.substr(1);
   std::string out;
   int value = 0;
-  switch (static_cast<unsigned char>(all[0]) % 8) {
+  switch (static_cast<unsigned char>(all[0]) % 9) {
     case 0:
       if (tools_dir_from_pacc_file(rest, "/srv/qor", &out) &&
           (out.empty() || out.size() > rest.size() * 8))
@@ -59,6 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
            rest[0] == '\\' || rest == ".." || rest.substr(0, 3) == "../" ||
            rest.substr(0, 3) == "..\\"))
         __builtin_trap();
+      break;
+    case 7:
+      if (pacc_name_ok(rest) && (rest.find_first_of("/\\:") != std::string_view::npos ||
+                                 rest.find("..") != std::string_view::npos))
+        __builtin_trap();
+      if (help_file_vrc(rest).size() > 12) __builtin_trap();
+      if (pvrc_line_hit(rest, "") || (pvrc_line_hit(rest, "ABCDEFGHIJKLMN"))) __builtin_trap();
+      if (tools_version_of_dir(rest, rest.size() % 2).size() > rest.size()) __builtin_trap();
       break;
     default:
       tools_object_dir(rest);

@@ -368,3 +368,74 @@ TEST(ObjectConfigFiles, KindsAndFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RuntimeTree, LibraryFilesOfARelease) {
+  struct Row {
+    const char *name, *dir, *server;
+    int target;
+  };
+  const std::vector<Row> rows = {
+      {"xcs_c6.2", "lib", "xcs_c6.2", 0},          {"xcs_locale6.2", "lib", "xcs_locale6.2", 0},
+      {"ipc_info.nt", "lib", "ipc_info", 1},       {"ipc_info.unix", "lib", "ipc_info", 2},
+      {"fd6.2.Install", "lib", "fd6.2.Install", 0}, {"ISO-8859-1", "lib/locale", "ISO-8859-1", 0},
+      {"ISO88591.N2U", "lib/unicode", "ISO88591.N2U", 0},
+      {"ISO88591.U2N", "lib/unicode", "ISO88591.U2N", 0},
+      {"utolm", "lib/user", "", 0},
+  };
+  std::vector<VmLibFile> files = vm_lib_files("6.2");
+  ASSERT_EQ(files.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(files[i].name, rows[i].name);
+    EXPECT_EQ(files[i].server_dir, rows[i].dir);
+    EXPECT_EQ(files[i].server_name, rows[i].server);
+    EXPECT_EQ(files[i].target, rows[i].target);
+    EXPECT_TRUE(is_vm_lib_file(rows[i].name, "6.2"));
+  }
+  EXPECT_EQ(vm_lib_files("6.1")[4].name, "fd6.1.Install");
+  EXPECT_FALSE(is_vm_lib_file("xcs_c6.2", "6.1"));
+  EXPECT_FALSE(is_vm_lib_file("qorshell6.2", "6.2"));
+}
+
+TEST(RuntimeTree, ToolsVersionOfADirectory) {
+  struct Row {
+    const char* dir;
+    bool remote;
+    const char* version;
+  };
+  const std::vector<Row> rows = {
+      {"/srv/qor/tools/tt7.1_a", true, "7.1_a"},
+      {"/srv/qor/tools/tt7.1_a//\n", true, "7.1_a"},
+      {"C:\\qor\\tools\\tt7.1_b\\", true, "7.1_b"},
+      {"C:/qor/tools/tt6.2", false, "6.2"},
+      {"C:\\qor\\tools\\tt6.2\r\n", false, "6.2"},
+      {"tt", true, ""},
+      {"", true, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.dir);
+    EXPECT_EQ(tools_version_of_dir(r.dir, r.remote), r.version);
+  }
+}
+
+TEST(RuntimeTree, PackageCombinationNames) {
+  for (const char* ok : {"TFT", "PC_1", "a.b"}) EXPECT_TRUE(pacc_name_ok(ok)) << ok;
+  for (const char* bad : {"", "..", "../x", "a/b", "a\\b", "C:x", "a\tb", "x..y"})
+    EXPECT_FALSE(pacc_name_ok(bad)) << bad;
+}
+
+TEST(HelpFiles, VrcAndTheServersList) {
+  EXPECT_EQ(help_file_vrc("TFT_BASE_70.chm"), "TFT_BASE_70");
+  EXPECT_EQ(help_file_vrc("TFTBASE70___.CHM"), "TFTBASE70");
+  EXPECT_EQ(help_file_vrc("ABCDEFGHIJKLMNOP.chm"), "ABCDEFGHIJKL");
+  EXPECT_TRUE(pvrc_line_hit("TFT BASE 70\r\n", "TFT_BASE_70"));
+  EXPECT_TRUE(pvrc_line_hit("TFT_BASE_70X", "TFT_BASE_70"));
+  EXPECT_FALSE(pvrc_line_hit("TFT_BASE_6", "TFT_BASE_70"));
+  EXPECT_FALSE(pvrc_line_hit("anything", ""));
+  // A line of 1 KB is one line: only its start counts.
+  EXPECT_FALSE(pvrc_line_hit(std::string(1024, 'x') + "TFT_BASE_70", "TFT_BASE_70"));
+}
+
+}  // namespace

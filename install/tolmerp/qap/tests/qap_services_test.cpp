@@ -411,6 +411,16 @@ TEST_F(Services, StartSkipsStopWaitsRemovalInOrder) {
     EXPECT_EQ(QapIsTolmERPServiceRunning(id, g_env.c_str(), c()), 0);
   }
 
+  // Closing the environment on this computer stops the job daemon (not
+  // installed here) and then the shared memory service, the result that
+  // of the second.
+  ASSERT_EQ(QapStartTolmERPService(4, g_env.c_str(), c()), 0);
+  ASSERT_TRUE(reaches(4, SERVICE_RUNNING));
+  c()->InstallStatus = 0;
+  EXPECT_EQ(QapCloseTolmERP(c()), 0) << log();
+  EXPECT_TRUE(reaches(4, SERVICE_STOPPED));
+  EXPECT_EQ(int{c()->InstallStatus}, 0);
+
   // Removal: the job daemon, the shared memory service, the environment.
   ASSERT_EQ(QapStartTolmERPService(4, g_env.c_str(), c()), 0);
   ASSERT_TRUE(reaches(4, SERVICE_RUNNING));
