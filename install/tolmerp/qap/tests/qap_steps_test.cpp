@@ -833,6 +833,38 @@ TEST_F(Remote, InstallVmForAUnixTarget) {
   EXPECT_EQ(cat(vm_ + "/lib/user/uqorssh"), "pacc:TFT\nunixuser:qorssh\n" + other);
 }
 
+// The tree is built from the media alone and then serves the actions of
+// the installation runtime: the fake server shell of the porting set
+// arrives executable and answers an action run from the tree. A file
+// name of 150 characters is sent; a deep subdirectory of the porting set
+// is not a file and stays behind.
+TEST_F(Remote, InstallVmTreeServesTheRuntimeActions) {
+  run_ok("rm -rf " + q(vm_));
+  qap::copy_to(c()->PlatformType, "Linux3.1");
+  const fs::path port = media_ / "vm" / "Linux3.1";
+  fs::create_directories(port);
+  fs::copy_file(fs::path(shell_source()), port / "qorshell6.2");
+  const std::string long_name(150, 'n');
+  spit(port / long_name, "long\n");
+  fs::path deep = port / "deep";
+  for (int i = 0; i < 4; ++i) deep /= std::string(30, char('a' + i));
+  spit(deep / "x.dat", "x\n");
+  spit(port / "shlib" / "libqor.so", "so\n");
+  ASSERT_EQ(QapInstallVm(c()), 0) << log();
+  EXPECT_EQ(files(vm_ + "/bin"), "./" + long_name + "\n./qorshell6.2\n");
+  EXPECT_EQ(run_ok("cd " + q(vm_) + " && ls -d log tmp shlib/libqor.so && stat -c %a bin/qorshell6.2"),
+            "log\nshlib/libqor.so\ntmp\n775\n");
+
+  // The porting set version is asked of the tree's shell, not the root's.
+  run_ok("rm -f " + q(qor_ + "/fakeshell/record"));
+  put_text(qor_ + "/tmp", "PortingsetVersion.info", "Portingset 7.1.0\n");
+  char text[26] = "x";
+  ASSERT_EQ(QapGetPortingsetVersion(text, c()), 0) << log();
+  EXPECT_EQ(std::string(text), "Portingset 7.1.0");
+  EXPECT_EQ(args_of(vm_, "GetPortingsetVersion").size(), 1u);
+  EXPECT_TRUE(calls(qor_).empty());
+}
+
 TEST_F(Local, InstallVmForAWindowsTarget) {
   c()->TolmVersion = 1;
   qap::copy_to(c()->User, "qorinstall");  // 10 characters
@@ -926,6 +958,9 @@ TEST_F(Local, ReleaseOfTheEnvironmentAndItsToolsVrc) {
       {"porting set other", "8.0\n", "", "6.2", 0, -1},
       {"shell 7.1", "", "Product version 6.1\nPorting set 7.1.2\n", "6.2", 1, 2},
       {"shell without a version", "", "something\n", "6.2", 0, -1},
+      {"shell answer empty", "", "", "6.2", 0, -1},
+      {"shell answer of 1 MB, then a CR LF line", "",
+       std::string(1 << 20, 'P') + "\nProduct ver 6.1\r\n", "6.1", 1, 1},
       {"shell binary", "", std::string("\x00Product version 6.1", 20), "6.2", 0, -1},
   };
   for (const Case& k : cases) {
