@@ -115,6 +115,24 @@ TEST_F(MediaTree, DiskInfoAndArchivesUnpackWithTheTools) {
   }
 }
 
+// The unpacking step itself on the tree's global archive, with the tools
+// in the support directory where the installation puts them.
+TEST_F(MediaTree, GlobalArchiveUnpackedByTheStep) {
+  fs::path support = dir_.path() / "support";
+  fs::create_directories(support);
+  fs::copy_file(tools().compress, support / "compress.exe");
+  fs::copy_file(tools().qpack, support / "qpack.exe");
+  qap::copy_to(c()->SupportDir, support.string() + qap::sys::kSep);
+  fs::path out = dir_.path() / "global";
+  ASSERT_EQ(QapUnpackGlobalFiles(out.string().c_str(), c()), 0);
+  std::map<std::string, std::string> got;
+  for (const auto& [rel, bytes] : tree_of(out))
+    if (bytes != "<dir>") got[rel] = bytes;
+  auto files = qaptest::media_archive_files(1);
+  std::map<std::string, std::string> want(files.begin(), files.end());
+  EXPECT_TRUE(got == want);
+}
+
 // install.info through the reader of the description file: the tools VRC,
 // the package lines, the demo data and the tools-objects line.
 TEST_F(MediaTree, InstallInfoReadsAsTheStepsExpect) {
