@@ -71,6 +71,7 @@ TEST_F(MediaTree, SameBytesEveryRunSmallAndWithoutPasswords) {
     EXPECT_EQ(lower.find("passw"), std::string::npos) << name;
     EXPECT_EQ(name.find("passw"), std::string::npos) << name;
   }
+  RecordProperty("media_bytes", std::to_string(total));
   EXPECT_GT(total, 150u * 1024) << total;
   EXPECT_LT(total, 1024u * 1024) << total;
   // The scratch folders are gone, nothing but the tree is left in WORK.
