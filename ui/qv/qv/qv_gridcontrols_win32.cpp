@@ -514,7 +514,12 @@ LRESULT QvCGridDateTime::windowProc(fw::Message& m) {
       const auto* hdr = reinterpret_cast<const NMHDR*>(m.lParam);
       if (hdr && hdr->code == UDN_DELTAPOS && !date_) {
         fromButton = true;
-        nullValue = false;
+        // An empty cell shows the picker's value from now on (as after
+        // the cell button).
+        if (nullValue) {
+          nullValue = false;
+          applyFormat();
+        }
         if (editShown) {
           EndEdit(false);
           sendMessage(WM_KEYDOWN, VK_RIGHT, 0);

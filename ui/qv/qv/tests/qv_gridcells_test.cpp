@@ -3,7 +3,8 @@
 // reports its choice, the filter bitmap and check box drawing, the zoom
 // button's triangle, the right-to-left edit, and the date and time cells'
 // live pickers (typed entry, the system's date parse, the calendar's
-// today, the cell buttons), with screenshots.
+// today, the cell buttons, a key that activates an inactive cell, the
+// time spin arrows), with screenshots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -587,6 +588,52 @@ TEST_F(QvGridCellsTest, KeyOnInactiveDateCellActivatesItsPicker) {
   qvtest::press(VK_TAB);
   pumpPending();
   EXPECT_EQ(grid->valueOf(1, 3), u"2025:03:15:10:30:00");
+}
+
+TEST_F(QvGridCellsTest, TimeSpinArrowsEndTypedEntryAndStep) {
+  setCell(1, 2, [](GkStyle& s) {
+    s.control = qvgridctl::kTime;
+    s.value = u"2024:02:29:10:30:00";
+  });
+  setCell(2, 2, [](GkStyle& s) {
+    s.control = qvgridctl::kTime;
+    s.value = u"";
+  });
+  QvCGridDateTime* time = grid->dateWindow(false);
+  ASSERT_TRUE(time);
+  HWND spin = FindWindowExW(time->handle(), nullptr, UPDOWN_CLASSW, nullptr);
+  ASSERT_TRUE(spin) << "the time picker has its spin arrows";
+  auto clickSpin = [&](bool up) {
+    RECT r{};
+    GetWindowRect(spin, &r);
+    qvtest::clickScreen((r.left + r.right) / 2, up ? r.top + 2 : r.bottom - 3);
+    pumpPending();
+  };
+  // Typed entry ends at the spin, its text committed, then the arrow
+  // steps a field; the next arrow steps the same field, without typed
+  // entry.
+  clickText(1, 2);
+  ASSERT_TRUE(time->editShown);
+  typeText(L"8:05");
+  clickSpin(true);
+  EXPECT_TRUE(time->fromButton);
+  EXPECT_FALSE(time->editShown);
+  EXPECT_FALSE(IsWindowVisible(time->editHandle()));
+  EXPECT_EQ(time->valueText(), u"2024:02:29:09:05:00");
+  clickSpin(false);
+  EXPECT_FALSE(time->editShown);
+  EXPECT_EQ(time->valueText(), u"2024:02:29:08:05:00");
+
+  // An empty cell takes a value from the arrow, and shows it.
+  clickText(3, 3);
+  clickText(2, 2);
+  ASSERT_TRUE(time->nullValue);
+  clickSpin(true);
+  EXPECT_FALSE(time->nullValue);
+  EXPECT_NE(time->valueText(), u"");
+  wchar_t text[64] = L"";
+  GetWindowTextW(time->handle(), text, 64);
+  EXPECT_NE(std::wstring(text).find(L':'), std::wstring::npos) << "shown: \"" << text << "\"";
 }
 
 TEST_F(QvGridCellsTest, DateCellButtonOpensTheCalendarWithItsToday) {
