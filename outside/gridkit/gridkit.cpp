@@ -852,7 +852,7 @@ bool GkGridCore::findNextCell(int direction, GkIndex& row, GkIndex& column) {
   }
 }
 
-bool GkGridCore::processKeys(void*, std::uint32_t message, std::uint32_t key, unsigned,
+bool GkGridCore::processKeys(void*, std::uint32_t message, std::uint32_t key, unsigned repeat,
                              unsigned flags) {
   using namespace gkkey;
   GkIndex r = 0, c = 0;
@@ -866,11 +866,14 @@ bool GkGridCore::processKeys(void*, std::uint32_t message, std::uint32_t key, un
   }
   if (message != kKeyDown) return false;
   // The active control takes the key-downs it wants first (a combo box's
-  // Up and Down, for one).
+  // Up and Down, for one); an inactive one may take a key to become active
+  // by it.
   if (current)
-    if (GkControl* control = currentControl(); control && control->isActive()) {
+    if (GkControl* control = currentControl()) {
       if (control->row() != r || control->column() != c) control->bind(r, c);
-      if (control->onKey(message, key, flags)) return true;
+      if (control->isActive() ? control->onKey(message, key, flags)
+                              : control->onGridKeyDown(key, repeat, flags))
+        return true;
     }
   int direction = 0;
   GkIndex nr = r, nc = c;
@@ -1214,7 +1217,8 @@ GkHit GkGridCore::hitTest(int x, int y) const {
   return hit;
 }
 
-void GkGridCore::scrollIntoView(GkIndex row, GkIndex column) {
+bool GkGridCore::scrollIntoView(GkIndex row, GkIndex column) {
+  const GkIndex top = topRow_, left = leftCol_;
   if (row > frozenRows_ && row <= rows_) {
     if (row < topRow_) {
       setTopRow(row);
@@ -1273,6 +1277,7 @@ void GkGridCore::scrollIntoView(GkIndex row, GkIndex column) {
       noteRedraw(nullptr);
     }
   }
+  return topRow_ != top || leftCol_ != left;
 }
 
 void GkGridCore::scrollRows(int by, bool byPage) {

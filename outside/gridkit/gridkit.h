@@ -164,7 +164,7 @@ namespace gkkey {
 inline constexpr std::uint32_t kKeyDown = 0x0100, kKeyUp = 0x0101, kChar = 0x0102,
                                kSysKeyDown = 0x0104, kSysKeyUp = 0x0105;
 inline constexpr std::uint32_t kBack = 0x08, kTab = 0x09, kReturn = 0x0D, kShift = 0x10,
-                               kControl = 0x11, kEscape = 0x1B, kSpace = 0x20, kPrior = 0x21,
+                               kControl = 0x11, kMenu = 0x12, kEscape = 0x1B, kSpace = 0x20, kPrior = 0x21,
                                kNext = 0x22, kEnd = 0x23, kHome = 0x24, kLeft = 0x25, kUp = 0x26,
                                kRight = 0x27, kDown = 0x28, kF2 = 0x71;
 // Modifier bits of the hooks' key flags.
@@ -234,6 +234,12 @@ class GkControl {
   virtual bool onDoubleClick(int /*x*/, int /*y*/, unsigned /*flags*/) { return false; }
   // A key for the active control; true when it took it.
   virtual bool onKey(std::uint32_t message, std::uint32_t key, unsigned flags);
+  // A key-down the grid got while the control's cell is current and the
+  // control not active (a control that activates only by a key starts
+  // here); true when it took the key, false lets the grid move on.
+  virtual bool onGridKeyDown(std::uint32_t /*key*/, unsigned /*repeat*/, unsigned /*flags*/) {
+    return false;
+  }
   bool isModified() const { return modified_; }
   void setModified(bool on) { modified_ = on; }
   // A control that shows a window of its own while active: the kit draws
@@ -508,8 +514,9 @@ class GkGridCore {
   // its top-left); empty when not visible.
   GkRect cellRect(GkIndex row, GkIndex column) const;
   GkHit hitTest(int x, int y) const;
-  // Makes the cell visible, scrolling as little as needed.
-  void scrollIntoView(GkIndex row, GkIndex column);
+  // Makes the cell visible, scrolling as little as needed; true when the
+  // grid scrolled (and is redrawn).
+  bool scrollIntoView(GkIndex row, GkIndex column);
   // The rows that fit below the frozen rows from the top row.
   GkIndex pageRows() const;
   // The top row that shows the last rows filling the page (scrolled to

@@ -232,6 +232,24 @@ bool QvCGridDateCell::onButtonUp(int, int, unsigned) {
   return true;
 }
 
+bool QvCGridDateCell::onGridKeyDown(std::uint32_t key, unsigned repeat, unsigned) {
+  if (!grid_ || row_ < 0 || column_ < 0) return false;
+  const GkRange cell = GkRange::cells(row_, column_, row_, column_);
+  grid_->redrawRange(cell);
+  // A modifier pressed on its own is no input for the picker (it starts a
+  // Shift+Tab, a Ctrl+click, a menu key).
+  if (!window_ || key == gkkey::kShift || key == gkkey::kControl || key == gkkey::kMenu)
+    return false;
+  GkStyle s = grid_->composeStyle(row_, column_);
+  if (s.readOnly.value_or(false) || !s.enabled.value_or(true)) return false;
+  setActive(true);
+  if (!active_) return false;
+  const GkIndex row = row_, column = column_;
+  window_->passKeyDown(key, repeat);
+  if (!grid_->scrollIntoView(row, column)) grid_->redrawRange(cell);
+  return true;
+}
+
 void QvCGridDateCell::windowModified() {
   if (modified_ || !grid_ || row_ < 0) return;
   modified_ = true;

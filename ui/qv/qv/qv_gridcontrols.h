@@ -125,6 +125,9 @@ class QvGridDateWindow {
   virtual void hide() = 0;
   // The cell's button was clicked.
   virtual void buttonClicked() = 0;
+  // The key-down KEY that activated the picker, passed on to it (to its
+  // typed-entry edit while shown) as if it had been typed there.
+  virtual void passKeyDown(std::uint32_t key, unsigned repeat) = 0;
 };
 
 // A date (101) or time (102) cell: inactive, its value text shown in the
@@ -152,6 +155,10 @@ class QvCGridDateCell : public GkStaticControl {
   GkRect buttonRect(const GkRect& rect) const override;
   // A click on the button activates the picker and hands it the click.
   bool onButtonUp(int x, int y, unsigned flags) override;
+  // A key-down on the current inactive cell activates its picker (unless
+  // the cell is read-only or disabled, or the key is a lone Shift, Ctrl
+  // or Alt) and passes the key on.
+  bool onGridKeyDown(std::uint32_t key, unsigned repeat, unsigned flags) override;
   // The picker's value changed: the first change tells the grid.
   void windowModified();
 

@@ -349,8 +349,29 @@ void QvCGridDateTime::modified() {
 }
 
 bool QvCGridDateTime::gridKey(fw::Message& m) {
+  if (keyFromGrid_) return false;
   return grid_->ProcessGridKey(grid_->handle(), m.msg, static_cast<std::uint32_t>(m.wParam),
                                LOWORD(m.lParam), 0);
+}
+
+void QvCGridDateTime::passKeyDown(std::uint32_t key, unsigned repeat) {
+  HWND self = handle(), to = keyTarget();
+  if (!to) return;
+  // The grid has processed the key-down: the picker's own handling only.
+  UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC) & 0xFF;
+  LPARAM lp = static_cast<LPARAM>((repeat ? repeat & 0xFFFF : 1) | scan << 16);
+  keyFromGrid_ = true;
+  SendMessageW(to, WM_KEYDOWN, key, lp);
+  if (!IsWindow(self)) return;
+  keyFromGrid_ = false;
+  // The characters the message loop made of the key were posted to the
+  // grid; they are typed into the picker, by its whole key path (the grid
+  // has not seen them).
+  MSG msg;
+  for (int i = 0; i < 8 && IsWindow(self) && (to = keyTarget()) &&
+                  PeekMessageW(&msg, grid_->handle(), WM_CHAR, WM_CHAR, PM_REMOVE);
+       ++i)
+    SendMessageW(to, WM_CHAR, msg.wParam, msg.lParam);
 }
 
 bool QvCGridDateTime::pickerKeyDown(fw::Message& m) {
@@ -493,7 +514,12 @@ LRESULT QvCGridDateTime::windowProc(fw::Message& m) {
       const auto* hdr = reinterpret_cast<const NMHDR*>(m.lParam);
       if (hdr && hdr->code == UDN_DELTAPOS && !date_) {
         fromButton = true;
-        nullValue = false;
+        // An empty cell shows the picker's value from now on (as after
+        // the cell button).
+        if (nullValue) {
+          nullValue = false;
+          applyFormat();
+        }
         if (editShown) {
           EndEdit(false);
           sendMessage(WM_KEYDOWN, VK_RIGHT, 0);

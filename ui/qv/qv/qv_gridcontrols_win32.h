@@ -52,6 +52,7 @@ class QvCGridDateTime : public fw::DatePicker, public QvGridDateWindow {
   void show(const GkRect& rect, const GkStyle& style) override;
   void hide() override;
   void buttonClicked() override;
+  void passKeyDown(std::uint32_t key, unsigned repeat) override;
 
   LRESULT windowProc(fw::Message& m) override;
   bool onChildNotify(fw::Message& m) override;
@@ -82,14 +83,19 @@ class QvCGridDateTime : public fw::DatePicker, public QvGridDateWindow {
   void applyFormat();
   void modified();
   TsDateTime currentParts() const;
-  // The grid's key processing of M; true when it took the key.
+  // The grid's key processing of M; true when it took the key. A key the
+  // grid passed on itself does not go back to it.
   bool gridKey(fw::Message& m);
+  // The edit while shown, else the picker: where typed keys go.
+  HWND keyTarget() const { return editShown ? edit_.handle() : handle(); }
   // The picker's WM_KEYDOWN handling before the default; true when the
   // picker is gone.
   bool pickerKeyDown(fw::Message& m);
 
   QvCGrid* grid_;
   QvCGridDateCell* cell_;
+  // A key the grid passed on is on its way.
+  bool keyFromGrid_ = false;
   bool date_;
   QvCGridDateTimeEdit edit_;
 };

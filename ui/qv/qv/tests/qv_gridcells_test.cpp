@@ -3,7 +3,8 @@
 // reports its choice, the filter bitmap and check box drawing, the zoom
 // button's triangle, the right-to-left edit, and the date and time cells'
 // live pickers (typed entry, the system's date parse, the calendar's
-// today, the cell buttons), with screenshots.
+// today, the cell buttons, a key that activates an inactive cell, the
+// time spin arrows), with screenshots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -496,6 +497,143 @@ TEST_F(QvGridCellsTest, DateAndTimeCellsEditedInTheirPickers) {
     EXPECT_EQ(grid->valueOf(1, 1), t.value ? std::u16string(t.value) : threeDays);
   }
   qvSetServerDate(false);
+}
+
+TEST_F(QvGridCellsTest, KeyOnInactiveDateCellActivatesItsPicker) {
+  for (GkIndex c : {1, 3})
+    setCell(1, c, [](GkStyle& s) {
+      s.control = qvgridctl::kDate;
+      s.value = u"2024:02:29:10:30:00";
+    });
+  setCell(1, 2, [](GkStyle& s) {
+    s.control = qvgridctl::kTime;
+    s.value = u"2024:02:29:10:30:00";
+  });
+  setCell(2, 1, [](GkStyle& s) {
+    s.control = qvgridctl::kDate;
+    s.value = u"2024:02:29:10:30:00";
+    s.readOnly = true;
+  });
+  QvCGridDateTime* date = grid->dateWindow(true);
+  QvCGridDateTime* time = grid->dateWindow(false);
+  ASSERT_TRUE(date && time);
+
+  // A key-down on the current inactive cell (the grid activates on a
+  // click) activates the picker and reaches it: a digit starts the typed
+  // text over, an arrow moves in it instead of moving the current cell.
+  // A read-only cell stays inactive and the grid moves on; a lone Shift is
+  // no input.
+  struct Case {
+    GkIndex row, column;
+    WORD vk;
+    bool active;
+    const wchar_t* edit;  // the typed-entry text after the key
+    GkIndex nowRow, nowColumn;
+  } cases[] = {
+      {1, 1, '2', true, L"2", 1, 1},
+      {1, 1, VK_RIGHT, true, nullptr, 1, 1},
+      {1, 2, '9', true, L"9", 1, 2},
+      {2, 1, '2', false, nullptr, 2, 1},
+      {2, 1, VK_RIGHT, false, nullptr, 2, 2},
+      {1, 1, VK_SHIFT, false, nullptr, 1, 1},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(testing::Message() << "cell " << t.row << "," << t.column << " key " << t.vk);
+    grid->setCurrentCell(4, 4);
+    setCell(t.row, t.column, [](GkStyle& s) { s.value = u"2024:02:29:10:30:00"; });
+    grid->setCurrentCell(t.row, t.column);
+    SetFocus(grid->handle());
+    pumpPending();
+    QvCGridDateTime* picker = t.column == 2 ? time : date;
+    ASSERT_FALSE(IsWindowVisible(picker->handle()));
+    qvtest::press(t.vk);
+    pumpPending();
+    EXPECT_EQ(IsWindowVisible(picker->handle()) != FALSE, t.active);
+    EXPECT_EQ(grid->control(t.column == 2 ? qvgridctl::kTime : qvgridctl::kDate)->isActive(),
+              t.active);
+    GkIndex r = 0, c = 0;
+    ASSERT_TRUE(grid->currentCell(&r, &c));
+    EXPECT_EQ(r, t.nowRow);
+    EXPECT_EQ(c, t.nowColumn);
+    if (!t.active) {
+      EXPECT_EQ(GetFocus(), grid->handle());
+      EXPECT_EQ(grid->valueOf(t.row, t.column), u"2024:02:29:10:30:00");
+      continue;
+    }
+    ASSERT_TRUE(picker->editShown);
+    EXPECT_EQ(GetFocus(), picker->editHandle());
+    wchar_t edit[64] = L"";
+    GetWindowTextW(picker->editHandle(), edit, 64);
+    if (t.edit) {
+      EXPECT_STREQ(edit, t.edit);
+    } else {
+      // The arrow left the whole text unselected, the caret at its end.
+      DWORD from = 0, to = 0;
+      SendMessageW(picker->editHandle(), EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                   reinterpret_cast<LPARAM>(&to));
+      EXPECT_GT(wcslen(edit), 0u);
+      EXPECT_EQ(from, to);
+      EXPECT_EQ(to, wcslen(edit));
+    }
+  }
+
+  // The typed text that the key began goes on and is stored by Tab.
+  grid->setCurrentCell(4, 4);
+  grid->setCurrentCell(1, 3);
+  SetFocus(grid->handle());
+  pumpPending();
+  qvtest::press('2');
+  pumpPending();
+  typeText(L"025-03-15");
+  qvtest::press(VK_TAB);
+  pumpPending();
+  EXPECT_EQ(grid->valueOf(1, 3), u"2025:03:15:10:30:00");
+}
+
+TEST_F(QvGridCellsTest, TimeSpinArrowsEndTypedEntryAndStep) {
+  setCell(1, 2, [](GkStyle& s) {
+    s.control = qvgridctl::kTime;
+    s.value = u"2024:02:29:10:30:00";
+  });
+  setCell(2, 2, [](GkStyle& s) {
+    s.control = qvgridctl::kTime;
+    s.value = u"";
+  });
+  QvCGridDateTime* time = grid->dateWindow(false);
+  ASSERT_TRUE(time);
+  HWND spin = FindWindowExW(time->handle(), nullptr, UPDOWN_CLASSW, nullptr);
+  ASSERT_TRUE(spin) << "the time picker has its spin arrows";
+  auto clickSpin = [&](bool up) {
+    RECT r{};
+    GetWindowRect(spin, &r);
+    qvtest::clickScreen((r.left + r.right) / 2, up ? r.top + 2 : r.bottom - 3);
+    pumpPending();
+  };
+  // Typed entry ends at the spin, its text committed, then the arrow
+  // steps a field; the next arrow steps the same field, without typed
+  // entry.
+  clickText(1, 2);
+  ASSERT_TRUE(time->editShown);
+  typeText(L"8:05");
+  clickSpin(true);
+  EXPECT_TRUE(time->fromButton);
+  EXPECT_FALSE(time->editShown);
+  EXPECT_FALSE(IsWindowVisible(time->editHandle()));
+  EXPECT_EQ(time->valueText(), u"2024:02:29:09:05:00");
+  clickSpin(false);
+  EXPECT_FALSE(time->editShown);
+  EXPECT_EQ(time->valueText(), u"2024:02:29:08:05:00");
+
+  // An empty cell takes a value from the arrow, and shows it.
+  clickText(3, 3);
+  clickText(2, 2);
+  ASSERT_TRUE(time->nullValue);
+  clickSpin(true);
+  EXPECT_FALSE(time->nullValue);
+  EXPECT_NE(time->valueText(), u"");
+  wchar_t text[64] = L"";
+  GetWindowTextW(time->handle(), text, 64);
+  EXPECT_NE(std::wstring(text).find(L':'), std::wstring::npos) << "shown: \"" << text << "\"";
 }
 
 TEST_F(QvGridCellsTest, DateCellButtonOpensTheCalendarWithItsToday) {
