@@ -41,7 +41,11 @@ bool DockBar::create(FrameWindow* frame, UINT id) {
   for (const Side& s : kSides)
     if (s.id == id) align = s.align;
   if (!align) return false;
-  return createBar(0, registerClass(0, LoadCursorW(nullptr, IDC_ARROW)),
+  // The row's room beside its bars is erased in the face colour: else it
+  // shows whatever lay there before.
+  return createBar(0,
+                   registerClass(0, LoadCursorW(nullptr, IDC_ARROW),
+                                 GetSysColorBrush(COLOR_BTNFACE)),
                    WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | align, 0, frame,
                    id);
 }

@@ -199,7 +199,7 @@ back as reason 7.
 bars: a main window without its own status bar holding a status bar
 (241) of two text panes, a speed bar (242) with the buttons Go and Stop
 (its sub-objects 1 and 2, return values 71 and 72) and a tool bar docked
-at the bottom (240: Fill with the pixmap 243 and its text, a separator, the
+at the top (240: Fill with the pixmap 243 and its text, a separator, the
 check button Check; command values 11 and 12). Before it the shell sends
 what the client refuses: tool bars with three command values for two
 buttons (244, left in place: it gets no window), a command value above
@@ -528,9 +528,8 @@ TOOL_BAR_TYPE, STATUS_BAR_TYPE, SPEED_BAR_TYPE, SPEED_BUTTON_TYPE = 42, 53, 25, 
 TOOL_TEXTS = ["Fill", "", "Check"]
 TOOL_FILL, TOOL_CHECK = 11, 12
 NO_IMAGE = -1
-# Docked at the bottom: the main frame lays the speed bar out from the top
-# of its client area, where a tool bar docked at the top would cover it.
-TOOL_GRAVITY = 1
+# Docked at the top, above the speed bar.
+TOOL_GRAVITY = 0
 # The speed bar's buttons (sub-object id, name, return value).
 SPEED_BUTTONS = [(1, "Go", 71), (2, "Stop", 72)]
 SPEED_UNKNOWN = 99

@@ -133,6 +133,24 @@ TEST_F(FwDock, BarsDockInRowsAndTheViewTakesTheRest) {
   EXPECT_EQ(childRect(view->handle()).top, h);
 }
 
+TEST_F(FwDock, TheRowBesideItsBarsIsErasedInTheFaceColour) {
+  ASSERT_TRUE(dockShown(frame->first));
+  RECT row = top()->clientRect();
+  ASSERT_GT(row.right, childRect(frame->first.handle()).right + 2);
+  // The erase draws into a black bitmap the size of the dock row.
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, row.right, row.bottom);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  FillRect(dc, &row, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  SendMessageW(top()->handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  EXPECT_EQ(GetPixel(dc, row.right - 2, row.bottom / 2), GetSysColor(COLOR_BTNFACE));
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
 TEST_F(FwDock, AnOffsetInTheRowFollowsAResize) {
   ASSERT_TRUE(dockShown(frame->first));
   int w = fw::Rect(frame->first.windowRect()).width();

@@ -107,6 +107,15 @@ class QvShellWindows : public TsShellWindows {
     if (auto* f = dynamic_cast<QvCFrameWnd*>(static_cast<QvCCore*>(window)); f && f->handle())
       f->recalcLayout();
   }
+  int barsTop(void* window) override {
+    HWND h = hwndOf(window);
+    HWND dock = h ? GetDlgItem(h, static_cast<int>(fw::kIdDockBarTop)) : nullptr;
+    if (!dock || !(GetWindowLongPtrW(dock, GWL_STYLE) & WS_VISIBLE)) return 0;
+    RECT r;
+    GetWindowRect(dock, &r);
+    MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&r), 2);
+    return std::max(0L, r.bottom);
+  }
   void placeWindow(void* window, int x, int y, int width, int height) override {
     SetWindowPos(hwndOf(window), nullptr, x, y, width, height,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);

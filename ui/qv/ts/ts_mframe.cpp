@@ -280,8 +280,10 @@ void TsMFrameWidgetRec::resize() {
 }
 
 void TsMFrameWidgetRec::layoutBars(TsRectObjRec* child) {
-  // Many tall children cannot overflow the running offset.
-  std::int64_t offset = 0;
+  // Many tall children cannot overflow the running offset. The bars start
+  // below the bars the frame window docks at its top, which its own layout
+  // puts first: else the top dock row would cover the first bar.
+  std::int64_t offset = isRealized() ? std::max(0, frames().barsTop(nativeWindow)) : 0;
   std::vector<TsObjectRec*> kids(children, children + numChildren);
   for (TsObjectRec* o : kids) {
     auto* c = dynamic_cast<TsRectObjRec*>(o);

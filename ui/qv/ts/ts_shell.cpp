@@ -45,6 +45,7 @@ TsInsets TsShellWindows::currentInsets(void*) { return {}; }
 TsRectangle TsShellWindows::windowRect(void*) { return {}; }
 TsRectangle TsShellWindows::clientRect(void*) { return {}; }
 void TsShellWindows::layoutFrame(void*) {}
+int TsShellWindows::barsTop(void*) { return 0; }
 void TsShellWindows::placeWindow(void*, int, int, int, int) {}
 void TsShellWindows::showWindow(void*, Show) {}
 void TsShellWindows::hideWindow(void*) {}

@@ -139,6 +139,9 @@ class TsShellWindows {
   virtual TsRectangle clientRect(void* window);
   // Lays out the frame's bars and view now.
   virtual void layoutFrame(void* window);
+  // The client y where the frame's own bars start: below the bars its
+  // window docks at the top, 0 when it docks none there.
+  virtual int barsTop(void* window);
   // Moves and sizes WINDOW (outer size) without z-order change or
   // activation, its frame recomputed.
   virtual void placeWindow(void* window, int x, int y, int width, int height);

@@ -628,6 +628,11 @@ int barsStep(const std::string& step, HWND main) {
               goAt.bottom);
   if (bars.count != 1 || positions != 3 || buttons.count != 2)
     return fail("not one tool bar of three positions and two speed-bar buttons");
+  // The speed bar lies below the tool bar's dock row, whichever side it docks.
+  RECT speedAt, both;
+  GetWindowRect(GetParent(go), &speedAt);
+  if (IntersectRect(&both, &barAt, &speedAt) || IntersectRect(&both, &barAt, &goAt))
+    return fail("the tool bar and the speed bar overlap");
   if (step == "bars-speed") {
     clickCentre(go);
     // The button's callback gives the focus back to the window.
