@@ -199,11 +199,12 @@ int fail(const char* what) {
   return 1;
 }
 
-// The screen rectangle of tab INDEX: the tab control answers into memory
-// of its own process.
-bool tabRect(HWND tabs, int index, RECT* out) {
+// The screen rectangle of item INDEX of another process's control W, asked
+// with MESSAGE (TCM_GETITEMRECT, TB_GETITEMRECT): the control answers into
+// memory of its own process.
+bool remoteItemRect(HWND w, UINT message, int index, RECT* out) {
   DWORD pid = 0;
-  GetWindowThreadProcessId(tabs, &pid);
+  GetWindowThreadProcessId(w, &pid);
   HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
   if (!process) return false;
   void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
@@ -211,15 +212,20 @@ bool tabRect(HWND tabs, int index, RECT* out) {
   if (remote) {
     DWORD_PTR got = 0;
     SIZE_T read = 0;
-    ok = SendMessageTimeoutW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index),
+    ok = SendMessageTimeoutW(w, message, static_cast<WPARAM>(index),
                              reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 2000, &got) &&
          got != 0 && ReadProcessMemory(process, remote, out, sizeof(RECT), &read) &&
          read == sizeof(RECT);
     VirtualFreeEx(process, remote, 0, MEM_RELEASE);
   }
   CloseHandle(process);
-  if (ok) MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(out), 2);
+  if (ok) MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(out), 2);
   return ok;
+}
+
+// The screen rectangle of tab INDEX.
+bool tabRect(HWND tabs, int index, RECT* out) {
+  return remoteItemRect(tabs, TCM_GETITEMRECT, index, out);
 }
 
 bool waitMenu(bool open) {
@@ -551,28 +557,9 @@ Collect collect(HWND main, const wchar_t* className) {
   return c;
 }
 
-// The screen rectangle of the tool-bar button at INDEX (TB_GETITEMRECT
-// answers into memory of the bar's process).
+// The screen rectangle of the tool-bar button at INDEX.
 bool toolButtonRect(HWND bar, int index, RECT* out) {
-  DWORD pid = 0;
-  GetWindowThreadProcessId(bar, &pid);
-  HANDLE process =
-      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-  if (!process) return false;
-  void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
-  bool ok = false;
-  if (remote) {
-    DWORD_PTR got = 0;
-    SIZE_T read = 0;
-    ok = SendMessageTimeoutW(bar, TB_GETITEMRECT, static_cast<WPARAM>(index),
-                             reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 2000, &got) &&
-         got != 0 && ReadProcessMemory(process, remote, out, sizeof(RECT), &read) &&
-         read == sizeof(RECT);
-    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-  }
-  CloseHandle(process);
-  if (ok) MapWindowPoints(bar, nullptr, reinterpret_cast<POINT*>(out), 2);
-  return ok;
+  return remoteItemRect(bar, TB_GETITEMRECT, index, out);
 }
 
 // The client's message window's lines through its Ctrl+C copy (a WM_CHAR of
